@@ -1,0 +1,209 @@
+#include "base/UnicodeText.h"
+
+#include <QHashFunctions>
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+
+namespace verrin {
+
+namespace {
+
+const UChar* icuChars(QStringView text)
+{
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
+
+const UNormalizer2* nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2* const normalizer = unorm2_getNFCInstance(&status);
+    return normalizer;
+}
+
+// Each thread keeps one opened character break iterator and clones it: opening
+// one reads ICU's rule data, cloning only copies state.
+UBreakIterator* newCharacterIterator()
+{
+    struct Closer {
+        void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+    };
+    thread_local std::unique_ptr<UBreakIterator, Closer> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UBreakIterator, Closer>(
+            ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* iterator = ubrk_clone(prototype.get(), &status);
+    return U_SUCCESS(status) ? iterator : nullptr;
+}
+
+}  // namespace
+
+QString decodeUTF8(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+char32_t scalarAt(QStringView text, qsizetype index)
+{
+    const QChar unit = text[index];
+    if (unit.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[index + 1]);
+    return unit.unicode();
+}
+
+bool isWhiteSpace(char32_t scalar)
+{
+    return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
+}
+
+bool isAlphabetic(char32_t scalar)
+{
+    return u_hasBinaryProperty(UChar32(scalar), UCHAR_ALPHABETIC);
+}
+
+bool hasNumericType(char32_t scalar)
+{
+    return u_getIntPropertyValue(UChar32(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isSpaceSeparator(char32_t scalar)
+{
+    return u_charType(UChar32(scalar)) == U_SPACE_SEPARATOR;
+}
+
+bool isLineTerminator(char32_t scalar)
+{
+    switch (scalar) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString lowercased(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    QString result(text.size(), Qt::Uninitialized);
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
+                                            icuChars(text), int32_t(text.size()), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            result.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return text.toString();
+        result.resize(length);
+        return result;
+    }
+}
+
+bool isNFC(QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const bool normalized = unorm2_isNormalized(nfcNormalizer(), icuChars(text), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && normalized;
+}
+
+QString normalizedNFC(const QString& text)
+{
+    if (isNFC(text))
+        return text;
+    // Composition never grows a text by more than a factor of three.
+    QString result(text.size() * 3 + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = unorm2_normalize(nfcNormalizer(), icuChars(text), int32_t(text.size()),
+                                            reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
+                                            &status);
+    if (U_FAILURE(status))
+        return text;
+    result.resize(length);
+    return result;
+}
+
+bool unicodeEqual(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    if (isNFC(a) && isNFC(b))
+        return false;
+    return normalizedNFC(a) == normalizedNFC(b);
+}
+
+std::size_t unicodeHash(const QString& text, std::size_t seed)
+{
+    return qHash(normalizedNFC(text), seed);
+}
+
+QStringView endTrimmedWhiteSpace(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0) {
+        qsizetype start = end - 1;
+        if (text[start].isLowSurrogate() && start > 0 && text[start - 1].isHighSurrogate())
+            --start;
+        if (!isWhiteSpace(scalarAt(text, start)))
+            break;
+        end = start;
+    }
+    return text.first(end);
+}
+
+QStringView trimmedWhiteSpace(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const char32_t scalar = scalarAt(text, start);
+        if (!isWhiteSpace(scalar))
+            break;
+        start += scalar > 0xFFFF ? 2 : 1;
+    }
+    return endTrimmedWhiteSpace(text.sliced(start));
+}
+
+Characters::Characters(QStringView text)
+    : m_text(text)
+{
+    if (text.isEmpty())
+        return;
+    auto* iterator = newCharacterIterator();
+    if (!iterator)
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, icuChars(text), int32_t(text.size()), &status);
+    if (U_FAILURE(status)) {
+        ubrk_close(iterator);
+        return;
+    }
+    m_iterator = iterator;
+}
+
+Characters::~Characters()
+{
+    if (m_iterator)
+        ubrk_close(static_cast<UBreakIterator*>(m_iterator));
+}
+
+bool Characters::next(Character& character)
+{
+    if (m_position >= m_text.size())
+        return false;
+    qsizetype end = m_iterator ? ubrk_following(static_cast<UBreakIterator*>(m_iterator), int32_t(m_position))
+                               : m_text.size();
+    if (end == UBRK_DONE || end <= m_position)
+        end = m_text.size();
+    character = {m_position, end - m_position, scalarAt(m_text, m_position)};
+    m_position = end;
+    return true;
+}
+
+}  // namespace verrin

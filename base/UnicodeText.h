@@ -1,0 +1,71 @@
+#pragma once
+
+// Unicode text semantics on QString: decoding, user-perceived characters,
+// character properties, case mapping, normalisation and canonical equality.
+// QString holds UTF-16; every operation here works on scalars or grapheme
+// clusters, never on lone code units.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <string_view>
+
+namespace verrin {
+
+// UTF-8 bytes as text; each invalid sequence becomes U+FFFD.
+QString decodeUTF8(std::string_view bytes);
+
+// The scalar at `index` (a surrogate pair is read whole; a lone surrogate is
+// returned as it is).
+char32_t scalarAt(QStringView text, qsizetype index);
+
+// Unicode character properties of one scalar.
+bool isWhiteSpace(char32_t scalar);      // White_Space
+bool isAlphabetic(char32_t scalar);      // Alphabetic
+bool hasNumericType(char32_t scalar);    // Numeric_Type other than None
+bool isSpaceSeparator(char32_t scalar);  // general category Zs
+bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
+
+// Full default (locale-independent) lowercase mapping.
+QString lowercased(QStringView text);
+
+// Canonical composition (NFC); returns the same string when it already is NFC.
+QString normalizedNFC(const QString& text);
+bool isNFC(QStringView text);
+
+// Equality and hashing as Unicode text: canonically equivalent strings are
+// equal and hash alike.
+bool unicodeEqual(const QString& a, const QString& b);
+std::size_t unicodeHash(const QString& text, std::size_t seed = 0);
+
+// Text with Unicode White_Space removed at both ends, or at the end only.
+QStringView trimmedWhiteSpace(QStringView text);
+QStringView endTrimmedWhiteSpace(QStringView text);
+
+// A user-perceived character: an extended grapheme cluster of a text.
+struct Character {
+    qsizetype start = 0;   // in UTF-16 code units
+    qsizetype length = 0;
+    char32_t first = 0;    // its first scalar, which gives its properties
+};
+
+// Iterates the extended grapheme clusters of a text, front to back.
+// The text must outlive the iterator.
+class Characters {
+public:
+    explicit Characters(QStringView text);
+    ~Characters();
+    Characters(const Characters&) = delete;
+    Characters& operator=(const Characters&) = delete;
+
+    // The next character, or false at the end.
+    bool next(Character& character);
+
+private:
+    QStringView m_text;
+    void* m_iterator = nullptr;  // ICU UBreakIterator
+    qsizetype m_position = 0;
+};
+
+}  // namespace verrin

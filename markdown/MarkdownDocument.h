@@ -1,0 +1,193 @@
+#pragma once
+
+// The parsed form of a Markdown page: blocks holding inlines, to any depth.
+// Every node is an immutable value whose data lives in a shared heap object,
+// so copies are cheap. Equality, hashing, plain text and destruction walk the
+// tree with explicit stacks: a hostile page nested 100,000 levels deep must
+// not overflow the call stack.
+
+#include <QMap>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace verrin {
+
+class Inline;
+class Block;
+using Inlines = std::vector<Inline>;
+using Blocks = std::vector<Block>;
+
+// A span of a block.
+class Inline {
+public:
+    struct Text { QString text; };
+    struct SoftBreak {};
+    struct LineBreak {};
+    struct Code { QString code; };
+    struct Emphasis { Inlines children; };
+    struct Strong { Inlines children; };
+    struct Strikethrough { Inlines children; };
+    struct Link {
+        QString destination;
+        std::optional<QString> title;
+        Inlines children;
+    };
+    struct Image {
+        QString source;
+        std::optional<QString> title;
+        QString alt;  // the picture's description as plain text
+    };
+    struct Math {
+        QString tex;  // the TeX source without its delimiters
+        bool display = false;
+    };
+
+    // The cases, in declaration order; `Kind(value().index())` names the case.
+    using Value = std::variant<Text, SoftBreak, LineBreak, Code, Emphasis, Strong, Strikethrough, Link, Image,
+                               Math>;
+    enum class Kind { text, softBreak, lineBreak, code, emphasis, strong, strikethrough, link, image, math };
+
+    Inline(Value value);
+    Inline(const Inline&) = default;
+    Inline(Inline&&) noexcept = default;
+    // Assignment releases the old tree through the destructor, never recursively.
+    Inline& operator=(const Inline& other);
+    Inline& operator=(Inline&& other) noexcept;
+    ~Inline();
+
+    static Inline text(QString text) { return Inline(Text{std::move(text)}); }
+    static Inline softBreak() { return Inline(SoftBreak{}); }
+    static Inline lineBreak() { return Inline(LineBreak{}); }
+
+    const Value& value() const { return *m_value; }
+    Kind kind() const { return Kind(m_value->index()); }
+    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+
+    // The text a reader sees, without markup.
+    static QString plainText(const Inlines& inlines);
+
+    bool operator==(const Inline& other) const;
+    std::size_t hash() const;
+
+private:
+    std::shared_ptr<const Value> m_value;
+};
+
+// How a list is marked.
+struct ListKind {
+    struct Bullet {
+        bool operator==(const Bullet&) const = default;
+    };
+    struct Ordered {
+        long long start = 1;
+        QChar delimiter = u'.';
+        bool operator==(const Ordered&) const = default;
+    };
+    std::variant<Bullet, Ordered> value = Bullet{};
+
+    static ListKind bullet() { return {}; }
+    static ListKind ordered(long long start, QChar delimiter) { return {Ordered{start, delimiter}}; }
+    bool isOrdered() const { return std::holds_alternative<Ordered>(value); }
+    bool operator==(const ListKind&) const = default;
+    std::size_t hash() const;
+};
+
+struct ListItem {
+    Blocks blocks;
+    std::optional<bool> checked;  // absent for an item that is no task item
+
+    bool operator==(const ListItem& other) const;
+    std::size_t hash() const;
+};
+
+struct Table {
+    enum class Alignment { natural, left, center, right };
+    using Cell = Inlines;
+    using Row = std::vector<Cell>;
+
+    // The parser keeps all three the same length: the column count.
+    std::vector<Alignment> alignments;
+    Row header;
+    std::vector<Row> rows;
+
+    bool operator==(const Table& other) const;
+    std::size_t hash() const;
+};
+
+// A block of a document.
+class Block {
+public:
+    struct Heading {
+        long long level = 1;
+        Inlines inlines;
+    };
+    struct Paragraph { Inlines inlines; };
+    struct BlockQuote { Blocks blocks; };
+    struct List {
+        ListKind kind;
+        bool tight = false;
+        std::vector<ListItem> items;
+    };
+    struct CodeBlock {
+        std::optional<QString> language;
+        QString code;  // without its final line break
+    };
+    struct ThematicBreak {};
+
+    using Value = std::variant<Heading, Paragraph, BlockQuote, List, CodeBlock, ThematicBreak, Table>;
+    enum class Kind { heading, paragraph, blockQuote, list, codeBlock, thematicBreak, table };
+
+    Block(Value value);
+    Block(const Block&) = default;
+    Block(Block&&) noexcept = default;
+    // Assignment releases the old tree through the destructor, never recursively.
+    Block& operator=(const Block& other);
+    Block& operator=(Block&& other) noexcept;
+    ~Block();
+
+    const Value& value() const { return *m_value; }
+    Kind kind() const { return Kind(m_value->index()); }
+    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+
+    bool operator==(const Block& other) const;
+    std::size_t hash() const;
+
+private:
+    std::shared_ptr<const Value> m_value;
+};
+
+// The plain text of blocks: one line per paragraph, heading, code block or
+// table row; list marks, numbers and task states left out.
+QString blocksPlainText(const Blocks& blocks);
+
+struct MarkdownDocument {
+    Blocks blocks;
+    QMap<QString, QString> frontMatter;  // nested keys joined by "."
+
+    // The front matter's "title", else the first top-level level-1 heading's
+    // plain text trimmed of spaces and tabs; absent when there is neither.
+    std::optional<QString> title() const;
+
+    // The anchor slug of a heading's plain text; not unique by itself.
+    static QString headingSlug(const QString& text);
+
+    bool operator==(const MarkdownDocument& other) const;
+    std::size_t hash() const;
+};
+
+}  // namespace verrin
+
+template <> struct std::hash<verrin::Inline> {
+    std::size_t operator()(const verrin::Inline& value) const { return value.hash(); }
+};
+template <> struct std::hash<verrin::Block> {
+    std::size_t operator()(const verrin::Block& value) const { return value.hash(); }
+};
+template <> struct std::hash<verrin::MarkdownDocument> {
+    std::size_t operator()(const verrin::MarkdownDocument& value) const { return value.hash(); }
+};

@@ -1,0 +1,75 @@
+#include "base/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace verrin;
+
+TEST(UnicodeText, DecodesInvalidUTF8AsReplacementCharacters)
+{
+    EXPECT_EQ(decodeUTF8("a\xff" "b"), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(decodeUTF8("\xC3\xA9"), QString(QChar(0xE9)));
+    EXPECT_FALSE(decodeUTF8("\xE2\x82").contains(QChar(0x20AC)));
+    EXPECT_TRUE(decodeUTF8("\xE2\x82").contains(QChar(0xFFFD)));
+}
+
+TEST(UnicodeText, CharacterProperties)
+{
+    EXPECT_TRUE(isWhiteSpace(U' '));
+    EXPECT_TRUE(isWhiteSpace(0x3000));
+    EXPECT_TRUE(isWhiteSpace(0x85));
+    EXPECT_FALSE(isWhiteSpace(0x200B));  // zero width space is not White_Space
+    EXPECT_TRUE(isAlphabetic(U'ß'));
+    EXPECT_TRUE(isAlphabetic(0x10400));  // Deseret, outside the BMP
+    EXPECT_FALSE(isAlphabetic(U'2'));
+    EXPECT_TRUE(hasNumericType(U'2'));
+    EXPECT_TRUE(hasNumericType(0x00BD));  // vulgar fraction one half
+    EXPECT_FALSE(hasNumericType(U'x'));
+    EXPECT_TRUE(isSpaceSeparator(0x00A0));
+    EXPECT_FALSE(isSpaceSeparator(U'\t'));
+}
+
+TEST(UnicodeText, LowercasesWithFullMapping)
+{
+    EXPECT_EQ(lowercased(u"ÜBER Größen"), u"über größen");
+    // U+0130 lowercases to "i" and a combining dot above under the full mapping.
+    EXPECT_EQ(lowercased(QString(QChar(0x130))), QStringLiteral("i\u0307"));
+    EXPECT_EQ(lowercased(u""), u"");
+}
+
+TEST(UnicodeText, CanonicallyEquivalentStringsAreEqualAndHashAlike)
+{
+    const QString composed = QStringLiteral("caf\u00E9");
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    EXPECT_TRUE(unicodeEqual(composed, decomposed));
+    EXPECT_EQ(unicodeHash(composed), unicodeHash(decomposed));
+    EXPECT_FALSE(unicodeEqual(composed, QStringLiteral("cafe")));
+    EXPECT_TRUE(isNFC(composed));
+    EXPECT_FALSE(isNFC(decomposed));
+    EXPECT_EQ(normalizedNFC(decomposed), composed);
+}
+
+TEST(UnicodeText, IteratesUserPerceivedCharacters)
+{
+    const QString text = QStringLiteral("e\u0301\r\n\U0001F44D\U0001F3FDx");
+    Characters characters(text);
+    std::vector<Character> seen;
+    Character character;
+    while (characters.next(character))
+        seen.push_back(character);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].length, 2);
+    EXPECT_EQ(seen[0].first, U'e');
+    EXPECT_EQ(seen[1].length, 2);  // CR LF is one character
+    EXPECT_EQ(seen[2].first, char32_t(0x1F44D));
+    EXPECT_EQ(seen[2].length, 4);  // thumbs up with a skin tone
+    EXPECT_EQ(seen[3].start, 8);
+}
+
+TEST(UnicodeText, TrimsUnicodeWhiteSpace)
+{
+    EXPECT_EQ(trimmedWhiteSpace(u"\u3000 a b\t\u00A0"), u"a b");
+    EXPECT_EQ(endTrimmedWhiteSpace(u"  a  "), u"  a");
+    EXPECT_EQ(trimmedWhiteSpace(u" \t "), u"");
+}
