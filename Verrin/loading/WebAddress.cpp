@@ -356,7 +356,8 @@ std::optional<URL> addressURL(const URL& address)
         return std::nullopt;
     url.host = host;
 
-    if (const std::optional<QStringView> portText = explicitPortText(address.toString())) {
+    const QString text = address.toString();
+    if (const std::optional<QStringView> portText = explicitPortText(text)) {
         const std::optional<quint64> port = portNumber(*portText);
         if (!port)
             return std::nullopt;
