@@ -1,6 +1,7 @@
 // verrin-url: the program's address rules from the command line, one line of
 // output each.
 //   verrin-url parse TEXT          TEXT read as typed into the address field
+//                                  (a scheme is not added when it has none)
 //   verrin-url resolve BASE LINK   a page's link resolved against its address
 //   verrin-url display URL         an address as it is shown to people
 // A refused address prints "none" and exits with status 1.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <limits>
 
 namespace verrin {
@@ -18,6 +17,7 @@ namespace {
 constexpr QStringView appScheme = u"verrin";
 // The host of the sign-in callback, which is never opened as a page.
 constexpr QStringView signInCallbackHost = u"oauth";
+// TCP and UDP ports are 16-bit numbers.
 constexpr quint64 largestPort = 65535;
 
 bool isWebScheme(QStringView lowercasedScheme)
@@ -92,7 +92,7 @@ struct IPv4Outcome {
 // ("0x7f.1", "2130706433", "0300.0250.1.1"), rewritten to dotted decimal.
 IPv4Outcome canonicalIPv4Host(QStringView host)
 {
-    constexpr qsizetype maxParts = 4;
+    constexpr qsizetype maxParts = 4;  // an IPv4 address has four bytes
     QList<QStringView> labels = host.split(u'.');
     if (labels.size() >= 2 && labels.back().isEmpty())
         labels.pop_back();
