@@ -7,6 +7,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace verrin {
@@ -85,6 +86,20 @@ bool isLineTerminator(char32_t scalar)
     default:
         return false;
     }
+}
+
+bool isASCII(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+qsizetype indexOfAny(QStringView text, QStringView characters)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters.contains(text[i]))
+            return i;
+    }
+    return text.size();
 }
 
 QString lowercased(QStringView text)

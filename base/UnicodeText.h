@@ -27,6 +27,19 @@ bool hasNumericType(char32_t scalar);    // Numeric_Type other than None
 bool isSpaceSeparator(char32_t scalar);  // general category Zs
 bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
 
+// ASCII classes, for the parts of formats (addresses, numbers) that are ASCII.
+constexpr bool isASCIIDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+constexpr bool isASCIIAlpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+constexpr bool isASCIIHexDigit(char32_t c)
+{
+    return isASCIIDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+}
+bool isASCII(QStringView text);
+
+// The index of the first character of `text` that is one of `characters`, or
+// the size of `text` when there is none.
+qsizetype indexOfAny(QStringView text, QStringView characters);
+
 // Full default (locale-independent) lowercase mapping.
 QString lowercased(QStringView text);
 
