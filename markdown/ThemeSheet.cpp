@@ -85,7 +85,8 @@ private:
         const QMap<QString, ThemeSheet::Kind> keys = elementKeys(m_current);
         const auto kind = keys.constFind(setting.key);
         if (kind == keys.constEnd()) {
-            addIssue(line, quoted(setting.key) + QStringLiteral(" isn't something ") + element + QStringLiteral(" can set"));
+            addIssue(line,
+                     quoted(setting.key) + QStringLiteral(" isn't something ") + element + QStringLiteral(" can set"));
             return;
         }
         ParsedValue parsed = parseValue(setting.value, *kind);

@@ -66,7 +66,8 @@ qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>
 {
     qsizetype at = last;
     if (is<Role::Opens>(roles[size_t(last)]))
-        while (at + 1 < lines.size() && !trimmedBlanks(lines[at + 1]).isEmpty() && is<Role::Note>(roles[size_t(at + 1)]))
+        while (at + 1 < lines.size() && !trimmedBlanks(lines[at + 1]).isEmpty()
+               && is<Role::Note>(roles[size_t(at + 1)]))
             ++at;
     return at + 1;
 }
@@ -198,7 +199,8 @@ QString settingThemeTitle(const QString& title, QStringView source)
     const QString titleLine = QStringLiteral("title: ") + oneLine(title);
     QList<QStringView> lines = themeLines(source);
     const std::vector<Role> roles = lineRoles(source);
-    const auto frontMatterLines = std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
+    const auto frontMatterLines =
+        std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
     if (frontMatterLines > 1) {
         const auto existing = std::find_if(lines.begin(), lines.begin() + frontMatterLines,
                                            [](QStringView line) { return lowercased(line).startsWith(u"title:"); });

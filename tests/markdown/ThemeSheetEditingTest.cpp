@@ -181,7 +181,8 @@ TEST(ThemeSheetEditing, RewritesOneSetting)
     };
     for (const Case& c : cases) {
         const QString source = QString::fromUtf16(c.source);
-        EXPECT_EQ(updatingSetting(QString::fromUtf16(c.key), c.element, c.value, source), QString::fromUtf16(c.expected))
+        EXPECT_EQ(updatingSetting(QString::fromUtf16(c.key), c.element, c.value, source),
+                  QString::fromUtf16(c.expected))
             << show(source);
     }
     const QString removed = updatingSetting(QStringLiteral("color"), Element::page, std::nullopt,
@@ -210,7 +211,8 @@ TEST(ThemeSheetEditing, SettingRoundTripsKeepTheAuthorsText)
 
             const QString newLine = QStringLiteral("- ") + key + QStringLiteral(": ") + value;
             if (!sectionsOfThePage.contains(element)) {  // a new section after the author's last words
-                EXPECT_EQ(updated, authorsPage.chopped(3) + QStringLiteral("\n\n") + sampleMarkdown(element) + u'\n' + newLine + u'\n')
+                EXPECT_EQ(updated, authorsPage.chopped(3) + QStringLiteral("\n\n") + sampleMarkdown(element) + u'\n'
+                                       + newLine + u'\n')
                     << where;
                 continue;
             }
@@ -257,7 +259,8 @@ TEST(ThemeSheetEditing, SetsTheTitle)
 // The byte order mark stays in front, so the first heading is still one.
 TEST(ThemeSheetEditing, TitleKeepsAMarkedPagesSections)
 {
-    const ThemeSheet sheet = parseThemeSheet(settingThemeTitle(QStringLiteral("New"), u"\uFEFF# Heading 1\n- color: red"));
+    const ThemeSheet sheet =
+        parseThemeSheet(settingThemeTitle(QStringLiteral("New"), u"\uFEFF# Heading 1\n- color: red"));
     EXPECT_TRUE(sheet.themeValue(Element::heading1, QStringLiteral("color")));
     EXPECT_TRUE(sheet.issues.empty());
 }

@@ -164,8 +164,8 @@ TEST(ThemeSheet, IssuesCarryLineNumbersAndMessages)
                                    u"- : red\n");                    // 15
     const std::vector<Issue> expected{
         {4, QStringLiteral("Expected “key: value”")},
-        {6, QStringLiteral("Heading 1, font-weight: “bolder” isn't one of ultralight, thin, light, regular, medium, "
-                           "semibold, bold, heavy, black")},
+        {6, QStringLiteral("Heading 1, font-weight: “bolder” isn't one of ultralight, thin, light, regular, "
+                           "medium, semibold, bold, heavy, black")},
         {7, QStringLiteral("“marker” isn't something Heading 1 can set")},
         {9, QStringLiteral("“Heading 7” isn't a part of a page")},
         {13, QStringLiteral("“line-height” isn't something Quote can set")},
@@ -179,7 +179,8 @@ TEST(ThemeSheet, IssuesCarryLineNumbersAndMessages)
 
 TEST(ThemeSheet, CarriageReturnsReadLikeLineFeeds)
 {
-    const char16_t* text = u"---\ntitle: T\n---\nIntro.\n\n# Heading 2\n- color: red\n- colour: blue\n```\n// code block\n```\n- background: #eee\n";
+    const char16_t* text = u"---\ntitle: T\n---\nIntro.\n\n# Heading 2\n- color: red\n- colour: blue\n"
+                           u"```\n// code block\n```\n- background: #eee\n";
     const QString crlf = QString::fromUtf16(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const ThemeSheet sheet = parse(text);
     EXPECT_EQ(parseThemeSheet(crlf), sheet);
@@ -306,6 +307,7 @@ TEST(ThemeSheet, HostileLinesReadQuickly)
         const ThemeSheet sheet = parseThemeSheet(line + u'\n' + line);
         EXPECT_LE(sheet.issues.size(), 2u);
     }
-    const ThemeSheet sheet = parseThemeSheet(QStringLiteral("Page\n- color: ") + QStringLiteral("light-dark(").repeated(count));
+    const ThemeSheet sheet =
+        parseThemeSheet(QStringLiteral("Page\n- color: ") + QStringLiteral("light-dark(").repeated(count));
     EXPECT_EQ(sheet.issues.size(), 1u);
 }

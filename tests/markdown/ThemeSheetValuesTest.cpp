@@ -182,7 +182,8 @@ TEST(ThemeSheetValues, RefusesWithTheKindsMessage)
         {u"Maybe", Kind::flag, QStringLiteral("“Maybe” isn't yes or no")},
         {u"solid", Kind::border, QStringLiteral("“solid” isn't a border (1px solid #ccc, or none)")},
         {u"1px 2px", Kind::border, QStringLiteral("“1px 2px” isn't a border (1px solid #ccc, or none)")},
-        {u"1px dashed red", Kind::border, QStringLiteral("“1px dashed red” isn't a border (1px solid #ccc, or none)")},
+        {u"1px dashed red", Kind::border,
+         QStringLiteral("“1px dashed red” isn't a border (1px solid #ccc, or none)")},
     };
     for (const Case& c : cases) {
         const ParsedValue parsed = parseValue(QStringView(c.text), c.kind);
