@@ -1,0 +1,243 @@
+#include "markdown/ThemeSheetEditing.h"
+
+#include "markdown/ThemeSheetRole_p.h"
+#include "markdown/ThemeSheetValues.h"
+#include "markdown/ThemeText_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace verrin {
+
+namespace {
+
+using Element = ThemeSheet::Element;
+using Role = ThemeSheet::Role;
+
+template <class Case> bool is(const Role& role)
+{
+    return std::holds_alternative<Case>(role.value);
+}
+
+QString joined(const QList<QStringView>& lines)
+{
+    qsizetype length = lines.size();
+    for (QStringView line : lines)
+        length += line.size();
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+// Where an element's settings stand in a page.
+struct Section {
+    std::optional<qsizetype> lastLine;   // its last opener or setting; none when it has no section
+    std::optional<qsizetype> keyLine;    // the last line setting the key
+};
+
+Section findSection(const std::vector<Role>& roles, const QString& key, Element target)
+{
+    Section section;
+    std::optional<Element> current = Element::page;
+    for (qsizetype index = 0; index < qsizetype(roles.size()); ++index) {
+        const Role& role = roles[size_t(index)];
+        if (const auto* opens = std::get_if<Role::Opens>(&role.value)) {
+            current = opens->element;  // none under a heading that names no part
+            if (current == target)
+                section.lastLine = index;
+        } else if (const auto* setting = std::get_if<Role::Setting>(&role.value); setting && current == target) {
+            section.lastLine = index;
+            if (setting->key == key)
+                section.keyLine = index;
+        }
+    }
+    return section;
+}
+
+// The line after the section's last line; an opener keeps the notes right
+// under it (a code block's closing fence, a table's dashes row, prose).
+qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>& roles, qsizetype last)
+{
+    qsizetype at = last;
+    if (is<Role::Opens>(roles[size_t(last)]))
+        while (at + 1 < lines.size() && !trimmedBlanks(lines[at + 1]).isEmpty()
+               && is<Role::Note>(roles[size_t(at + 1)]))
+            ++at;
+    return at + 1;
+}
+
+QString hexPair(double component)
+{
+    const double limited = std::isnan(component) ? 0.0 : std::clamp(component, 0.0, 1.0);
+    return QString::number(int(std::round(limited * 255)), 16).rightJustified(2, u'0');
+}
+
+// The title on one line: a line break in it would end the front matter
+// field and put the rest of the title into the page as lines of its own.
+QString oneLine(QString title)
+{
+    for (QChar& c : title)
+        if (isLineTerminator(c.unicode()))
+            c = u' ';
+    return title;
+}
+
+}  // namespace
+
+QStringList settingKeys(ThemeSheet::Element element)
+{
+    const QMap<QString, ThemeSheet::Kind> keys = elementKeys(element);
+    QStringList ordered;
+    for (const QString& key : settingOrder())
+        if (keys.contains(key))
+            ordered.append(key);
+    for (auto it = keys.keyBegin(); it != keys.keyEnd(); ++it)  // a QMap iterates in string order
+        if (!settingOrder().contains(*it))
+            ordered.append(*it);
+    return ordered;
+}
+
+std::optional<ThemeSheet::Kind> settingKind(const QString& key, ThemeSheet::Element element)
+{
+    const QMap<QString, ThemeSheet::Kind> keys = elementKeys(element);
+    const auto kind = keys.constFind(key);
+    if (kind == keys.constEnd())
+        return std::nullopt;
+    return *kind;
+}
+
+ThemeSheet::Element headingElement(qsizetype level)
+{
+    constexpr qsizetype levels = 6;
+    return Element(qsizetype(Element::heading1) + std::clamp<qsizetype>(level, 1, levels) - 1);
+}
+
+QString sampleMarkdown(ThemeSheet::Element element)
+{
+    switch (element) {
+    case Element::heading1:
+    case Element::heading2:
+    case Element::heading3:
+    case Element::heading4:
+    case Element::heading5:
+    case Element::heading6:
+        return QString(qsizetype(element) - qsizetype(Element::heading1) + 1, u'#') + u' '
+            + ThemeSheet::rawValue(element);
+    case Element::link:
+        return QStringLiteral("[Link](#)");
+    case Element::bold:
+        return QStringLiteral("**Bold**");
+    case Element::italic:
+        return QStringLiteral("*Italic*");
+    case Element::strikethrough:
+        return QStringLiteral("~~Strikethrough~~");
+    case Element::code:
+        return QStringLiteral("`Code`");
+    case Element::codeBlock:
+        return QStringLiteral("```\n// Code block\n```");
+    case Element::quote:
+        return QStringLiteral("> Quote");
+    case Element::list:
+        return QStringLiteral("1. List");
+    case Element::rule:
+        return QStringLiteral("---");
+    case Element::maths:
+        return QStringLiteral("$$Maths$$");
+    case Element::table:
+        return QStringLiteral("| Table |\n|---|");
+    case Element::page:
+    case Element::headings:
+    case Element::paragraph:
+    case Element::caption:
+        break;
+    }
+    return ThemeSheet::rawValue(element);
+}
+
+QString hexColor(const ThemeSheet::RGBA& color)
+{
+    QString text = u'#' + hexPair(color.red) + hexPair(color.green) + hexPair(color.blue);
+    if (color.alpha < 1)
+        text += hexPair(color.alpha);
+    return text;
+}
+
+QString updatingSetting(const QString& key, ThemeSheet::Element element, const std::optional<QString>& value,
+                        QStringView source)
+{
+    QList<QStringView> lines = themeLines(source);
+    const std::vector<Role> roles = lineRoles(source);
+    const Section section = findSection(roles, key, element);
+    if (!value) {
+        if (!section.keyLine)
+            return source.toString();
+        lines.removeAt(*section.keyLine);
+        return joined(lines);
+    }
+    const QString newLine = QStringLiteral("- ") + key + QStringLiteral(": ") + *value;
+    const QString sample = sampleMarkdown(element);
+    if (section.keyLine) {
+        lines[*section.keyLine] = newLine;
+    } else if (section.lastLine) {
+        lines.insert(insertionLine(lines, roles, *section.lastLine), newLine);
+    } else {
+        while (!lines.isEmpty() && trimmedBlanks(lines.back()).isEmpty())
+            lines.removeLast();
+        lines << QStringView() << sample << newLine << QStringView();
+    }
+    return joined(lines);
+}
+
+QString settingThemeTitle(const QString& title, QStringView source)
+{
+    const QString titleLine = QStringLiteral("title: ") + oneLine(title);
+    QList<QStringView> lines = themeLines(source);
+    const std::vector<Role> roles = lineRoles(source);
+    const auto frontMatterLines =
+        std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
+    if (frontMatterLines > 1) {
+        const auto existing = std::find_if(lines.begin(), lines.begin() + frontMatterLines,
+                                           [](QStringView line) { return lowercased(line).startsWith(u"title:"); });
+        if (existing != lines.begin() + frontMatterLines)
+            *existing = titleLine;
+        else
+            lines.insert(1, titleLine);
+        return joined(lines);
+    }
+    // A byte order mark stays first: behind the new block it would be part of
+    // the page's first line, which would then no longer be a heading.
+    const QChar byteOrderMark(0xFEFF);
+    const bool hasMark = source.startsWith(byteOrderMark);
+    const QString block = QStringLiteral("---\n") + titleLine + QStringLiteral("\n---\n\n");
+    return hasMark ? byteOrderMark + block + source.sliced(1).toString() : block + source.toString();
+}
+
+QString removingCommonIndent(QStringView text)
+{
+    const QList<QStringView> lines = text.split(u'\n');
+    const auto isBlankLine = [](QStringView line) { return trimmedWhiteSpace(line).isEmpty(); };
+    qsizetype common = std::numeric_limits<qsizetype>::max();
+    for (QStringView line : lines) {
+        if (isBlankLine(line))
+            continue;
+        qsizetype indent = 0;
+        while (indent < line.size() && isBlank(line[indent]))
+            ++indent;
+        common = std::min(common, indent);
+    }
+    if (common == std::numeric_limits<qsizetype>::max() || common == 0)
+        return text.toString();
+    QList<QStringView> kept;
+    kept.reserve(lines.size());
+    for (QStringView line : lines)
+        kept.append(isBlankLine(line) ? QStringView() : line.sliced(common));
+    return joined(kept);
+}
+
+}  // namespace verrin

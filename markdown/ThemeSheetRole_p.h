@@ -1,0 +1,51 @@
+#pragma once
+
+// The classification of a theme page's lines, shared by the reader and the
+// editing operations, which rely on one role per line, in line order.
+
+#include "markdown/ThemeSheet.h"
+
+#include <QList>
+
+namespace verrin {
+
+struct ThemeSheet::Role {
+    // The line opens the section of an element; no element for a heading
+    // that names none. The text is the line's naming text.
+    struct Opens {
+        std::optional<Element> element;
+        QString text;
+        bool operator==(const Opens&) const = default;
+    };
+    // A "- key: value" line, its key normalised.
+    struct Setting {
+        QString key;
+        QString value;
+        bool operator==(const Setting&) const = default;
+    };
+    // Prose, blank lines, code fences and code lines.
+    struct Note {
+        QString text;
+        bool operator==(const Note&) const = default;
+    };
+    // A line of the leading front matter block, its delimiters included.
+    struct FrontMatterLine {
+        bool operator==(const FrontMatterLine&) const = default;
+    };
+    // A bullet that is neither a setting nor an element name.
+    struct NotASetting {
+        bool operator==(const NotASetting&) const = default;
+    };
+
+    std::variant<Opens, Setting, Note, FrontMatterLine, NotASetting> value;
+    bool operator==(const Role&) const = default;
+};
+
+// The lines of a theme page: cut at every line feed, untrimmed; a final line
+// feed leaves a last, empty line. Views into `text`.
+QList<QStringView> themeLines(QStringView text);
+
+// One role per line of themeLines(text).
+std::vector<ThemeSheet::Role> lineRoles(QStringView text);
+
+}  // namespace verrin
