@@ -23,8 +23,6 @@
 #include <QStringList>
 #include <QTcpServer>
 
-class QTcpSocket;
-
 namespace verrin::test {
 
 class LoopbackServer;
@@ -44,7 +42,7 @@ public:
 
     // The "host:port" of each connection's first request, mapped or not, in
     // the order they came.
-    const QStringList& requestedAuthorities() const { return m_requestedAuthorities; }
+    QStringList requestedAuthorities() const { return m_requestedAuthorities; }
 
 private:
     class Tunnel;

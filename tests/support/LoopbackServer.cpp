@@ -176,6 +176,9 @@ private:
 
     void send(const Answer& answer, bool headOnly, bool close)
     {
+        // The client may have gone while the answer waited.
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
         const bool hasBody = statusHasBody(answer.status);
         const bool closes = close || answer.mode == BodyMode::cutOff || closesConnection(answer.headers);
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '

@@ -23,7 +23,6 @@
 #include <utility>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace verrin::test {
 
@@ -95,8 +94,9 @@ public:
     // "http://127.0.0.1:PORT" (or https) followed by `pathAndQuery`.
     QUrl url(QStringView pathAndQuery = u"/") const;
 
-    // Every request parsed so far, oldest first.
-    const QList<HttpRequest>& requests() const { return m_requests; }
+    // Every request parsed so far, oldest first (a copy: the log grows while
+    // the loop runs).
+    QList<HttpRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     // Connections accepted so far (after the TLS handshake for HTTPS).
     int connectionCount() const { return m_connectionCount; }

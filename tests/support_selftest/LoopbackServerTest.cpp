@@ -92,6 +92,26 @@ TEST(LoopbackServer, WaitsBeforeAnswering)
     EXPECT_EQ(fetched->body, "late");
 }
 
+TEST(LoopbackServer, ServesOnAfterClientLeavesDuringDelay)
+{
+    Answer answer = textAnswer("late");
+    answer.delay = 200ms;
+    LoopbackServer server({route("/late", answer)});
+    const auto manager = makeManager();
+    {
+        const std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(server.url(u"/late"))));
+        ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
+        reply->abort();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(waitUntil([&] { return clock.elapsed() > 300; }));
+    const std::optional<Fetched> fetched = runTask(fetch(*manager, QNetworkRequest(server.url(u"/late"))));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->body, "late");
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
 TEST(LoopbackServer, CountsSlowAnswersAbandonedMidway)
 {
     Answer answer = answerIn(BodyMode::slow);
@@ -120,7 +140,7 @@ TEST(LoopbackServer, RecordsEveryRequest)
     ASSERT_TRUE(runTask(fetch(*manager, QNetworkRequest(server.url(u"/missing")))));
 
     ASSERT_EQ(server.requests().size(), 2);
-    const HttpRequest& post = server.requests()[0];
+    const HttpRequest post = server.requests()[0];
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.target, "/submit?draft=1&x=%20");
     EXPECT_EQ(post.path(), "/submit");
