@@ -4,9 +4,16 @@
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 int main(int argc, char** argv)
 {
+    // Qt's network threads are detached and run OpenSSL's per-thread clean-up
+    // as they exit, which can be after the last test. OpenSSL's own clean-up at
+    // process exit would then free that thread's state under it (a double free
+    // or a leak, depending on timing); without it, each thread frees its own.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

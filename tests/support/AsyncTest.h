@@ -1,0 +1,118 @@
+#pragma once
+
+// Runs coroutines and waits for conditions inside a local event loop, as
+// tests of asynchronous code need.
+//
+// Every run ends: when the work does not finish within its time-out the
+// current test fails and the run returns. A timer ticks meanwhile, and a run
+// during which the loop went longer than `maxLoopStall` without reaching it
+// fails the test as well, since code under test must never block the thread.
+//
+//     const std::optional<QByteArray> body = runTask(loadBody(manager, server.url()));
+//     ASSERT_TRUE(body);
+//
+// A task that times out is left suspended; it finishes (and is freed) if what
+// it awaits completes later, so a test that expects a time-out lets that
+// happen before it ends.
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <type_traits>
+
+namespace verrin::test {
+
+// Generous, for sanitizer builds on a busy machine; a working test takes far less.
+constexpr std::chrono::milliseconds taskTimeout{10'000};
+// How often the watching timer ticks.
+constexpr std::chrono::milliseconds loopTick{10};
+// The longest the loop may go without running the watching timer. Loading
+// a TLS backend or starting a network thread takes a few tens of
+// milliseconds under the sanitizers; blocking calls show up as far more.
+constexpr std::chrono::milliseconds maxLoopStall{500};
+
+namespace detail {
+
+// What a run shares with the coroutine that drives its task. The coroutine
+// may outlive a run that timed out, so it holds this by shared pointer.
+struct TaskRun {
+    bool finished = false;
+    std::exception_ptr exception;
+    QPointer<QEventLoop> loop;
+
+    void finish()
+    {
+        finished = true;
+        if (loop)
+            loop->quit();
+    }
+};
+
+// Runs a local event loop until `isDone()` holds (checked at each tick) or
+// `run` finishes, failing the test at `where` on a time-out or a stall.
+// Returns whether the work was done.
+bool runEventLoop(const std::function<bool()>& isDone, TaskRun* run, std::chrono::milliseconds timeout,
+    const std::source_location& where);
+
+template<typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskRun> run, std::shared_ptr<std::optional<T>> result)
+{
+    try {
+        *result = co_await task;
+    } catch (...) {
+        run->exception = std::current_exception();
+    }
+    run->finish();
+}
+
+inline QCoro::Task<> drive(QCoro::Task<> task, std::shared_ptr<TaskRun> run)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        run->exception = std::current_exception();
+    }
+    run->finish();
+}
+
+}  // namespace detail
+
+// Runs `task` to its end and returns its value (for a Task<void>, true), or
+// nothing (false) after failing the test on a time-out. An exception from
+// the task is thrown again here.
+template<typename T>
+auto runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = taskTimeout,
+    std::source_location where = std::source_location::current())
+    -> std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>
+{
+    const auto run = std::make_shared<detail::TaskRun>();
+    const auto isDone = [run] { return run->finished; };
+    if constexpr (std::is_void_v<T>) {
+        const QCoro::Task<> driver = detail::drive(std::move(task), run);
+        detail::runEventLoop(isDone, run.get(), timeout, where);
+        if (run->exception)
+            std::rethrow_exception(run->exception);
+        return run->finished;
+    } else {
+        const auto result = std::make_shared<std::optional<T>>();
+        const QCoro::Task<> driver = detail::drive(std::move(task), run, result);
+        detail::runEventLoop(isDone, run.get(), timeout, where);
+        if (run->exception)
+            std::rethrow_exception(run->exception);
+        return std::move(*result);
+    }
+}
+
+// Runs the event loop until `condition()` holds, checked at each tick; false
+// after failing the test on a time-out.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = taskTimeout,
+    std::source_location where = std::source_location::current());
+
+}  // namespace verrin::test

@@ -1,0 +1,79 @@
+#include "tests/support/AsyncTest.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support_selftest/Fetch.h"
+
+#include <QCoro/QCoroTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace verrin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<QByteArray> bodyOf(QNetworkAccessManager& manager, QUrl url)
+{
+    const Fetched fetched = co_await fetch(manager, QNetworkRequest(url));
+    co_return fetched.body;
+}
+
+QCoro::Task<int> sleepThenCount(std::chrono::milliseconds pause, int& count)
+{
+    co_await QCoro::sleepFor(pause);
+    co_return ++count;
+}
+
+QCoro::Task<> blockAfterAwait()
+{
+    co_await QCoro::sleepFor(10ms);
+    QThread::msleep((maxLoopStall + 300ms).count());
+}
+
+QCoro::Task<int> throwAfterAwait()
+{
+    co_await QCoro::sleepFor(10ms);
+    throw std::runtime_error("failed in the task");
+}
+
+}  // namespace
+
+TEST(AsyncTest, RunsTaskThatAwaitsReply)
+{
+    Answer answer = textAnswer("awaited");
+    answer.delay = 100ms;
+    LoopbackServer server({Route{"GET", "/", std::nullopt, answer, {}}});
+    const auto manager = makeManager();
+    EXPECT_EQ(runTask(bodyOf(*manager, server.url())), QByteArray("awaited"));
+}
+
+TEST(AsyncTest, ReportsTimeOut)
+{
+    int count = 0;
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(runTask(sleepThenCount(300ms, count), 50ms)), "timed out after 50 ms");
+    EXPECT_EQ(count, 0);
+    // The abandoned task still ends, once its timer fires.
+    EXPECT_TRUE(waitUntil([&] { return count == 1; }));
+}
+
+TEST(AsyncTest, ReportsStalledLoop)
+{
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait())), "the event loop stalled");
+}
+
+TEST(AsyncTest, CarriesExceptionsOut)
+{
+    EXPECT_THROW(runTask(throwAfterAwait()), std::runtime_error);
+}
+
+TEST(AsyncTest, WaitsUntilCondition)
+{
+    bool fired = false;
+    QTimer::singleShot(50ms, [&] { fired = true; });
+    EXPECT_TRUE(waitUntil([&] { return fired; }));
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(waitUntil([] { return false; }, 50ms)), "timed out");
+}
