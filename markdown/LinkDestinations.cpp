@@ -95,11 +95,7 @@ std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
     std::vector<qsizetype> noted;
     const qsizetype size = text.size();
     qsizetype i = 0;
-    while (i + 1 < size) {
-        if (text[i] != ']' || text[i + 1] != '(') {
-            ++i;
-            continue;
-        }
+    while ((i = text.indexOf("](", i)) >= 0) {
         qsizetype backslashes = 0;
         while (backslashes < i && text[i - 1 - backslashes] == '\\')
             ++backslashes;

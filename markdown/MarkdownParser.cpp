@@ -15,6 +15,7 @@
 
 #include <md4c.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace verrin::MarkdownParser {
@@ -251,7 +252,7 @@ public:
         }
         m_nullCharReported = false;
         if (type == MD_TEXT_HTML) {
-            m_pendingHTML += decode(text, size);
+            appendDecoded(m_pendingHTML, text, size);
             return;
         }
         flushHTML();
@@ -262,7 +263,7 @@ public:
             else if (type == MD_TEXT_NULLCHAR)
                 code += replacementCharacter;
             else
-                code += decode(text, size);
+                appendDecoded(code, text, size);
             return;
         }
         switch (type) {
@@ -279,7 +280,8 @@ public:
             appendText(decodeEntity(text, size));
             break;
         default:
-            appendText(decode(text, size));
+            if (InlineContent* content = innermostContent())
+                appendDecoded(content->pendingText, text, size);
         }
     }
 
@@ -318,13 +320,26 @@ private:
     // invalid UTF-8 and for NUL bytes.
     QString decode(const char* text, std::size_t size)
     {
+        QString result;
+        appendDecoded(result, text, size);
+        return result;
+    }
+
+    // Decodes into `target` directly: most pieces are plain text appended to a run.
+    void appendDecoded(QString& target, const char* text, std::size_t size)
+    {
         std::string_view bytes(text, size);
         if (m_restoresLinkDelimiters)
             bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
-        QString result = decodeUTF8(bytes);
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; });
+        if (ascii) {
+            target.append(QLatin1StringView(bytes.data(), qsizetype(bytes.size())));
+            return;
+        }
+        QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
-            result.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-        return result;
+            piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+        target += piece;
     }
 
     QString attributeString(const MD_ATTRIBUTE& attribute)
@@ -516,7 +531,7 @@ private:
         if (m_nullCharReported && !bytes.empty() && bytes.front() == '\0')
             bytes.remove_prefix(1);
         m_nullCharReported = false;
-        code += decode(bytes.data(), bytes.size());
+        appendDecoded(code, bytes.data(), bytes.size());
     }
 
     void finishSpan(SpanFrame& span)
