@@ -28,6 +28,8 @@ struct CodeCollector {
 int ignoreBlock(MD_BLOCKTYPE, void*, void*) { return 0; }
 int ignoreSpan(MD_SPANTYPE, void*, void*) { return 0; }
 
+int ignoreText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; }
+
 int collectCode(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
 {
     if (type == MD_TEXT_CODE && text)
@@ -52,6 +54,21 @@ std::vector<ByteRange> codeRanges(QByteArrayView text)
     parser.text = collectCode;
     md_parse(text.data(), MD_SIZE(text.size()), &parser, &collector);
     return std::move(collector.ranges);
+}
+
+void scanOnly(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > maxInputBytes)
+        return;
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = dialectFlags;
+    parser.enter_block = ignoreBlock;
+    parser.leave_block = ignoreBlock;
+    parser.enter_span = ignoreSpan;
+    parser.leave_span = ignoreSpan;
+    parser.text = ignoreText;
+    md_parse(text.data(), MD_SIZE(text.size()), &parser, nullptr);
 }
 
 }  // namespace verrin::md4c

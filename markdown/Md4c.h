@@ -28,4 +28,9 @@ struct ByteRange {
 // than maxInputBytes.
 std::vector<ByteRange> codeRanges(QByteArrayView text);
 
+// md4c's own scan of `text` with callbacks that do nothing: the baseline that
+// the parser's cost is measured against. Texts longer than maxInputBytes are
+// not scanned.
+void scanOnly(QByteArrayView text);
+
 }  // namespace verrin::md4c

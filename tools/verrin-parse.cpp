@@ -1,15 +1,11 @@
-// verrin-parse [FILE]: reads a Markdown page (standard input without FILE) and
-// prints its front matter and its body after page macros and math delimiters
-// were rewritten, as JSON.
+// verrin-parse [FILE]: reads a Markdown page (standard input without FILE),
+// parses it with its page macros expanded and prints the document as JSON.
 
-#include "markdown/FrontMatter.h"
-#include "markdown/MathDelimiters.h"
-#include "markdown/PageMacros.h"
+#include "markdown/DocumentJSON.h"
+#include "markdown/MarkdownParser.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -29,14 +25,8 @@ int main(int argc, char** argv)
                      qPrintable(file.errorString()));
         return 1;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    const FrontMatter::Split split = splitFrontMatter(text);
-    const QString body = normalizeMathDelimiters(expandPageMacros(split.body.toString(), split.fields));
-
-    QJsonObject frontMatter;
-    for (auto it = split.fields.begin(); it != split.fields.end(); ++it)
-        frontMatter.insert(it.key(), it.value());
-    const QJsonObject output{{QStringLiteral("frontMatter"), frontMatter}, {QStringLiteral("body"), body}};
-    std::fputs(QJsonDocument(output).toJson(QJsonDocument::Indented).constData(), stdout);
+    const MarkdownDocument document =
+        MarkdownParser::parse(QString::fromUtf8(file.readAll()), MarkdownParser::Macros::expand);
+    std::fputs(QJsonDocument(documentJSON(document)).toJson(QJsonDocument::Indented).constData(), stdout);
     return 0;
 }

@@ -1,0 +1,398 @@
+#include "markdown/HTMLMarkdown.h"
+
+#include "base/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace verrin::HTMLMarkdown {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Sorted, so that a name is found by binary search without building a string.
+constexpr std::array<std::u16string_view, 133> knownElementNames{
+    u"a"sv,        u"abbr"sv,     u"acronym"sv,  u"address"sv,  u"applet"sv,   u"area"sv,     u"article"sv,
+    u"aside"sv,    u"audio"sv,    u"b"sv,        u"base"sv,     u"basefont"sv, u"bdi"sv,      u"bdo"sv,
+    u"big"sv,      u"blink"sv,    u"blockquote"sv, u"body"sv,   u"br"sv,       u"button"sv,   u"canvas"sv,
+    u"caption"sv,  u"center"sv,   u"cite"sv,     u"code"sv,     u"col"sv,      u"colgroup"sv, u"data"sv,
+    u"datalist"sv, u"dd"sv,       u"del"sv,      u"details"sv,  u"dfn"sv,      u"dialog"sv,   u"dir"sv,
+    u"div"sv,      u"dl"sv,       u"dt"sv,       u"em"sv,       u"embed"sv,    u"fieldset"sv, u"figcaption"sv,
+    u"figure"sv,   u"font"sv,     u"footer"sv,   u"form"sv,     u"frame"sv,    u"frameset"sv, u"h1"sv,
+    u"h2"sv,       u"h3"sv,       u"h4"sv,       u"h5"sv,       u"h6"sv,       u"head"sv,     u"header"sv,
+    u"hgroup"sv,   u"hr"sv,       u"html"sv,     u"i"sv,        u"iframe"sv,   u"img"sv,      u"input"sv,
+    u"ins"sv,      u"kbd"sv,      u"label"sv,    u"legend"sv,   u"li"sv,       u"link"sv,     u"main"sv,
+    u"map"sv,      u"mark"sv,     u"marquee"sv,  u"math"sv,     u"menu"sv,     u"menuitem"sv, u"meta"sv,
+    u"meter"sv,    u"nav"sv,      u"nobr"sv,     u"noframes"sv, u"noscript"sv, u"object"sv,   u"ol"sv,
+    u"optgroup"sv, u"option"sv,   u"output"sv,   u"p"sv,        u"param"sv,    u"picture"sv,  u"pre"sv,
+    u"progress"sv, u"q"sv,        u"rb"sv,       u"rp"sv,       u"rt"sv,       u"rtc"sv,      u"ruby"sv,
+    u"s"sv,        u"samp"sv,     u"script"sv,   u"search"sv,   u"section"sv,  u"select"sv,   u"slot"sv,
+    u"small"sv,    u"source"sv,   u"span"sv,     u"strike"sv,   u"strong"sv,   u"style"sv,    u"sub"sv,
+    u"summary"sv,  u"sup"sv,      u"svg"sv,      u"table"sv,    u"tbody"sv,    u"td"sv,       u"template"sv,
+    u"textarea"sv, u"tfoot"sv,    u"th"sv,       u"thead"sv,    u"time"sv,     u"title"sv,    u"tr"sv,
+    u"track"sv,    u"tt"sv,       u"u"sv,        u"ul"sv,       u"var"sv,      u"video"sv,    u"wbr"sv,
+};
+
+constexpr std::array<std::u16string_view, 15> blockElementNames{
+    u"p"sv, u"div"sv, u"blockquote"sv, u"ul"sv, u"ol"sv, u"li"sv, u"figure"sv, u"pre"sv,
+    u"table"sv, u"h1"sv, u"h2"sv, u"h3"sv, u"h4"sv, u"h5"sv, u"h6"sv,
+};
+
+constexpr std::array<std::u16string_view, 16> optionalEndTagNames{
+    u"p"sv, u"li"sv, u"dt"sv, u"dd"sv, u"tr"sv, u"td"sv, u"th"sv, u"thead"sv,
+    u"tbody"sv, u"tfoot"sv, u"colgroup"sv, u"optgroup"sv, u"rb"sv, u"rt"sv, u"rtc"sv, u"rp"sv,
+};
+
+constexpr std::array<std::u16string_view, 3> voidElementNames{u"br"sv, u"hr"sv, u"wbr"sv};
+
+struct NamedReference {
+    std::u16string_view name;
+    char16_t text;
+};
+constexpr std::array<NamedReference, 6> basicNamedReferences{{
+    {u"amp"sv, u'&'}, {u"lt"sv, u'<'}, {u"gt"sv, u'>'}, {u"quot"sv, u'"'}, {u"apos"sv, u'\''}, {u"nbsp"sv, u'\u00A0'},
+}};
+
+template <std::size_t N> bool contains(const std::array<std::u16string_view, N>& names, QStringView name)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return QStringView(n) == name; });
+}
+
+bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }
+bool isASCIILetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isASCIIDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isHexDigit(QChar c) { return isASCIIDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+QString asciiLowercased(QStringView text)
+{
+    QString result = text.toString();
+    for (QChar& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return result;
+}
+
+// The end of a tag's attributes: the first ">" outside quotes after `from`,
+// or none when a "<" or the end of the text comes first.
+std::optional<qsizetype> quoteAwareEnd(QStringView text, qsizetype from)
+{
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'<')
+            return std::nullopt;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The character a numeric reference stands for, or none when it is no scalar.
+std::optional<char32_t> numericReference(QStringView digits, int base)
+{
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, base);
+    if (!ok || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return std::nullopt;
+    return char32_t(value);
+}
+
+// The length and text of the reference at `text[at]` ("&"), if it is one that
+// decodeCharacterReferences replaces.
+std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsizetype at)
+{
+    qsizetype i = at + 1;
+    if (i < text.size() && text[i] == u'#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == u'x' || text[i] == u'X');
+        if (hex)
+            ++i;
+        const qsizetype digitsStart = i;
+        while (i < text.size() && (hex ? isHexDigit(text[i]) : isASCIIDigit(text[i])))
+            ++i;
+        const qsizetype count = i - digitsStart;
+        if (count < 1 || count > (hex ? 6 : 7) || i >= text.size() || text[i] != u';')
+            return std::nullopt;
+        const auto scalar = numericReference(text.sliced(digitsStart, count), hex ? 16 : 10);
+        if (!scalar)
+            return std::nullopt;
+        const char32_t value = *scalar;
+        return std::pair{i + 1 - at, QString::fromUcs4(&value, 1)};
+    }
+    const qsizetype nameStart = i;
+    while (i < text.size() && isASCIILetter(text[i]))
+        ++i;
+    const qsizetype count = i - nameStart;
+    if (count < 2 || count > 8 || i >= text.size() || text[i] != u';')
+        return std::nullopt;
+    const QStringView name = text.sliced(nameStart, count);
+    for (const NamedReference& reference : basicNamedReferences)
+        if (QStringView(reference.name) == name)
+            return std::pair{i + 1 - at, QString(QChar(reference.text))};
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString escapeMarkdown(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    // Every escaped character is ASCII, so walking UTF-16 units walks code points.
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'[':
+            result += u"&#91;";
+            break;
+        case u'\\': case u'`': case u'*': case u'_': case u']': case u'<': case u'|': case u'$': case u'~':
+            result += u'\\';
+            result += c;
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString escapeBlockStart(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    // The first code point decides, as it does for md4c: ">" followed by a
+    // combining mark still opens a quote.
+    if (QStringView(u"#>-+=").contains(text[0]))
+        return u'\\' + text;
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isDigit())
+        ++i;
+    if (i > 0 && i < text.size() && (text[i] == u'.' || text[i] == u')')) {
+        QString result = text;
+        result.insert(i, u'\\');
+        return result;
+    }
+    return text;
+}
+
+QString angleLinkDestination(QStringView text)
+{
+    const QStringView trimmed = trimmedWhiteSpace(text);
+    QString result;
+    result.reserve(trimmed.size() + 2);
+    result += u'<';
+    for (QChar c : trimmed) {
+        if (c == u'&')
+            result += u"&amp;";
+        else if (c == u'<')
+            result += u"%3C";
+        else if (c == u'>')
+            result += u"%3E";
+        else if (c == u'\\')
+            result += u"%5C";
+        else if (c.category() != QChar::Other_Control)
+            result += c;
+    }
+    result += u'>';
+    return result;
+}
+
+QString decodeCharacterReferences(const QString& text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
+        const auto reference = referenceAt(text, at);
+        if (!reference) {
+            ++at;
+            continue;
+        }
+        result += QStringView(text).sliced(copied, at - copied);
+        result += reference->second;
+        at += reference->first;
+        copied = at;
+    }
+    result += QStringView(text).sliced(copied);
+    return result;
+}
+
+std::optional<Tag> nextTag(QStringView text, qsizetype from)
+{
+    // The first ">" after a "<" serves every later "<" before it, so a text full
+    // of "<" signs without tags is scanned once.
+    qsizetype firstClose = -1;
+    for (qsizetype open = text.indexOf(u'<', from); open >= 0; open = text.indexOf(u'<', open + 1)) {
+        if (text.sliced(open).startsWith(u"<!--")) {
+            const qsizetype close = text.indexOf(u"-->", open);
+            return Tag{open, close < 0 ? text.size() : close + 3, false, QStringLiteral("!--"), {}};
+        }
+        if (firstClose < open) {
+            firstClose = text.indexOf(u'>', open);
+            if (firstClose < 0)
+                return std::nullopt;
+        }
+        qsizetype nameStart = open + 1;
+        const bool closing = nameStart < firstClose && text[nameStart] == u'/';
+        const bool declaration = !closing && nameStart < firstClose && text[nameStart] == u'!';
+        if (closing || declaration)
+            ++nameStart;
+        if (nameStart >= firstClose || !isASCIILetter(text[nameStart]))
+            continue;
+        qsizetype nameEnd = nameStart + 1;
+        while (nameEnd < firstClose) {
+            const QChar c = text[nameEnd];
+            if (!isASCIILetter(c) && !isASCIIDigit(c) && c != u'-' && c != u':')
+                break;
+            ++nameEnd;
+        }
+        if (nameEnd < firstClose && !isSpace(text[nameEnd]) && text[nameEnd] != u'/')
+            continue;
+        const qsizetype close = quoteAwareEnd(text, nameEnd).value_or(firstClose);
+        QString name = asciiLowercased(text.sliced(nameStart, nameEnd - nameStart));
+        if (declaration)
+            name.prepend(u'!');
+        return Tag{open, close + 1, closing, std::move(name), text.sliced(nameEnd, close - nameEnd)};
+    }
+    return std::nullopt;
+}
+
+std::vector<AttributePair> attributePairs(QStringView attributes)
+{
+    std::vector<AttributePair> pairs;
+    const qsizetype size = attributes.size();
+    qsizetype i = 0;
+    auto skipSpaces = [&] {
+        while (i < size && isSpace(attributes[i]))
+            ++i;
+    };
+    while (true) {
+        while (i < size && (isSpace(attributes[i]) || attributes[i] == u'/'))
+            ++i;
+        if (i >= size)
+            break;
+        const qsizetype nameStart = i;
+        while (i < size && !isSpace(attributes[i]) && !QStringView(u"/=>\"'").contains(attributes[i]))
+            ++i;
+        if (i == nameStart) {
+            ++i;
+            continue;
+        }
+        AttributePair pair{attributes.sliced(nameStart, i - nameStart), std::nullopt};
+        skipSpaces();
+        if (i < size && attributes[i] == u'=') {
+            ++i;
+            skipSpaces();
+            if (i < size && (attributes[i] == u'"' || attributes[i] == u'\'')) {
+                const QChar quote = attributes[i++];
+                qsizetype end = attributes.indexOf(quote, i);
+                if (end < 0)
+                    end = size;
+                pair.value = attributes.sliced(i, end - i);
+                i = std::min(end + 1, size);
+            } else {
+                const qsizetype valueStart = i;
+                while (i < size && !isSpace(attributes[i]))
+                    ++i;
+                pair.value = attributes.sliced(valueStart, i - valueStart);
+            }
+        }
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+std::optional<QString> attributeValue(QStringView name, QStringView attributes)
+{
+    for (const AttributePair& pair : attributePairs(attributes)) {
+        if (pair.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!pair.value)
+            return std::nullopt;
+        return decodeCharacterReferences(pair.value->toString());
+    }
+    return std::nullopt;
+}
+
+QString stripTags(QStringView text)
+{
+    QString result;
+    qsizetype position = 0;
+    while (const auto tag = nextTag(text, position)) {
+        result += text.sliced(position, tag->start - position);
+        position = tag->end;
+    }
+    result += text.sliced(position);
+    return result;
+}
+
+bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements)
+{
+    if (tag.isDeclarationOrComment())
+        return true;
+    if (!isKnownElement(tag.name))
+        return false;
+    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.contains(tag.name))
+        return true;
+    return !attributePairs(tag.attributes).empty();
+}
+
+bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements)
+{
+    qsizetype position = 0;
+    while (const auto tag = nextTag(text, position)) {
+        position = tag->end;
+        if (tag->isDeclarationOrComment())
+            continue;
+        if (isMarkupTag(*tag, closedElements) || contains(optionalEndTagNames, tag->name))
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> closedElementNames(QStringView text)
+{
+    QSet<QString> names;
+    for (qsizetype at = text.indexOf(u"</"); at >= 0; at = text.indexOf(u"</", at + 1)) {
+        qsizetype end = at + 2;
+        while (end < text.size() && (isASCIILetter(text[end]) || isASCIIDigit(text[end]) || text[end] == u'-'))
+            ++end;
+        const QString name = asciiLowercased(text.sliced(at + 2, end - at - 2));
+        if (isKnownElement(name))
+            names.insert(name);
+    }
+    return names;
+}
+
+const QSet<QString>& knownElements()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (std::u16string_view name : knownElementNames)
+            set.insert(QStringView(name).toString());
+        return set;
+    }();
+    return names;
+}
+
+bool isKnownElement(QStringView name)
+{
+    return std::binary_search(knownElementNames.begin(), knownElementNames.end(), name,
+                              [](auto a, auto b) { return QStringView(a).compare(QStringView(b)) < 0; });
+}
+
+bool isBlockElement(QStringView name)
+{
+    return contains(blockElementNames, name);
+}
+
+}  // namespace verrin::HTMLMarkdown

@@ -1,0 +1,87 @@
+#pragma once
+
+// Small text operations on HTML fragments and on the Markdown the program
+// writes itself: a forgiving tag scanner, attribute reading, tag removal,
+// character references, escaping, and the rules that decide whether something
+// that looks like a tag is HTML at all. Every operation is a pure function and
+// never fails: malformed input always gives some output.
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace verrin::HTMLMarkdown {
+
+// One tag found by nextTag. Positions refer to the text that was scanned.
+struct Tag {
+    qsizetype start = 0;  // the "<"
+    qsizetype end = 0;    // just after the closing ">" (or "-->"; or the end of the text for an open comment)
+    bool closing = false;
+    // Lower case; "!" and the name for a declaration ("!doctype"), "!--" for a comment.
+    QString name;
+    // Everything between the name and the closing ">", leading white space and
+    // a trailing "/" included; empty for a comment.
+    QStringView attributes;
+
+    bool isComment() const { return name == u"!--"; }
+    bool isDeclarationOrComment() const { return name.startsWith(u'!'); }
+};
+
+struct AttributePair {
+    QStringView name;
+    std::optional<QStringView> value;
+};
+
+// Text with "[" written as "&#91;" and \ ` * _ ] < | $ ~ behind a backslash, so
+// that it reads as literal text in Markdown. "&" stays: a character reference
+// stays one. Works on code points, so a combining mark after "[" changes nothing.
+QString escapeMarkdown(QStringView text);
+
+// Text that will begin a line, with a backslash before a leading # > - + = or
+// before the "." or ")" of a leading number.
+QString escapeBlockStart(const QString& text);
+
+// A link destination in angle brackets, trimmed, with & < > \ made harmless and
+// control characters dropped. Empty input gives "<>".
+QString angleLinkDestination(QStringView text);
+
+// Numeric references and the six basic named ones (amp, lt, gt, quot, apos,
+// nbsp) replaced by their text, in one pass; anything else stays as written.
+QString decodeCharacterReferences(const QString& text);
+
+// The next tag of `text` at or after `from`, or none.
+std::optional<Tag> nextTag(QStringView text, qsizetype from = 0);
+
+// The (name, value) pairs of a tag's attribute text, in order.
+std::vector<AttributePair> attributePairs(QStringView attributes);
+
+// The value of the first attribute called `name` (lower case), with character
+// references decoded; none when it is missing or has no value.
+std::optional<QString> attributeValue(QStringView name, QStringView attributes);
+
+// The text without its tags, comments and declarations; references stay.
+QString stripTags(QStringView text);
+
+// Whether a tag counts as HTML: comments and declarations do; of known
+// elements, closing tags, void elements, elements closed somewhere in the
+// document (`closedElements`) and tags with attributes do.
+bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements);
+
+// Whether the text holds a tag that counts as HTML, or a tag of an element
+// whose end tag is optional.
+bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements);
+
+// The known element names that occur as a closing tag anywhere in the text.
+QSet<QString> closedElementNames(QStringView text);
+
+// The 133 element names that can count as HTML.
+const QSet<QString>& knownElements();
+bool isKnownElement(QStringView name);
+
+// Elements at which the HTML converter ends an open inline code span.
+bool isBlockElement(QStringView name);
+
+}  // namespace verrin::HTMLMarkdown

@@ -1,0 +1,781 @@
+// The md4c adapter: md4c reads the text and reports its structure through five
+// callbacks; the Builder below assembles the document from them.
+
+#include "markdown/MarkdownParser.h"
+
+#include "base/UnicodeText.h"
+#include "markdown/FrontMatter.h"
+#include "markdown/HTMLMarkdown.h"
+#include "markdown/LinkDestinations_p.h"
+#include "markdown/MarkdownFromHTML.h"
+#include "markdown/MathDelimiters.h"
+#include "markdown/Md4c.h"
+#include "markdown/NamedCharacterReferences.h"
+#include "markdown/PageMacros.h"
+
+#include <md4c.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace verrin::MarkdownParser {
+
+namespace {
+
+using LinkDestinations::protectLinkDestinations;
+using LinkDestinations::restoreLinkDelimiters;
+
+// Open spans at once; md4c reports each "*" of "*****..." as one more span.
+constexpr std::size_t maxOpenSpans = 64;
+// Open spans made by inline HTML tags, out of maxOpenSpans.
+constexpr int maxOpenHTMLSpans = 32;
+// Quotes and lists nested deeper are not opened: 100 KB of ">" would
+// otherwise nest 100,000 blocks. Their content joins the innermost open block.
+constexpr int maxContainerDepth = 128;
+// An HTML block's Markdown is parsed again; the converter writes no raw HTML,
+// so that second parse meets none, and a deeper one is never started.
+constexpr int maxHTMLBlockNesting = 1;
+
+// The span type of a span opened by an inline HTML tag.
+constexpr int htmlSpanType = 256;
+
+const QString replacementCharacter = QString(QChar(QChar::ReplacementCharacter));
+
+bool isContainer(MD_BLOCKTYPE type)
+{
+    return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
+}
+
+bool isHTMLSpanTag(QStringView name)
+{
+    return name == u"a" || name == u"b" || name == u"strong" || name == u"i" || name == u"em";
+}
+
+Table::Alignment alignmentOf(MD_ALIGN align)
+{
+    switch (align) {
+    case MD_ALIGN_LEFT:
+        return Table::Alignment::left;
+    case MD_ALIGN_CENTER:
+        return Table::Alignment::center;
+    case MD_ALIGN_RIGHT:
+        return Table::Alignment::right;
+    default:
+        return Table::Alignment::natural;
+    }
+}
+
+// Whether inline math content is acceptable: not empty, and neither its first
+// nor its last character is white space.
+bool isInlineMath(const QString& tex)
+{
+    if (tex.isEmpty() || isWhiteSpace(scalarAt(tex, 0)))
+        return false;
+    Characters characters(tex);
+    Character character;
+    Character last;
+    while (characters.next(character))
+        last = character;
+    return !isWhiteSpace(last.first);
+}
+
+struct InlineContent {
+    Inlines inlines;
+    QString pendingText;
+
+    void flushText()
+    {
+        if (pendingText.isEmpty())
+            return;
+        inlines.push_back(Inline::text(std::move(pendingText)));
+        pendingText = QString();
+    }
+
+    void append(Inline node)
+    {
+        flushText();
+        inlines.push_back(std::move(node));
+    }
+};
+
+struct BlockFrame : InlineContent {
+    explicit BlockFrame(MD_BLOCKTYPE type) : type(type) {}
+
+    MD_BLOCKTYPE type;
+    Blocks blocks;
+    std::vector<ListItem> items;
+    std::optional<bool> checked;
+    Table::Row cells;
+    Table::Row header;
+    std::vector<Table::Row> rows;
+    std::vector<Table::Alignment> alignments;
+    Table::Alignment alignment = Table::Alignment::natural;
+    QString code;
+    long long level = 0;
+    std::optional<QString> language;
+    ListKind listKind;
+    bool tight = false;
+
+    // In a tight list item md4c reports no paragraph: text that stands before
+    // a nested block, or alone, is wrapped in one here.
+    void wrapInlines()
+    {
+        flushText();
+        if (inlines.empty())
+            return;
+        blocks.push_back(Block(Block::Paragraph{std::move(inlines)}));
+        inlines = Inlines();
+    }
+};
+
+struct SpanFrame : InlineContent {
+    int type = 0;
+    QString code;
+    QString destination;
+    std::optional<QString> title;
+    QString tag;  // the element name of a span opened by an HTML tag
+};
+
+MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting);
+
+class Builder {
+public:
+    Builder(QSet<QString> closedElements, bool restoresLinkDelimiters, int htmlNesting)
+        : m_closedElements(std::move(closedElements))
+        , m_restoresLinkDelimiters(restoresLinkDelimiters)
+        , m_htmlNesting(htmlNesting)
+    {
+    }
+
+    Blocks takeResult() { return std::move(m_result); }
+
+    void enterBlock(MD_BLOCKTYPE type, void* detail)
+    {
+        flushHTML();
+        closeHTMLSpans();
+        if (!m_blocks.empty())
+            m_blocks.back().wrapInlines();
+        if (type == MD_BLOCK_HR) {
+            if (!m_blocks.empty())
+                m_blocks.back().blocks.push_back(Block(Block::ThematicBreak{}));
+            return;
+        }
+        if (isContainer(type)) {
+            // An item opens with its list; a quote or list opens only below the cap.
+            const bool opens = type == MD_BLOCK_LI
+                ? !m_blocks.empty() && (m_blocks.back().type == MD_BLOCK_UL || m_blocks.back().type == MD_BLOCK_OL)
+                : m_containerDepth < maxContainerDepth;
+            m_containerOpened.push_back(opens);
+            if (!opens)
+                return;
+            ++m_containerDepth;
+        }
+        BlockFrame frame(type);
+        fillFrame(frame, detail);
+        m_blocks.push_back(std::move(frame));
+    }
+
+    void leaveBlock(MD_BLOCKTYPE type)
+    {
+        if (type == MD_BLOCK_HR)
+            return;
+        flushHTML();
+        m_foreign = 0;
+        m_skippedSpans = 0;
+        while (!m_spans.empty())
+            leaveSpan(m_spans.back().type);
+        if (isContainer(type) && !m_containerOpened.empty()) {
+            const bool opened = m_containerOpened.back();
+            m_containerOpened.pop_back();
+            if (!opened)
+                return;
+            --m_containerDepth;
+        }
+        if (m_blocks.empty())
+            return;
+        BlockFrame frame = std::move(m_blocks.back());
+        m_blocks.pop_back();
+        frame.flushText();
+        finishBlock(frame);
+    }
+
+    void enterSpan(MD_SPANTYPE type, void* detail)
+    {
+        flushHTML();
+        if (m_spans.size() >= maxOpenSpans) {
+            ++m_skippedSpans;
+            return;
+        }
+        if (InlineContent* content = innermostContent())
+            content->flushText();
+        SpanFrame span;
+        span.type = type;
+        if (type == MD_SPAN_A) {
+            const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
+            span.destination = attributeString(a->href);
+            span.title = nonEmpty(attributeString(a->title));
+        } else if (type == MD_SPAN_IMG) {
+            const auto* image = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
+            span.destination = attributeString(image->src);
+            span.title = nonEmpty(attributeString(image->title));
+        }
+        m_spans.push_back(std::move(span));
+    }
+
+    void leaveSpan(int type)
+    {
+        flushHTML();
+        if (type != htmlSpanType) {
+            if (m_skippedSpans > 0) {
+                --m_skippedSpans;
+                return;
+            }
+            closeHTMLSpans();
+        }
+        if (m_spans.empty() || m_spans.back().type != type)
+            return;
+        SpanFrame span = std::move(m_spans.back());
+        m_spans.pop_back();
+        if (type == htmlSpanType)
+            --m_openHTMLSpans;
+        span.flushText();
+        finishSpan(span);
+    }
+
+    void receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size)
+    {
+        if (!text)
+            return;
+        if (!m_blocks.empty() && (m_blocks.back().type == MD_BLOCK_CODE || m_blocks.back().type == MD_BLOCK_HTML)) {
+            receiveVerbatim(type, std::string_view(text, size));
+            return;
+        }
+        m_nullCharReported = false;
+        if (type == MD_TEXT_HTML) {
+            appendDecoded(m_pendingHTML, text, size);
+            return;
+        }
+        flushHTML();
+        if (!m_spans.empty() && isCodeOrMath(m_spans.back().type)) {
+            QString& code = m_spans.back().code;
+            if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
+                code += u' ';
+            else if (type == MD_TEXT_NULLCHAR)
+                code += replacementCharacter;
+            else
+                appendDecoded(code, text, size);
+            return;
+        }
+        switch (type) {
+        case MD_TEXT_NULLCHAR:
+            appendText(replacementCharacter);
+            break;
+        case MD_TEXT_BR:
+            appendInline(Inline::lineBreak());
+            break;
+        case MD_TEXT_SOFTBR:
+            appendInline(Inline::softBreak());
+            break;
+        case MD_TEXT_ENTITY:
+            appendText(decodeEntity(text, size));
+            break;
+        default:
+            if (InlineContent* content = innermostContent())
+                appendDecoded(content->pendingText, text, size);
+        }
+    }
+
+private:
+    std::vector<BlockFrame> m_blocks;
+    std::vector<SpanFrame> m_spans;
+    Blocks m_result;
+    int m_skippedSpans = 0;
+    QSet<QString> m_closedElements;
+    QString m_pendingHTML;
+    int m_foreign = 0;  // depth of open inline "svg" and "math" elements
+    int m_openHTMLSpans = 0;
+    bool m_restoresLinkDelimiters = false;
+    int m_htmlNesting = 0;
+    // One entry per container md4c has entered and not left: whether it was opened.
+    std::vector<bool> m_containerOpened;
+    int m_containerDepth = 0;
+    // md4c reports a NUL in code twice: as a NUL-character piece and again as
+    // the first byte of the next piece.
+    bool m_nullCharReported = false;
+    std::string m_restoreStorage;
+
+    static bool isCodeOrMath(int type)
+    {
+        return type == MD_SPAN_CODE || type == MD_SPAN_LATEXMATH || type == MD_SPAN_LATEXMATH_DISPLAY;
+    }
+
+    static std::optional<QString> nonEmpty(QString text)
+    {
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    }
+
+    // A piece of md4c text as a string: restored, decoded with U+FFFD for
+    // invalid UTF-8 and for NUL bytes.
+    QString decode(const char* text, std::size_t size)
+    {
+        QString result;
+        appendDecoded(result, text, size);
+        return result;
+    }
+
+    // Decodes into `target` directly: most pieces are plain text appended to a run.
+    void appendDecoded(QString& target, const char* text, std::size_t size)
+    {
+        std::string_view bytes(text, size);
+        if (m_restoresLinkDelimiters)
+            bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; });
+        if (ascii) {
+            target.append(QLatin1StringView(bytes.data(), qsizetype(bytes.size())));
+            return;
+        }
+        QString piece = decodeUTF8(bytes);
+        if (std::memchr(bytes.data(), 0, bytes.size()))
+            piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+        target += piece;
+    }
+
+    QString attributeString(const MD_ATTRIBUTE& attribute)
+    {
+        QString result;
+        if (!attribute.text || attribute.size == 0)
+            return result;
+        for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
+            const MD_OFFSET start = attribute.substr_offsets[i];
+            const MD_SIZE size = attribute.substr_offsets[i + 1] - start;
+            const char* piece = attribute.text + start;
+            switch (attribute.substr_types[i]) {
+            case MD_TEXT_NULLCHAR:
+                result += replacementCharacter;
+                break;
+            case MD_TEXT_ENTITY:
+                result += decodeEntity(piece, size);
+                break;
+            default:
+                result += decode(piece, size);
+            }
+        }
+        return result;
+    }
+
+    QString decodeEntity(const char* text, std::size_t size)
+    {
+        const QString piece = decode(text, size);
+        if (piece.startsWith(u"&#")) {
+            const QStringView number = QStringView(piece).sliced(2, std::max<qsizetype>(0, piece.size() - 3));
+            const bool hex = number.startsWith(u'x') || number.startsWith(u'X');
+            bool ok = false;
+            const uint value = (hex ? number.sliced(1) : number).toUInt(&ok, hex ? 16 : 10);
+            if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                return replacementCharacter;
+            const char32_t scalar = value;
+            return QString::fromUcs4(&scalar, 1);
+        }
+        const QByteArray name = piece.toUtf8();
+        const auto reference = namedCharacterReference(std::string_view(name.constData(), name.size()));
+        if (!reference)
+            return piece;
+        QString result;
+        for (char32_t scalar : {reference->first, reference->second})
+            if (scalar != 0 && scalar <= 0x10FFFF && !(scalar >= 0xD800 && scalar <= 0xDFFF))
+                result += QString::fromUcs4(&scalar, 1);
+        return result;
+    }
+
+    void fillFrame(BlockFrame& frame, void* detail)
+    {
+        switch (frame.type) {
+        case MD_BLOCK_UL:
+            frame.tight = static_cast<const MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0;
+            break;
+        case MD_BLOCK_OL: {
+            const auto* list = static_cast<const MD_BLOCK_OL_DETAIL*>(detail);
+            frame.tight = list->is_tight != 0;
+            frame.listKind = ListKind::ordered(list->start, QChar::fromLatin1(list->mark_delimiter));
+            break;
+        }
+        case MD_BLOCK_LI: {
+            const auto* item = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
+            if (item->is_task)
+                frame.checked = item->task_mark != ' ';
+            break;
+        }
+        case MD_BLOCK_H:
+            frame.level = static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level;
+            break;
+        case MD_BLOCK_CODE:
+            frame.language = nonEmpty(attributeString(static_cast<const MD_BLOCK_CODE_DETAIL*>(detail)->lang));
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            frame.alignment = alignmentOf(static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Where a finished block of the popped frame goes; none at the top.
+    BlockFrame* parent() { return m_blocks.empty() ? nullptr : &m_blocks.back(); }
+
+    void appendBlock(Block block)
+    {
+        if (BlockFrame* frame = parent())
+            frame->blocks.push_back(std::move(block));
+    }
+
+    void finishBlock(BlockFrame& frame)
+    {
+        switch (frame.type) {
+        case MD_BLOCK_DOC:
+            frame.wrapInlines();
+            m_result = std::move(frame.blocks);
+            break;
+        case MD_BLOCK_QUOTE:
+            frame.wrapInlines();
+            appendBlock(Block(Block::BlockQuote{std::move(frame.blocks)}));
+            break;
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL:
+            appendBlock(Block(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
+            break;
+        case MD_BLOCK_LI:
+            frame.wrapInlines();
+            if (BlockFrame* list = parent())
+                list->items.push_back(ListItem{std::move(frame.blocks), frame.checked});
+            break;
+        case MD_BLOCK_H:
+            appendBlock(Block(Block::Heading{frame.level, std::move(frame.inlines)}));
+            break;
+        case MD_BLOCK_CODE:
+            if (frame.code.endsWith(u'\n'))
+                frame.code.chop(1);
+            appendBlock(Block(Block::CodeBlock{std::move(frame.language), std::move(frame.code)}));
+            break;
+        case MD_BLOCK_HTML:
+            finishHTMLBlock(frame.code);
+            break;
+        case MD_BLOCK_TABLE:
+            appendBlock(Block(finishedTable(frame)));
+            break;
+        case MD_BLOCK_THEAD:
+        case MD_BLOCK_TBODY:
+            break;
+        case MD_BLOCK_TR:
+            if (m_blocks.size() >= 2) {
+                BlockFrame& table = m_blocks[m_blocks.size() - 2];
+                if (m_blocks.back().type == MD_BLOCK_THEAD)
+                    table.header = std::move(frame.cells);
+                else
+                    table.rows.push_back(std::move(frame.cells));
+            }
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            if (BlockFrame* row = parent())
+                row->cells.push_back(std::move(frame.inlines));
+            if (frame.type == MD_BLOCK_TH)
+                for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
+                    if (it->type == MD_BLOCK_TABLE) {
+                        it->alignments.push_back(frame.alignment);
+                        break;
+                    }
+            break;
+        default:
+            appendBlock(Block(Block::Paragraph{std::move(frame.inlines)}));
+        }
+    }
+
+    // Every row gets as many cells as the header has, or as there are
+    // alignments, whichever is more.
+    static Table finishedTable(BlockFrame& frame)
+    {
+        Table table{std::move(frame.alignments), std::move(frame.header), std::move(frame.rows)};
+        const std::size_t columns = std::max(table.alignments.size(), table.header.size());
+        table.alignments.resize(columns, Table::Alignment::natural);
+        table.header.resize(columns);
+        for (Table::Row& row : table.rows)
+            row.resize(columns);
+        return table;
+    }
+
+    void finishHTMLBlock(const QString& html)
+    {
+        if (!parent() || m_htmlNesting >= maxHTMLBlockNesting)
+            return;
+        const QSet<QString>& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
+            ? HTMLMarkdown::knownElements()
+            : m_closedElements;
+        const QString markdown = markdownFromHTML(html, elements);
+        MarkdownDocument document = parseText(markdown, Macros::keep, m_htmlNesting + 1);
+        Blocks& blocks = parent()->blocks;
+        blocks.insert(blocks.end(), std::make_move_iterator(document.blocks.begin()),
+                      std::make_move_iterator(document.blocks.end()));
+    }
+
+    void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
+    {
+        QString& code = m_blocks.back().code;
+        if (type == MD_TEXT_NULLCHAR) {
+            code += replacementCharacter;
+            m_nullCharReported = true;
+            return;
+        }
+        if (m_nullCharReported && !bytes.empty() && bytes.front() == '\0')
+            bytes.remove_prefix(1);
+        m_nullCharReported = false;
+        appendDecoded(code, bytes.data(), bytes.size());
+    }
+
+    void finishSpan(SpanFrame& span)
+    {
+        switch (span.type) {
+        case MD_SPAN_EM:
+            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
+            break;
+        case MD_SPAN_STRONG:
+            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+            break;
+        case MD_SPAN_A:
+            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
+                                             std::move(span.inlines)}));
+            break;
+        case MD_SPAN_IMG:
+            appendInline(Inline(Inline::Image{std::move(span.destination), std::move(span.title),
+                                              Inline::plainText(span.inlines)}));
+            break;
+        case MD_SPAN_CODE:
+            appendInline(Inline(Inline::Code{std::move(span.code)}));
+            break;
+        case MD_SPAN_DEL:
+            appendInline(Inline(Inline::Strikethrough{std::move(span.inlines)}));
+            break;
+        case MD_SPAN_LATEXMATH:
+            if (isInlineMath(span.code))
+                appendInline(Inline(Inline::Math{std::move(span.code), false}));
+            else
+                appendLiteralMath(span.code);
+            break;
+        case MD_SPAN_LATEXMATH_DISPLAY:
+            appendInline(Inline(Inline::Math{std::move(span.code), true}));
+            break;
+        case htmlSpanType:
+            finishHTMLSpan(span);
+            break;
+        default:
+            appendInlines(std::move(span.inlines));
+        }
+    }
+
+    void finishHTMLSpan(SpanFrame& span)
+    {
+        if (span.tag == u"a" && !span.destination.isEmpty())
+            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
+                                             std::move(span.inlines)}));
+        else if (span.tag == u"b" || span.tag == u"strong")
+            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+        else if (span.tag == u"i" || span.tag == u"em")
+            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
+        else
+            appendInlines(std::move(span.inlines));
+    }
+
+    // Math that is no math stays as its source text, joined to the text before.
+    void appendLiteralMath(const QString& tex)
+    {
+        InlineContent* content = innermostContent();
+        if (!content)
+            return;
+        if (content->pendingText.isEmpty() && !content->inlines.empty()) {
+            if (const auto* text = content->inlines.back().as<Inline::Text>()) {
+                content->pendingText = text->text;
+                content->inlines.pop_back();
+            }
+        }
+        content->pendingText += u'$' + tex + u'$';
+    }
+
+    InlineContent* innermostContent()
+    {
+        if (!m_spans.empty())
+            return &m_spans.back();
+        if (!m_blocks.empty())
+            return &m_blocks.back();
+        return nullptr;
+    }
+
+    void appendText(const QString& text)
+    {
+        if (InlineContent* content = innermostContent())
+            content->pendingText += text;
+    }
+
+    void appendInline(Inline node)
+    {
+        if (InlineContent* content = innermostContent())
+            content->append(std::move(node));
+    }
+
+    void appendInlines(Inlines nodes)
+    {
+        for (Inline& node : nodes)
+            appendInline(std::move(node));
+    }
+
+    void closeHTMLSpans()
+    {
+        while (!m_spans.empty() && m_spans.back().type == htmlSpanType)
+            leaveSpan(htmlSpanType);
+    }
+
+    // ---- Inline HTML ------------------------------------------------------------
+
+    void flushHTML()
+    {
+        if (m_pendingHTML.isEmpty())
+            return;
+        const QString html = std::move(m_pendingHTML);
+        m_pendingHTML = QString();
+        qsizetype position = 0;
+        while (const auto tag = HTMLMarkdown::nextTag(html, position)) {
+            appendText(html.sliced(position, tag->start - position));
+            handleTag(*tag, QStringView(html).sliced(tag->start, tag->end - tag->start));
+            position = tag->end;
+        }
+        appendText(html.sliced(position));
+    }
+
+    void handleTag(const HTMLMarkdown::Tag& tag, QStringView source)
+    {
+        if (tag.isDeclarationOrComment())
+            return;
+        if (m_foreign < 1 && !HTMLMarkdown::isMarkupTag(tag, m_closedElements)) {
+            appendText(source.toString());
+            return;
+        }
+        if ((tag.name == u"svg" || tag.name == u"math") && !tag.attributes.endsWith(u'/'))
+            m_foreign = std::max(0, m_foreign + (tag.closing ? -1 : 1));
+        if (tag.name == u"br" && !tag.closing) {
+            appendInline(Inline::lineBreak());
+        } else if (tag.name == u"img") {
+            if (auto source = HTMLMarkdown::attributeValue(u"src", tag.attributes))
+                appendInline(Inline(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
+                                                  HTMLMarkdown::attributeValue(u"alt", tag.attributes).value_or(QString())}));
+        } else if (isHTMLSpanTag(tag.name)) {
+            if (tag.closing)
+                closeHTMLSpan(tag.name);
+            else
+                openHTMLSpan(tag);
+        }
+    }
+
+    void openHTMLSpan(const HTMLMarkdown::Tag& tag)
+    {
+        if (m_openHTMLSpans >= maxOpenHTMLSpans || m_spans.size() >= maxOpenSpans)
+            return;
+        if (InlineContent* content = innermostContent())
+            content->flushText();
+        SpanFrame span;
+        span.type = htmlSpanType;
+        span.tag = tag.name;
+        if (tag.name == u"a") {
+            span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
+            span.title = HTMLMarkdown::attributeValue(u"title", tag.attributes);
+        }
+        m_spans.push_back(std::move(span));
+        ++m_openHTMLSpans;
+    }
+
+    void closeHTMLSpan(QStringView name)
+    {
+        if (!m_spans.empty() && m_spans.back().type == htmlSpanType && m_spans.back().tag == name)
+            leaveSpan(htmlSpanType);
+    }
+};
+
+// ---- md4c callbacks -------------------------------------------------------------
+
+Builder& builderOf(void* userdata) { return *static_cast<Builder*>(userdata); }
+
+int enterBlock(MD_BLOCKTYPE type, void* detail, void* userdata)
+{
+    builderOf(userdata).enterBlock(type, detail);
+    return 0;
+}
+
+int leaveBlock(MD_BLOCKTYPE type, void*, void* userdata)
+{
+    builderOf(userdata).leaveBlock(type);
+    return 0;
+}
+
+int enterSpan(MD_SPANTYPE type, void* detail, void* userdata)
+{
+    builderOf(userdata).enterSpan(type, detail);
+    return 0;
+}
+
+int leaveSpan(MD_SPANTYPE type, void*, void* userdata)
+{
+    builderOf(userdata).leaveSpan(type);
+    return 0;
+}
+
+int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
+{
+    builderOf(userdata).receiveText(type, text, size);
+    return 0;
+}
+
+Blocks parseBody(const QString& body, int htmlNesting)
+{
+    QSet<QString> closedElements = HTMLMarkdown::closedElementNames(body);
+    QByteArray bytes = body.toUtf8();
+    bool restores = false;
+    if (auto protectedBytes = protectLinkDestinations(bytes)) {
+        bytes = std::move(*protectedBytes);
+        restores = true;
+    }
+    // md4c cannot take more in one call; the rest of such a text is not shown.
+    if (bytes.size() > md4c::maxInputBytes)
+        bytes.truncate(md4c::maxInputBytes);
+    if (bytes.isEmpty())
+        return {};
+    Builder builder(std::move(closedElements), restores, htmlNesting);
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = md4c::dialectFlags;
+    parser.enter_block = enterBlock;
+    parser.leave_block = leaveBlock;
+    parser.enter_span = enterSpan;
+    parser.leave_span = leaveSpan;
+    parser.text = receiveText;
+    md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &builder);
+    return builder.takeResult();
+}
+
+MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting)
+{
+    const FrontMatter::Split split = splitFrontMatter(text);
+    QString body = split.body.toString();
+    if (macros == Macros::expand)
+        body = expandPageMacros(body, split.fields);
+    body = normalizeMathDelimiters(body);
+    return MarkdownDocument{parseBody(body, htmlNesting), split.fields};
+}
+
+}  // namespace
+
+MarkdownDocument parse(const QString& text, Macros macros)
+{
+    return parseText(text, macros, 0);
+}
+
+}  // namespace verrin::MarkdownParser

@@ -1,0 +1,79 @@
+// Hostile pages must parse to some document without crashing and without
+// unbounded growth. Their speed is measured in bench/markdown_parse.
+
+#include "markdown/MarkdownParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+constexpr int mebibyte = 1 << 20;
+
+MarkdownDocument parsed(const QString& markdown)
+{
+    return MarkdownParser::parse(markdown, MarkdownParser::Macros::expand);
+}
+
+// The depth of blocks nested in quotes and list items.
+int containerDepth(const Blocks& blocks)
+{
+    int depth = 0;
+    const Blocks* level = &blocks;
+    while (!level->empty()) {
+        const Block& first = level->front();
+        if (const auto* quote = first.as<Block::BlockQuote>())
+            level = &quote->blocks;
+        else if (const auto* list = first.as<Block::List>(); list && !list->items.empty())
+            level = &list->items.front().blocks;
+        else
+            break;
+        ++depth;
+    }
+    return depth;
+}
+
+}  // namespace
+
+TEST(AdversarialInput, OneMebibyteLinesParse)
+{
+    const QString lines[] = {
+        QString(mebibyte, u'<'),
+        u"]("_qs.repeated(mebibyte / 2),
+        u"\\("_qs.repeated(mebibyte / 2),
+        u"[("_qs.repeated(mebibyte / 2),
+        u"<a "_qs.repeated(mebibyte / 3) + u">"_qs,
+        u"*_"_qs.repeated(mebibyte / 2),
+        u"&#"_qs.repeated(mebibyte / 2),
+        u"$"_qs.repeated(mebibyte),
+        u"| "_qs.repeated(mebibyte / 2) + u"\n|-"_qs.repeated(1000),
+    };
+    for (const QString& line : lines)
+        EXPECT_FALSE(parsed(line).blocks.empty()) << line.left(8).toStdString();
+}
+
+TEST(AdversarialInput, DeepQuotesAreCappedWithoutLosingText)
+{
+    const MarkdownDocument document = parsed(QString(100000, u'>') + u" deep"_qs);
+    EXPECT_EQ(containerDepth(document.blocks), 128);
+    EXPECT_EQ(blocksPlainText(document.blocks), u"deep\n"_qs);
+}
+
+TEST(AdversarialInput, DeepListsAreCappedWithoutLosingText)
+{
+    // Each level is a list and its item: 128 containers make 64 levels.
+    const MarkdownDocument document = parsed(u"- "_qs.repeated(50000) + u"x"_qs);
+    EXPECT_EQ(containerDepth(document.blocks), 64);
+    EXPECT_EQ(blocksPlainText(document.blocks), u"x\n"_qs);
+
+    const MarkdownDocument mixed = parsed(u"> 1. "_qs.repeated(30000) + u"y"_qs);
+    EXPECT_EQ(containerDepth(mixed.blocks), 86);  // 43 quotes and 43 lists with their items
+    EXPECT_EQ(blocksPlainText(mixed.blocks), u"y\n"_qs);
+}
+
+TEST(AdversarialInput, DeepHTMLAndMixedNestingParse)
+{
+    EXPECT_FALSE(parsed(u"<div>\n"_qs + u"<b><i><a href=x>"_qs.repeated(30000)).blocks.empty());
+    EXPECT_FALSE(parsed(u"<table><td>"_qs.repeated(30000)).blocks.empty());
+}
