@@ -4,6 +4,7 @@
 #include "Verrin/loading/OPML.h"
 #include "Verrin/loading/OPMLMarkdown.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
