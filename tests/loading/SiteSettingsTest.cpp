@@ -1,3 +1,4 @@
+#include "Verrin/loading/SessionSiteFetcher.h"
 #include "Verrin/loading/SiteSettings.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackServer.h"
@@ -240,6 +241,32 @@ TEST_F(SiteSettingsLoadTest, MirrorsAreCheckedAndClaimsBounded)
     EXPECT_FALSE(mirror("/docs/q.html", {serverURL("/mirror/")}));  // no such page
     // A loopback site may not claim to mirror w.x.
     EXPECT_FALSE(*test::runTask(settings.markdownMirror(address("https://w.x/docs/p.html"), {serverURL("/other/")})));
+}
+
+}  // namespace
+}  // namespace verrin
+
+namespace verrin {
+namespace {
+
+TEST(SiteSettingsThroughThePageSession, FilesAreReadAndBounded)
+{
+    test::LoopbackServer server({
+        route("/ok/.well-known/praline.json", jsonAnswer(R"({"urlMirrorOf": "https://w.x/"})")),
+        route("/huge/.well-known/praline.json", jsonAnswer(QByteArray(SiteSettings::maxFileSize + 1, ' '))),
+        route("/away/.well-known/praline.json", test::redirectTo("http://localhost:9/x.json")),
+        route("/mirror/p.md", test::textAnswer("# P")),
+    });
+    PageSession session(PageSession::Options{});
+    SessionSiteFetcher fetcher(session);
+    SiteSettings settings(fetcher);
+    const auto folder = [&](const char* path) { return *urlFromQUrl(server.url(QString::fromUtf8(path))); };
+    const auto load = [&](const URL& url) { return *test::runTask(settings.loadSettings(url)); };
+    EXPECT_EQ(load(folder("/ok/")), (File{{}, address("https://w.x/"), {}}));
+    EXPECT_FALSE(load(folder("/huge/")));
+    EXPECT_FALSE(load(folder("/away/")));
+    EXPECT_EQ(server.requests().front().header("Accept"), "application/json");
+    EXPECT_EQ(server.requests().front().header("User-Agent"), userAgent);
 }
 
 }  // namespace
