@@ -1,7 +1,11 @@
 // The main of every test program: a Qt application object for code that needs
-// one, then GoogleTest.
+// one, then GoogleTest. The program's data and settings folders lie in a
+// temporary folder of this process, removed at the end.
+
+#include "base/ApplicationDataFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
@@ -15,6 +19,9 @@ int main(int argc, char** argv)
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
     QCoreApplication application(argc, argv);
+    verrin::useTestFolders();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QDir(verrin::testFolder()).removeRecursively();
+    return result;
 }

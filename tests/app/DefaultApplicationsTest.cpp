@@ -1,0 +1,89 @@
+#include "Verrin/app/DefaultApplications.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+URL address(const char* text)
+{
+    return *URL::parse(QString::fromUtf8(text));
+}
+
+// A desktop of its own: an XDG tree whose mimeapps.list names a fake browser
+// and a fake PDF viewer, each with its .desktop file.
+class DefaultApplicationsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            GTEST_SKIP() << "xdg-utils is not installed";
+        QDir(m_tree.path()).mkpath(QStringLiteral("data/applications"));
+        QDir(m_tree.path()).mkpath(QStringLiteral("config"));
+        // The system's content types, but none of its applications.
+        QDir(m_tree.path()).mkpath(QStringLiteral("shared"));
+        QFile::link(QStringLiteral("/usr/share/mime"), m_tree.file(QStringLiteral("shared/mime")));
+        m_tree.write(QStringLiteral("config/mimeapps.list"),
+            "[Default Applications]\n"
+            "x-scheme-handler/https=fake-browser.desktop\n"
+            "x-scheme-handler/http=fake-browser.desktop\n"
+            "application/pdf=fake-viewer.desktop\n"
+            "text/plain=missing.desktop\n");
+        m_tree.write(QStringLiteral("data/applications/fake-browser.desktop"),
+            "[Desktop Entry]\nType=Application\nName[de]=Falscher Browser\nName=Fake Browser\n"
+            "Exec=true %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n"
+            "[Desktop Action window]\nName=New Window\n");
+        m_tree.write(QStringLiteral("data/applications/fake-viewer.desktop"),
+            "[Desktop Action open]\nName=Not this one\n"
+            "[Desktop Entry]\nType=Application\nName = Fake Viewer\nExec=true %f\nMimeType=application/pdf;\n");
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                 "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("HOME", m_tree.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_tree.file(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_tree.file(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DATA_DIRS", m_tree.file(QStringLiteral("shared")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", m_tree.file(QStringLiteral("none")).toUtf8());
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER"})
+            qunsetenv(name);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+
+    test::TempFolder m_tree;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+TEST_F(DefaultApplicationsTest, NamesTheDesktopsApplications)
+{
+    EXPECT_EQ(defaultApplicationID(address("https://example.com/")), QStringLiteral("fake-browser.desktop"));
+    EXPECT_EQ(defaultApplicationName(address("http://example.com/")), QStringLiteral("Fake Browser"));
+    EXPECT_EQ(defaultBrowserName(), QStringLiteral("Fake Browser"));
+
+    const QString pdf = m_tree.write(QStringLiteral("paper.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(defaultApplicationName(*urlFromQUrl(QUrl::fromLocalFile(pdf))), QStringLiteral("Fake Viewer"));
+
+    // No handler, or a handler whose .desktop file is gone.
+    EXPECT_FALSE(defaultApplicationID(address("mailto:a@example.com")));
+    const QString text = m_tree.write(QStringLiteral("notes.txt"), "plain");
+    EXPECT_FALSE(hasAppToOpen(*urlFromQUrl(QUrl::fromLocalFile(text))));
+    EXPECT_FALSE(openElsewhere(address("mailto:a@example.com")));
+}
+
+TEST_F(DefaultApplicationsTest, DesktopEntryNamesStayInsideTheApplicationFolders)
+{
+    EXPECT_EQ(desktopEntryName(QStringLiteral("fake-viewer.desktop")), QStringLiteral("Fake Viewer"));
+    EXPECT_FALSE(desktopEntryName(QStringLiteral("../config/mimeapps.list")));
+    EXPECT_FALSE(desktopEntryName(QStringLiteral("absent.desktop")));
+}
+
+}  // namespace
+}  // namespace verrin

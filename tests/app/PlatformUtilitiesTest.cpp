@@ -1,0 +1,110 @@
+#include "Verrin/app/AppearanceColors.h"
+#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/Fonts.h"
+
+#include "base/ApplicationDataFolder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+TEST(Fonts, FamiliesAreListedOnceWithoutHiddenNames)
+{
+    const QStringList families = fontFamilies();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        EXPECT_FALSE(family.startsWith(u'.')) << family.toStdString();
+        EXPECT_EQ(families.count(family), 1) << family.toStdString();
+    }
+}
+
+TEST(Fonts, WeightsGoToTheNearestNamedOneTiesToTheLighter)
+{
+    const std::pair<int, QFont::Weight> cases[] = {
+        {1, QFont::Thin},
+        {150, QFont::Thin},
+        {151, QFont::ExtraLight},
+        {400, QFont::Normal},
+        {450, QFont::Normal},
+        {451, QFont::Medium},
+        {650, QFont::DemiBold},
+        {1000, QFont::Black},
+    };
+    for (const auto& [css, weight] : cases)
+        EXPECT_EQ(nearestNamedWeight(css), weight) << css;
+}
+
+TEST(Fonts, FamilyFontFindsInstalledFamiliesIgnoringCase)
+{
+    const QString installed = fontFamilies().front();
+    const auto font = familyFont(installed.toUpper(), 13, 700);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), installed);
+    EXPECT_EQ(font->pointSizeF(), 13);
+    EXPECT_EQ(font->weight(), QFont::Bold);
+
+    EXPECT_TRUE(familyFont(QStringLiteral("Serif"), 12, 400));
+    EXPECT_FALSE(familyFont(QStringLiteral("Rounded"), 12, 400));
+    EXPECT_FALSE(familyFont(QStringLiteral("No Such Family 1234"), 12, 400));
+
+    const QFont both = fontWithTraits(*font, true, true);
+    EXPECT_TRUE(both.italic());
+    EXPECT_TRUE(both.bold());
+    EXPECT_EQ(fontWithTraits(*font, false, false), *font);
+}
+
+TEST(AppearanceColors, ResolvePerAppearance)
+{
+    const QColor black(Qt::black), white(Qt::white), yellow(Qt::yellow), blue(Qt::blue);
+    const DynamicColor text = colorForAppearance(white, black);
+    EXPECT_EQ(text.resolved(Appearance::light), black);
+    EXPECT_EQ(text.resolved(Appearance::dark), white);
+    EXPECT_EQ(text.resolved(Appearance::highContrastDark), white);
+
+    const DynamicColor strong = highContrastColor(text, colorForAppearance(yellow, blue));
+    EXPECT_EQ(strong.resolved(Appearance::light), black);
+    EXPECT_EQ(strong.resolved(Appearance::highContrastLight), blue);
+    EXPECT_EQ(strong.resolved(Appearance::highContrastDark), yellow);
+
+    const DynamicColor translucent = colorForAppearance(QColor::fromHsvF(0, 1, 1, 0.5), QColor::fromCmykF(0, 1, 1, 0));
+    const std::array<float, 4> dark = rgbaComponents(translucent, true);
+    EXPECT_EQ((std::array{dark[0], dark[1], dark[2]}), (std::array<float, 3>{1, 0, 0}));
+    EXPECT_NEAR(dark[3], 0.5, 0.001);
+    EXPECT_EQ(rgbaComponents(translucent, false), (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(rgbaComponents(DynamicColor{}, false), (std::array<float, 4>{0, 0, 0, 1}));
+}
+
+TEST(DesktopActions, CopyingAnAddressLeavesItsURLAndTextOnly)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto old = std::make_unique<QMimeData>();
+    old->setHtml(QStringLiteral("<b>old</b>"));
+    clipboard->setMimeData(old.release());
+
+    copyURLToClipboard(*URL::parse(u"https://h.x/a%20b?q=1"));
+    const QMimeData* data = clipboard->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl(QStringLiteral("https://h.x/a%20b?q=1"))});
+    EXPECT_EQ(data->text(), QStringLiteral("https://h.x/a%20b?q=1"));
+    EXPECT_FALSE(data->hasHtml());
+}
+
+TEST(DesktopActions, WithoutAFileManagerTheFolderIsOpened)
+{
+    QUrl opened;
+    showInFileManager(QStringLiteral("/tmp/some folder/file.md"), [&](const QUrl& folder) { opened = folder; });
+    EXPECT_EQ(opened, QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")));
+}
+
+TEST(DesktopActions, ThemesLiveInTheDataFolder)
+{
+    EXPECT_EQ(themesFolder(), appDataFolder() + QStringLiteral("/Themes"));
+}
+
+}  // namespace
+}  // namespace verrin
