@@ -1,7 +1,14 @@
 // The main of every test program: a Qt application object for code that needs
-// one, then GoogleTest.
+// one, then GoogleTest. Built twice: with VERRIN_TEST_GUI the application is a
+// QGuiApplication, which fonts and text layout need.
 
+#ifdef VERRIN_TEST_GUI
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
@@ -14,7 +21,7 @@ int main(int argc, char** argv)
     // or a leak, depending on timing); without it, each thread frees its own.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
-    QCoreApplication application(argc, argv);
+    TestApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
