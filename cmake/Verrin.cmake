@@ -9,12 +9,20 @@ function(verrin_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# verrin_test(NAME deps...)
-# One GoogleTest executable made of every .cpp in the calling folder.
+# verrin_test(NAME [GUI] deps...)
+# One GoogleTest executable made of every .cpp in the calling folder. Its main
+# makes a QCoreApplication, or with GUI a QGuiApplication (for fonts and text
+# layout).
 function(verrin_test name)
+  cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE verrin_test_support ${ARGN})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE verrin_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE verrin_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

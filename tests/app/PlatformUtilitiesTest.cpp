@@ -96,6 +96,8 @@ TEST(DesktopActions, CopyingAnAddressLeavesItsURLAndTextOnly)
 
 TEST(DesktopActions, WithoutAFileManagerTheFolderIsOpened)
 {
+    // No session bus: the file manager cannot answer, whatever runs on the machine.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/verrin-test-bus");
     QUrl opened;
     showInFileManager(QStringLiteral("/tmp/some folder/file.md"), [&](const QUrl& folder) { opened = folder; });
     EXPECT_EQ(opened, QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")));

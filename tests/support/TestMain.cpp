@@ -1,10 +1,17 @@
 // The main of every test program: a Qt application object for code that needs
-// one, then GoogleTest. The program's data and settings folders lie in a
-// temporary folder of this process, removed at the end.
+// one, then GoogleTest. Built twice: with VERRIN_TEST_GUI the application is a
+// QGuiApplication, which fonts and text layout need. The program's data and
+// settings folders lie in a temporary folder of this process, removed at the end.
 
 #include "base/ApplicationDataFolder.h"
 
+#ifdef VERRIN_TEST_GUI
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +25,7 @@ int main(int argc, char** argv)
     // or a leak, depending on timing); without it, each thread frees its own.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
-    QCoreApplication application(argc, argv);
+    TestApplication application(argc, argv);
     verrin::useTestFolders();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,42 @@
+#pragma once
+
+// Text with a character format per run, built by appending. The renderer
+// assembles paragraphs in it and writes them into a QTextDocument at the end.
+
+#include <QString>
+#include <QTextCharFormat>
+
+#include <vector>
+
+namespace verrin {
+
+class AttributedText {
+public:
+    struct Run {
+        QString text;
+        QTextCharFormat format;
+    };
+
+    AttributedText() = default;
+    AttributedText(const QString& text, const QTextCharFormat& format) { append(text, format); }
+
+    // Appends, joining the last run when the formats are equal.
+    void append(const QString& text, const QTextCharFormat& format);
+    void append(const AttributedText& other);
+    void prepend(const AttributedText& other);
+    // Merges `format` into every run.
+    void merge(const QTextCharFormat& format);
+
+    const std::vector<Run>& runs() const { return m_runs; }
+    qsizetype length() const { return m_length; }
+    bool isEmpty() const { return m_length == 0; }
+    bool hasProperty(int property) const;
+    QTextCharFormat lastFormat() const;
+    QString text() const;
+
+private:
+    std::vector<Run> m_runs;
+    qsizetype m_length = 0;
+};
+
+}  // namespace verrin

@@ -1,0 +1,766 @@
+#include "Verrin/rendering/DocumentRenderer.h"
+
+#include "Verrin/rendering/InlineRenderer.h"
+#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/Syntax.h"
+#include "Verrin/rendering/TextAttributes.h"
+#include "base/UnicodeText.h"
+#include "svg/SVGImage.h"
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verrin {
+
+namespace {
+
+using Element = ThemeSheet::Element;
+using Value = ThemeSheet::Value;
+
+QString key(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+std::optional<double> numberOf(const std::optional<Value>& value)
+{
+    const auto* number = value ? std::get_if<ThemeSheet::Number>(&*value) : nullptr;
+    return number ? std::optional<double>(number->value) : std::nullopt;
+}
+
+std::optional<QString> wordOf(const std::optional<Value>& value)
+{
+    const auto* word = value ? std::get_if<ThemeSheet::Word>(&*value) : nullptr;
+    return word ? std::optional<QString>(word->text) : std::nullopt;
+}
+
+bool isItalic(const std::optional<Value>& value)
+{
+    return value && *value == Value(ThemeSheet::Word{QStringLiteral("italic")});
+}
+
+bool isWhiteSpaceText(const Inline& span)
+{
+    const auto* text = span.as<Inline::Text>();
+    return text && trimmedWhiteSpace(text->text).isEmpty();
+}
+
+bool isDisplayMath(const Inline& span)
+{
+    const auto* math = span.as<Inline::Math>();
+    return math && math->display;
+}
+
+// Counts the pictures of a pictures-only array; none when it is not one.
+std::optional<int> pictureCount(const Inlines& inlines)
+{
+    int count = 0;
+    for (const Inline& span : inlines) {
+        switch (span.kind()) {
+        case Inline::Kind::image:
+            ++count;
+            break;
+        case Inline::Kind::softBreak:
+        case Inline::Kind::lineBreak:
+            break;
+        case Inline::Kind::text:
+            if (!isWhiteSpaceText(span))
+                return std::nullopt;
+            break;
+        case Inline::Kind::link: {
+            const auto inner = pictureCount(span.as<Inline::Link>()->children);
+            if (!inner)
+                return std::nullopt;
+            count += *inner;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return count;
+}
+
+void collectPictures(const Inlines& inlines, std::vector<const Inline::Image*>& pictures)
+{
+    for (const Inline& span : inlines) {
+        if (const auto* image = span.as<Inline::Image>())
+            pictures.push_back(image);
+        else if (const auto* link = span.as<Inline::Link>())
+            collectPictures(link->children, pictures);
+    }
+}
+
+// The segment without breaks at its ends and white space at its edges.
+Inlines closeSegment(Inlines run)
+{
+    const auto isBreak = [](const Inline& span) {
+        return span.kind() == Inline::Kind::softBreak || span.kind() == Inline::Kind::lineBreak;
+    };
+    while (!run.empty() && isBreak(run.front()))
+        run.erase(run.begin());
+    while (!run.empty() && isBreak(run.back()))
+        run.pop_back();
+    if (!run.empty())
+        if (const auto* text = run.front().as<Inline::Text>()) {
+            qsizetype start = 0;
+            while (start < text->text.size() && isWhiteSpace(text->text[start].unicode()))
+                ++start;
+            run.front() = Inline::text(text->text.sliced(start));
+        }
+    if (!run.empty())
+        if (const auto* text = run.back().as<Inline::Text>()) {
+            qsizetype end = text->text.size();
+            while (end > 0 && isWhiteSpace(text->text[end - 1].unicode()))
+                --end;
+            run.back() = Inline::text(text->text.first(end));
+        }
+    std::erase_if(run, [](const Inline& span) {
+        const auto* text = span.as<Inline::Text>();
+        return text && text->text.isEmpty();
+    });
+    return run;
+}
+
+QStringList splitWords(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[ _-]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+QString normalizedWhiteSpace(const QString& text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || isWhiteSpace(text[i].unicode());
+        if (!blank && start < 0)
+            start = i;
+        if (blank && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
+        }
+    }
+    return words.join(u' ');
+}
+
+}  // namespace
+
+DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
+                                                  const std::optional<URL>& base, const Theme& theme, double zoom)
+{
+    DocumentRenderer renderer(base, zoom, theme);
+    const Blocks placed = placeRightMarginImage(blocks, frontMatter);
+    BlockContext context;
+    context.color = theme.text;
+    context.spacing = zoom * numberOf(theme.setting(Element::paragraph, key("margin-bottom"))).value_or(14);
+    for (const Block& block : placed)
+        renderer.renderBlock(block, context);
+    renderer.linkQuoteBars();
+    return {renderer.finish(), renderer.m_anchors};
+}
+
+void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
+{
+    switch (block.kind()) {
+    case Block::Kind::heading:
+        renderHeading(*block.as<Block::Heading>(), context);
+        break;
+    case Block::Kind::paragraph:
+        renderParagraph(block.as<Block::Paragraph>()->inlines, context);
+        break;
+    case Block::Kind::blockQuote:
+        renderQuote(*block.as<Block::BlockQuote>(), context);
+        break;
+    case Block::Kind::list:
+        renderList(*block.as<Block::List>(), context);
+        break;
+    case Block::Kind::codeBlock:
+        renderCodeBlock(*block.as<Block::CodeBlock>(), context);
+        break;
+    case Block::Kind::thematicBreak:
+        renderRule(context);
+        break;
+    case Block::Kind::table:
+        renderTable(*block.as<Table>(), context);
+        break;
+    }
+}
+
+// Fonts and settings
+
+std::optional<ThemeSheet::Value> DocumentRenderer::headingSetting(long long level, const QString& name) const
+{
+    const Element element = ThemeSheet::Element(int(Element::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1);
+    for (const ThemeSheet* sheet : {&m_theme.sheet, &Theme::defaultSheet()})
+        for (Element candidate : {element, Element::headings})
+            if (auto value = sheet->themeValue(candidate, name))
+                return value;
+    return std::nullopt;
+}
+
+QFont DocumentRenderer::bodyFont(bool italic) const
+{
+    return m_theme.font(std::nullopt, italic, m_zoom * 16, QFont::Normal);
+}
+
+QFont DocumentRenderer::headingFont(long long level) const
+{
+    static constexpr std::array<double, 6> sizes{32, 25, 20, 17, 15, 15};
+    const double base = sizes[size_t(std::clamp(level, 1LL, 6LL) - 1)];
+    const double scale = m_theme.textScale;
+    const double size = base > 16 && scale > 0.1 ? m_zoom * (16 + (base - 16) * std::min(scale, 1.5) / scale)
+                                                 : m_zoom * base;
+    const QFont::Weight weight = Theme::weight(headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
+    return m_theme.font(wordOf(headingSetting(level, key("font-family"))),
+                        isItalic(headingSetting(level, key("font-style"))), size, weight);
+}
+
+QFont DocumentRenderer::captionFont() const
+{
+    return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
+                        std::round(m_zoom * 13.6), QFont::Normal);
+}
+
+QFont DocumentRenderer::codeFont(QFont::Weight weight) const
+{
+    return m_theme.codeFont(Element::codeBlock, m_zoom * 13, weight);
+}
+
+double DocumentRenderer::hyphenation() const
+{
+    return m_theme.textScale > 1.5 ? 0.3 : 0;
+}
+
+QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent,
+                                                   double before, double after) const
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
+    format.setLeftMargin(indent);
+    format.setTextIndent(0);
+    format.setRightMargin(0);
+    format.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
+    format.setTopMargin(before);
+    format.setBottomMargin(after);
+    return format;
+}
+
+AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
+{
+    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros};
+    AttributedText text;
+    renderer.render(inlines, {}, text);
+    return text;
+}
+
+// The block paragraph step
+
+void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockFormat& format,
+                                       BlockDecoration::Kind kind, const BlockContext& context)
+{
+    auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_theme);
+    decoration->group = context.group;
+    decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
+    QTextCharFormat end = text.isEmpty() ? QTextCharFormat() : text.lastFormat();
+    if (text.isEmpty())
+        end.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    m_length += text.length() + 1;
+    m_out.push_back({std::move(text), format, end, std::move(decoration)});
+}
+
+void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
+{
+    if (qsizetype(m_out.size()) == paragraphsBefore)
+        return;
+    QTextBlockFormat& format = m_out.back().format;
+    format.setBottomMargin(std::max(format.bottomMargin(), spacing));
+}
+
+// Headings
+
+void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockContext& context)
+{
+    const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
+    if (!m_anchors.contains(slug))
+        m_anchors.insert(slug, int(m_length));
+    const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
+    const ThemeColor color = Theme::color(headingSetting(heading.level, key("color"))).value_or(fallback);
+    AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
+    QTextCharFormat level;
+    level.setProperty(TextProperty::markdownHeading, int(heading.level));
+    text.merge(level);
+    const double border =
+        Theme::border(headingSetting(heading.level, key("border-bottom")), m_theme.separator, 1).width;
+    BlockDecoration::Kind kind = BlockDecoration::Plain{};
+    if (border > 0)
+        kind = BlockDecoration::Underline{heading.level};
+    const QTextBlockFormat format = paragraphFormat(
+        Theme::alignment(headingSetting(heading.level, key("text-align"))), true, context.indent,
+        m_zoom * numberOf(headingSetting(heading.level, key("margin-top"))).value_or(8),
+        m_zoom * numberOf(headingSetting(heading.level, key("margin-bottom"))).value_or(10));
+    appendParagraph(std::move(text), format, kind, context);
+}
+
+// Paragraphs
+
+void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContext& context)
+{
+    const std::vector<Inlines> segments = paragraphSegments(inlines);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const double spacing = i + 1 == segments.size() ? context.spacing : m_zoom * 6;
+        Inlines segment = segments[i];
+        if (segment.size() == 1 && isDisplayMath(segment.front())) {
+            renderDisplayMath(segment.front().as<Inline::Math>()->tex, context, spacing);
+            continue;
+        }
+        if (auto picture = mediaLinkAsPicture(segment))
+            segment = std::move(*picture);
+        const bool isPictureParagraph = context.indent == 0 && pictureCount(segment).value_or(0) > 0;
+        // FIXME: a leading picture of a top-level paragraph floats beside its
+        // text once the float builder exists; until then it stays inline.
+        const std::optional<QString> caption =
+            isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
+        AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
+        const Qt::Alignment alignment = isPictureParagraph
+            ? Qt::Alignment(Qt::AlignHCenter)
+            : Theme::alignment(m_theme.setting(Element::paragraph, key("text-align")));
+        const QTextBlockFormat format =
+            paragraphFormat(alignment, true, context.indent, 0, caption ? m_zoom * 4 : spacing);
+        appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
+        if (caption)
+            renderCaption(*caption, context, spacing);
+    }
+}
+
+void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
+{
+    QTextCharFormat format;
+    format.setFont(captionFont(), QTextCharFormat::FontPropertiesAll);
+    format.setForeground(m_theme.resolved(
+        Theme::color(m_theme.setting(Element::caption, key("color"))).value_or(m_theme.secondary)));
+    format.setProperty(TextProperty::pictureCaption, true);
+    const std::optional<Value> align = m_theme.setting(Element::caption, key("text-align"));
+    const Qt::Alignment alignment = align ? Theme::alignment(align) : Qt::Alignment(Qt::AlignHCenter);
+    appendParagraph(AttributedText(caption, format), paragraphFormat(alignment, true, context.indent, 0, spacing),
+                    BlockDecoration::Plain{}, context);
+}
+
+bool DocumentRenderer::isPicturesOnly(const Inlines& inlines)
+{
+    return pictureCount(inlines).has_value();
+}
+
+std::optional<Inlines> DocumentRenderer::mediaLinkAsPicture(const Inlines& inlines)
+{
+    const Inline* only = nullptr;
+    for (const Inline& span : inlines) {
+        if (isWhiteSpaceText(span))
+            continue;
+        if (only)
+            return std::nullopt;
+        only = &span;
+    }
+    const auto* link = only ? only->as<Inline::Link>() : nullptr;
+    if (!link)
+        return std::nullopt;
+    const std::optional<URL> url = URL::parse(link->destination);
+    if (!url || !isVideoURL(*url) || lowercased(link->destination).startsWith(u"file:"))
+        return std::nullopt;
+    QString alt;
+    for (const Inline& child : link->children) {
+        if (child.kind() == Inline::Kind::image)
+            return std::nullopt;
+        if (const auto* text = child.as<Inline::Text>())
+            alt += text->text;
+    }
+    if (alt == link->destination)
+        alt.clear();
+    return Inlines{Inline(Inline::Image{link->destination, link->title, alt})};
+}
+
+Blocks DocumentRenderer::placeRightMarginImage(const Blocks& blocks, const QMap<QString, QString>& frontMatter)
+{
+    const QString picture = frontMatter.value(QStringLiteral("rightMarginImage"));
+    if (picture.isEmpty() || blocks.empty())
+        return blocks;
+    Blocks placed = blocks;
+    for (Block& block : placed) {
+        const auto* paragraph = block.as<Block::Paragraph>();
+        if (!paragraph || pictureCount(paragraph->inlines).value_or(0) > 0 || mediaLinkAsPicture(paragraph->inlines))
+            continue;
+        Inlines inlines{Inline(Inline::Image{picture, std::nullopt, QString()}), Inline::text(QStringLiteral(" "))};
+        inlines.insert(inlines.end(), paragraph->inlines.begin(), paragraph->inlines.end());
+        block = Block(Block::Paragraph{std::move(inlines)});
+        break;
+    }
+    return placed;
+}
+
+std::vector<Inlines> DocumentRenderer::paragraphSegments(const Inlines& inlines)
+{
+    if (std::none_of(inlines.begin(), inlines.end(), isDisplayMath))
+        return {inlines};
+    std::vector<Inlines> segments;
+    Inlines run;
+    const auto close = [&] {
+        Inlines closed = closeSegment(std::move(run));
+        if (!closed.empty())
+            segments.push_back(std::move(closed));
+        run.clear();
+    };
+    for (const Inline& span : inlines) {
+        if (isDisplayMath(span)) {
+            close();
+            segments.push_back({span});
+        } else {
+            run.push_back(span);
+        }
+    }
+    close();
+    return segments;
+}
+
+std::optional<QString> DocumentRenderer::pictureCaption(const Inlines& segment)
+{
+    std::vector<const Inline::Image*> pictures;
+    collectPictures(segment, pictures);
+    if (pictures.size() != 1)
+        return std::nullopt;
+    if (const auto url = URL::parse(pictures.front()->source); url && isVideoURL(*url))
+        return std::nullopt;
+    return captionText(pictures.front()->alt, pictures.front()->source);
+}
+
+std::optional<QString> DocumentRenderer::captionText(const QString& alt, const QString& source)
+{
+    static const QStringList meaningless{
+        QStringLiteral("image"), QStringLiteral("img"), QStringLiteral("picture"), QStringLiteral("pic"),
+        QStringLiteral("photo"), QStringLiteral("photograph"), QStringLiteral("screenshot"),
+        QStringLiteral("screen shot"), QStringLiteral("screen-shot"), QStringLiteral("alt"),
+        QStringLiteral("alt text"), QStringLiteral("untitled"), QStringLiteral("figure"), QStringLiteral("fig"),
+        QStringLiteral("icon"), QStringLiteral("logo"), QStringLiteral("banner"), QStringLiteral("thumbnail"),
+        QStringLiteral("graphic"), QStringLiteral("illustration"), QStringLiteral("diagram"), QStringLiteral("chart"),
+    };
+    static const QStringList pictureExtensions{
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("svg"), QStringLiteral("heic"), QStringLiteral("heif"),
+        QStringLiteral("avif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+        QStringLiteral("ico"),
+    };
+    static const QRegularExpression schemeAddress(QStringLiteral("^[a-z][a-z0-9+.-]*:\\/\\/"));
+    const QString caption = normalizedWhiteSpace(alt);
+    if (caption.isEmpty())
+        return std::nullopt;
+    const QString lower = lowercased(caption);
+    if (meaningless.contains(lower) || schemeAddress.match(lower).hasMatch() || lower.startsWith(u"data:"))
+        return std::nullopt;
+    if (!caption.contains(u' ') && caption.contains(u'.')
+        && pictureExtensions.contains(lower.sliced(lower.lastIndexOf(u'.') + 1)))
+        return std::nullopt;
+    const std::optional<URL> url = URL::parse(source);
+    if (!url)
+        return caption;
+    QString name = url->path.sliced(url->path.lastIndexOf(u'/') + 1);
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+        name.truncate(dot);
+    const QByteArray decoded = QByteArray::fromPercentEncoding(name.toUtf8());
+    const QString fileWords = splitWords(lowercased(decodeUTF8(std::string_view(decoded.data(), size_t(decoded.size()))))).join(u' ');
+    if (fileWords == splitWords(lower).join(u' '))
+        return std::nullopt;
+    return caption;
+}
+
+// Quotes, rules, tables
+
+void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockContext& context)
+{
+    BlockContext inner;
+    inner.bars = context.bars;
+    inner.bars.push_back(context.indent + m_zoom * 2);
+    inner.indent = context.indent + m_zoom * 20;
+    inner.color = Theme::color(m_theme.setting(Element::quote, key("color"))).value_or(m_theme.secondary);
+    inner.spacing = m_zoom * 10;
+    inner.group = std::make_shared<const BlockGroup>(BlockGroup::Quote{}, context.group);
+    inner.italic = isItalic(m_theme.setting(Element::quote, key("font-style")));
+    const qsizetype before = qsizetype(m_out.size());
+    for (const Block& block : quote.blocks)
+        renderBlock(block, inner);
+    raiseSpacing(before, context.spacing);
+}
+
+void DocumentRenderer::renderRule(const BlockContext& context)
+{
+    QTextCharFormat format;
+    format.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    appendParagraph(AttributedText(QString(QChar(0x200B)), format),
+                    paragraphFormat(Qt::AlignLeft, false, context.indent, m_zoom * 6, context.spacing + m_zoom * 6),
+                    BlockDecoration::Rule{}, context);
+}
+
+void DocumentRenderer::renderTable(const Table& table, const BlockContext& context)
+{
+    // FIXME: tables are laid out by the table builder with its row geometry;
+    // until it exists each row is one paragraph of its cells, tab-separated.
+    const auto renderRow = [&](const Table::Row& row, bool header) {
+        AttributedText text;
+        for (size_t i = 0; i < row.size(); ++i) {
+            QFont font = bodyFont();
+            if (header)
+                font.setWeight(m_theme.bolderWeight(QFont::DemiBold));
+            AttributedText cell = inlineText(row[i], font, context.color);
+            if (i > 0) {
+                QTextCharFormat tab;
+                tab.setFont(font, QTextCharFormat::FontPropertiesAll);
+                text.append(QStringLiteral("\t"), tab);
+            }
+            text.append(cell);
+        }
+        appendParagraph(std::move(text), paragraphFormat(Qt::AlignLeft, false, context.indent, 0, m_zoom * 4),
+                        BlockDecoration::Plain{}, context);
+    };
+    const qsizetype before = qsizetype(m_out.size());
+    renderRow(table.header, true);
+    for (const Table::Row& row : table.rows)
+        renderRow(row, false);
+    raiseSpacing(before, context.spacing);
+}
+
+// Lists
+
+QString DocumentRenderer::listMarkerText(const ListKind& kind, qsizetype index, const BlockGroup* enclosing)
+{
+    if (const auto* ordered = std::get_if<ListKind::Ordered>(&kind.value))
+        return QString::number(ordered->start + index) + ordered->delimiter;
+    int lists = 0;
+    if (enclosing)
+        for (const BlockGroup* group : enclosing->chain())
+            lists += std::holds_alternative<BlockGroup::List>(group->kind) ? 1 : 0;
+    static const std::array<QString, 3> bullets{QStringLiteral("\u2022"), QStringLiteral("\u25E6"),
+                                                QStringLiteral("\u25AA\uFE0E")};
+    return bullets[size_t(lists % 3)];
+}
+
+void DocumentRenderer::renderList(const Block::List& list, const BlockContext& context)
+{
+    constexpr double gap = 8;
+    constexpr double leastColumn = 30;
+    const auto group = std::make_shared<const BlockGroup>(
+        BlockGroup::List{list.kind.isOrdered(), int(list.items.size())}, context.group);
+    const QFontMetricsF metrics(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    double widest = 0;
+    for (size_t i = 0; i < list.items.size(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(listMarkerText(list.kind, qsizetype(i), context.group.get())));
+    const double step = std::max(leastColumn * m_zoom, std::ceil(gap * m_zoom + widest));
+    BlockContext listContext = context;
+    listContext.group = group;
+    const qsizetype before = qsizetype(m_out.size());
+    for (size_t i = 0; i < list.items.size(); ++i)
+        renderListItem(list.items[i], listMarkerText(list.kind, qsizetype(i), context.group.get()), list.tight,
+                       listContext, step);
+    raiseSpacing(before, context.spacing);
+}
+
+void DocumentRenderer::renderListItem(const ListItem& item, const QString& listMarker, bool tight,
+                                      const BlockContext& listContext, double step)
+{
+    constexpr double gap = 8;
+    const QString marker = item.checked ? QString(QChar(*item.checked ? 0x2611 : 0x2610)) : listMarker;
+    BlockContext itemContext = listContext;
+    itemContext.group = std::make_shared<const BlockGroup>(BlockGroup::Item{marker, item.checked}, listContext.group);
+    itemContext.indent = listContext.indent + step;
+    itemContext.spacing = m_zoom * (tight ? 4 : 12);
+    const qsizetype start = qsizetype(m_out.size());
+    const qsizetype startOffset = m_length;
+    const bool startsWithText = !item.blocks.empty()
+        && (item.blocks.front().kind() == Block::Kind::heading || item.blocks.front().kind() == Block::Kind::paragraph);
+    if (!startsWithText)
+        appendParagraph({}, paragraphFormat(Qt::AlignLeft, false, itemContext.indent, 0, itemContext.spacing),
+                        BlockDecoration::Plain{}, itemContext);
+    for (const Block& block : item.blocks)
+        renderBlock(block, itemContext);
+    if (qsizetype(m_out.size()) == start)
+        return;
+
+    QTextCharFormat markerFormat;
+    markerFormat.setFont(m_theme.digitFont(16 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    const ThemeColor color = item.checked
+        ? ThemeColor(Qt::transparent)
+        : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
+    markerFormat.setForeground(m_theme.resolved(color));
+    Paragraph& first = m_out[size_t(start)];
+    first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
+    m_length += marker.size() + 2;
+    const double contentIndent = itemContext.indent;
+    first.format.setLeftMargin(contentIndent);
+    first.format.setTextIndent(listContext.indent - contentIndent);
+    first.format.setTabPositions({QTextOption::Tab(contentIndent - gap * m_zoom, QTextOption::RightTab),
+                                  QTextOption::Tab(contentIndent, QTextOption::LeftTab)});
+    first.decoration->task = item.checked;
+    // The marker moved the item's text: headings inside it begin later now.
+    for (auto anchor = m_anchors.begin(); anchor != m_anchors.end(); ++anchor)
+        if (anchor.value() >= startOffset)
+            anchor.value() += int(marker.size() + 2);
+}
+
+// Code, formulas and SVG
+
+void DocumentRenderer::renderCodeBlock(const Block::CodeBlock& code, const BlockContext& context)
+{
+    const QString language = lowercased(code.language.value_or(QString()));
+    if (language == u"math") {
+        // The trial runs on a copy of the page's macros, so that the formula's
+        // definitions are charged to the page once, by the real layout.
+        MathMacros trial = m_macros;
+        try {
+            layoutFormula(code.code, true, trial, bodyFont().pointSizeF() / fontPointsPerPagePixel * 1.1);
+        } catch (const MathError&) {
+            renderCode(code, context);
+            return;
+        }
+        renderDisplayMath(code.code, context, context.spacing);
+        return;
+    }
+    if (language == u"svg") {
+        if (const auto address = svgDataURL(code.code)) {
+            renderSVG(code.code, *address, context);
+            return;
+        }
+    }
+    renderCode(code, context);
+}
+
+void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockContext& context)
+{
+    QString text = code.code;
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        text = QStringLiteral(" ");
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QChar::LineSeparator);
+
+    QTextCharFormat base;
+    base.setFont(codeFont(), QTextCharFormat::FontPropertiesAll);
+    base.setForeground(m_theme.resolved(
+        Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
+    AttributedText styled;
+    const std::optional<Syntax::Language> language = Syntax::languageNamed(code.language);
+    if (!language) {
+        styled.append(text, base);
+    } else {
+        qsizetype at = 0;
+        for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
+            styled.append(text.sliced(at, token.start - at), base);
+            QTextCharFormat format = base;
+            format.setForeground(m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
+            if (token.kind == Syntax::Kind::keyword)
+                format.setFont(codeFont(QFont::DemiBold), QTextCharFormat::FontPropertiesAll);
+            styled.append(text.sliced(token.start, token.length), format);
+            at = token.start + token.length;
+        }
+        styled.append(text.sliced(at), base);
+    }
+    QTextBlockFormat format = paragraphFormat(Qt::AlignLeft, false, context.indent + m_zoom * 14, m_zoom * 12,
+                                              m_zoom * 12 + context.spacing);
+    format.setRightMargin(m_zoom * 14);
+    format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
+    appendParagraph(std::move(styled), format, BlockDecoration::Code{code.language}, context);
+}
+
+void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
+{
+    const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
+    QTextCharFormat base;
+    base.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    base.setForeground(m_theme.resolved(color));
+    AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
+    appendParagraph(std::move(text),
+                    paragraphFormat(Qt::AlignHCenter, false, context.indent, m_zoom * 6, spacing),
+                    BlockDecoration::Plain{}, context);
+}
+
+void DocumentRenderer::renderSVG(const QString& code, const QString& dataURL, const BlockContext& context)
+{
+    static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)<\\/title>"));
+    const QRegularExpressionMatch match = title.match(code);
+    const QString alt = match.hasMatch() ? match.captured(1) : QStringLiteral("SVG");
+    AttributedText text =
+        inlineText({Inline(Inline::Image{dataURL, std::nullopt, alt})}, bodyFont(), context.color);
+    appendParagraph(std::move(text), paragraphFormat(Qt::AlignHCenter, false, context.indent, 0, context.spacing),
+                    BlockDecoration::Plain{}, context);
+}
+
+std::optional<QString> svgDataURL(const QString& code)
+{
+    constexpr qsizetype maxSVGBytes = 4 * 1024 * 1024;  // a page's own picture; larger ones are someone's mistake
+    const QByteArray bytes = code.toUtf8();
+    if (bytes.size() > maxSVGBytes || !code.contains(QStringLiteral("<svg")))
+        return std::nullopt;
+    if (!SVGImage::load(bytes, SVGImage::EmbeddedFonts::ignored))
+        return std::nullopt;
+    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+// Finishing
+
+void DocumentRenderer::linkQuoteBars()
+{
+    BlockDecoration* previous = nullptr;
+    for (const Paragraph& paragraph : m_out) {
+        BlockDecoration* decoration = paragraph.decoration.get();
+        if (decoration == previous)
+            continue;
+        if (previous) {
+            QSet<double> shared;
+            for (double bar : decoration->bars)
+                if (std::find(previous->bars.begin(), previous->bars.end(), bar) != previous->bars.end())
+                    shared.insert(bar);
+            previous->barsBelow = shared;
+            decoration->barsAbove = shared;
+        }
+        previous = decoration;
+    }
+}
+
+std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
+{
+    auto document = std::make_shared<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    QTextCharFormat glow;
+    if (m_theme.glow) {
+        QColor shadow = m_theme.resolved(m_theme.text);
+        shadow.setAlphaF(0.55f);
+        glow.setProperty(TextProperty::shadowColor, shadow);
+        glow.setProperty(TextProperty::shadowBlur, m_zoom * 5);
+    }
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    for (size_t i = 0; i < m_out.size(); ++i) {
+        const Paragraph& paragraph = m_out[i];
+        QTextCharFormat end = paragraph.endFormat;
+        end.merge(glow);
+        if (i == 0) {
+            cursor.setBlockFormat(paragraph.format);
+            cursor.setBlockCharFormat(end);
+        } else {
+            cursor.insertBlock(paragraph.format, end);
+        }
+        for (const AttributedText::Run& run : paragraph.text.runs()) {
+            QTextCharFormat format = run.format;
+            format.merge(glow);
+            cursor.insertText(run.text, format);
+        }
+        cursor.block().setUserData(new BlockData(paragraph.decoration));
+    }
+    cursor.endEditBlock();
+    return document;
+}
+
+}  // namespace verrin

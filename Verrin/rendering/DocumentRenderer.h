@@ -1,0 +1,113 @@
+#pragma once
+
+// A parsed page as rich text: every block becomes one or more paragraphs of a
+// QTextDocument, styled by a Theme at a zoom, each with a BlockDecoration for
+// the layout engine, together with the text offsets of the heading anchors.
+// Rendering is synchronous, never fails and may run on any thread; the
+// document belongs to the calling thread until moved.
+
+#include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/Theme.h"
+#include "markdown/MarkdownDocument.h"
+#include "math/MathMacros.h"
+
+#include <QHash>
+#include <QTextBlockFormat>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace verrin {
+
+// What the blocks of one nesting level share.
+struct BlockContext {
+    double indent = 0;
+    std::vector<double> bars;
+    ThemeColor color;
+    double spacing = 0;
+    std::shared_ptr<const BlockGroup> group;
+    bool italic = false;
+};
+
+class DocumentRenderer {
+public:
+    struct Output {
+        std::shared_ptr<QTextDocument> text;
+        QHash<QString, int> anchors;  // heading slug to the offset where the heading begins
+    };
+
+    static Output render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
+                         const std::optional<URL>& base, const Theme& theme, double zoom);
+
+    // The blocks with the "rightMarginImage" picture put in front of the
+    // first paragraph with text.
+    static Blocks placeRightMarginImage(const Blocks& blocks, const QMap<QString, QString>& frontMatter);
+    // A lone link to a video as a picture of it, or none.
+    static std::optional<Inlines> mediaLinkAsPicture(const Inlines& inlines);
+    // A paragraph cut at its display formulas; a formula is a segment alone.
+    static std::vector<Inlines> paragraphSegments(const Inlines& inlines);
+    static std::optional<QString> pictureCaption(const Inlines& segment);
+    static std::optional<QString> captionText(const QString& alt, const QString& source);
+    static bool isPicturesOnly(const Inlines& inlines);
+    // The marker of list item `index`, under the groups enclosing the list.
+    static QString listMarkerText(const ListKind& kind, qsizetype index, const BlockGroup* enclosing);
+
+    QFont bodyFont(bool italic = false) const;
+    QFont headingFont(long long level) const;
+    QFont captionFont() const;
+    QFont codeFont(QFont::Weight weight = QFont::Normal) const;
+
+private:
+    struct Paragraph {
+        AttributedText text;
+        QTextBlockFormat format;
+        QTextCharFormat endFormat;  // the format of the paragraph's end
+        std::shared_ptr<BlockDecoration> decoration;
+    };
+
+    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
+        : m_base(std::move(base)), m_zoom(zoom), m_theme(theme)
+    {
+    }
+
+    void renderBlock(const Block& block, const BlockContext& context);
+    void renderHeading(const Block::Heading& heading, const BlockContext& context);
+    void renderParagraph(const Inlines& inlines, const BlockContext& context);
+    void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
+    void renderList(const Block::List& list, const BlockContext& context);
+    void renderListItem(const ListItem& item, const QString& marker, bool tight, const BlockContext& listContext,
+                        double step);
+    void renderCodeBlock(const Block::CodeBlock& code, const BlockContext& context);
+    void renderCode(const Block::CodeBlock& code, const BlockContext& context);
+    void renderSVG(const QString& code, const QString& dataURL, const BlockContext& context);
+    void renderDisplayMath(const QString& tex, const BlockContext& context, double spacing);
+    void renderRule(const BlockContext& context);
+    void renderTable(const Table& table, const BlockContext& context);
+    void renderCaption(const QString& text, const BlockContext& context, double spacing);
+    // Appends one paragraph with its decoration.
+    void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
+                         const BlockContext& context);
+    void raiseSpacing(qsizetype paragraphsBefore, double spacing);
+    AttributedText inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color);
+    QTextBlockFormat paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent, double before,
+                                     double after) const;
+    double hyphenation() const;
+    std::optional<ThemeSheet::Value> headingSetting(long long level, const QString& key) const;
+    void linkQuoteBars();
+    std::shared_ptr<QTextDocument> finish() const;
+
+    std::optional<URL> m_base;
+    double m_zoom;
+    const Theme& m_theme;
+    std::vector<Paragraph> m_out;
+    qsizetype m_length = 0;  // of the text so far, each paragraph with its end
+    QHash<QString, int> m_anchors;
+    MathMacros m_macros;
+};
+
+// The data address of an SVG picture's source, or none when the source is
+// not a usable picture.
+std::optional<QString> svgDataURL(const QString& code);
+
+}  // namespace verrin

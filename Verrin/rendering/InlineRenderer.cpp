@@ -1,0 +1,250 @@
+#include "Verrin/rendering/InlineRenderer.h"
+
+#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/WebAddress.h"
+#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/TextAttributes.h"
+#include "base/UnicodeText.h"
+#include "svg/SVGImage.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <memory>
+
+namespace verrin {
+
+namespace {
+
+using Element = ThemeSheet::Element;
+
+bool isWhiteSpaceText(const Inline& span)
+{
+    const auto* text = span.as<Inline::Text>();
+    return text && trimmedWhiteSpace(text->text).isEmpty();
+}
+
+// The size of an inline SVG picture, known without loading it.
+std::optional<QSizeF> knownSize(const std::optional<URL>& url)
+{
+    constexpr QStringView prefix = u"data:image/svg+xml;base64,";
+    if (!url)
+        return std::nullopt;
+    const QString text = url->toString();
+    if (!text.startsWith(prefix))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.sliced(prefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const auto image = SVGImage::load(*decoded, SVGImage::EmbeddedFonts::ignored);
+    if (!image)
+        return std::nullopt;
+    return image->size();
+}
+
+}  // namespace
+
+QString pathExtension(const URL& url)
+{
+    const QString segment = url.path.sliced(url.path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = segment.lastIndexOf(u'.');
+    return dot < 0 ? QString() : lowercased(QStringView(segment).sliced(dot + 1));
+}
+
+bool isVideoURL(const URL& url)
+{
+    static const QStringList videoExtensions{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"),
+                                             QStringLiteral("m3u8")};
+    return videoExtensions.contains(pathExtension(url));
+}
+
+void InlineRenderer::render(const Inlines& inlines, const Style& style, AttributedText& target) const
+{
+    for (const Inline& span : inlines) {
+        switch (span.kind()) {
+        case Inline::Kind::text:
+            target.append(span.as<Inline::Text>()->text, attributes(style));
+            break;
+        case Inline::Kind::code: {
+            Style code = style;
+            code.code = true;
+            target.append(span.as<Inline::Code>()->code, attributes(code));
+            break;
+        }
+        case Inline::Kind::emphasis: {
+            Style italic = style;
+            italic.italic = true;
+            render(span.as<Inline::Emphasis>()->children, italic, target);
+            break;
+        }
+        case Inline::Kind::strong: {
+            Style bold = style;
+            bold.bold = true;
+            render(span.as<Inline::Strong>()->children, bold, target);
+            break;
+        }
+        case Inline::Kind::strikethrough: {
+            Style strike = style;
+            strike.strike = true;
+            render(span.as<Inline::Strikethrough>()->children, strike, target);
+            break;
+        }
+        case Inline::Kind::link:
+            renderLink(*span.as<Inline::Link>(), style, target);
+            break;
+        case Inline::Kind::image: {
+            const auto* image = span.as<Inline::Image>();
+            const std::optional<URL> url = pictureURL(image->source);
+            RemoteImageAttachment attachment = picture(url, image->alt, image->title);
+            if (url && isVideoURL(*url)) {
+                attachment = picture(std::nullopt, image->alt, image->title);
+                attachment.video = url;
+                attachment.page = base;
+                attachment.isLinked = false;
+            } else {
+                attachment.isLinked = style.link.has_value();
+            }
+            appendAttachment(std::move(attachment), style, target);
+            break;
+        }
+        case Inline::Kind::math: {
+            const auto* math = span.as<Inline::Math>();
+            const ThemeColor mathColor =
+                Theme::color(theme.setting(Element::maths, QStringLiteral("color"))).value_or(color);
+            target.append(buildMathAttachment(math->tex, math->display, font, mathColor, theme, attributes(style),
+                                              macros));
+            break;
+        }
+        case Inline::Kind::softBreak:
+            target.append(QStringLiteral(" "), attributes(style));
+            break;
+        case Inline::Kind::lineBreak:
+            target.append(QString(QChar::LineSeparator), attributes(style));
+            break;
+        }
+    }
+}
+
+void InlineRenderer::renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const
+{
+    const std::optional<URL> url = pictureURL(link.destination);
+    if (url && isVideoURL(*url)) {
+        if (const Inline::Image* poster = soleImage(link.children)) {
+            RemoteImageAttachment video = picture(pictureURL(poster->source), poster->alt, poster->title);
+            video.video = url;
+            video.page = base;
+            appendAttachment(std::move(video), style, target);
+            return;
+        }
+    }
+    Style linked = style;
+    if (url)
+        linked.link = url;
+    render(link.children, linked, target);
+}
+
+RemoteImageAttachment InlineRenderer::picture(const std::optional<URL>& url, const QString& alt,
+                                              const std::optional<QString>& title) const
+{
+    RemoteImageAttachment attachment;
+    attachment.url = url;
+    attachment.alt = alt;
+    attachment.title = title;
+    if (base)
+        attachment.pageOrigin = originKey(*base);
+    attachment.zoom = zoom > 0 && std::isfinite(zoom) ? zoom : 1;
+    attachment.knownSize = knownSize(url);
+    return attachment;
+}
+
+void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const Style& style,
+                                      AttributedText& target) const
+{
+    if (attachment.video && attachment.alt.isEmpty())
+        attachment.alt = QCoreApplication::translate("InlineRenderer", "Video");
+    QTextCharFormat format = attributes(style);
+    format.setObjectType(TextObject::picture);
+    format.setProperty(TextProperty::attachment,
+                       QVariant::fromValue(std::make_shared<const RemoteImageAttachment>(std::move(attachment))));
+    target.append(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+QTextCharFormat InlineRenderer::attributes(const Style& style) const
+{
+    const double size = font.pointSizeF() / fontPointsPerPagePixel;
+    QFont styled = style.code ? theme.codeFont(Element::code, size * 0.88, QFont::Normal) : font;
+    if (style.italic || style.bold) {
+        const QString key = styled.key() + u' ' + QString::number(styled.pointSizeF()) + u' '
+            + (style.italic ? QStringLiteral("true") : QStringLiteral("false")) + u' '
+            + (style.bold ? QStringLiteral("true") : QStringLiteral("false"));
+        styled = Theme::cachedFont(key, [&] {
+            QFont traits = styled;
+            if (style.italic)
+                traits.setItalic(true);
+            if (style.bold)
+                traits.setWeight(std::max(traits.weight(), QFont::Bold));
+            return traits;
+        });
+    }
+    ThemeColor foreground = color;
+    const auto override = [&](bool on, Element element) {
+        if (!on)
+            return;
+        if (const auto found = Theme::color(theme.setting(element, QStringLiteral("color"))))
+            foreground = *found;
+    };
+    // Links take the theme's link colour, which a text view would otherwise add.
+    override(style.link.has_value(), Element::link);
+    override(style.italic, Element::italic);
+    override(style.bold, Element::bold);
+    override(style.strike, Element::strikethrough);
+    override(style.code, Element::code);
+
+    QTextCharFormat format;
+    format.setFont(styled, QTextCharFormat::FontPropertiesAll);
+    const QColor resolved = theme.resolved(foreground);
+    format.setForeground(resolved);
+    if (style.code)
+        format.setProperty(TextProperty::inlineCode, true);
+    if (style.strike) {
+        format.setFontStrikeOut(true);
+        QColor strike = resolved;
+        strike.setAlphaF(resolved.alphaF() * 0.7f);
+        format.setProperty(TextProperty::strikeColor, strike);
+    }
+    if (style.link) {
+        format.setAnchor(true);
+        format.setAnchorHref(style.link->toString());
+        if (theme.underlinesLinks())
+            format.setFontUnderline(true);
+    }
+    return format;
+}
+
+std::optional<URL> InlineRenderer::pictureURL(const QString& text) const
+{
+    std::optional<URL> url = resolveLink(text, base);
+    const auto isFile = [](const std::optional<URL>& address) {
+        return address && address->scheme && lowercased(*address->scheme) == u"file";
+    };
+    if (isFile(url) && !isFile(base))
+        return std::nullopt;
+    return url;
+}
+
+const Inline::Image* InlineRenderer::soleImage(const Inlines& children)
+{
+    const Inline::Image* found = nullptr;
+    for (const Inline& child : children) {
+        if (isWhiteSpaceText(child))
+            continue;
+        if (found || child.kind() != Inline::Kind::image)
+            return nullptr;
+        found = child.as<Inline::Image>();
+    }
+    return found;
+}
+
+}  // namespace verrin

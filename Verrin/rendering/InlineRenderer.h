@@ -1,0 +1,51 @@
+#pragma once
+
+// The spans of one block as formatted text: fonts, colours, strike lines and
+// links of every run, attachment characters for pictures, videos and
+// formulas, and the inline-code mark.
+
+#include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/Theme.h"
+#include "markdown/MarkdownDocument.h"
+#include "math/MathMacros.h"
+
+namespace verrin {
+
+struct InlineRenderer {
+    struct Style {
+        bool italic = false;
+        bool bold = false;
+        bool code = false;
+        bool strike = false;
+        std::optional<URL> link;
+    };
+
+    std::optional<URL> base;
+    QFont font;
+    ThemeColor color;
+    const Theme& theme;
+    double zoom = 1;
+    MathMacros& macros;
+
+    void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
+    QTextCharFormat attributes(const Style& style) const;
+    // A link or picture address resolved against the page; file addresses
+    // only on file pages.
+    std::optional<URL> pictureURL(const QString& text) const;
+    // The one image among a link's children, white space aside.
+    static const Inline::Image* soleImage(const Inlines& children);
+
+private:
+    void renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const;
+    void appendAttachment(RemoteImageAttachment attachment, const Style& style, AttributedText& target) const;
+    RemoteImageAttachment picture(const std::optional<URL>& url, const QString& alt,
+                                  const std::optional<QString>& title) const;
+};
+
+// Whether the path of `url` ends in a video extension (compared lower-cased).
+bool isVideoURL(const URL& url);
+// The lower-cased extension of a URL's last path segment.
+QString pathExtension(const URL& url);
+
+}  // namespace verrin

@@ -1,0 +1,196 @@
+#include "Verrin/rendering/RenderDump.h"
+
+#include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/TextAttributes.h"
+#include "Verrin/rendering/Theme.h"
+
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace verrin {
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(std::round(value * 10) / 10, 'g', 8);
+}
+
+QString escaped(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\' + QString(c);
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x200B || c.unicode() == 0xFFFC
+                 || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0)
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString alignmentName(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (alignment & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    if (alignment & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (alignment & Qt::AlignAbsolute)
+        return QStringLiteral("left");
+    return QStringLiteral("natural");
+}
+
+QString barsText(const std::vector<double>& bars)
+{
+    QStringList parts;
+    for (double bar : bars)
+        parts.append(number(bar));
+    return u'[' + parts.join(u',') + u']';
+}
+
+QString setText(const QSet<double>& bars)
+{
+    std::vector<double> sorted(bars.begin(), bars.end());
+    std::sort(sorted.begin(), sorted.end());
+    return barsText(sorted);
+}
+
+QString kindText(const BlockDecoration::Kind& kind)
+{
+    if (const auto* code = std::get_if<BlockDecoration::Code>(&kind))
+        return QStringLiteral("code(%1)").arg(code->language.value_or(QStringLiteral("-")));
+    if (const auto* underline = std::get_if<BlockDecoration::Underline>(&kind))
+        return QStringLiteral("underline(%1)").arg(underline->level);
+    if (std::holds_alternative<BlockDecoration::TableRow>(kind))
+        return QStringLiteral("tableRow");
+    if (std::holds_alternative<BlockDecoration::Rule>(kind))
+        return QStringLiteral("rule");
+    return QStringLiteral("plain");
+}
+
+QString groupText(const BlockGroup* group)
+{
+    if (!group)
+        return QStringLiteral("-");
+    QStringList parts;
+    for (const BlockGroup* link : group->chain()) {
+        if (const auto* list = std::get_if<BlockGroup::List>(&link->kind))
+            parts.append(QStringLiteral("list(%1,%2)").arg(list->ordered ? QStringLiteral("ordered") : QStringLiteral("bullet")).arg(list->count));
+        else if (const auto* item = std::get_if<BlockGroup::Item>(&link->kind))
+            parts.append(QStringLiteral("item(%1)").arg(escaped(item->marker)));
+        else
+            parts.append(QStringLiteral("quote"));
+    }
+    return parts.join(u'>');
+}
+
+QString decorationText(const BlockDecoration* decoration)
+{
+    if (!decoration)
+        return QStringLiteral("none");
+    QString text = kindText(decoration->kind) + QStringLiteral(" indent=") + number(decoration->indent);
+    if (!decoration->bars.empty())
+        text += QStringLiteral(" bars=") + barsText(decoration->bars) + QStringLiteral(" above=")
+            + setText(decoration->barsAbove) + QStringLiteral(" below=") + setText(decoration->barsBelow);
+    if (decoration->task)
+        text += QStringLiteral(" task=") + (*decoration->task ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+    if (decoration->hasInlineCode)
+        text += QStringLiteral(" inlineCode");
+    return text + QStringLiteral(" group=") + groupText(decoration->group.get());
+}
+
+QString blockFormatText(const QTextBlockFormat& format)
+{
+    QString text = QStringLiteral("align=") + alignmentName(format.alignment()) + QStringLiteral(" left=")
+        + number(format.leftMargin());
+    if (format.textIndent() != 0)
+        text += QStringLiteral(" first=") + number(format.textIndent());
+    if (format.rightMargin() != 0)
+        text += QStringLiteral(" right=") + number(format.rightMargin());
+    text += QStringLiteral(" before=") + number(format.topMargin()) + QStringLiteral(" after=")
+        + number(format.bottomMargin());
+    if (format.doubleProperty(TextProperty::hyphenation) > 0)
+        text += QStringLiteral(" hyphenation=") + number(format.doubleProperty(TextProperty::hyphenation));
+    QStringList tabs;
+    for (const QTextOption::Tab& tab : format.tabPositions())
+        tabs.append((tab.type == QTextOption::RightTab ? QStringLiteral("R") : QStringLiteral("L")) + number(tab.position));
+    if (!tabs.isEmpty())
+        text += QStringLiteral(" tabs=") + tabs.join(u',');
+    return text;
+}
+
+QString attachmentText(const QTextCharFormat& format)
+{
+    const QVariant value = format.property(TextProperty::attachment);
+    if (format.objectType() == TextObject::formula) {
+        const auto formula = value.value<std::shared_ptr<const MathAttachment>>();
+        return QStringLiteral(" formula=\"") + escaped(formula ? formula->latex : QString()) + u'"';
+    }
+    const auto picture = value.value<std::shared_ptr<const RemoteImageAttachment>>();
+    if (!picture)
+        return {};
+    QString text = picture->video ? QStringLiteral(" video=") + picture->video->toString() : QString();
+    text += QStringLiteral(" picture=") + (picture->url ? picture->url->toString() : QStringLiteral("-"));
+    text += QStringLiteral(" alt=\"") + escaped(picture->alt) + u'"';
+    if (picture->isLinked)
+        text += QStringLiteral(" linked");
+    return text;
+}
+
+QString charFormatText(const QTextCharFormat& format)
+{
+    const QFont font = format.font();
+    QString text = font.family() + u' ' + number(font.pointSizeF() / fontPointsPerPagePixel);
+    if (font.weight() != QFont::Normal)
+        text += QStringLiteral(" w") + QString::number(int(font.weight()));
+    if (font.italic())
+        text += QStringLiteral(" italic");
+    text += u' ' + format.foreground().color().name(QColor::HexArgb);
+    if (format.hasProperty(TextProperty::markdownHeading))
+        text += QStringLiteral(" heading=") + QString::number(format.intProperty(TextProperty::markdownHeading));
+    if (format.boolProperty(TextProperty::pictureCaption))
+        text += QStringLiteral(" caption");
+    if (format.boolProperty(TextProperty::inlineCode))
+        text += QStringLiteral(" code");
+    if (format.boolProperty(TextProperty::mathGap))
+        text += QStringLiteral(" mathGap");
+    if (format.fontStrikeOut())
+        text += QStringLiteral(" strike=") + format.colorProperty(TextProperty::strikeColor).name(QColor::HexArgb);
+    if (format.fontUnderline())
+        text += QStringLiteral(" underline");
+    if (format.isAnchor())
+        text += QStringLiteral(" link=") + format.anchorHref();
+    if (format.hasProperty(TextProperty::shadowColor))
+        text += QStringLiteral(" glow=") + format.colorProperty(TextProperty::shadowColor).name(QColor::HexArgb)
+            + u'/' + number(format.doubleProperty(TextProperty::shadowBlur));
+    return text + attachmentText(format);
+}
+
+}  // namespace
+
+QString dumpRenderedText(const QTextDocument& document)
+{
+    QString dump;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        dump += QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
+        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block)) + u'\n';
+        dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
+                + charFormatText(piece.charFormat()) + u'\n';
+        }
+    }
+    return dump;
+}
+
+}  // namespace verrin

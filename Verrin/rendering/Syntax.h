@@ -1,0 +1,62 @@
+#pragma once
+
+// Colouring of code blocks: one forward pass over the UTF-16 code units of a
+// block that marks ranges with token kinds. A language is a description
+// (word lists, comment and quote characters, switches); three lexers cover
+// them all: a generic one, one for markup and one for diffs.
+
+#include "Verrin/rendering/Theme.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace verrin {
+
+namespace Syntax {
+
+enum class Kind { keyword, type, string, comment, number, call, attribute, inserted, deleted };
+
+struct Language {
+    QSet<QString> keywords;
+    QSet<QString> types;
+    QStringList lineComments;
+    std::optional<std::pair<QString, QString>> blockComment;  // opener and closer
+    QString quotes;
+    QString multilineQuotes;
+    bool tripleQuotes = false;
+    bool capitalizedTypes = false;
+    bool caseInsensitive = false;
+    bool attributes = false;
+    bool hashWords = false;
+    bool dollarVariables = false;
+    bool keys = false;
+    bool dashedWords = false;
+    bool markup = false;
+    bool diff = false;
+};
+
+struct Token {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    Kind kind = Kind::keyword;
+    bool operator==(const Token&) const = default;
+};
+
+// The language of a code block's info string: its first word, lower-cased,
+// through the alias table; none when unknown.
+std::optional<Language> languageNamed(const std::optional<QString>& info);
+// The tokens of `code`, in text order, never overlapping, never empty.
+std::vector<Token> highlight(const QString& code, const Language& language);
+// The built-in colour of a kind, light and dark.
+ThemeColor paletteColor(Kind kind);
+// A token's colour: the theme's own setting for the kind, else the palette
+// when "syntax-colors" is on, else a theme colour.
+ThemeColor kindColor(Kind kind, const Theme& theme);
+QString kindName(Kind kind);
+
+}  // namespace Syntax
+
+}  // namespace verrin

@@ -1,0 +1,251 @@
+#include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/RenderDump.h"
+#include "Verrin/rendering/TextAttributes.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+DocumentRenderer::Output renderPage(const QString& page, const Theme& theme = Theme::standard(), double zoom = 1)
+{
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    return DocumentRenderer::render(document.blocks, document.frontMatter, URL::parse(u"https://example.com/page"),
+                                    theme, zoom);
+}
+
+std::string dump(const QString& page, const Theme& theme = Theme::standard())
+{
+    return dumpRenderedText(*renderPage(page, theme).text).toStdString();
+}
+
+// The dump's lines that start with `prefix` (after indentation).
+std::string linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')).rfind(prefix, 0) == 0)
+            kept += line.substr(line.find_first_not_of(' ')) + "\n";
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(DocumentRenderer, EmptyPage)
+{
+    const auto output = renderPage(QString());
+    EXPECT_TRUE(output.text->isEmpty());
+    EXPECT_TRUE(output.anchors.isEmpty());
+}
+
+TEST(DocumentRenderer, HeadingsAndInlineSpansInTheStandardTheme)
+{
+    EXPECT_EQ(dump(QStringLiteral("# Title *one*\n\n###### Small\n\nSome `code`, [a link](/a) and ~~gone~~.\n")),
+              R"("Title one"
+  block underline(1) indent=0 group=-
+  style align=left left=0 before=24 after=12
+  run "Title " sans-serif 32 w700 #ff1d1d1f heading=1
+  run "one" sans-serif 32 w700 italic #ff1d1d1f heading=1
+"Small"
+  block plain indent=0 group=-
+  style align=left left=0 before=10 after=10
+  run "Small" sans-serif 15 w600 #ad1d1d1f heading=6
+"Some code, a link and gone."
+  block plain indent=0 inlineCode group=-
+  style align=left left=0 before=0 after=14
+  run "Some " sans-serif 16 #ff1d1d1f
+  run "code" monospace 14.1 #ff1d1d1f code
+  run ", " sans-serif 16 #ff1d1d1f
+  run "a link" sans-serif 16 #ff0a66d8 link=https://example.com/a
+  run " and " sans-serif 16 #ff1d1d1f
+  run "gone" sans-serif 16 #ff1d1d1f strike=#b31d1d1f
+  run "." sans-serif 16 #ff1d1d1f
+)");
+}
+
+TEST(DocumentRenderer, PaperThemeStylesHeadingsQuotesAndLinks)
+{
+    const Theme& paper = Theme::builtIn().at(Theme::ID::paper);
+    EXPECT_EQ(dump(QStringLiteral("# Chapter\n\n> Said *softly*\n\n[On](https://example.com/)\n"), paper),
+              R"("Chapter"
+  block plain indent=0 group=-
+  style align=center left=0 before=28 after=12
+  run "Chapter" DejaVu Serif 32 w700 #ff2a211a heading=1
+"Said softly"
+  block plain indent=20 bars=[2] above=[] below=[] group=quote
+  style align=left left=20 before=0 after=14
+  run "Said " DejaVu Serif 16 italic #ff6b5a48
+  run "softly" DejaVu Serif 16 italic #ff5a4636
+"On"
+  block plain indent=0 group=-
+  style align=left left=0 before=0 after=14
+  run "On" DejaVu Serif 16 #ff8a4b1f underline link=https://example.com/
+)");
+}
+
+TEST(DocumentRenderer, NestedListsTaskItemsAndQuotesInLists)
+{
+    const std::string text = dump(QStringLiteral("- a\n  - b\n    - c\n      - d\n- [ ] todo\n- [x] done\n\n"
+                                                 "7) seven\n8) eight\n\n- > quoted\n"));
+    EXPECT_EQ(linesStarting(text, "block"), R"(block plain indent=30 group=list(bullet,3)>item(•)
+block plain indent=60 group=list(bullet,3)>item(•)>list(bullet,1)>item(◦)
+block plain indent=90 group=list(bullet,3)>item(•)>list(bullet,1)>item(◦)>list(bullet,1)>item(▪\uFE0E)
+block plain indent=120 group=list(bullet,3)>item(•)>list(bullet,1)>item(◦)>list(bullet,1)>item(▪\uFE0E)>list(bullet,1)>item(•)
+block plain indent=30 task=unchecked group=list(bullet,3)>item(☐)
+block plain indent=30 task=checked group=list(bullet,3)>item(☑)
+block plain indent=30 group=list(ordered,2)>item(7))
+block plain indent=30 group=list(ordered,2)>item(8))
+block plain indent=30 group=list(bullet,1)>item(•)
+block plain indent=50 bars=[32] above=[] below=[] group=list(bullet,1)>item(•)>quote
+)");
+    // Markers sit right-aligned 8 before the text; a task's marker is clear.
+    EXPECT_NE(text.find("\"\\t7)\\tseven\"\n  block plain indent=30 group=list(ordered,2)>item(7))\n"
+                        "  style align=left left=30 first=-30 before=0 after=4 tabs=R22,L30\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("run \"\\t☐\\t\" sans-serif 16 #00000000"), std::string::npos) << text;
+    // An item that opens with a quote gets an empty carrier line for its marker.
+    EXPECT_NE(text.find("\"\\t•\\t\"\n  block plain indent=30 group=list(bullet,1)>item(•)"), std::string::npos) << text;
+}
+
+TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
+{
+    EXPECT_EQ(dump(QStringLiteral("```Math\n\\frac{1}{0\n```\n\n```\n\n```\n\n---\n\n"
+                                  "![A red barn](barn.png)\n\n![screenshot](shot.png)\n")),
+              R"("\\frac{1}{0"
+  block code(Math) indent=0 group=-
+  style align=natural left=14 right=14 before=12 after=26
+  run "\\frac{1}{0" monospace 13 #ff1d1d1f
+" "
+  block code(-) indent=0 group=-
+  style align=natural left=14 right=14 before=12 after=26
+  run " " monospace 13 #ff1d1d1f
+"\u200B"
+  block rule indent=0 group=-
+  style align=natural left=0 before=6 after=20
+  run "\u200B" sans-serif 16 #ff000000
+"\uFFFC"
+  block plain indent=0 group=-
+  style align=center left=0 before=0 after=4
+  run "\uFFFC" sans-serif 16 #ff1d1d1f picture=https://example.com/barn.png alt="A red barn"
+"A red barn"
+  block plain indent=0 group=-
+  style align=center left=0 before=0 after=14
+  run "A red barn" sans-serif 14 italic #ad1d1d1f caption
+"\uFFFC"
+  block plain indent=0 group=-
+  style align=center left=0 before=0 after=14
+  run "\uFFFC" sans-serif 16 #ff1d1d1f picture=https://example.com/shot.png alt="screenshot"
+)");
+}
+
+TEST(DocumentRenderer, FormulasFallBackToTheirSource)
+{
+    const std::string text = dump(QStringLiteral("Before $$x^2$$ after $y$.\n"));
+    EXPECT_EQ(linesStarting(text, "\""), "\"Before\"\n\"$$x^2$$\"\n\"after $y$.\"\n");
+    EXPECT_NE(text.find("style align=center left=0 before=6 after=6"), std::string::npos) << text;
+    EXPECT_NE(text.find("run \"$y$\" monospace 14.1 #ff1d1d1f code"), std::string::npos) << text;
+}
+
+TEST(DocumentRenderer, AnchorsPointAtHeadingsAndTheFirstOfTwins)
+{
+    const QString page = QStringLiteral("# Intro\n\ntext\n\n# Intro\n\n- ## Inside\n\n## ∅\n");
+    const auto output = renderPage(page);
+    const QString text = output.text->toPlainText();
+    EXPECT_EQ(output.anchors.value(QStringLiteral("intro")), 0);
+    ASSERT_TRUE(output.anchors.contains(QStringLiteral("inside")));
+    EXPECT_EQ(text.mid(output.anchors.value(QStringLiteral("inside")), 6), u"Inside");
+    EXPECT_TRUE(output.anchors.contains(QString()));
+    EXPECT_EQ(output.anchors.size(), 3);
+}
+
+TEST(DocumentRenderer, QuoteBarsLinkBetweenNeighbours)
+{
+    const auto output = renderPage(QStringLiteral("> one\n>\n> two\n> > three\n>\n> four\n\nafter\n"));
+    std::vector<const BlockDecoration*> decorations;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next())
+        decorations.push_back(blockDecoration(block));
+    ASSERT_EQ(decorations.size(), 5u);
+    EXPECT_EQ(decorations[0]->barsAbove, QSet<double>{});
+    EXPECT_EQ(decorations[0]->barsBelow, QSet<double>{2});
+    EXPECT_EQ(decorations[2]->bars, (std::vector<double>{2, 22}));
+    EXPECT_EQ(decorations[2]->barsBelow, QSet<double>{2});
+    EXPECT_EQ(decorations[3]->barsAbove, QSet<double>{2});
+    EXPECT_EQ(decorations[3]->barsBelow, QSet<double>{});
+    EXPECT_EQ(decorations[4]->barsBelow, QSet<double>{});
+    EXPECT_EQ(decorations[0]->group.get(), decorations[3]->group.get());
+}
+
+TEST(DocumentRenderer, GlowShadowsEveryRun)
+{
+    const Theme& phosphor = Theme::builtIn().at(Theme::ID::phosphor);
+    const auto output = renderPage(QStringLiteral("# Hi\n\ntext\n"), phosphor, 2);
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            EXPECT_NEAR(format.colorProperty(TextProperty::shadowColor).alphaF(), 0.55, 0.001);
+            EXPECT_EQ(format.doubleProperty(TextProperty::shadowBlur), 10);
+        }
+}
+
+TEST(DocumentRenderer, CaptionTexts)
+{
+    const std::vector<std::tuple<const char*, const char*, std::optional<QString>>> cases{
+        {"  A   red barn ", "barn.png", QStringLiteral("A red barn")},
+        {"SCREENSHOT", "x.png", std::nullopt},
+        {"red barn", "https://example.com/Red_Barn.png", std::nullopt},
+        {"photo.JPG", "x.png", std::nullopt},
+        {"https://example.com/x", "x.png", std::nullopt},
+        {"data:image/png", "x.png", std::nullopt},
+        {"", "x.png", std::nullopt},
+    };
+    for (const auto& [alt, source, caption] : cases)
+        EXPECT_EQ(DocumentRenderer::captionText(QString::fromUtf8(alt), QString::fromUtf8(source)), caption) << alt;
+}
+
+TEST(DocumentRenderer, VideoLinksBecomePictures)
+{
+    const auto link = [](const char* destination, const char* text) {
+        return Inline(Inline::Link{QString::fromUtf8(destination), std::nullopt, {Inline::text(QString::fromUtf8(text))}});
+    };
+    const auto picture = DocumentRenderer::mediaLinkAsPicture({link("clip.MP4", "My clip")});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->front().as<Inline::Image>()->alt, u"My clip");
+    EXPECT_EQ(DocumentRenderer::mediaLinkAsPicture({link("clip.mp4", "clip.mp4")})->front().as<Inline::Image>()->alt,
+              u"");
+    EXPECT_FALSE(DocumentRenderer::mediaLinkAsPicture({link("file:///clip.mp4", "x")}));
+    EXPECT_FALSE(DocumentRenderer::mediaLinkAsPicture({link("clip.mp4", "x"), Inline::text(QStringLiteral("words"))}));
+}
+
+TEST(DocumentRenderer, RightMarginImageGoesToTheFirstTextParagraph)
+{
+    const MarkdownDocument document = MarkdownParser::parse(
+        QStringLiteral("---\nrightMarginImage: me.png\n---\n![pic](a.png)\n\n> quoted\n\nText\n"),
+        MarkdownParser::Macros::keep);
+    const Blocks placed = DocumentRenderer::placeRightMarginImage(document.blocks, document.frontMatter);
+    const auto* paragraph = placed.back().as<Block::Paragraph>();
+    ASSERT_TRUE(paragraph);
+    ASSERT_EQ(paragraph->inlines.size(), 3u);
+    EXPECT_EQ(paragraph->inlines[0].as<Inline::Image>()->source, u"me.png");
+    EXPECT_EQ(placed[0], document.blocks[0]);
+    EXPECT_EQ(placed[1], document.blocks[1]);
+}
+
+TEST(DocumentRenderer, DeepGroupChainsAreFreedWithoutRecursion)
+{
+    std::shared_ptr<const BlockGroup> group;
+    for (int i = 0; i < 200000; ++i)
+        group = std::make_shared<const BlockGroup>(BlockGroup::Quote{}, group);
+    group.reset();
+    SUCCEED();
+}

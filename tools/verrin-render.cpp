@@ -1,0 +1,71 @@
+// verrin-render FILE [--theme ID] [--zoom Z] --dump: renders a Markdown page
+// and prints each paragraph with its text, format, decoration and groups,
+// then its runs with their formats. ID is standard, paper, phosphor or amber.
+
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/RenderDump.h"
+#include "base/Numbers.h"
+#include "base/UnicodeText.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+using namespace verrin;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: verrin-render FILE [--theme ID] [--zoom Z] --dump\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    QString path;
+    Theme::ID theme = Theme::ID::standard;
+    double zoom = 1;
+    bool dump = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--dump") {
+            dump = true;
+        } else if (argument == u"--theme" && i + 1 < arguments.size()) {
+            const auto id = Theme::idNamed(arguments[++i]);
+            if (!id)
+                return usage();
+            theme = *id;
+        } else if (argument == u"--zoom" && i + 1 < arguments.size()) {
+            const auto number = parseNumber(arguments[++i]);
+            if (!number || !(*number > 0))
+                return usage();
+            zoom = *number;
+        } else if (path.isEmpty() && !argument.startsWith(u"--")) {
+            path = argument;
+        } else {
+            return usage();
+        }
+    }
+    if (path.isEmpty() || !dump)
+        return usage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "verrin-render: cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const MarkdownDocument document =
+        MarkdownParser::parse(decodeUTF8(std::string_view(bytes.constData(), size_t(bytes.size()))), MarkdownParser::Macros::expand);
+    const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
+                                                 Theme::builtIn().at(theme), zoom);
+    const QByteArray text = dumpRenderedText(*output.text).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}
