@@ -25,6 +25,11 @@ int main(int argc, char** argv)
     // or a leak, depending on timing); without it, each thread frees its own.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
+#ifdef VERRIN_TEST_GUI
+    // Tests never need a display, also when run by hand outside scripts/test.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApplication application(argc, argv);
     verrin::useTestFolders();
     testing::InitGoogleTest(&argc, argv);
