@@ -374,4 +374,9 @@ std::optional<URL> urlFromQUrl(const QUrl& url)
     return URL::parse(url.toString(QUrl::FullyEncoded));
 }
 
+size_t qHash(const URL& url, size_t seed)
+{
+    return qHash(url.toString(), seed);
+}
+
 }  // namespace verrin

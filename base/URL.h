@@ -50,6 +50,9 @@ struct URL {
     friend bool operator==(const URL&, const URL&) = default;
 };
 
+// Equal addresses have equal texts, so the text's hash serves.
+size_t qHash(const URL& url, size_t seed = 0);
+
 // Whether `text` is one ASCII letter followed by letters, digits, "+", "." and "-".
 bool isSchemeSyntax(QStringView text);
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// Sends the browser's page requests: Markdown first in "Accept", the user's
+// languages, the bearer token only where it may go, the cache policy for a
+// reload or offline browsing, the session to use, and RedirectGuard watching
+// the redirects.
+
+#include "Verrin/loading/HTTPAnswer.h"
+#include "Verrin/loading/PageRequest.h"
+#include "Verrin/loading/PageSession.h"
+
+#include <QCoro/QCoroTask>
+
+#include <stop_token>
+
+namespace verrin {
+
+// Markdown first, then outlines, text and, last, HTML.
+inline constexpr char pageAccept[]
+    = "text/markdown, text/x-markdown;q=0.95, text/x-opml;q=0.9, text/plain;q=0.8, text/html;q=0.1";
+
+class PageLoader {
+public:
+    // Markdown, text, OPML, HTML and anything else shown as a page: far beyond
+    // any page a person reads, and a bound on what a server can make us hold.
+    static constexpr qint64 maxPageBody = 16 * 1024 * 1024;
+    // Feeds: a feed this large is an archive, not something to show as a page.
+    static constexpr qint64 maxFeedBody = 4 * 1024 * 1024;
+
+    // What the classification of an answer reads: the answer and how it was asked for.
+    struct Answer {
+        HTTPAnswer http;
+        URL requestedURL;
+        bool tokenSent = false;
+        std::optional<URL> pageForPost;
+    };
+
+    // `session` serves requests without a token, `tokenSession` those with one.
+    explicit PageLoader(
+        PageSession& session = PageSession::pageSession(), PageSession& tokenSession = PageSession::tokenSession());
+
+    // Sends `request` and returns the answer as received, for the
+    // classification to read. Throws LoadError::unsupportedScheme for an
+    // address that is not "http" or "https" (written so), before anything is
+    // sent; otherwise RequestError, unchanged from the session.
+    QCoro::Task<Answer> requestPage(PageRequest request, std::stop_token stop = {}) const;
+
+    // The largest body read for an answer of `mediaType` to a request that
+    // does, or does not, fetch a page's site feed.
+    static qint64 bodyLimit(const QByteArray& mediaType, bool fetchesSiteFeed);
+
+    // Whether a bearer token may travel to `url`: over "https", or to a loopback host.
+    static bool mayCarryToken(const URL& url);
+
+private:
+    PageSession* m_session;
+    PageSession* m_tokenSession;
+};
+
+}  // namespace verrin

@@ -1,0 +1,295 @@
+#include "Verrin/loading/PageSession.h"
+
+#include "Verrin/loading/PageCache.h"
+#include "Verrin/loading/RedirectPolicy.h"
+#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/WebAddress.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <limits>
+#include <utility>
+
+namespace verrin {
+
+namespace {
+
+void assertGUIThread()
+{
+    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+// Deletes a reply once the event loop has left its signals.
+struct LaterDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using Reply = std::unique_ptr<QNetworkReply, LaterDeleter>;
+
+QByteArray mediaTypeOf(const QNetworkReply& reply)
+{
+    const QByteArray contentType = reply.rawHeader("Content-Type");
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.first(semicolon)).trimmed().toLower();
+}
+
+// Errors that Qt reports for an HTTP status; the answer itself is still there.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Reads a reply's body as it arrives and gives up on the reply when a bound
+// is passed: the body's size, the server's silence, the request's deadline.
+// Aborting goes through the event loop, so that the awaiting coroutine never
+// resumes inside this reader's own slots.
+class BodyReader : public QObject {
+public:
+    BodyReader(QNetworkReply& reply, const PageSession::BodyLimit& bodyLimit, std::chrono::milliseconds idleTimeout,
+        std::chrono::milliseconds remaining)
+        : m_reply(reply), m_bodyLimit(bodyLimit)
+    {
+        connect(&reply, &QNetworkReply::metaDataChanged, this, &BodyReader::readHead);
+        connect(&reply, &QNetworkReply::readyRead, this, &BodyReader::readBody);
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(idleTimeout);
+        connect(&m_idle, &QTimer::timeout, this, [this] { fail(RequestError::timedOut()); });
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { fail(RequestError::timedOut()); });
+        m_idle.start();
+        m_deadline.start(std::max(remaining, std::chrono::milliseconds(0)));
+    }
+
+    // Takes what is left once the reply has finished.
+    void finish()
+    {
+        if (!m_failure)
+            readBody();
+    }
+
+    QByteArray& body() { return m_body; }
+    const std::optional<RequestError>& failure() const { return m_failure; }
+
+private:
+    void readHead()
+    {
+        if (m_failure)
+            return;
+        m_idle.start();
+        if (m_limit)
+            return;
+        m_limit = m_bodyLimit(mediaTypeOf(m_reply));
+        bool known = false;
+        const qint64 declared = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > *m_limit)
+            fail(RequestError::bodyTooLarge(*m_limit));
+    }
+
+    void readBody()
+    {
+        if (m_failure)
+            return;
+        readHead();
+        m_body += m_reply.readAll();
+        if (m_body.size() > *m_limit)
+            fail(RequestError::bodyTooLarge(*m_limit));
+    }
+
+    void fail(RequestError error)
+    {
+        if (m_failure)
+            return;
+        m_failure = std::move(error);
+        m_body.clear();
+        m_idle.stop();
+        m_deadline.stop();
+        QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply& m_reply;
+    const PageSession::BodyLimit& m_bodyLimit;
+    std::optional<qint64> m_limit;
+    QByteArray m_body;
+    std::optional<RequestError> m_failure;
+    QTimer m_idle;
+    QTimer m_deadline;
+};
+
+// The next address of a redirect answer, checked: none when the answer
+// names none (it is then the answer); throws for one that cannot be opened.
+std::optional<URL> redirectTarget(const QByteArray& location, const URL& current)
+{
+    if (location.trimmed().isEmpty())
+        return std::nullopt;
+    const QString text = QString::fromUtf8(location.trimmed());
+    const std::optional<URL> reference = URL::parse(text);
+    const std::optional<URL> target = reference ? addressURL(reference->resolved(current)) : std::nullopt;
+    if (!target || (target->scheme != u"http" && target->scheme != u"https") || !lowercasedHost(*target))
+        throw RequestError::redirectRefused(text);
+    return target->withoutFragment();
+}
+
+QString programCacheFolder()
+{
+    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(caches).filePath(QStringLiteral("Verrin"));
+}
+
+}  // namespace
+
+struct PageSession::Exchange {
+    HTTPAnswer answer;
+    QByteArray location;
+};
+
+PageSession::PageSession(Options options) : m_options(std::move(options))
+{
+    assertGUIThread();
+    m_manager = std::make_unique<QNetworkAccessManager>();
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setCookieJar(nullptr);
+    if (m_options.proxy)
+        m_manager->setProxy(*m_options.proxy);
+    if (m_options.cacheFolder) {
+        auto cache = std::make_unique<PageCache>(*m_options.cacheFolder);
+        m_cache = cache.get();
+        m_manager->setCache(cache.release());
+    }
+}
+
+PageSession::~PageSession() = default;
+
+PageSession& PageSession::pageSession()
+{
+    static PageSession session([] {
+        Options options;
+        options.cacheFolder = pageCacheFolder();
+        return options;
+    }());
+    return session;
+}
+
+PageSession& PageSession::tokenSession()
+{
+    static PageSession session(Options{});
+    return session;
+}
+
+QString PageSession::pageCacheFolder()
+{
+    return QDir(programCacheFolder()).filePath(QStringLiteral("Pages"));
+}
+
+QNetworkRequest PageSession::prepared(QNetworkRequest request, CachePolicy cachePolicy) const
+{
+    request.setRawHeader("User-Agent", userAgent);
+    if (m_options.sslConfiguration)
+        request.setSslConfiguration(*m_options.sslConfiguration);
+    // Redirects, time-outs and credentials are this session's business.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkRequest::CacheLoadControl load = QNetworkRequest::PreferNetwork;
+    if (cachePolicy == CachePolicy::cacheOnly)
+        load = QNetworkRequest::AlwaysCache;
+    if (cachePolicy == CachePolicy::revalidate && m_cache) {
+        load = QNetworkRequest::AlwaysNetwork;
+        const QNetworkCacheMetaData cached = m_cache->metaData(request.url());
+        for (const auto& [name, value] : cached.rawHeaders()) {
+            if (name.compare("ETag", Qt::CaseInsensitive) == 0)
+                request.setRawHeader("If-None-Match", value);
+            if (name.compare("Last-Modified", Qt::CaseInsensitive) == 0)
+                request.setRawHeader("If-Modified-Since", value);
+        }
+    }
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, load);
+    return request;
+}
+
+QCoro::Task<HTTPAnswer> PageSession::fetch(QNetworkRequest request, CachePolicy cachePolicy,
+    const RedirectPolicy& policy, BodyLimit bodyLimit, std::stop_token stop)
+{
+    assertGUIThread();
+    const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
+    const std::optional<URL> first = urlFromQUrl(request.url());
+    Q_ASSERT(first);
+    URL current = *first;
+    for (int redirects = 0;; ++redirects) {
+        Exchange exchange = co_await this->exchange(request, cachePolicy, bodyLimit, deadline, stop);
+        exchange.answer.response.url = current;
+        exchange.answer.redirectsFollowed = redirects;
+        if (!isRedirect(exchange.answer.response.status))
+            co_return std::move(exchange.answer);
+        const std::optional<URL> target = redirectTarget(exchange.location, current);
+        if (!target)
+            co_return std::move(exchange.answer);
+        if (redirects == maxRedirects)
+            throw RequestError::tooManyRedirects(maxRedirects);
+        QNetworkRequest proposed = request;
+        proposed.setUrl(toQUrl(*target));
+        std::optional<QNetworkRequest> next = policy.redirect(*first, *target, std::move(proposed));
+        if (!next)
+            co_return std::move(exchange.answer);
+        request = std::move(*next);
+        current = *target;
+    }
+}
+
+QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
+    const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw RequestError::cancelled();
+    const QNetworkRequest sent = prepared(request, cachePolicy);
+    const Reply reply(m_manager->get(sent));
+    const auto remaining
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    BodyReader reader(*reply, bodyLimit, m_options.idleTimeout, remaining);
+    {
+        // Declared after the reply, so that it is gone before the reply is.
+        const std::stop_callback onStop(stop,
+            [target = reply.get()] { QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection); });
+        if (!reply->isFinished())
+            co_await reply.get();
+    }
+    if (stop.stop_requested())
+        throw RequestError::cancelled();
+    reader.finish();
+    if (reader.failure())
+        throw *reader.failure();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid() && cachePolicy == CachePolicy::cacheOnly)
+        throw RequestError::notCached();
+    if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error)))
+        throw RequestError::network(error, reply->errorString());
+
+    Exchange exchange;
+    HTTPAnswer& answer = exchange.answer;
+    answer.response.status = status.toInt();
+    answer.response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    answer.response.headers = reply->rawHeaderPairs();
+    answer.body = std::move(reader.body());
+    for (const QByteArray& name : sent.rawHeaderList())
+        answer.requestHeaders.append({name, sent.rawHeader(name)});
+    answer.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    exchange.location = reply->rawHeader("Location");
+    co_return exchange;
+}
+
+}  // namespace verrin
