@@ -1,0 +1,22 @@
+#pragma once
+
+// What an outline's attributes mean wherever outlines are shown: its address
+// and its label.
+
+#include "Verrin/loading/OPML.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace verrin {
+
+// The value of "url", else "htmlUrl", else "xmlUrl", trimmed: the first of
+// these that is present decides, so a blank "url" gives no link even when a
+// later one is set. None when that is empty or none is present.
+std::optional<QString> outlineLink(const OPML::Outline& outline);
+
+// The value of "text", else of "title", as stored; empty when neither exists.
+QString outlineText(const OPML::Outline& outline);
+
+}  // namespace verrin
