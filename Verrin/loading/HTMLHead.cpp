@@ -21,7 +21,11 @@ std::vector<HTMLTagText> openingTags(QStringView html, std::initializer_list<QSt
 {
     std::vector<HTMLTagText> tags;
     qsizetype position = 0;
-    while (const auto tag = HTMLMarkdown::nextTag(html, position)) {
+    int scanned = 0;
+    while (scanned++ < maxScannedTags) {
+        const auto tag = HTMLMarkdown::nextTag(html, position);
+        if (!tag)
+            break;
         position = tag->end;
         if (tag->closing)
             continue;

@@ -22,7 +22,12 @@ struct HTMLTagText {
     qsizetype end = 0; // just after the ">"
 };
 
-// The opening tags of `html` whose names are among `names` (lower case), in order.
+// A real head holds a few dozen elements; a page of ten thousand would make
+// every reader parse and resolve ten thousand tags.
+constexpr int maxScannedTags = 4096;
+
+// The opening tags of `html` whose names are among `names` (lower case), in
+// order, among its first maxScannedTags tags.
 std::vector<HTMLTagText> openingTags(QStringView html, std::initializer_list<QStringView> names);
 
 }  // namespace verrin
