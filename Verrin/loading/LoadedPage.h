@@ -6,7 +6,7 @@
 
 #include "Verrin/loading/IconLinks.h"
 #include "Verrin/loading/LanguageVariant.h"
-#include "Verrin/site/PageFeed.h"
+#include "Verrin/loading/PageFeed.h"
 #include "base/URL.h"
 
 #include <QByteArray>

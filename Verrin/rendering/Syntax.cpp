@@ -359,9 +359,12 @@ std::optional<Language> languageNamed(const std::optional<QString>& info)
     const QStringList words = lowercased(*info).split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return std::nullopt;
-    // FIXME: the table of languages and their aliases comes with its own
-    // change; until it is merged no language is known and code stays plain.
-    return std::nullopt;
+    const QString& word = words.front();
+    const QString name = languageAliases().value(word, word);
+    const auto language = languages().constFind(name);
+    if (language == languages().constEnd())
+        return std::nullopt;
+    return *language;
 }
 
 std::vector<Token> highlight(const QString& code, const Language& language)

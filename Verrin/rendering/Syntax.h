@@ -6,6 +6,7 @@
 // them all: a generic one, one for markup and one for diffs.
 
 #include "Verrin/rendering/Theme.h"
+#include "markdown/CodeLanguages.h"
 
 #include <QSet>
 #include <QStringList>
@@ -19,24 +20,6 @@ namespace Syntax {
 
 enum class Kind { keyword, type, string, comment, number, call, attribute, inserted, deleted };
 
-struct Language {
-    QSet<QString> keywords;
-    QSet<QString> types;
-    QStringList lineComments;
-    std::optional<std::pair<QString, QString>> blockComment;  // opener and closer
-    QString quotes;
-    QString multilineQuotes;
-    bool tripleQuotes = false;
-    bool capitalizedTypes = false;
-    bool caseInsensitive = false;
-    bool attributes = false;
-    bool hashWords = false;
-    bool dollarVariables = false;
-    bool keys = false;
-    bool dashedWords = false;
-    bool markup = false;
-    bool diff = false;
-};
 
 struct Token {
     qsizetype start = 0;

@@ -13,7 +13,7 @@ Syntax::Language scriptLanguage()
     language.keywords = {QStringLiteral("def"), QStringLiteral("return")};
     language.types = {QStringLiteral("int")};
     language.lineComments = {QStringLiteral("#")};
-    language.quotes = QStringLiteral("\"'");
+    language.quotes = {u'"', u'\''};
     language.tripleQuotes = true;
     return language;
 }
@@ -49,7 +49,7 @@ TEST(Syntax, GenericLexer)
 TEST(Syntax, KeysCallsAndTypes)
 {
     Syntax::Language keys;
-    keys.quotes = QStringLiteral("\"");
+    keys.quotes = {u'"'};
     keys.keys = true;
     EXPECT_EQ(tokens(QStringLiteral("\"name\": \"value\"\nkey = a: b"), keys),
               "attribute:\"name\" string:\"value\" attribute:key ");
@@ -82,4 +82,15 @@ TEST(Syntax, KindColours)
     const Theme plain(QStringLiteral("t"), parseThemeSheet(u"```\nCode block\n```\n- syntax-colors: no\n"));
     EXPECT_EQ(Syntax::kindColor(Kind::comment, plain), plain.tertiary);
     EXPECT_EQ(Syntax::kindColor(Kind::number, plain), plain.link);
+}
+
+TEST(Syntax, LanguagesAreNamedByTheFirstWordThroughTheAliases)
+{
+    const auto cpp = Syntax::languageNamed(QStringLiteral("C++ {.numbered}"));
+    ASSERT_TRUE(cpp);
+    EXPECT_TRUE(cpp->keywords.contains(QStringLiteral("return")));
+    EXPECT_TRUE(Syntax::languageNamed(QStringLiteral("Python")));
+    EXPECT_FALSE(Syntax::languageNamed(QStringLiteral("no-such-language")));
+    EXPECT_FALSE(Syntax::languageNamed(QStringLiteral("  ")));
+    EXPECT_FALSE(Syntax::languageNamed(std::nullopt));
 }
