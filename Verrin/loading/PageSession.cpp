@@ -271,11 +271,15 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
         if (!reply->isFinished())
             co_await reply.get();
     }
-    if (stop.stop_requested())
-        throw RequestError::cancelled();
     reader.finish();
-    if (reader.failure())
+    if (stop.stop_requested() || reader.failure()) {
+        // The whole answer may have arrived, and been cached, before the abort took effect.
+        if (m_cache)
+            m_cache->remove(sent.url());
+        if (stop.stop_requested())
+            throw RequestError::cancelled();
         throw *reader.failure();
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

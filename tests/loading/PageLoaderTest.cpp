@@ -1,6 +1,7 @@
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageCache.h"
 #include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/RedirectGuard.h"
 #include "Verrin/loading/RequestError.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackProxy.h"
@@ -392,36 +393,70 @@ TEST(PageLoader, ACutOffBodyIsANetworkFailure)
     EXPECT_FALSE(rig.pages->cache()->metaData(QUrl(u"http://a.test/cut"_qs)).isValid());
 }
 
-TEST(PageLoader, BoundsBodiesWhileTheyStream)
+TEST(PageLoader, ChoosesTheBodyBoundByKindOfAnswer)
+{
+    struct Case {
+        QByteArray mediaType;
+        bool fetchesSiteFeed;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {"text/markdown", false, PageLoader::maxPageBody},
+        {"text/x-opml", false, PageLoader::maxPageBody},
+        {"text/html", false, PageLoader::maxPageBody},
+        {"application/rss+xml", false, PageLoader::maxFeedBody},
+        {"application/atom+xml", false, PageLoader::maxFeedBody},
+        {"application/rdf+xml", false, PageLoader::maxFeedBody},
+        // A page's site feed is a feed whatever it calls itself.
+        {"text/html", true, PageLoader::maxFeedBody},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(PageLoader::bodyLimit(test.mediaType, test.fetchesSiteFeed), test.limit) << test.mediaType.constData();
+}
+
+TEST(PageLoader, ADeclaredLengthPastTheBoundFailsAtOnce)
 {
     Rig rig;
     const QByteArray feedSized(PageLoader::maxFeedBody + 1, 'x');
-    Answer declared = textAnswer(feedSized, "application/atom+xml");
-    Answer chunked = textAnswer(feedSized, "application/rss+xml");
-    chunked.mode = BodyMode::chunked;
-    chunked.pieceSize = 64 * 1024;
-    Answer page = textAnswer(feedSized, "text/markdown");
-    page.mode = BodyMode::chunked;
-    page.pieceSize = 64 * 1024;
-    rig.plainA.setRoutes({Route{"GET", "/declared", std::nullopt, declared, {}},
-        Route{"GET", "/chunked", std::nullopt, chunked, {}}, Route{"GET", "/page", std::nullopt, page, {}}});
-
-    for (const char16_t* path : {u"/declared", u"/chunked"}) {
-        SCOPED_TRACE(QString::fromUtf16(path).toStdString());
-        const auto error = failureOf<RequestError>([&] { rig.load(u"http://a.test"_qs + QString::fromUtf16(path)); });
+    rig.plainA.setRoutes({Route{"GET", "/feed", std::nullopt, textAnswer(feedSized, "application/atom+xml"), {}},
+        Route{"GET", "/page", std::nullopt, textAnswer(feedSized, "text/markdown"), {}}});
+    const PageRequest requests[] = {
+        {.url = address(u"http://a.test/feed"_qs)},
+        {.url = address(u"http://a.test/page"_qs), .pageForPost = address(u"http://a.test/"_qs)},
+    };
+    for (const PageRequest& request : requests) {
+        SCOPED_TRACE(request.url.toString().toStdString());
+        const auto error = failureOf<RequestError>([&] { rig.load(request); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), RequestError::Kind::bodyTooLarge);
         EXPECT_EQ(error->limit(), PageLoader::maxFeedBody);
     }
-    // The same size is fine for a page, but not for a page's site feed.
-    const auto fits = rig.load(u"http://a.test/page"_qs);
+}
+
+TEST(PageSession, BoundsBodiesWhileTheyStream)
+{
+    Rig rig;
+    constexpr qint64 limit = 64 * 1024;
+    Answer small = textAnswer(QByteArray(limit, 'x'));
+    small.mode = BodyMode::chunked;
+    small.pieceSize = 4096;
+    Answer large = cacheable(QByteArray(limit + 1, 'x'));
+    large.mode = BodyMode::chunked;
+    large.pieceSize = 4096;
+    rig.plainA.setRoutes({Route{"GET", "/small", std::nullopt, small, {}},
+        Route{"GET", "/large", std::nullopt, large, {}}});
+    const auto fetch = [&](const char16_t* url) {
+        return runTask(rig.pages->fetch(QNetworkRequest(QUrl(QString::fromUtf16(url))),
+            PageSession::CachePolicy::protocol, RedirectGuard::shared(), [](const QByteArray&) { return limit; }, {}));
+    };
+    const auto fits = fetch(u"http://a.test/small");
     ASSERT_TRUE(fits);
-    EXPECT_EQ(fits->http.body.size(), feedSized.size());
-    const auto asFeed = failureOf<RequestError>([&] {
-        rig.load(PageRequest{.url = address(u"http://a.test/page"_qs), .pageForPost = address(u"http://a.test/"_qs)});
-    });
-    ASSERT_TRUE(asFeed);
-    EXPECT_EQ(asFeed->kind(), RequestError::Kind::bodyTooLarge);
+    EXPECT_EQ(fits->body.size(), limit);
+    const auto error = failureOf<RequestError>([&] { fetch(u"http://a.test/large"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), RequestError::Kind::bodyTooLarge);
+    EXPECT_EQ(error->limit(), limit);
+    EXPECT_FALSE(rig.pages->cache()->metaData(QUrl(u"http://a.test/large"_qs)).isValid());
 }
 
 TEST(PageLoader, ABodyPastThePageBoundFails)
