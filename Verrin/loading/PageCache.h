@@ -43,7 +43,6 @@ public:
 
     // Bytes of bodies held in memory.
     qint64 memorySize() const { return m_memorySize; }
-    QString folder() const { return m_disk.cacheDirectory(); }
 
 private:
     struct Entry {

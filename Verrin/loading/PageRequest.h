@@ -17,14 +17,14 @@ struct PageRequest {
     URL url;
     // The user's access token for this address's origin, already chosen by
     // the caller; sent only over "https" or to a loopback host.
-    std::optional<QString> token;
+    std::optional<QString> token{};
     // The user asked to reload: the cached answer is revalidated.
     Reload reload = Reload::no;
     // Offline: only cached answers may be used.
     Connectivity connectivity = Connectivity::online;
     // Present only when the request fetches the site feed of an HTML page:
     // the page whose post is wanted.
-    std::optional<URL> pageForPost;
+    std::optional<URL> pageForPost{};
 };
 
 }  // namespace verrin

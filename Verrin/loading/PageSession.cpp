@@ -132,14 +132,19 @@ private:
 // names none (it is then the answer); throws for one that cannot be opened.
 std::optional<URL> redirectTarget(const QByteArray& location, const URL& current)
 {
-    if (location.trimmed().isEmpty())
-        return std::nullopt;
     const QString text = QString::fromUtf8(location.trimmed());
+    if (text.isEmpty())
+        return std::nullopt;
     const std::optional<URL> reference = URL::parse(text);
-    const std::optional<URL> target = reference ? addressURL(reference->resolved(current)) : std::nullopt;
-    if (!target || (target->scheme != u"http" && target->scheme != u"https") || !lowercasedHost(*target))
+    if (!reference)
         throw RequestError::redirectRefused(text);
-    return target->withoutFragment();
+    // The port stays as written: an explicit default port is another origin.
+    URL target = reference->resolved(current).withoutFragment();
+    const QString scheme = target.scheme.value_or(QString()).toLower();
+    if ((scheme != u"http" && scheme != u"https") || !lowercasedHost(target))
+        throw RequestError::redirectRefused(text);
+    target.scheme = scheme;
+    return target;
 }
 
 QString programCacheFolder()
@@ -266,11 +271,15 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
         if (!reply->isFinished())
             co_await reply.get();
     }
-    if (stop.stop_requested())
-        throw RequestError::cancelled();
     reader.finish();
-    if (reader.failure())
+    if (stop.stop_requested() || reader.failure()) {
+        // The whole answer may have arrived, and been cached, before the abort took effect.
+        if (m_cache)
+            m_cache->remove(sent.url());
+        if (stop.stop_requested())
+            throw RequestError::cancelled();
         throw *reader.failure();
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

@@ -47,14 +47,14 @@ public:
 
     struct Options {
         // The page cache's folder; none for a session without a cache.
-        std::optional<QString> cacheFolder;
+        std::optional<QString> cacheFolder{};
         std::chrono::milliseconds idleTimeout = defaultIdleTimeout;
         std::chrono::milliseconds requestTimeout = defaultRequestTimeout;
         // The "Accept-Language" value that page requests state.
         QByteArray acceptLanguage = verrin::acceptLanguage();
         // For tests: a loopback proxy and a test certificate authority.
-        std::optional<QNetworkProxy> proxy;
-        std::optional<QSslConfiguration> sslConfiguration;
+        std::optional<QNetworkProxy> proxy{};
+        std::optional<QSslConfiguration> sslConfiguration{};
     };
 
     enum class CachePolicy {
