@@ -204,7 +204,7 @@ QString angleLinkDestination(QStringView text)
     return result;
 }
 
-QString decodeCharacterReferences(const QString& text)
+QString replacingReferences(const QString& text, ReferenceReader read)
 {
     if (!text.contains(u'&'))
         return text;
@@ -212,7 +212,7 @@ QString decodeCharacterReferences(const QString& text)
     result.reserve(text.size());
     qsizetype copied = 0;
     for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
-        const auto reference = referenceAt(text, at);
+        const auto reference = read(text, at);
         if (!reference) {
             ++at;
             continue;
@@ -224,6 +224,11 @@ QString decodeCharacterReferences(const QString& text)
     }
     result += QStringView(text).sliced(copied);
     return result;
+}
+
+QString decodeCharacterReferences(const QString& text)
+{
+    return replacingReferences(text, referenceAt);
 }
 
 std::optional<Tag> nextTag(QStringView text, qsizetype from)

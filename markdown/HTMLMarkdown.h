@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace verrin::HTMLMarkdown {
@@ -51,6 +52,13 @@ QString angleLinkDestination(QStringView text);
 // Numeric references and the six basic named ones (amp, lt, gt, quot, apos,
 // nbsp) replaced by their text, in one pass; anything else stays as written.
 QString decodeCharacterReferences(const QString& text);
+
+// The length and text of the character reference at `at`, or none.
+using ReferenceReader = std::optional<std::pair<qsizetype, QString>> (*)(QStringView text, qsizetype at);
+
+// `text` with every reference that `read` recognises replaced by its text, in
+// one pass; returns `text` itself when it holds no "&".
+QString replacingReferences(const QString& text, ReferenceReader read);
 
 // The next tag of `text` at or after `from`, or none.
 std::optional<Tag> nextTag(QStringView text, qsizetype from = 0);

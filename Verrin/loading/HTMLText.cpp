@@ -1,6 +1,7 @@
 #include "Verrin/loading/HTMLText.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/HTMLMarkdown.h"
 
 #include <array>
 #include <optional>
@@ -133,24 +134,7 @@ const QHash<QString, QString>& entityTable()
 
 QString decodeEntities(const QString& text)
 {
-    if (!text.contains(u'&'))
-        return text;
-    QString result;
-    result.reserve(text.size());
-    qsizetype copied = 0;
-    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
-        const auto reference = referenceAt(text, at);
-        if (!reference) {
-            ++at;
-            continue;
-        }
-        result += QStringView(text).sliced(copied, at - copied);
-        result += reference->second;
-        at += reference->first;
-        copied = at;
-    }
-    result += QStringView(text).sliced(copied);
-    return result;
+    return HTMLMarkdown::replacingReferences(text, referenceAt);
 }
 
 QString withoutControlCharacters(QStringView text)
