@@ -6,6 +6,7 @@
 
 #include "Verrin/loading/IconLinks.h"
 #include "Verrin/loading/LanguageVariant.h"
+#include "Verrin/loading/OPML.h"
 #include "Verrin/loading/PageFeed.h"
 #include "base/URL.h"
 
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace verrin {
 
@@ -51,8 +53,8 @@ struct LoadedPage {
     QMap<QString, QString> responseHeaders;
     // The request that produced the page carried the user's bearer token.
     bool wasAuthenticated = false;
-    // FIXME: `outlines`, the top-level outlines of an OPML answer, joins
-    // these fields together with the OPML reader's outline type.
+    // The top-level outlines of an OPML answer; absent for every other page.
+    std::optional<std::vector<OPML::Outline>> outlines;
     // Whether the page is one post of a feed whose address has a fragment.
     bool isPostAtFragment = false;
     IconLinks icon;
