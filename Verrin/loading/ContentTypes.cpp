@@ -369,6 +369,20 @@ QHash<QString, QString> headerDictionary(const HTTPResponse& response)
     return headers;
 }
 
+QStringList headerListItems(QStringView value)
+{
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    QStringList items;
+    for (QStringView item : value.tokenize(u',', Qt::SkipEmptyParts)) {
+        while (!item.isEmpty() && isBlank(item.front()))
+            item = item.sliced(1);
+        while (!item.isEmpty() && isBlank(item.back()))
+            item.chop(1);
+        items.append(item.toString());
+    }
+    return items;
+}
+
 QString escapePunctuation(QStringView text)
 {
     QString result;

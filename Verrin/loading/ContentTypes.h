@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -62,6 +63,10 @@ QHash<QString, QString> htmlAttributes(QStringView tag);
 // The header fields of a response by name as received; the values of fields
 // received more than once are joined with ", ".
 QHash<QString, QString> headerDictionary(const HTTPResponse& response);
+
+// The items of a comma-separated header value: empty pieces dropped, each
+// piece trimmed of spaces and tabs (so one of blanks only gives "").
+QStringList headerListItems(QStringView value);
 
 // The text with a backslash before each ASCII punctuation or symbol character
 // except "(" and ")".

@@ -68,6 +68,11 @@ struct LoadedPage {
     // page's own feeds whose address is none of the given ones (exact
     // address equality; duplicates within either list stay).
     LoadedPage addingFeeds(const QList<PageFeed>& given) const;
+
+    // Whether the page's text may be kept in the searchable history: a 200
+    // answer from the web that is neither "private" nor "no-store", and, when
+    // the user's token fetched it, explicitly "public".
+    bool mayIndex() const;
 };
 
 }  // namespace verrin

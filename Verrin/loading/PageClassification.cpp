@@ -108,14 +108,8 @@ LoadedPage madePage(const Reading& reading, QString source)
 QSet<QString> allowedMethods(const std::optional<QString>& header)
 {
     QSet<QString> methods;
-    for (const QStringView piece : QStringView(header.value_or(QString())).tokenize(u',', Qt::SkipEmptyParts)) {
-        QStringView method = piece;
-        while (!method.isEmpty() && (method.front() == u' ' || method.front() == u'\t'))
-            method = method.sliced(1);
-        while (!method.isEmpty() && (method.back() == u' ' || method.back() == u'\t'))
-            method.chop(1);
-        methods.insert(method.toString().toUpper());
-    }
+    for (const QString& method : headerListItems(header.value_or(QString())))
+        methods.insert(method.toUpper());
     return methods;
 }
 
