@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace verrin {
 
@@ -67,15 +68,6 @@ template <std::size_t N> std::optional<QString> lookup(const std::array<Pair, N>
         if (QStringView(pair.key) == key)
             return QStringView(pair.language).toString();
     return std::nullopt;
-}
-
-QString lastPathComponent(const URL& address)
-{
-    QStringView path = address.path;
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    const QString encoded = path.sliced(path.lastIndexOf(u'/') + 1).toString();
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
 }
 
 QString decodedPath(const URL& address)
@@ -165,6 +157,15 @@ Feed::Kind feedOrOutline(QStringView mediaType, QStringView extension, QByteArra
     return Feed::Kind::neither;
 }
 
+QString lastPathComponent(const URL& address)
+{
+    QStringView path = address.path;
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const QString encoded = path.sliced(path.lastIndexOf(u'/') + 1).toString();
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+}
+
 QString pathExtension(const URL& address)
 {
     const QString component = lastPathComponent(address);
@@ -234,6 +235,35 @@ std::optional<QString> decodeText(QByteArrayView body, const std::optional<QStri
             return windows;
     }
     return text;
+}
+
+QString decodeDeclaredText(QByteArrayView body, const std::optional<QString>& charset)
+{
+    if (charset && !charset->isEmpty()) {
+        if (auto text = decodedWithCharset(body, charset->toLatin1().constData()))
+            return *text;
+    }
+    return decodeUTF8(std::string_view(body.data(), body.size()));
+}
+
+std::optional<QString> contentTypeCharset(const std::optional<QString>& contentType)
+{
+    if (!contentType)
+        return std::nullopt;
+    bool first = true;
+    for (const QStringView piece : QStringView(*contentType).tokenize(u';')) {
+        if (std::exchange(first, false))
+            continue;  // the media type itself
+        const QStringView parameter = trimmedWhiteSpace(piece);
+        const qsizetype equals = parameter.indexOf(u'=');
+        if (equals < 0 || trimmedWhiteSpace(parameter.first(equals)).compare(u"charset", Qt::CaseInsensitive) != 0)
+            continue;
+        QStringView value = trimmedWhiteSpace(parameter.sliced(equals + 1));
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.sliced(1, value.size() - 2);
+        return value.toString();
+    }
+    return std::nullopt;
 }
 
 bool looksLikeHTML(QByteArrayView body)
@@ -337,6 +367,20 @@ QHash<QString, QString> headerDictionary(const HTTPResponse& response)
         headers.insert(name, value);
     }
     return headers;
+}
+
+QStringList headerListItems(QStringView value)
+{
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    QStringList items;
+    for (QStringView item : value.tokenize(u',', Qt::SkipEmptyParts)) {
+        while (!item.isEmpty() && isBlank(item.front()))
+            item = item.sliced(1);
+        while (!item.isEmpty() && isBlank(item.back()))
+            item.chop(1);
+        items.append(item.toString());
+    }
+    return items;
 }
 
 QString escapePunctuation(QStringView text)

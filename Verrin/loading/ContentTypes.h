@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -42,6 +43,14 @@ constexpr qsizetype maxDecodedTextBytes = 1024 * 1024;
 // holds a zero byte in its first 8 KiB.
 std::optional<QString> decodeText(QByteArrayView body, const std::optional<QString>& charset);
 
+// The body in its declared charset when that is known and the bytes are
+// valid in it, else as UTF-8 with every invalid sequence replaced.
+QString decodeDeclaredText(QByteArrayView body, const std::optional<QString>& charset);
+
+// The "charset" parameter of a Content-Type value, without quotes; none
+// when there is none.
+std::optional<QString> contentTypeCharset(const std::optional<QString>& contentType);
+
 // Whether a body begins, after a byte order mark, blank space, comments and an
 // XML declaration, with an HTML doctype or an "<html" tag.
 bool looksLikeHTML(QByteArrayView body);
@@ -55,9 +64,16 @@ QHash<QString, QString> htmlAttributes(QStringView tag);
 // received more than once are joined with ", ".
 QHash<QString, QString> headerDictionary(const HTTPResponse& response);
 
+// The items of a comma-separated header value: empty pieces dropped, each
+// piece trimmed of spaces and tabs (so one of blanks only gives "").
+QStringList headerListItems(QStringView value);
+
 // The text with a backslash before each ASCII punctuation or symbol character
 // except "(" and ")".
 QString escapePunctuation(QStringView text);
+
+// The last path component of `address` (after any trailing "/"), percent-decoded.
+QString lastPathComponent(const URL& address);
 
 // The extension of the last path component of `address`, lower case; empty
 // when it has none.

@@ -1,5 +1,7 @@
 #include "Verrin/loading/LoadedPage.h"
 
+#include "Verrin/loading/ContentTypes.h"
+
 #include <algorithm>
 
 namespace verrin {
@@ -15,6 +17,18 @@ LoadedPage LoadedPage::addingFeeds(const QList<PageFeed>& given) const
             page.feeds.append(own);
     }
     return page;
+}
+
+bool LoadedPage::mayIndex() const
+{
+    if (url.scheme.value_or(QString()).toLower() == u"file")
+        return false;
+    QSet<QString> directives;
+    for (const QString& directive : headerListItems(cacheControl.value_or(QString())))
+        directives.insert(directive.toLower());
+    if (status != 200 || directives.contains(QStringLiteral("private")) || directives.contains(QStringLiteral("no-store")))
+        return false;
+    return !wasAuthenticated || directives.contains(QStringLiteral("public"));
 }
 
 }  // namespace verrin

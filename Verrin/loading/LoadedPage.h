@@ -53,8 +53,8 @@ struct LoadedPage {
     QMap<QString, QString> responseHeaders;
     // The request that produced the page carried the user's bearer token.
     bool wasAuthenticated = false;
-    // The top-level outlines of an OPML answer; empty for other pages.
-    std::vector<OPML::Outline> outlines;
+    // The top-level outlines of an OPML answer; absent for every other page.
+    std::optional<std::vector<OPML::Outline>> outlines;
     // Whether the page is one post of a feed whose address has a fragment.
     bool isPostAtFragment = false;
     IconLinks icon;
@@ -68,6 +68,11 @@ struct LoadedPage {
     // page's own feeds whose address is none of the given ones (exact
     // address equality; duplicates within either list stay).
     LoadedPage addingFeeds(const QList<PageFeed>& given) const;
+
+    // Whether the page's text may be kept in the searchable history: a 200
+    // answer from the web that is neither "private" nor "no-store", and, when
+    // the user's token fetched it, explicitly "public".
+    bool mayIndex() const;
 };
 
 }  // namespace verrin

@@ -6,12 +6,15 @@
 // the redirects.
 
 #include "Verrin/loading/HTTPAnswer.h"
+#include "Verrin/loading/LoadedPage.h"
 #include "Verrin/loading/PageRequest.h"
 #include "Verrin/loading/PageSession.h"
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <stop_token>
+#include <variant>
 
 namespace verrin {
 
@@ -35,6 +38,29 @@ public:
         std::optional<URL> pageForPost;
     };
 
+    // An HTML answer, left to the fallbacks that look for a page's Markdown.
+    struct HTMLAnswer {
+        // The first `htmlTextBytes` of the body as UTF-8, invalid sequences
+        // replaced, whatever charset the answer declares.
+        QString text;
+        QByteArray body;
+        HTTPResponse response;
+    };
+
+    // The fallbacks search only this much of an HTML answer: a page's head,
+    // where its links are declared, comes long before it.
+    static constexpr qsizetype htmlTextBytes = 256 * 1024;
+
+    // What one request gave: a finished page, or an HTML answer.
+    using Fetched = std::variant<LoadedPage, HTMLAnswer>;
+
+    // What `answer` is: a Markdown page (also for Markdown with an error
+    // status), a notice for a private page, an outline, feed, picture or
+    // source-code page, or an HTML answer. Throws LoadError::http for a
+    // non-Markdown answer with a status of 400 or more and
+    // LoadError::notMarkdown for anything the browser cannot show.
+    static Fetched classify(const Answer& answer);
+
     // `session` serves requests without a token, `tokenSession` those with one.
     explicit PageLoader(
         PageSession& session = PageSession::pageSession(), PageSession& tokenSession = PageSession::tokenSession());
@@ -56,5 +82,10 @@ private:
     PageSession* m_session;
     PageSession* m_tokenSession;
 };
+
+// The protected-resource metadata address that a 401 answer's
+// "WWW-Authenticate" value names, resolved against `page`; none when it names
+// none or one of another origin.
+std::optional<URL> resourceMetadataURL(const std::optional<QString>& header, const URL& page);
 
 }  // namespace verrin

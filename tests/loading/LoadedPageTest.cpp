@@ -111,3 +111,36 @@ TEST(LoadError, Messages)
     EXPECT_EQ(http.status(), 404);
     EXPECT_EQ(http.address(), address(u"https://a.test/x"));
 }
+
+TEST(LoadedPage, MayIndexOnlyPublicAnswers)
+{
+    const struct {
+        const char16_t* url;
+        int status;
+        const char* cacheControl;  // nullptr for none
+        bool authenticated;
+        bool mayIndex;
+    } cases[] = {
+        {u"https://a.test/", 200, nullptr, false, true},
+        {u"https://a.test/", 200, nullptr, true, false},
+        {u"https://a.test/", 200, "max-age=60, Private", false, false},
+        {u"https://a.test/", 200, " NO-STORE ", false, false},
+        {u"https://a.test/", 200, "no-store=1", false, true},
+        {u"https://a.test/", 200, "max-age=60,\tpublic", true, true},
+        {u"https://a.test/", 200, "public, private", true, false},
+        {u"https://a.test/", 200, "publicity", true, false},
+        {u"https://a.test/", 203, nullptr, false, false},
+        {u"https://a.test/", 304, "public", false, false},
+        {u"FILE:///home/me/a.md", 200, "public", false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.cacheControl ? test.cacheControl : "(none)");
+        LoadedPage page;
+        page.url = address(test.url);
+        page.status = test.status;
+        if (test.cacheControl)
+            page.cacheControl = QString::fromUtf8(test.cacheControl);
+        page.wasAuthenticated = test.authenticated;
+        EXPECT_EQ(page.mayIndex(), test.mayIndex) << test.status;
+    }
+}
