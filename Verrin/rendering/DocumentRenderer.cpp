@@ -504,32 +504,89 @@ void DocumentRenderer::renderRule(const BlockContext& context)
                     BlockDecoration::Rule{}, context);
 }
 
+namespace {
+
+Qt::Alignment columnAlignment(Table::Alignment alignment)
+{
+    switch (alignment) {
+    case Table::Alignment::center:
+        return Qt::AlignHCenter;
+    case Table::Alignment::right:
+        return Qt::AlignRight;
+    case Table::Alignment::natural:
+    case Table::Alignment::left:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+}  // namespace
+
 void DocumentRenderer::renderTable(const Table& table, const BlockContext& context)
 {
-    // FIXME: tables are laid out by the table builder with its row geometry;
-    // until it exists each row is one paragraph of its cells, tab-separated.
-    const auto renderRow = [&](const Table::Row& row, bool header) {
-        AttributedText text;
-        for (size_t i = 0; i < row.size(); ++i) {
-            QFont font = bodyFont();
-            if (header)
-                font.setWeight(m_theme.bolderWeight(QFont::DemiBold));
-            AttributedText cell = inlineText(row[i], font, context.color);
-            if (i > 0) {
-                QTextCharFormat tab;
-                tab.setFont(font, QTextCharFormat::FontPropertiesAll);
-                text.append(QStringLiteral("\t"), tab);
-            }
-            text.append(cell);
-        }
-        appendParagraph(std::move(text), paragraphFormat(Qt::AlignLeft, false, context.indent, 0, m_zoom * 4),
-                        BlockDecoration::Plain{}, context);
-    };
-    const qsizetype before = qsizetype(m_out.size());
-    renderRow(table.header, true);
+    const QFont regular = m_theme.digitFont(15 * m_zoom, QFont::Normal);
+    const QFont semibold = m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    std::vector<const Table::Row*> rows{&table.header};
     for (const Table::Row& row : table.rows)
-        renderRow(row, false);
-    raiseSpacing(before, context.spacing);
+        rows.push_back(&row);
+
+    const size_t columns = table.alignments.size();
+    std::vector<double> natural(columns, 0);
+    std::vector<double> minimum(columns, 0);
+    std::vector<std::vector<AttributedText>> cells(rows.size());
+    std::vector<std::vector<double>> cellNatural(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t column = 0; column < rows[i]->size(); ++column) {
+            cells[i].push_back(inlineText((*rows[i])[column], i == 0 ? semibold : regular, context.color));
+            const CellWidths widths = measureCell(cells[i].back());
+            cellNatural[i].push_back(widths.natural);
+            if (column < columns) {
+                natural[column] = std::max(natural[column], widths.natural);
+                minimum[column] = std::max(minimum[column], widths.minimum);
+            }
+        }
+    }
+    std::vector<Qt::Alignment> alignments;
+    for (Table::Alignment alignment : table.alignments)
+        alignments.push_back(columnAlignment(alignment));
+    const auto geometry = std::make_shared<const TableGeometry>(std::move(alignments), std::move(natural),
+                                                                std::move(minimum), m_zoom, int(rows.size()),
+                                                                context.indent == 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool last = i + 1 == rows.size();
+        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent,
+                                                  i == 0 ? m_zoom * 6 : 0,
+                                                  last ? m_zoom * 8 + context.spacing : m_zoom * 7);
+        format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
+        renderTableRow(cells[i], geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
+                       format, context);
+    }
+}
+
+void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
+                                      const std::shared_ptr<const TableGeometry>& geometry, int index,
+                                      std::vector<double> cellNatural, const QFont& font,
+                                      const QTextBlockFormat& format, const BlockContext& context)
+{
+    QTextCharFormat separator;
+    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    separator.setForeground(m_theme.resolved(context.color));
+    AttributedText text;
+    std::vector<int> cellStarts;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            text.append(QString(QChar::LineSeparator), separator);
+        cellStarts.push_back(int(text.length()));
+        text.append(cells[i]);
+    }
+    if (text.isEmpty()) {
+        QTextCharFormat space;
+        space.setFont(m_theme.digitFont(15 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+        space.setForeground(m_theme.resolved(context.color));
+        text.append(QStringLiteral(" "), space);
+    }
+    auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
+    appendParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
 }
 
 // Lists
@@ -757,7 +814,8 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
             format.merge(glow);
             cursor.insertText(run.text, format);
         }
-        cursor.block().setUserData(new BlockData(paragraph.decoration));
+        const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
+        cursor.block().setUserData(new BlockData(paragraph.decoration, row ? row->row : nullptr));
     }
     cursor.endEditBlock();
     return document;

@@ -84,6 +84,9 @@ private:
     void renderDisplayMath(const QString& tex, const BlockContext& context, double spacing);
     void renderRule(const BlockContext& context);
     void renderTable(const Table& table, const BlockContext& context);
+    void renderTableRow(const std::vector<AttributedText>& cells, const std::shared_ptr<const TableGeometry>& geometry,
+                        int index, std::vector<double> cellNatural, const QFont& font, const QTextBlockFormat& format,
+                        const BlockContext& context);
     void renderCaption(const QString& text, const BlockContext& context, double spacing);
     // Appends one paragraph with its decoration.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,

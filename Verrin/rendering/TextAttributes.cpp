@@ -26,4 +26,10 @@ BlockDecoration* blockDecoration(const QTextBlock& block)
     return data ? data->decoration.get() : nullptr;
 }
 
+TableRow* tableRow(const QTextBlock& block)
+{
+    const auto* data = dynamic_cast<const BlockData*>(block.userData());
+    return data ? data->tableRow.get() : nullptr;
+}
+
 }  // namespace verrin

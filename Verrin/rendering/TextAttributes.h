@@ -14,6 +14,7 @@
 namespace verrin {
 
 class BlockDecoration;
+class TableRow;
 
 namespace TextProperty {
 enum : int {
@@ -40,15 +41,21 @@ enum : int {
 // The registered name of a property ("Verrin.inlineCode"); empty for others.
 QString textPropertyName(int property);
 
-// The block attribute "Verrin.markdownBlock" (and, with their builders, the
-// floats and table rows) of one paragraph.
+// The block attributes "Verrin.markdownBlock" and "Verrin.markdownTableRow"
+// (and, with its builder, the float) of one paragraph.
 class BlockData : public QTextBlockUserData {
 public:
-    explicit BlockData(std::shared_ptr<BlockDecoration> decoration) : decoration(std::move(decoration)) {}
+    BlockData(std::shared_ptr<BlockDecoration> decoration, std::shared_ptr<TableRow> tableRow)
+        : decoration(std::move(decoration)), tableRow(std::move(tableRow))
+    {
+    }
     std::shared_ptr<BlockDecoration> decoration;
+    std::shared_ptr<TableRow> tableRow;  // set on every paragraph of a table row
 };
 
 // The decoration of a block, or null.
 BlockDecoration* blockDecoration(const class QTextBlock& block);
+// The table row a block is, or null.
+TableRow* tableRow(const class QTextBlock& block);
 
 }  // namespace verrin
