@@ -272,7 +272,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     if (text.isEmpty())
         end.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
     m_length += text.length() + 1;
-    m_out.push_back({std::move(text), format, end, std::move(decoration)});
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr});
 }
 
 void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
@@ -320,11 +320,11 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
             renderDisplayMath(segment.front().as<Inline::Math>()->tex, context, spacing);
             continue;
         }
+        if (i == 0 && context.indent == 0 && floatLeadingPicture(segment, context, bodyFont(context.italic), spacing))
+            continue;
         if (auto picture = mediaLinkAsPicture(segment))
             segment = std::move(*picture);
         const bool isPictureParagraph = context.indent == 0 && pictureCount(segment).value_or(0) > 0;
-        // FIXME: a leading picture of a top-level paragraph floats beside its
-        // text once the float builder exists; until then it stays inline.
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
         AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
@@ -337,6 +337,53 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         if (caption)
             renderCaption(*caption, context, spacing);
     }
+}
+
+bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font,
+                                           double spacing)
+{
+    const auto* image = inlines.empty() ? nullptr : inlines.front().as<Inline::Image>();
+    if (!image || pictureCount(inlines).value_or(0) > 0)
+        return false;
+    if (const std::optional<URL> url = URL::parse(image->source); url && isVideoURL(*url))
+        return false;
+    auto rest = std::find_if(inlines.begin() + 1, inlines.end(), [](const Inline& span) {
+        return !isWhiteSpaceText(span) && span.kind() != Inline::Kind::softBreak
+            && span.kind() != Inline::Kind::lineBreak;
+    });
+    if (rest == inlines.end())
+        return false;
+    Inlines restInlines(rest, inlines.end());
+    if (const auto* text = restInlines.front().as<Inline::Text>()) {
+        qsizetype start = 0;
+        while (start < text->text.size() && isWhiteSpace(text->text[start].unicode()))
+            ++start;
+        restInlines.front() = Inline::text(text->text.sliced(start));
+    }
+    const AttributedText picture = inlineText({inlines.front()}, font, context.color);
+    const QTextCharFormat pictureFormat = picture.isEmpty() ? QTextCharFormat() : picture.runs().front().format;
+    const auto attachment =
+        pictureFormat.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+    if (!attachment || picture.runs().front().text.front() != QChar::ObjectReplacementCharacter)
+        return false;
+
+    // The floated copy of the attachment replaces the inline one.
+    RemoteImageAttachment floated = *attachment;
+    floated.floated = true;
+    const auto floatedAttachment = std::make_shared<const RemoteImageAttachment>(std::move(floated));
+    QTextCharFormat floatedFormat = pictureFormat;
+    floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
+    AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
+    QTextCharFormat separator;
+    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    separator.setForeground(m_theme.resolved(context.color));
+    text.append(QString(QChar::LineSeparator), separator);
+    text.append(inlineText(restInlines, font, context.color));
+    const QTextBlockFormat format = paragraphFormat(
+        Theme::alignment(m_theme.setting(Element::paragraph, key("text-align"))), true, context.indent, 0, spacing);
+    appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
+    m_out.back().floatPicture = std::make_shared<FloatPicture>(floatedAttachment, m_zoom * 16);
+    return true;
 }
 
 void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
@@ -815,7 +862,8 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
             cursor.insertText(run.text, format);
         }
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
-        cursor.block().setUserData(new BlockData(paragraph.decoration, row ? row->row : nullptr));
+        cursor.block().setUserData(
+            new BlockData(paragraph.decoration, row ? row->row : nullptr, paragraph.floatPicture));
     }
     cursor.endEditBlock();
     return document;

@@ -8,6 +8,7 @@
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -64,6 +65,7 @@ private:
         QTextBlockFormat format;
         QTextCharFormat endFormat;  // the format of the paragraph's end
         std::shared_ptr<BlockDecoration> decoration;
+        std::shared_ptr<FloatPicture> floatPicture;
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
@@ -87,6 +89,8 @@ private:
     void renderTableRow(const std::vector<AttributedText>& cells, const std::shared_ptr<const TableGeometry>& geometry,
                         int index, std::vector<double> cellNatural, const QFont& font, const QTextBlockFormat& format,
                         const BlockContext& context);
+    // Writes the paragraph with its leading picture floated, when it floats.
+    bool floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font, double spacing);
     void renderCaption(const QString& text, const BlockContext& context, double spacing);
     // Appends one paragraph with its decoration.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,

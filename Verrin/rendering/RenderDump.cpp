@@ -1,6 +1,7 @@
 #include "Verrin/rendering/RenderDump.h"
 
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -162,6 +163,8 @@ QString attachmentText(const QTextCharFormat& format)
     text += QStringLiteral(" alt=\"") + escaped(picture->alt) + u'"';
     if (picture->isLinked)
         text += QStringLiteral(" linked");
+    if (picture->floated)
+        text += QStringLiteral(" floated");
     return text;
 }
 
@@ -201,7 +204,10 @@ QString dumpRenderedText(const QTextDocument& document)
     QString dump;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         dump += QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
-        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block)) + u'\n';
+        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
+        if (const FloatPicture* picture = floatPicture(block))
+            dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
+        dump += u'\n';
         dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();

@@ -32,4 +32,10 @@ TableRow* tableRow(const QTextBlock& block)
     return data ? data->tableRow.get() : nullptr;
 }
 
+FloatPicture* floatPicture(const QTextBlock& block)
+{
+    const auto* data = dynamic_cast<const BlockData*>(block.userData());
+    return data ? data->floatPicture.get() : nullptr;
+}
+
 }  // namespace verrin

@@ -1,5 +1,6 @@
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
@@ -329,4 +330,45 @@ TEST(DocumentRenderer, CellWidthsCoverTheWidestWordAndTheWholeLine)
     EXPECT_LE(longer.minimum, 2 * one.natural + 1);
     EXPECT_GE(longer.minimum, 2 * one.natural - 2);
     EXPECT_EQ(measureCell({}).natural, 0);
+}
+
+TEST(DocumentRenderer, LeadingPictureOfATopLevelParagraphFloats)
+{
+    const auto output = renderPage(QStringLiteral("![Barn](barn.png) The barn *stands* here.\n"));
+    EXPECT_EQ(dumpRenderedText(*output.text).toStdString(),
+              R"("\uFFFC\u2028The barn stands here."
+  block plain indent=0 group=- float(gap=16)
+  style align=left left=0 before=0 after=14
+  run "\uFFFC" sans-serif 16 #ff1d1d1f picture=https://example.com/barn.png alt="Barn" floated
+  run "\u2028The barn " sans-serif 16 #ff1d1d1f
+  run "stands" sans-serif 16 italic #ff1d1d1f
+  run " here." sans-serif 16 #ff1d1d1f
+)");
+    // The float refers to the attachment the paragraph shows.
+    const QTextBlock block = output.text->begin();
+    const auto shown = block.begin().fragment().charFormat().property(TextProperty::attachment)
+                           .value<std::shared_ptr<const RemoteImageAttachment>>();
+    ASSERT_NE(floatPicture(block), nullptr);
+    EXPECT_EQ(floatPicture(block)->attachment, shown);
+}
+
+TEST(DocumentRenderer, PicturesThatDoNotFloat)
+{
+    const struct {
+        const char* page;
+        const char* why;
+    } cases[] = {
+        {"- ![p](p.png) in a list\n", "inside a list item"},
+        {"> ![p](p.png) in a quote\n", "inside a quote"},
+        {"[![p](p.png)](/a) linked\n", "the first inline is a link"},
+        {"![m](movie.mov) text\n", "a video"},
+        {"![a](a.png) ![b](b.png)\n", "pictures only"},
+        {"![a](a.png)  \n\n", "nothing but white space follows"},
+        {"Text ![a](a.png) more\n", "the picture does not lead"},
+    };
+    for (const auto& entry : cases) {
+        const std::string text = dump(QString::fromUtf8(entry.page));
+        EXPECT_EQ(text.find("float("), std::string::npos) << entry.why << "\n" << text;
+        EXPECT_EQ(text.find("floated"), std::string::npos) << entry.why << "\n" << text;
+    }
 }
