@@ -5,6 +5,7 @@
 // contain it. Builders fill a decoration while rendering; afterwards it is
 // only read.
 
+#include "Verrin/rendering/TableRow.h"
 #include "Verrin/rendering/Theme.h"
 
 #include <QSet>
@@ -51,7 +52,9 @@ public:
     struct Underline {
         long long level = 1;
     };
-    struct TableRow {};  // the row itself arrives with the table builder
+    struct TableRow {
+        std::shared_ptr<verrin::TableRow> row;
+    };
     struct Plain {};
     struct Rule {};
     using Kind = std::variant<Code, Underline, TableRow, Plain, Rule>;

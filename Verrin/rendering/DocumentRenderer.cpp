@@ -272,7 +272,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     if (text.isEmpty())
         end.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
     m_length += text.length() + 1;
-    m_out.push_back({std::move(text), format, end, std::move(decoration)});
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr});
 }
 
 void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
@@ -320,11 +320,11 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
             renderDisplayMath(segment.front().as<Inline::Math>()->tex, context, spacing);
             continue;
         }
+        if (i == 0 && context.indent == 0 && floatLeadingPicture(segment, context, bodyFont(context.italic), spacing))
+            continue;
         if (auto picture = mediaLinkAsPicture(segment))
             segment = std::move(*picture);
         const bool isPictureParagraph = context.indent == 0 && pictureCount(segment).value_or(0) > 0;
-        // FIXME: a leading picture of a top-level paragraph floats beside its
-        // text once the float builder exists; until then it stays inline.
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
         AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
@@ -337,6 +337,53 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         if (caption)
             renderCaption(*caption, context, spacing);
     }
+}
+
+bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font,
+                                           double spacing)
+{
+    const auto* image = inlines.empty() ? nullptr : inlines.front().as<Inline::Image>();
+    if (!image || pictureCount(inlines).value_or(0) > 0)
+        return false;
+    if (const std::optional<URL> url = URL::parse(image->source); url && isVideoURL(*url))
+        return false;
+    auto rest = std::find_if(inlines.begin() + 1, inlines.end(), [](const Inline& span) {
+        return !isWhiteSpaceText(span) && span.kind() != Inline::Kind::softBreak
+            && span.kind() != Inline::Kind::lineBreak;
+    });
+    if (rest == inlines.end())
+        return false;
+    Inlines restInlines(rest, inlines.end());
+    if (const auto* text = restInlines.front().as<Inline::Text>()) {
+        qsizetype start = 0;
+        while (start < text->text.size() && isWhiteSpace(text->text[start].unicode()))
+            ++start;
+        restInlines.front() = Inline::text(text->text.sliced(start));
+    }
+    const AttributedText picture = inlineText({inlines.front()}, font, context.color);
+    const QTextCharFormat pictureFormat = picture.isEmpty() ? QTextCharFormat() : picture.runs().front().format;
+    const auto attachment =
+        pictureFormat.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+    if (!attachment || picture.runs().front().text.front() != QChar::ObjectReplacementCharacter)
+        return false;
+
+    // The floated copy of the attachment replaces the inline one.
+    RemoteImageAttachment floated = *attachment;
+    floated.floated = true;
+    const auto floatedAttachment = std::make_shared<const RemoteImageAttachment>(std::move(floated));
+    QTextCharFormat floatedFormat = pictureFormat;
+    floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
+    AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
+    QTextCharFormat separator;
+    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    separator.setForeground(m_theme.resolved(context.color));
+    text.append(QString(QChar::LineSeparator), separator);
+    text.append(inlineText(restInlines, font, context.color));
+    const QTextBlockFormat format = paragraphFormat(
+        Theme::alignment(m_theme.setting(Element::paragraph, key("text-align"))), true, context.indent, 0, spacing);
+    appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
+    m_out.back().floatPicture = std::make_shared<FloatPicture>(floatedAttachment, m_zoom * 16);
+    return true;
 }
 
 void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
@@ -504,32 +551,89 @@ void DocumentRenderer::renderRule(const BlockContext& context)
                     BlockDecoration::Rule{}, context);
 }
 
+namespace {
+
+Qt::Alignment columnAlignment(Table::Alignment alignment)
+{
+    switch (alignment) {
+    case Table::Alignment::center:
+        return Qt::AlignHCenter;
+    case Table::Alignment::right:
+        return Qt::AlignRight;
+    case Table::Alignment::natural:
+    case Table::Alignment::left:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+}  // namespace
+
 void DocumentRenderer::renderTable(const Table& table, const BlockContext& context)
 {
-    // FIXME: tables are laid out by the table builder with its row geometry;
-    // until it exists each row is one paragraph of its cells, tab-separated.
-    const auto renderRow = [&](const Table::Row& row, bool header) {
-        AttributedText text;
-        for (size_t i = 0; i < row.size(); ++i) {
-            QFont font = bodyFont();
-            if (header)
-                font.setWeight(m_theme.bolderWeight(QFont::DemiBold));
-            AttributedText cell = inlineText(row[i], font, context.color);
-            if (i > 0) {
-                QTextCharFormat tab;
-                tab.setFont(font, QTextCharFormat::FontPropertiesAll);
-                text.append(QStringLiteral("\t"), tab);
-            }
-            text.append(cell);
-        }
-        appendParagraph(std::move(text), paragraphFormat(Qt::AlignLeft, false, context.indent, 0, m_zoom * 4),
-                        BlockDecoration::Plain{}, context);
-    };
-    const qsizetype before = qsizetype(m_out.size());
-    renderRow(table.header, true);
+    const QFont regular = m_theme.digitFont(15 * m_zoom, QFont::Normal);
+    const QFont semibold = m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    std::vector<const Table::Row*> rows{&table.header};
     for (const Table::Row& row : table.rows)
-        renderRow(row, false);
-    raiseSpacing(before, context.spacing);
+        rows.push_back(&row);
+
+    const size_t columns = table.alignments.size();
+    std::vector<double> natural(columns, 0);
+    std::vector<double> minimum(columns, 0);
+    std::vector<std::vector<AttributedText>> cells(rows.size());
+    std::vector<std::vector<double>> cellNatural(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t column = 0; column < rows[i]->size(); ++column) {
+            cells[i].push_back(inlineText((*rows[i])[column], i == 0 ? semibold : regular, context.color));
+            const CellWidths widths = measureCell(cells[i].back());
+            cellNatural[i].push_back(widths.natural);
+            if (column < columns) {
+                natural[column] = std::max(natural[column], widths.natural);
+                minimum[column] = std::max(minimum[column], widths.minimum);
+            }
+        }
+    }
+    std::vector<Qt::Alignment> alignments;
+    for (Table::Alignment alignment : table.alignments)
+        alignments.push_back(columnAlignment(alignment));
+    const auto geometry = std::make_shared<const TableGeometry>(std::move(alignments), std::move(natural),
+                                                                std::move(minimum), m_zoom, int(rows.size()),
+                                                                context.indent == 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool last = i + 1 == rows.size();
+        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent,
+                                                  i == 0 ? m_zoom * 6 : 0,
+                                                  last ? m_zoom * 8 + context.spacing : m_zoom * 7);
+        format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
+        renderTableRow(cells[i], geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
+                       format, context);
+    }
+}
+
+void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
+                                      const std::shared_ptr<const TableGeometry>& geometry, int index,
+                                      std::vector<double> cellNatural, const QFont& font,
+                                      const QTextBlockFormat& format, const BlockContext& context)
+{
+    QTextCharFormat separator;
+    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    separator.setForeground(m_theme.resolved(context.color));
+    AttributedText text;
+    std::vector<int> cellStarts;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            text.append(QString(QChar::LineSeparator), separator);
+        cellStarts.push_back(int(text.length()));
+        text.append(cells[i]);
+    }
+    if (text.isEmpty()) {
+        QTextCharFormat space;
+        space.setFont(m_theme.digitFont(15 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+        space.setForeground(m_theme.resolved(context.color));
+        text.append(QStringLiteral(" "), space);
+    }
+    auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
+    appendParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
 }
 
 // Lists
@@ -757,7 +861,9 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
             format.merge(glow);
             cursor.insertText(run.text, format);
         }
-        cursor.block().setUserData(new BlockData(paragraph.decoration));
+        const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
+        cursor.block().setUserData(
+            new BlockData(paragraph.decoration, row ? row->row : nullptr, paragraph.floatPicture));
     }
     cursor.endEditBlock();
     return document;

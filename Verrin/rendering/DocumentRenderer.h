@@ -8,6 +8,7 @@
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -64,6 +65,7 @@ private:
         QTextBlockFormat format;
         QTextCharFormat endFormat;  // the format of the paragraph's end
         std::shared_ptr<BlockDecoration> decoration;
+        std::shared_ptr<FloatPicture> floatPicture;
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
@@ -84,6 +86,11 @@ private:
     void renderDisplayMath(const QString& tex, const BlockContext& context, double spacing);
     void renderRule(const BlockContext& context);
     void renderTable(const Table& table, const BlockContext& context);
+    void renderTableRow(const std::vector<AttributedText>& cells, const std::shared_ptr<const TableGeometry>& geometry,
+                        int index, std::vector<double> cellNatural, const QFont& font, const QTextBlockFormat& format,
+                        const BlockContext& context);
+    // Writes the paragraph with its leading picture floated, when it floats.
+    bool floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font, double spacing);
     void renderCaption(const QString& text, const BlockContext& context, double spacing);
     // Appends one paragraph with its decoration.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,

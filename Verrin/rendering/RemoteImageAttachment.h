@@ -21,6 +21,7 @@ struct RemoteImageAttachment {
     double zoom = 1;
     std::optional<QSizeF> knownSize;  // known without loading (inline SVG data)
     bool isLinked = false;            // the picture sits inside a link
+    bool floated = false;             // beside its paragraph's text, sized for part of the line
     // A video: its address and the page it is on; `url` is then the poster.
     std::optional<URL> video;
     std::optional<URL> page;

@@ -1,6 +1,7 @@
 #include "Verrin/rendering/RenderDump.h"
 
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -49,11 +50,11 @@ QString alignmentName(Qt::Alignment alignment)
     return QStringLiteral("natural");
 }
 
-QString barsText(const std::vector<double>& bars)
+QString numbersText(const std::vector<double>& values)
 {
     QStringList parts;
-    for (double bar : bars)
-        parts.append(number(bar));
+    for (double value : values)
+        parts.append(number(value));
     return u'[' + parts.join(u',') + u']';
 }
 
@@ -61,7 +62,26 @@ QString setText(const QSet<double>& bars)
 {
     std::vector<double> sorted(bars.begin(), bars.end());
     std::sort(sorted.begin(), sorted.end());
-    return barsText(sorted);
+    return numbersText(sorted);
+}
+
+// A row, and with the header row its table's geometry.
+QString tableRowText(const TableRow& row)
+{
+    const std::vector<double> starts(row.cellStarts.begin(), row.cellStarts.end());
+    QString text = QStringLiteral("tableRow(%1 cells=%2 natural=%3)")
+                       .arg(row.index)
+                       .arg(numbersText(starts), numbersText(row.cellNatural));
+    if (row.index > 0)
+        return text;
+    QStringList alignments;
+    for (Qt::Alignment alignment : row.geometry->alignments)
+        alignments.append(alignmentName(alignment));
+    return text
+        + QStringLiteral(" table(align=[%1] natural=%2 minimum=%3 rows=%4%5)")
+              .arg(alignments.join(u','), numbersText(row.geometry->natural), numbersText(row.geometry->minimum))
+              .arg(row.geometry->rowCount)
+              .arg(row.geometry->centered ? QStringLiteral(" centered") : QString());
 }
 
 QString kindText(const BlockDecoration::Kind& kind)
@@ -70,8 +90,8 @@ QString kindText(const BlockDecoration::Kind& kind)
         return QStringLiteral("code(%1)").arg(code->language.value_or(QStringLiteral("-")));
     if (const auto* underline = std::get_if<BlockDecoration::Underline>(&kind))
         return QStringLiteral("underline(%1)").arg(underline->level);
-    if (std::holds_alternative<BlockDecoration::TableRow>(kind))
-        return QStringLiteral("tableRow");
+    if (const auto* row = std::get_if<BlockDecoration::TableRow>(&kind))
+        return tableRowText(*row->row);
     if (std::holds_alternative<BlockDecoration::Rule>(kind))
         return QStringLiteral("rule");
     return QStringLiteral("plain");
@@ -99,7 +119,7 @@ QString decorationText(const BlockDecoration* decoration)
         return QStringLiteral("none");
     QString text = kindText(decoration->kind) + QStringLiteral(" indent=") + number(decoration->indent);
     if (!decoration->bars.empty())
-        text += QStringLiteral(" bars=") + barsText(decoration->bars) + QStringLiteral(" above=")
+        text += QStringLiteral(" bars=") + numbersText(decoration->bars) + QStringLiteral(" above=")
             + setText(decoration->barsAbove) + QStringLiteral(" below=") + setText(decoration->barsBelow);
     if (decoration->task)
         text += QStringLiteral(" task=") + (*decoration->task ? QStringLiteral("checked") : QStringLiteral("unchecked"));
@@ -143,6 +163,8 @@ QString attachmentText(const QTextCharFormat& format)
     text += QStringLiteral(" alt=\"") + escaped(picture->alt) + u'"';
     if (picture->isLinked)
         text += QStringLiteral(" linked");
+    if (picture->floated)
+        text += QStringLiteral(" floated");
     return text;
 }
 
@@ -182,7 +204,10 @@ QString dumpRenderedText(const QTextDocument& document)
     QString dump;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         dump += QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
-        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block)) + u'\n';
+        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
+        if (const FloatPicture* picture = floatPicture(block))
+            dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
+        dump += u'\n';
         dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();

@@ -26,4 +26,16 @@ BlockDecoration* blockDecoration(const QTextBlock& block)
     return data ? data->decoration.get() : nullptr;
 }
 
+TableRow* tableRow(const QTextBlock& block)
+{
+    const auto* data = dynamic_cast<const BlockData*>(block.userData());
+    return data ? data->tableRow.get() : nullptr;
+}
+
+FloatPicture* floatPicture(const QTextBlock& block)
+{
+    const auto* data = dynamic_cast<const BlockData*>(block.userData());
+    return data ? data->floatPicture.get() : nullptr;
+}
+
 }  // namespace verrin

@@ -14,6 +14,8 @@
 namespace verrin {
 
 class BlockDecoration;
+class FloatPicture;
+class TableRow;
 
 namespace TextProperty {
 enum : int {
@@ -40,15 +42,25 @@ enum : int {
 // The registered name of a property ("Verrin.inlineCode"); empty for others.
 QString textPropertyName(int property);
 
-// The block attribute "Verrin.markdownBlock" (and, with their builders, the
-// floats and table rows) of one paragraph.
+// The block attributes "Verrin.markdownBlock", "Verrin.markdownTableRow" and
+// "Verrin.markdownFloat" of one paragraph.
 class BlockData : public QTextBlockUserData {
 public:
-    explicit BlockData(std::shared_ptr<BlockDecoration> decoration) : decoration(std::move(decoration)) {}
+    BlockData(std::shared_ptr<BlockDecoration> decoration, std::shared_ptr<TableRow> tableRow,
+              std::shared_ptr<FloatPicture> floatPicture)
+        : decoration(std::move(decoration)), tableRow(std::move(tableRow)), floatPicture(std::move(floatPicture))
+    {
+    }
     std::shared_ptr<BlockDecoration> decoration;
+    std::shared_ptr<TableRow> tableRow;          // set on every paragraph of a table row
+    std::shared_ptr<FloatPicture> floatPicture;  // set on a paragraph whose leading picture floats
 };
 
 // The decoration of a block, or null.
 BlockDecoration* blockDecoration(const class QTextBlock& block);
+// The table row a block is, or null.
+TableRow* tableRow(const class QTextBlock& block);
+// The floated picture of a block, or null.
+FloatPicture* floatPicture(const class QTextBlock& block);
 
 }  // namespace verrin

@@ -1,5 +1,6 @@
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
@@ -248,4 +249,126 @@ TEST(DocumentRenderer, DeepGroupChainsAreFreedWithoutRecursion)
         group = std::make_shared<const BlockGroup>(BlockGroup::Quote{}, group);
     group.reset();
     SUCCEED();
+}
+
+TEST(DocumentRenderer, TableRowsInTheStandardTheme)
+{
+    EXPECT_EQ(dump(QStringLiteral("| Name | Count | Note |\n|:---|---:|:-:|\n| **apple** | 12 | a fairly long note |\n"
+                                  "| pear | `3` |  |\n")),
+              R"("Name\u2028Count\u2028Note"
+  block tableRow(0 cells=[0,5,11] natural=[49,50,41]) table(align=[natural,right,center] natural=[49,50,128] minimum=[49,50,41] rows=3 centered) indent=0 group=-
+  style align=natural left=0 before=6 after=7
+  run "Name\u2028Count\u2028Note" sans-serif 15 w600 #ff1d1d1f
+"apple\u202812\u2028a fairly long note"
+  block tableRow(1 cells=[0,6,9] natural=[47,20,128]) indent=0 group=-
+  style align=natural left=0 before=0 after=7
+  run "apple" sans-serif 15 w700 #ff1d1d1f
+  run "\u202812\u2028a fairly long note" sans-serif 15 #ff1d1d1f
+"pear\u20283\u2028"
+  block tableRow(2 cells=[0,5,7] natural=[36,8,0]) indent=0 inlineCode group=-
+  style align=natural left=0 before=0 after=22
+  run "pear\u2028" sans-serif 15 #ff1d1d1f
+  run "3" monospace 13.2 #ff1d1d1f code
+  run "\u2028" sans-serif 15 #ff1d1d1f
+)");
+}
+
+TEST(DocumentRenderer, TablesInQuotesAndListsInThePaperTheme)
+{
+    const Theme& paper = Theme::builtIn().at(Theme::ID::paper);
+    // A row without text is one space; a table off the top level is not centred.
+    EXPECT_EQ(dump(QStringLiteral("> | a |\n> |---|\n> |  |\n"), paper),
+              R"("a"
+  block tableRow(0 cells=[0] natural=[10]) table(align=[natural] natural=[10] minimum=[10] rows=2) indent=20 bars=[2] above=[] below=[2] group=quote
+  style align=natural left=20 before=6 after=7
+  run "a" DejaVu Serif 15 w600 #ff6b5a48
+" "
+  block tableRow(1 cells=[0] natural=[0]) indent=20 bars=[2] above=[2] below=[] group=quote
+  style align=natural left=20 before=0 after=18
+  run " " DejaVu Serif 15 #ff6b5a48
+)");
+    // A picture cell is as wide as the picture's placeholder and does not wrap.
+    const std::string inList = dump(QStringLiteral("- item\n\n  | a |\n  |---|\n  | ![pic](p.png) |\n"), paper);
+    EXPECT_NE(inList.find("table(align=[natural] natural=[480] minimum=[480] rows=2) indent=30"), std::string::npos)
+        << inList;
+    EXPECT_NE(inList.find("block tableRow(1 cells=[0] natural=[480]) indent=30 group=list(bullet,1)>item("),
+              std::string::npos)
+        << inList;
+}
+
+TEST(DocumentRenderer, TableRowsShareOneGeometryAndKeepTheirIdentity)
+{
+    const auto output = renderPage(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nAfter\n"));
+    std::vector<TableRow*> rows;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
+        const auto* kind = std::get_if<BlockDecoration::TableRow>(&blockDecoration(block)->kind);
+        EXPECT_EQ(kind ? kind->row.get() : nullptr, tableRow(block));
+        if (tableRow(block))
+            rows.push_back(tableRow(block));
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->index, int(i));
+        EXPECT_EQ(rows[i]->geometry, rows[0]->geometry);
+        EXPECT_EQ(rows[i]->cellStarts, (std::vector<int>{0, 2}));
+    }
+    EXPECT_EQ(rows[0]->geometry->rowCount, 3);
+}
+
+TEST(DocumentRenderer, CellWidthsCoverTheWidestWordAndTheWholeLine)
+{
+    QTextCharFormat format;
+    format.setFont(Theme::standard().digitFont(15, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    const CellWidths one = measureCell(AttributedText(QStringLiteral("word"), format));
+    const CellWidths two = measureCell(AttributedText(QStringLiteral("word word"), format));
+    const CellWidths longer = measureCell(AttributedText(QStringLiteral("word, wordword!"), format));
+    EXPECT_GT(one.natural, 0);
+    EXPECT_EQ(one.minimum, one.natural);
+    EXPECT_EQ(two.minimum, one.natural);
+    EXPECT_GT(two.natural, 2 * one.natural - 2);
+    // Punctuation and spaces are no words: the widest word is "wordword".
+    EXPECT_LE(longer.minimum, 2 * one.natural + 1);
+    EXPECT_GE(longer.minimum, 2 * one.natural - 2);
+    EXPECT_EQ(measureCell({}).natural, 0);
+}
+
+TEST(DocumentRenderer, LeadingPictureOfATopLevelParagraphFloats)
+{
+    const auto output = renderPage(QStringLiteral("![Barn](barn.png) The barn *stands* here.\n"));
+    EXPECT_EQ(dumpRenderedText(*output.text).toStdString(),
+              R"("\uFFFC\u2028The barn stands here."
+  block plain indent=0 group=- float(gap=16)
+  style align=left left=0 before=0 after=14
+  run "\uFFFC" sans-serif 16 #ff1d1d1f picture=https://example.com/barn.png alt="Barn" floated
+  run "\u2028The barn " sans-serif 16 #ff1d1d1f
+  run "stands" sans-serif 16 italic #ff1d1d1f
+  run " here." sans-serif 16 #ff1d1d1f
+)");
+    // The float refers to the attachment the paragraph shows.
+    const QTextBlock block = output.text->begin();
+    const auto shown = block.begin().fragment().charFormat().property(TextProperty::attachment)
+                           .value<std::shared_ptr<const RemoteImageAttachment>>();
+    ASSERT_NE(floatPicture(block), nullptr);
+    EXPECT_EQ(floatPicture(block)->attachment, shown);
+}
+
+TEST(DocumentRenderer, PicturesThatDoNotFloat)
+{
+    const struct {
+        const char* page;
+        const char* why;
+    } cases[] = {
+        {"- ![p](p.png) in a list\n", "inside a list item"},
+        {"> ![p](p.png) in a quote\n", "inside a quote"},
+        {"[![p](p.png)](/a) linked\n", "the first inline is a link"},
+        {"![m](movie.mov) text\n", "a video"},
+        {"![a](a.png) ![b](b.png)\n", "pictures only"},
+        {"![a](a.png)  \n\n", "nothing but white space follows"},
+        {"Text ![a](a.png) more\n", "the picture does not lead"},
+    };
+    for (const auto& entry : cases) {
+        const std::string text = dump(QString::fromUtf8(entry.page));
+        EXPECT_EQ(text.find("float("), std::string::npos) << entry.why << "\n" << text;
+        EXPECT_EQ(text.find("floated"), std::string::npos) << entry.why << "\n" << text;
+    }
 }

@@ -1,0 +1,83 @@
+// Rendering a parsed page with the Standard theme (the document built, not
+// yet laid out), and Qt's own Markdown import of the same text beside it.
+
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+using namespace verrin;
+
+namespace {
+
+const QString section = QStringLiteral(
+    "## Section heading with *emphasis*\n\n"
+    "A paragraph of ordinary prose with **strong words**, `inline code`, a [link](https://example.com/a) "
+    "and ~~struck text~~, long enough to wrap over a few lines on a normal window width.\n\n"
+    "- first item\n- second item with `code`\n  1. nested one\n  2. nested two\n- [x] a task done\n\n"
+    "> A quoted paragraph, *softly* said.\n>\n> > And a quote inside it.\n\n"
+    "```cpp\nint main() {\n    return 0;  // done\n}\n```\n\n"
+    "| Name | Count | Note |\n|:---|---:|:-:|\n| apple | 12 | fresh |\n| pear | 3 | ripe |\n\n"
+    "![A red barn](barn.png)\n\n---\n\n");
+
+QString pageOfSize(qsizetype bytes)
+{
+    return section.repeated(int(bytes / section.size()) + 1);
+}
+
+void BM_Render(benchmark::State& state)
+{
+    const QString page = pageOfSize(state.range(0));
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    const std::optional<URL> base = URL::parse(u"https://example.com/page");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1));
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(BM_Render)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndRender(benchmark::State& state)
+{
+    const QString page = pageOfSize(state.range(0));
+    const std::optional<URL> base = URL::parse(u"https://example.com/page");
+    for (auto _ : state) {
+        const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+        benchmark::DoNotOptimize(
+            DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(BM_ParseAndRender)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The same text through QTextDocument::setMarkdown, for the ratio.
+void BM_QtSetMarkdown(benchmark::State& state)
+{
+    const QString page = pageOfSize(state.range(0));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setMarkdown(page);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+BENCHMARK(BM_QtSetMarkdown)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Fonts need a GUI application; the offscreen platform needs no display.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
