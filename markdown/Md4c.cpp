@@ -37,6 +37,20 @@ int collectCode(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
     return 0;
 }
 
+// One md4c pass over `text` that only reports text pieces.
+void scanText(QByteArrayView text, int (*onText)(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*), void* userdata)
+{
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = dialectFlags;
+    parser.enter_block = ignoreBlock;
+    parser.leave_block = ignoreBlock;
+    parser.enter_span = ignoreSpan;
+    parser.leave_span = ignoreSpan;
+    parser.text = onText;
+    md_parse(text.data(), MD_SIZE(text.size()), &parser, userdata);
+}
+
 }  // namespace
 
 std::vector<ByteRange> codeRanges(QByteArrayView text)
@@ -44,15 +58,7 @@ std::vector<ByteRange> codeRanges(QByteArrayView text)
     if (text.isEmpty() || text.size() > maxInputBytes)
         return {};
     CodeCollector collector{text.data(), text.size(), {}};
-    MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = dialectFlags;
-    parser.enter_block = ignoreBlock;
-    parser.leave_block = ignoreBlock;
-    parser.enter_span = ignoreSpan;
-    parser.leave_span = ignoreSpan;
-    parser.text = collectCode;
-    md_parse(text.data(), MD_SIZE(text.size()), &parser, &collector);
+    scanText(text, collectCode, &collector);
     return std::move(collector.ranges);
 }
 
@@ -60,15 +66,7 @@ void scanOnly(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > maxInputBytes)
         return;
-    MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = dialectFlags;
-    parser.enter_block = ignoreBlock;
-    parser.leave_block = ignoreBlock;
-    parser.enter_span = ignoreSpan;
-    parser.leave_span = ignoreSpan;
-    parser.text = ignoreText;
-    md_parse(text.data(), MD_SIZE(text.size()), &parser, nullptr);
+    scanText(text, ignoreText, nullptr);
 }
 
 }  // namespace verrin::md4c

@@ -7,6 +7,8 @@
 #include "Verrin/loading/FeedMarkdown.h"
 #include "Verrin/loading/FeedPosts.h"
 
+#include "tools/ToolIO.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -14,14 +16,9 @@
 #include <cstdio>
 
 using namespace verrin;
+using tools::print;
 
 namespace {
-
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 }  // namespace
 
@@ -31,14 +28,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: verrin-feed FILE [POST-URL]\n");
         return 2;
     }
-    QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(stderr, QStringLiteral("verrin-feed: cannot read %1: %2\n").arg(file.fileName(), file.errorString()));
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const std::optional<QByteArray> read = tools::readFile("verrin-feed", path, Feed::maxFeedBytes);
+    if (!read)
         return 1;
-    }
-    const QByteArray bytes = file.read(Feed::maxFeedBytes);
+    const QByteArray& bytes = *read;
     if (Feed::sniffFeed(bytes) != Feed::Kind::feed) {
-        print(stderr, QStringLiteral("verrin-feed: %1 is not an RSS or Atom feed\n").arg(file.fileName()));
+        print(stderr, QStringLiteral("verrin-feed: %1 is not an RSS or Atom feed\n").arg(path));
         return 1;
     }
     const Feed::Contents contents = Feed::parseFeed(bytes);
@@ -49,7 +45,7 @@ int main(int argc, char** argv)
     const QString postText = QString::fromLocal8Bit(argv[2]);
     const std::optional<URL> post = URL::parse(postText);
     const std::optional<URL> base =
-        urlFromQUrl(QUrl::fromLocalFile(QFileInfo(file.fileName()).absoluteFilePath()));
+        urlFromQUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     if (!post || !base) {
         print(stderr, QStringLiteral("verrin-feed: %1 is not an address\n").arg(postText));
         return 2;

@@ -5,19 +5,16 @@
 #include "Verrin/loading/OPML.h"
 #include "Verrin/loading/OPMLMarkdown.h"
 
+#include "tools/ToolIO.h"
+
 #include <QFile>
 
 #include <cstdio>
 
 using namespace verrin;
+using tools::print;
 
 namespace {
-
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 }  // namespace
 
@@ -27,15 +24,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: verrin-opml FILE\n");
         return 2;
     }
-    QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(stderr, QStringLiteral("verrin-opml: cannot read %1: %2\n").arg(file.fileName(), file.errorString()));
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const std::optional<QByteArray> bytes = tools::readFile("verrin-opml", path, OPML::maxDocumentBytes);
+    if (!bytes)
         return 1;
-    }
-    const OPML::Document document = OPML::parse(file.read(OPML::maxDocumentBytes));
+    const OPML::Document document = OPML::parse(*bytes);
     if (!document.complete)
         print(stderr, QStringLiteral("verrin-opml: %1 is malformed or too large; showing what could be read\n")
-                          .arg(file.fileName()));
+                          .arg(path));
     print(stdout, opmlMarkdown(document.title, document.outlines));
     return 0;
 }

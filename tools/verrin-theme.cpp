@@ -11,30 +11,24 @@
 #include "markdown/ThemeSheetEditing.h"
 #include "markdown/ThemeSheetValues.h"
 
+#include "tools/ToolIO.h"
+
 #include <QFile>
 
 #include <cstdio>
 #include <optional>
 
 using namespace verrin;
+using tools::print;
 
 namespace {
 
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
 std::optional<QString> readPage(const char* path)
 {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(stderr, QStringLiteral("verrin-theme: cannot read %1: %2\n").arg(file.fileName(), file.errorString()));
+    const std::optional<QByteArray> bytes = tools::readFile("verrin-theme", QString::fromLocal8Bit(path));
+    if (!bytes)
         return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    return decodeUTF8(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return decodeUTF8(std::string_view(bytes->constData(), size_t(bytes->size())));
 }
 
 QString colorText(const ThemeSheet::RGBA& light, const ThemeSheet::RGBA& dark)

@@ -1,0 +1,34 @@
+#pragma once
+
+// Output and file reading shared by the command-line tools.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+namespace verrin::tools {
+
+// Writes text to a C stream as UTF-8.
+inline void print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The bytes of a file (at most maxBytes when given), or none after saying on
+// standard error, under the tool's name, why it cannot be read.
+inline std::optional<QByteArray> readFile(const char* tool, const QString& path, qint64 maxBytes = -1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        print(stderr, QStringLiteral("%1: cannot read %2: %3\n")
+                          .arg(QString::fromLocal8Bit(tool), path, file.errorString()));
+        return std::nullopt;
+    }
+    return maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+}
+
+}  // namespace verrin::tools
