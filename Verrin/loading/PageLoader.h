@@ -71,6 +71,15 @@ public:
     // sent; otherwise RequestError, unchanged from the session.
     QCoro::Task<Answer> requestPage(PageRequest request, std::stop_token stop = {}) const;
 
+    // Loads the page at `url`: the one operation through which the browser
+    // loads a web address. `token` is the user's access token for `url`'s
+    // origin. Throws LoadError::unsupportedScheme before anything is sent for
+    // an address that is not "http" or "https", and otherwise what
+    // requestPage and classify throw. The page's requestedURL is `url`.
+    QCoro::Task<LoadedPage> loadPage(URL url, std::optional<QString> token = {},
+        PageRequest::Reload reload = PageRequest::Reload::no,
+        PageRequest::Connectivity connectivity = PageRequest::Connectivity::online, std::stop_token stop = {}) const;
+
     // The largest body read for an answer of `mediaType` to a request that
     // does, or does not, fetch a page's site feed.
     static qint64 bodyLimit(const QByteArray& mediaType, bool fetchesSiteFeed);
