@@ -14,7 +14,7 @@ QCoro::Task<LoadedPage> PageLoader::loadPage(URL url, std::optional<QString> tok
 
     Answer answer = co_await requestPage(PageRequest{url, token, reload, connectivity}, stop);
     Fetched fetched = classify(answer);
-    if (auto* html = std::get_if<HTMLAnswer>(&fetched))
+    if (std::holds_alternative<HTMLAnswer>(fetched))
         throw LoadError::notMarkdown(QStringLiteral("text/html"), url);  // until the fallbacks exist
     LoadedPage page = std::get<LoadedPage>(std::move(fetched));
     page.requestedURL = std::move(url);
