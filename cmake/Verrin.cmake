@@ -9,15 +9,17 @@ function(verrin_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# verrin_test(NAME [GUI] deps...)
+# verrin_test(NAME [GUI|WIDGETS] deps...)
 # One GoogleTest executable made of every .cpp in the calling folder. Its main
-# makes a QCoreApplication, or with GUI a QGuiApplication (for fonts and text
-# layout).
+# makes a QCoreApplication, with GUI a QGuiApplication (for fonts and text
+# layout), with WIDGETS a QApplication.
 function(verrin_test name)
-  cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  if(ARG_GUI)
+  if(ARG_WIDGETS)
+    target_link_libraries(${name} PRIVATE verrin_test_main_widgets)
+  elseif(ARG_GUI)
     target_link_libraries(${name} PRIVATE verrin_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE verrin_test_main)

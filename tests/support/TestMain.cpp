@@ -1,11 +1,15 @@
 // The main of every test program: a Qt application object for code that needs
-// one, then GoogleTest. Built twice: with VERRIN_TEST_GUI the application is a
-// QGuiApplication, which fonts and text layout need. The program's data and
+// one, then GoogleTest. Built three times: with VERRIN_TEST_GUI the application
+// is a QGuiApplication, which fonts and text layout need; with
+// VERRIN_TEST_WIDGETS a QApplication, for widget tests. The program's data and
 // settings folders lie in a temporary folder of this process, removed at the end.
 
 #include "base/ApplicationDataFolder.h"
 
-#ifdef VERRIN_TEST_GUI
+#if defined(VERRIN_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(VERRIN_TEST_GUI)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else
@@ -25,7 +29,7 @@ int main(int argc, char** argv)
     // or a leak, depending on timing); without it, each thread frees its own.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
-#ifdef VERRIN_TEST_GUI
+#if defined(VERRIN_TEST_GUI) || defined(VERRIN_TEST_WIDGETS)
     // Tests never need a display, also when run by hand outside scripts/test.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
