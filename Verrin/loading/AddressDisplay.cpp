@@ -6,6 +6,7 @@
 #include "base/UnicodeText.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
@@ -286,6 +287,27 @@ QString displayURL(const URL& address)
     if (found < 0)
         return text;
     return text.first(authorityStart + found) + display + text.sliced(authorityStart + found + host->size());
+}
+
+}  // namespace verrin
+
+namespace verrin {
+
+QString hostLabel(const URL& address)
+{
+    if (const std::optional<QString> host = lowercasedHost(address)) {
+        if (QString display = displayAddress(*host); !display.isEmpty())
+            return display;
+    }
+    const QString scheme = address.scheme.value_or(QString()).toLower();
+    const QString text = address.toString();
+    if (scheme == u"about")
+        return QUrl::fromPercentEncoding(text.toUtf8());
+    if (scheme == u"file") {
+        const QString name = address.path.sliced(address.path.lastIndexOf(u'/') + 1);
+        return QUrl::fromPercentEncoding(name.toUtf8());
+    }
+    return text;
 }
 
 }  // namespace verrin

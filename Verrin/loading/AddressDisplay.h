@@ -23,6 +23,11 @@ QString displayAddress(QStringView host);
 // The address's text with its host in display form.
 QString displayURL(const URL& address);
 
+// A short label for an address: its host in display form; for an "about"
+// address the address without percent-escapes; for a file its name; else the
+// address itself.
+QString hostLabel(const URL& address);
+
 // The Unicode text of one "xn--" label when it is the canonical lower-case
 // encoding of a lower-case, NFC label of letters, digits, marks (not first)
 // and "-" with at least one character outside ASCII; none otherwise.

@@ -119,3 +119,19 @@ TEST(DisplayURL, ShowsTheHostInDisplayForm)
         EXPECT_EQ(displayURL(*url), QString::fromUtf8(c.expected)) << c.input;
     }
 }
+
+TEST(HostLabel, NamesTheHostTheFileOrTheAddress)
+{
+    const Case cases[] = {
+        {"https://XN--MNCHEN-3YA.test/a/b", "münchen.test"},
+        {"http://Example.COM:8080/", "example.com"},
+        {"about:my%20page", "about:my page"},
+        {"file:///home/me/Notes%20and%20more.md", "Notes and more.md"},
+        {"mailto:me@example.com", "mailto:me@example.com"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<URL> url = URL::parse(QString::fromUtf8(c.input));
+        ASSERT_TRUE(url) << c.input;
+        EXPECT_EQ(hostLabel(*url), QString::fromUtf8(c.expected)) << c.input;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The address bar at the top of every browser tab: a lock for pages that came
+// over HTTPS, the address field, and a stop or reload button, with a thin
+// progress line along its bottom while a page loads. While the field is not
+// being edited a transparent layer lies over it: a click puts the focus into
+// the field, a drag takes the page's address out.
+//
+// The bar knows no browser model: the tab tells it the page and the load
+// state and listens to its signals.
+
+#include "base/URL.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+class QLabel;
+class QVariantAnimation;
+
+namespace verrin {
+
+class ProgressLine;
+class PageDragArea;
+
+class AddressBar : public QWidget {
+    Q_OBJECT
+public:
+    // The start page: an empty field with its placeholder, nothing to drag or reload.
+    static const URL& startPage();
+
+    explicit AddressBar(QWidget* parent = nullptr);
+
+    // The page shown, its title (for dragging it out) and the field's text for it.
+    void setPage(const URL& address, const QString& title);
+    void setText(const QString& text);
+    QString text() const;
+    void setLoading(bool loading);
+    // A new document is shown, also without a load (a live update).
+    void documentShown();
+    // Puts the focus into the field and selects its text.
+    void focusField();
+
+    bool isLoading() const { return m_loading; }
+    bool showsLock() const;
+    bool showsDragLayer() const;
+    // The fraction drawn by the progress line; none while no line is shown.
+    std::optional<double> progress() const;
+    QLineEdit* field() const { return m_field; }
+    QToolButton* stopOrReloadButton() const { return m_button; }
+
+Q_SIGNALS:
+    // Return in the field, with its text.
+    void submitted(const QString& text);
+    // The field's text changed, after cleaning.
+    void textChanged(const QString& text);
+    void stopRequested();
+    void reloadRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cleanText(const QString& text);
+    void refresh();
+    void startProgress();
+    void finishProgress();
+
+    URL m_address;
+    QString m_title;
+    bool m_loading = false;
+    QLabel* m_lock;
+    QLineEdit* m_field;
+    QToolButton* m_button;
+    PageDragArea* m_dragArea;
+    ProgressLine* m_progressLine;
+    QVariantAnimation* m_progressAnimation;
+};
+
+}  // namespace verrin

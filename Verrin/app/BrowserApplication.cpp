@@ -1,0 +1,47 @@
+#include "Verrin/app/BrowserApplication.h"
+
+#include "Verrin/app/BrowserTab.h"
+#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/LaunchTrace.h"
+
+#include <QApplication>
+#include <QThread>
+
+namespace verrin {
+
+BrowserApplication::BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance)
+    : m_registry(std::move(session))
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    launchMark(u"willFinishLaunching"_qs);
+    qApp->installEventFilter(&m_keys);
+    connect(&instance, &SingleInstance::addressesArrived, this, &BrowserApplication::addressesArrived);
+    connect(qApp, &QCoreApplication::aboutToQuit, &m_registry, &WindowRegistry::saveSession);
+    launchMark(u"didFinishLaunching"_qs);
+}
+
+BrowserApplication::~BrowserApplication()
+{
+    qApp->removeEventFilter(&m_keys);
+}
+
+void BrowserApplication::start(const QStringList& addresses)
+{
+    m_registry.restoreSaved();
+    if (m_registry.windows().isEmpty())
+        m_registry.openBrowser(std::nullopt);
+    m_registry.openIncoming(addresses);
+}
+
+void BrowserApplication::addressesArrived(const QStringList& addresses)
+{
+    m_registry.openIncoming(addresses);
+    if (BrowserTab* tab = m_registry.frontmostTab()) {
+        BrowserWindow* window = tab->browserWindow();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+}  // namespace verrin

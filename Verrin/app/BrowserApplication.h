@@ -1,0 +1,37 @@
+#pragma once
+
+// The program as a whole: restores the windows of the last run, opens the addresses it was started with and
+// those that later starts hand over, and keeps the keys that work in every
+// window. One per process, made by main().
+
+#include "Verrin/app/ApplicationKeys.h"
+#include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/WindowRegistry.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace verrin {
+
+class BrowserApplication : public QObject {
+    Q_OBJECT
+public:
+    // `session` keeps the windows between runs (none: no windows are
+    // restored or kept); `instance` is the socket of this user's program.
+    BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance);
+    ~BrowserApplication() override;
+
+    // Shows the windows: the restored ones, else one with the start page,
+    // then opens `addresses` (texts as handed to the program).
+    void start(const QStringList& addresses);
+
+    WindowRegistry& registry() { return m_registry; }
+
+private:
+    void addressesArrived(const QStringList& addresses);
+
+    WindowRegistry m_registry;
+    ApplicationKeys m_keys;
+};
+
+}  // namespace verrin
