@@ -2,6 +2,7 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/loading/AddressDisplay.h"
 
@@ -45,6 +46,7 @@ BrowserTab::BrowserTab(std::optional<TabRequest> request, WindowRegistry& regist
     , m_addressBar(new AddressBar(this))
     , m_placeholder(new QLabel(this))
 {
+    launchMark(u"BrowserWindow.init"_qs);
     if (m_request) {
         m_url = m_request->url.value_or(homeURL());
         m_focusOnAppear = !m_request->url;
@@ -107,6 +109,7 @@ void BrowserTab::appear()
 {
     if (std::exchange(m_appeared, true))
         return;
+    launchMark(u"window onAppear"_qs);
     const QString savedPage = m_saved ? m_saved->page : QString();
     if (const std::optional<URL> page = URL::parse(savedPage); page && !savedPage.isEmpty()) {
         const QString scheme = page->scheme.value_or(QString()).toLower();
