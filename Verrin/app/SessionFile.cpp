@@ -64,7 +64,7 @@ SavedTab tabWithoutSecrets(SavedTab tab)
     if (!tab.page.isEmpty() && !textMayBeSaved(tab.page))
         tab.page.clear();
     if (tab.history) {
-        for (const QString key : {u"back"_qs, u"forward"_qs})
+        for (const QString& key : {u"back"_qs, u"forward"_qs})
             if (tab.history->value(key).isArray())
                 tab.history->insert(key, entriesWithoutSecrets(tab.history->value(key).toArray()));
     }
