@@ -82,9 +82,11 @@ public:
     // feed before it becomes a web page card. Throws
     // LoadError::unsupportedScheme before anything is sent for an address
     // that is not "http" or "https", and otherwise what requestPage and
-    // classify throw for `url` itself (or for the raw-file address, when it
-    // timed out or the load was cancelled or offline). The page's
-    // requestedURL is `url`.
+    // classify throw for `url` itself. A failure of any other request gives
+    // way to the next step, except that a cancelled load, a raw-file request
+    // that timed out or failed offline, and a site feed request that failed
+    // offline end the load with their RequestError. The page's requestedURL
+    // is `url`.
     QCoro::Task<LoadedPage> loadPage(URL url, std::optional<QString> token = {},
         PageRequest::Reload reload = PageRequest::Reload::no,
         PageRequest::Connectivity connectivity = PageRequest::Connectivity::online, std::stop_token stop = {}) const;
