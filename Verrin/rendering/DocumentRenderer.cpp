@@ -246,7 +246,7 @@ QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool
     format.setLeftMargin(indent);
     format.setTextIndent(0);
     format.setRightMargin(0);
-    format.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
+    format.setLineHeight(m_zoom * m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     format.setTopMargin(before);
     format.setBottomMargin(after);
     return format;
@@ -254,7 +254,7 @@ QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool
 
 AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
 {
-    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros};
+    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros, m_fontFormats};
     AttributedText text;
     renderer.render(inlines, {}, text);
     return text;
@@ -268,9 +268,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_theme);
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
-    QTextCharFormat end = text.isEmpty() ? QTextCharFormat() : text.lastFormat();
-    if (text.isEmpty())
-        end.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    const QTextCharFormat end = text.isEmpty() ? m_fontFormats.format(bodyFont()) : text.lastFormat();
     m_length += text.length() + 1;
     m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr});
 }
@@ -374,8 +372,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     QTextCharFormat floatedFormat = pictureFormat;
     floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
     AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
-    QTextCharFormat separator;
-    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat separator = m_fontFormats.format(font);
     separator.setForeground(m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
@@ -388,8 +385,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
 
 void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
 {
-    QTextCharFormat format;
-    format.setFont(captionFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = m_fontFormats.format(captionFont());
     format.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::caption, key("color"))).value_or(m_theme.secondary)));
     format.setProperty(TextProperty::pictureCaption, true);
@@ -544,8 +540,7 @@ void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockCo
 
 void DocumentRenderer::renderRule(const BlockContext& context)
 {
-    QTextCharFormat format;
-    format.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = m_fontFormats.format(bodyFont());
     appendParagraph(AttributedText(QString(QChar(0x200B)), format),
                     paragraphFormat(Qt::AlignLeft, false, context.indent, m_zoom * 6, context.spacing + m_zoom * 6),
                     BlockDecoration::Rule{}, context);
@@ -615,8 +610,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
-    QTextCharFormat separator;
-    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat separator = m_fontFormats.format(font);
     separator.setForeground(m_theme.resolved(context.color));
     AttributedText text;
     std::vector<int> cellStarts;
@@ -627,8 +621,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space;
-        space.setFont(m_theme.digitFont(15 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+        QTextCharFormat space = m_fontFormats.format(m_theme.digitFont(15 * m_zoom, QFont::Normal));
         space.setForeground(m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
@@ -692,8 +685,7 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat;
-    markerFormat.setFont(m_theme.digitFont(16 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat markerFormat = m_fontFormats.format(m_theme.digitFont(16 * m_zoom, QFont::Normal));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
@@ -750,8 +742,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
 
-    QTextCharFormat base;
-    base.setFont(codeFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat base = m_fontFormats.format(codeFont());
     base.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
     AttributedText styled;
@@ -762,10 +753,9 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
             styled.append(text.sliced(at, token.start - at), base);
-            QTextCharFormat format = base;
+            QTextCharFormat format = token.kind == Syntax::Kind::keyword ? m_fontFormats.format(codeFont(QFont::DemiBold))
+                                                                         : base;
             format.setForeground(m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
-            if (token.kind == Syntax::Kind::keyword)
-                format.setFont(codeFont(QFont::DemiBold), QTextCharFormat::FontPropertiesAll);
             styled.append(text.sliced(token.start, token.length), format);
             at = token.start + token.length;
         }
@@ -781,8 +771,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
-    QTextCharFormat base;
-    base.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat base = m_fontFormats.format(bodyFont());
     base.setForeground(m_theme.resolved(color));
     AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
     appendParagraph(std::move(text),
@@ -844,11 +833,20 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
         glow.setProperty(TextProperty::shadowColor, shadow);
         glow.setProperty(TextProperty::shadowBlur, m_zoom * 5);
     }
+    // Qt hashes a format's custom values by their type name alone, so formats
+    // that differ only in their attachment would all be compared with one
+    // another on insertion; a number of its own keeps each apart.
+    int attachments = 0;
+    const auto numbered = [&attachments](QTextCharFormat format) {
+        if (format.objectType() != QTextFormat::NoObject)
+            format.setProperty(TextProperty::attachmentKey, ++attachments);
+        return format;
+    };
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();
     for (size_t i = 0; i < m_out.size(); ++i) {
         const Paragraph& paragraph = m_out[i];
-        QTextCharFormat end = paragraph.endFormat;
+        QTextCharFormat end = numbered(paragraph.endFormat);
         end.merge(glow);
         if (i == 0) {
             cursor.setBlockFormat(paragraph.format);
@@ -857,7 +855,7 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
             cursor.insertBlock(paragraph.format, end);
         }
         for (const AttributedText::Run& run : paragraph.text.runs()) {
-            QTextCharFormat format = run.format;
+            QTextCharFormat format = numbered(run.format);
             format.merge(glow);
             cursor.insertText(run.text, format);
         }

@@ -9,6 +9,7 @@
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/FloatPicture.h"
+#include "Verrin/rendering/FontFormats.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -69,7 +70,7 @@ private:
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
-        : m_base(std::move(base)), m_zoom(zoom), m_theme(theme)
+        : m_base(std::move(base)), m_zoom(zoom), m_theme(theme), m_lineSpacing(theme.lineSpacing())
     {
     }
 
@@ -107,10 +108,12 @@ private:
     std::optional<URL> m_base;
     double m_zoom;
     const Theme& m_theme;
+    double m_lineSpacing;  // the theme's, measured once
     std::vector<Paragraph> m_out;
     qsizetype m_length = 0;  // of the text so far, each paragraph with its end
     QHash<QString, int> m_anchors;
     MathMacros m_macros;
+    FontFormats m_fontFormats;
 };
 
 // The data address of an SVG picture's source, or none when the source is

@@ -202,8 +202,7 @@ QTextCharFormat InlineRenderer::attributes(const Style& style) const
     override(style.strike, Element::strikethrough);
     override(style.code, Element::code);
 
-    QTextCharFormat format;
-    format.setFont(styled, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = fontFormats.format(styled);
     const QColor resolved = theme.resolved(foreground);
     format.setForeground(resolved);
     if (style.code)

@@ -5,6 +5,7 @@
 // formulas, and the inline-code mark.
 
 #include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/FontFormats.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
@@ -27,6 +28,7 @@ struct InlineRenderer {
     const Theme& theme;
     double zoom = 1;
     MathMacros& macros;
+    FontFormats& fontFormats;
 
     void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
     QTextCharFormat attributes(const Style& style) const;
