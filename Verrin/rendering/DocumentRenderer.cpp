@@ -162,7 +162,7 @@ DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QM
     for (const Block& block : placed)
         renderer.renderBlock(block, context);
     renderer.linkQuoteBars();
-    return {renderer.finish(), renderer.m_anchors};
+    return {renderer.finish(), renderer.anchors()};
 }
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
@@ -269,8 +269,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
     const QTextCharFormat end = text.isEmpty() ? m_fontFormats.format(bodyFont()) : text.lastFormat();
-    m_length += text.length() + 1;
-    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr});
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
 }
 
 void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
@@ -286,8 +285,8 @@ void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
 void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockContext& context)
 {
     const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
-    if (!m_anchors.contains(slug))
-        m_anchors.insert(slug, int(m_length));
+    if (!m_anchorParagraphs.contains(slug))
+        m_anchorParagraphs.insert(slug, m_out.size());
     const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
     const ThemeColor color = Theme::color(headingSetting(heading.level, key("color"))).value_or(fallback);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
@@ -674,7 +673,6 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     itemContext.indent = listContext.indent + step;
     itemContext.spacing = m_zoom * (tight ? 4 : 12);
     const qsizetype start = qsizetype(m_out.size());
-    const qsizetype startOffset = m_length;
     const bool startsWithText = !item.blocks.empty()
         && (item.blocks.front().kind() == Block::Kind::heading || item.blocks.front().kind() == Block::Kind::paragraph);
     if (!startsWithText)
@@ -692,17 +690,13 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     markerFormat.setForeground(m_theme.resolved(color));
     Paragraph& first = m_out[size_t(start)];
     first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
-    m_length += marker.size() + 2;
+    first.markerLength = marker.size() + 2;
     const double contentIndent = itemContext.indent;
     first.format.setLeftMargin(contentIndent);
     first.format.setTextIndent(listContext.indent - contentIndent);
     first.format.setTabPositions({QTextOption::Tab(contentIndent - gap * m_zoom, QTextOption::RightTab),
                                   QTextOption::Tab(contentIndent, QTextOption::LeftTab)});
     first.decoration->task = item.checked;
-    // The marker moved the item's text: headings inside it begin later now.
-    for (auto anchor = m_anchors.begin(); anchor != m_anchors.end(); ++anchor)
-        if (anchor.value() >= startOffset)
-            anchor.value() += int(marker.size() + 2);
 }
 
 // Code, formulas and SVG
@@ -820,6 +814,23 @@ void DocumentRenderer::linkQuoteBars()
         }
         previous = decoration;
     }
+}
+
+QHash<QString, int> DocumentRenderer::anchors() const
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(m_out.size());
+    qsizetype length = 0;
+    for (const Paragraph& paragraph : m_out) {
+        starts.push_back(length);
+        length += paragraph.text.length() + 1;
+    }
+    QHash<QString, int> anchors;
+    anchors.reserve(m_anchorParagraphs.size());
+    // A heading begins after the list marker in front of it.
+    for (auto anchor = m_anchorParagraphs.begin(); anchor != m_anchorParagraphs.end(); ++anchor)
+        anchors.insert(anchor.key(), int(starts[anchor.value()] + m_out[anchor.value()].markerLength));
+    return anchors;
 }
 
 std::shared_ptr<QTextDocument> DocumentRenderer::finish() const

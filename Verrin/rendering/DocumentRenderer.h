@@ -67,6 +67,7 @@ private:
         QTextCharFormat endFormat;  // the format of the paragraph's end
         std::shared_ptr<BlockDecoration> decoration;
         std::shared_ptr<FloatPicture> floatPicture;
+        qsizetype markerLength = 0;  // of the list marker put in front of the text
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
@@ -103,6 +104,7 @@ private:
     double hyphenation() const;
     std::optional<ThemeSheet::Value> headingSetting(long long level, const QString& key) const;
     void linkQuoteBars();
+    QHash<QString, int> anchors() const;
     std::shared_ptr<QTextDocument> finish() const;
 
     std::optional<URL> m_base;
@@ -110,8 +112,9 @@ private:
     const Theme& m_theme;
     double m_lineSpacing;  // the theme's, measured once
     std::vector<Paragraph> m_out;
-    qsizetype m_length = 0;  // of the text so far, each paragraph with its end
-    QHash<QString, int> m_anchors;
+    // Heading slug to the heading's paragraph; offsets are known at the end,
+    // once every list marker is in place.
+    QHash<QString, size_t> m_anchorParagraphs;
     MathMacros m_macros;
     FontFormats m_fontFormats;
 };

@@ -208,6 +208,20 @@ TEST(DocumentRenderer, AnchorsPointAtHeadingsAndTheFirstOfTwins)
     EXPECT_EQ(output.anchors.size(), 3);
 }
 
+TEST(DocumentRenderer, AnchorsAfterListMarkersPointAtTheirHeadings)
+{
+    // Every marker in front of a heading moves it; headings in later items,
+    // in nested lists and after the list all have to land on their text.
+    const auto output = renderPage(QStringLiteral(
+        "- one\n\n  ## Deep\n\n  - 1. ### Deeper\n- two\n\n# After\n\n1. ## Ordered\n"));
+    const QString text = output.text->toPlainText();
+    for (const char* heading : {"Deep", "Deeper", "After", "Ordered"}) {
+        const QString name = QString::fromLatin1(heading);
+        ASSERT_TRUE(output.anchors.contains(name.toLower())) << heading;
+        EXPECT_EQ(text.mid(output.anchors.value(name.toLower()), name.size()), name) << heading;
+    }
+}
+
 TEST(DocumentRenderer, QuoteBarsLinkBetweenNeighbours)
 {
     const auto output = renderPage(QStringLiteral("> one\n>\n> two\n> > three\n>\n> four\n\nafter\n"));
