@@ -204,9 +204,21 @@ std::optional<ThemeSheet::Value> DocumentRenderer::headingSetting(long long leve
     return std::nullopt;
 }
 
+DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
+    : m_base(std::move(base)),
+      m_zoom(zoom),
+      m_theme(theme),
+      m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
+                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)}
+{
+    m_paragraphBase.setTextIndent(0);
+    m_paragraphBase.setRightMargin(0);
+    m_paragraphBase.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
+}
+
 QFont DocumentRenderer::bodyFont(bool italic) const
 {
-    return m_theme.font(std::nullopt, italic, m_zoom * 16, QFont::Normal);
+    return m_bodyFonts[italic ? 1 : 0];
 }
 
 QFont DocumentRenderer::headingFont(long long level) const
@@ -240,13 +252,10 @@ double DocumentRenderer::hyphenation() const
 QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent,
                                                    double before, double after) const
 {
-    QTextBlockFormat format;
+    QTextBlockFormat format = m_paragraphBase;
     format.setAlignment(alignment);
     format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
     format.setLeftMargin(indent);
-    format.setTextIndent(0);
-    format.setRightMargin(0);
-    format.setLineHeight(m_zoom * m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     format.setTopMargin(before);
     format.setBottomMargin(after);
     return format;
@@ -254,7 +263,7 @@ QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool
 
 AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
 {
-    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros, m_fontFormats};
+    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros, m_formats};
     AttributedText text;
     renderer.render(inlines, {}, text);
     return text;
@@ -268,7 +277,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_theme);
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
-    const QTextCharFormat end = text.isEmpty() ? m_fontFormats.format(bodyFont()) : text.lastFormat();
+    const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
     m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
 }
 
@@ -371,7 +380,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     QTextCharFormat floatedFormat = pictureFormat;
     floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
     AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
-    QTextCharFormat separator = m_fontFormats.format(font);
+    QTextCharFormat separator = m_formats.fontFormat(font);
     separator.setForeground(m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
@@ -384,7 +393,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
 
 void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
 {
-    QTextCharFormat format = m_fontFormats.format(captionFont());
+    QTextCharFormat format = m_formats.fontFormat(captionFont());
     format.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::caption, key("color"))).value_or(m_theme.secondary)));
     format.setProperty(TextProperty::pictureCaption, true);
@@ -539,7 +548,7 @@ void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockCo
 
 void DocumentRenderer::renderRule(const BlockContext& context)
 {
-    QTextCharFormat format = m_fontFormats.format(bodyFont());
+    QTextCharFormat format = m_formats.fontFormat(bodyFont());
     appendParagraph(AttributedText(QString(QChar(0x200B)), format),
                     paragraphFormat(Qt::AlignLeft, false, context.indent, m_zoom * 6, context.spacing + m_zoom * 6),
                     BlockDecoration::Rule{}, context);
@@ -609,7 +618,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
-    QTextCharFormat separator = m_fontFormats.format(font);
+    QTextCharFormat separator = m_formats.fontFormat(font);
     separator.setForeground(m_theme.resolved(context.color));
     AttributedText text;
     std::vector<int> cellStarts;
@@ -620,7 +629,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space = m_fontFormats.format(m_theme.digitFont(15 * m_zoom, QFont::Normal));
+        QTextCharFormat space = m_formats.fontFormat(m_theme.digitFont(15 * m_zoom, QFont::Normal));
         space.setForeground(m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
@@ -683,7 +692,7 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat = m_fontFormats.format(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    QTextCharFormat markerFormat = m_formats.fontFormat(m_theme.digitFont(16 * m_zoom, QFont::Normal));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
@@ -736,7 +745,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
 
-    QTextCharFormat base = m_fontFormats.format(codeFont());
+    QTextCharFormat base = m_formats.fontFormat(codeFont());
     base.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
     AttributedText styled;
@@ -747,7 +756,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
             styled.append(text.sliced(at, token.start - at), base);
-            QTextCharFormat format = token.kind == Syntax::Kind::keyword ? m_fontFormats.format(codeFont(QFont::DemiBold))
+            QTextCharFormat format = token.kind == Syntax::Kind::keyword ? m_formats.fontFormat(codeFont(QFont::DemiBold))
                                                                          : base;
             format.setForeground(m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
             styled.append(text.sliced(token.start, token.length), format);
@@ -765,7 +774,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
-    QTextCharFormat base = m_fontFormats.format(bodyFont());
+    QTextCharFormat base = m_formats.fontFormat(bodyFont());
     base.setForeground(m_theme.resolved(color));
     AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
     appendParagraph(std::move(text),

@@ -9,7 +9,7 @@
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/FloatPicture.h"
-#include "Verrin/rendering/FontFormats.h"
+#include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -18,6 +18,7 @@
 #include <QTextBlockFormat>
 #include <QTextDocument>
 
+#include <array>
 #include <memory>
 
 namespace verrin {
@@ -70,10 +71,7 @@ private:
         qsizetype markerLength = 0;  // of the list marker put in front of the text
     };
 
-    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
-        : m_base(std::move(base)), m_zoom(zoom), m_theme(theme), m_lineSpacing(theme.lineSpacing())
-    {
-    }
+    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme);
 
     void renderBlock(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
@@ -110,13 +108,14 @@ private:
     std::optional<URL> m_base;
     double m_zoom;
     const Theme& m_theme;
-    double m_lineSpacing;  // the theme's, measured once
+    std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     std::vector<Paragraph> m_out;
     // Heading slug to the heading's paragraph; offsets are known at the end,
     // once every list marker is in place.
     QHash<QString, size_t> m_anchorParagraphs;
     MathMacros m_macros;
-    FontFormats m_fontFormats;
+    FormatCache m_formats;
 };
 
 // The data address of an SVG picture's source, or none when the source is
