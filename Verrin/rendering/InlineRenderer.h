@@ -28,7 +28,7 @@ struct InlineRenderer {
     const Theme& theme;
     double zoom = 1;
     MathMacros& macros;
-    FormatCache& formats;
+    FormatCache& formats;  // the rendering's, shared by all its blocks
 
     void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
     QTextCharFormat attributes(const Style& style) const;
