@@ -12,7 +12,10 @@ QCoro::Task<LoadedPage> PageLoader::loadPage(URL url, std::optional<QString> tok
     if (url.scheme != u"http" && url.scheme != u"https")
         throw LoadError::unsupportedScheme(url);
 
-    Answer answer = co_await requestPage(PageRequest{url, token, reload, connectivity}, stop);
+    // A named request: GCC 12 destroys an aggregate temporary passed to a
+    // coroutine inside co_await twice, which frees the address's text early.
+    const PageRequest request{url, token, reload, connectivity};
+    Answer answer = co_await requestPage(request, stop);
     Fetched fetched = classify(answer);
     if (std::holds_alternative<HTMLAnswer>(fetched))
         throw LoadError::notMarkdown(QStringLiteral("text/html"), url);  // until the fallbacks exist
