@@ -2,6 +2,9 @@
 
 #include "tests/support/AsyncTest.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace verrin::test {
 
 struct ManualClock::Awaiter {
@@ -82,6 +85,15 @@ BrowserRig::BrowserRig()
     tokens = std::make_unique<PageSession>(options);
     loader.emplace(*pages, *tokens);
     settings = std::make_unique<Settings>(folder.file(u"settings.json"_qs));
+}
+
+BrowserRig::~BrowserRig()
+{
+    // Cancelled transfers end on the loop's next turns.
+    constexpr std::chrono::milliseconds settling{200};
+    QEventLoop loop;
+    QTimer::singleShot(settling, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 BrowserServices BrowserRig::services()

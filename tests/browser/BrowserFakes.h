@@ -127,6 +127,9 @@ struct BrowserRig {
     std::unique_ptr<Settings> settings;
 
     BrowserRig();
+    // Runs the loop a moment, so that the loads the models cancelled as
+    // they went end before the sessions go.
+    ~BrowserRig();
     BrowserServices services();
     // A model for `first`, started at once, with the rig's host.
     std::unique_ptr<BrowserModel> model(const QString& first = u"about:blank"_qs);
