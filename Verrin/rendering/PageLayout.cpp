@@ -162,6 +162,17 @@ void PageLayout::ensureLayout(int position)
         layoutUntil(Clock::time_point::max(), number);
 }
 
+double PageLayout::laidOutBottom() const
+{
+    return m_resume == 0 ? m_verticalInset : m_blocks[size_t(m_resume - 1)].top + m_blocks[size_t(m_resume - 1)].height;
+}
+
+void PageLayout::ensureLayoutDownTo(double y)
+{
+    if (!isComplete() && laidOutBottom() <= y)
+        layoutUntil(Clock::time_point::max(), -1, y);
+}
+
 void PageLayout::relayoutFrom(int position)
 {
     const QTextBlock block = document()->findBlock(position);
@@ -172,7 +183,7 @@ void PageLayout::relayoutFrom(int position)
     scheduleSlice(std::chrono::milliseconds(0));
 }
 
-void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock)
+void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double untilY)
 {
     if (m_blocks.size() != size_t(document()->blockCount()))
         m_blocks.resize(size_t(document()->blockCount()));
@@ -195,7 +206,7 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock)
         top += geometry.height;
         block = block.next();
         ++number;
-        if (untilBlock >= 0 ? number > untilBlock : Clock::now() >= deadline)
+        if (untilBlock >= 0 ? number > untilBlock : untilY >= 0 ? top > untilY : Clock::now() >= deadline)
             break;
     }
     if (number == m_resume)

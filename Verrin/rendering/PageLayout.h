@@ -50,6 +50,8 @@ public:
     void layoutAll();
     // Lays out at least up to the paragraph holding `position`.
     void ensureLayout(int position);
+    // Lays out at least down to document position y.
+    void ensureLayoutDownTo(double y);
     // Lays the text out again from the paragraph holding `position`, in slices.
     void relayoutFrom(int position);
     bool isComplete() const;
@@ -89,7 +91,9 @@ private:
     void scheduleSlice(std::chrono::milliseconds delay);
     void runSlice();
     // Lays out and places blocks from the resume point until `deadline`.
-    void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1);
+    void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
+                     double untilY = -1);
+    double laidOutBottom() const;
     double layoutBlock(const class QTextBlock& block, double top);
     double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
     double placeLinesRow(QTextLayout& layout, const class QTextBlock& block, double top);
