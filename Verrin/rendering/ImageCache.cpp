@@ -116,8 +116,8 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
             session = m_tokenSession;
         }
         try {
-            HTTPAnswer answer = co_await session->fetch(
-                request, policy, RedirectGuard::shared(), [](const QByteArray&) { return maxBody; }, {});
+            const PageSession::BodyLimit limit = [](const QByteArray&) { return maxBody; };
+            HTTPAnswer answer = co_await session->fetch(request, policy, RedirectGuard::shared(), limit, {});
             // A failed answer shows the failed state, whatever its body.
             if (answer.response.status >= 200 && answer.response.status < 300)
                 body = std::move(answer.body);
@@ -125,8 +125,12 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         }
     }
     std::optional<QImage> image;
-    if (!body.isEmpty())
-        image = co_await QtConcurrent::run([body] { return decode(body); });
+    if (!body.isEmpty()) {
+        // Named, not a temporary of the co_await expression: GCC 12 destroys
+        // such temporaries twice.
+        QFuture<std::optional<QImage>> decoding = QtConcurrent::run(&ImageCache::decode, body);
+        image = co_await decoding;
+    }
     if (!self)
         co_return;
     if (image)
