@@ -72,7 +72,7 @@ void PageLayout::setInsets(double horizontal, double vertical)
     m_horizontalInset = horizontal;
     m_verticalInset = vertical;
     invalidateFrom(0);
-    layoutUntil(Clock::now() + sliceBudget);
+    runBoundedSlice();
     scheduleSlice(sliceGap);
 }
 
@@ -120,9 +120,16 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             m_blocks[size_t(i)].valid = false;
         m_resume = std::min(m_resume, firstNumber);
     }
-    layoutUntil(Clock::now() + sliceBudget);
+    runBoundedSlice();
     if (!isComplete())
         scheduleSlice(sliceGap);
+}
+
+void PageLayout::runBoundedSlice()
+{
+    const auto start = Clock::now();
+    layoutUntil(start + sliceBudget);
+    m_longestSlice = std::max(m_longestSlice, std::chrono::nanoseconds(Clock::now() - start));
 }
 
 void PageLayout::scheduleSlice(std::chrono::milliseconds delay)
@@ -133,9 +140,7 @@ void PageLayout::scheduleSlice(std::chrono::milliseconds delay)
 
 void PageLayout::runSlice()
 {
-    const auto start = Clock::now();
-    layoutUntil(start + sliceBudget);
-    m_longestSlice = std::max(m_longestSlice, std::chrono::nanoseconds(Clock::now() - start));
+    runBoundedSlice();
     if (!isComplete())
         scheduleSlice(sliceGap);
     else

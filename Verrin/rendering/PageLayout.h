@@ -90,6 +90,8 @@ private:
     void invalidateFrom(int blockNumber);
     void scheduleSlice(std::chrono::milliseconds delay);
     void runSlice();
+    // One slice of at most about sliceBudget, timed.
+    void runBoundedSlice();
     // Lays out and places blocks from the resume point until `deadline`.
     void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
                      double untilY = -1);
