@@ -46,6 +46,8 @@ MarkdownView::MarkdownView(QWidget* parent)
 
 MarkdownView::~MarkdownView()
 {
+    // The text view scrolls while it is destroyed, after this view's part is gone.
+    disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
     m_textView->detachPictures();
 }
 
