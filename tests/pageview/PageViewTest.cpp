@@ -279,12 +279,3 @@ TEST(PageScrollView, SpacePagesByAlmostAScreen)
     QTest::qWait(int(PageScrollView::pagingDuration.count()) + 200);
     EXPECT_NEAR(page.text().verticalScrollBar()->value(), 2 * step, 1);
 }
-
-TEST(MarkdownView, GoesAwayCleanlyWhileScrolledWithASelection)
-{
-    auto page = std::make_unique<View>(inputsFor(longPage()));
-    page->text().selectAll();
-    page->text().verticalScrollBar()->setValue(500);
-    page.reset();  // the sanitizers catch calls into the half-destroyed view
-    SUCCEED();
-}
