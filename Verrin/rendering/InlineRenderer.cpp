@@ -1,5 +1,6 @@
 #include "Verrin/rendering/InlineRenderer.h"
 
+#include "Verrin/loading/ContentTypes.h"
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/WebAddress.h"
 #include "Verrin/rendering/MathAttachment.h"
@@ -45,13 +46,6 @@ std::optional<QSizeF> knownSize(const std::optional<URL>& url)
 }
 
 }  // namespace
-
-QString pathExtension(const URL& url)
-{
-    const QString segment = url.path.sliced(url.path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = segment.lastIndexOf(u'.');
-    return dot < 0 ? QString() : lowercased(QStringView(segment).sliced(dot + 1));
-}
 
 bool isVideoURL(const URL& url)
 {

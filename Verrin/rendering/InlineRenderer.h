@@ -48,7 +48,5 @@ private:
 
 // Whether the path of `url` ends in a video extension (compared lower-cased).
 bool isVideoURL(const URL& url);
-// The lower-cased extension of a URL's last path segment.
-QString pathExtension(const URL& url);
 
 }  // namespace verrin
