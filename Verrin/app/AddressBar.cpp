@@ -1,6 +1,7 @@
 #include "Verrin/app/AddressBar.h"
 
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/browser/PageFetch.h"
 #include "Verrin/loading/WebAddress.h"
 
 #include <QApplication>
@@ -111,15 +112,9 @@ QIcon lockIcon()
 
 }  // namespace
 
-const URL& AddressBar::startPage()
-{
-    static const URL home = *URL::parse(u"about:home");
-    return home;
-}
-
 AddressBar::AddressBar(QWidget* parent)
     : QWidget(parent)
-    , m_address(startPage())
+    , m_address(aboutHomeURL())
     , m_lock(new QLabel(this))
     , m_field(new QLineEdit(this))
     , m_button(new QToolButton(this))
@@ -251,7 +246,8 @@ void AddressBar::cleanText(const QString& text)
 
 void AddressBar::refresh()
 {
-    const bool atStart = m_address == startPage();
+    // The start page: an empty field with its placeholder, nothing to drag or reload.
+    const bool atStart = m_address == aboutHomeURL();
     m_lock->setVisible(m_address.scheme.value_or(QString()).toLower() == u"https");
     if (m_loading) {
         m_button->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));

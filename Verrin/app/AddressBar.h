@@ -28,9 +28,6 @@ class PageDragArea;
 class AddressBar : public QWidget {
     Q_OBJECT
 public:
-    // The start page: an empty field with its placeholder, nothing to drag or reload.
-    static const URL& startPage();
-
     explicit AddressBar(QWidget* parent = nullptr);
 
     // The page shown, its title (for dragging it out) and the field's text for it.

@@ -9,8 +9,9 @@
 
 namespace verrin {
 
-BrowserApplication::BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance)
-    : m_registry(std::move(session))
+BrowserApplication::BrowserApplication(
+    std::optional<SessionFile> session, SingleInstance& instance, BrowserServices services)
+    : m_registry(std::move(session), std::move(services))
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     launchMark(u"willFinishLaunching"_qs);

@@ -18,7 +18,8 @@ class BrowserApplication : public QObject {
 public:
     // `session` keeps the windows between runs (none: no windows are
     // restored or kept); `instance` is the socket of this user's program.
-    BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance);
+    BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance,
+        BrowserServices services = BrowserServices::standard());
     ~BrowserApplication() override;
 
     // Shows the windows: the restored ones, else one with the start page,

@@ -2,102 +2,282 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/HistoryButton.h"
 #include "Verrin/app/LaunchTrace.h"
+#include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/WindowRegistry.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/PageLook.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
 
 #include "base/Settings.h"
 
+#include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace verrin {
 namespace {
 
-bool isHomeScheme(const URL& address)
-{
-    const QString scheme = address.scheme.value_or(QString()).toLower();
-    return scheme == u"http"_qs || scheme == u"https"_qs || scheme == u"file"_qs || scheme == u"about"_qs;
-}
+// The page area never shrinks below this height.
+constexpr int minimumPageHeight = 160;
 
-std::optional<URL> startURLSetting()
+std::optional<URL> startURLSetting(const Settings& settings)
 {
-    const QJsonValue value = Settings::standard().value(u"StartURL"_qs);
+    const QJsonValue value = settings.value(u"StartURL"_qs);
     if (!value.isString())
         return std::nullopt;
     return URL::parse(value.toString());
 }
 
-}  // namespace
-
-URL BrowserTab::homeURL()
+// The request's address, else the setting "StartURL", else the home page.
+URL firstAddress(const std::optional<TabRequest>& request, const Settings& settings)
 {
-    if (const std::optional<URL> home = URL::parse(Settings::standard().value(u"homePage"_qs).toString());
-        home && home->scheme && isHomeScheme(*home))
-        return *home;
-    return AddressBar::startPage();
+    const URL home = BrowserModel::homeURL(settings);
+    if (request)
+        return request->url.value_or(home);
+    return startURLSetting(settings).value_or(home);
 }
 
-BrowserTab::BrowserTab(std::optional<TabRequest> request, WindowRegistry& registry, QWidget* parent)
+QStringList nearestFirstTitles(const QList<BrowserModel::HistoryEntry>& entries)
+{
+    QStringList titles;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        titles.append(entry->title.isEmpty() ? entry->url.toString() : entry->title);
+    return titles;
+}
+
+std::optional<MarkdownView::Prerendered> viewPrerendered(const BrowserModel::PrerenderedHandle& prerendered)
+{
+    if (!prerendered)
+        return std::nullopt;
+    const Prerendered::Key& key = prerendered->key;
+    return MarkdownView::Prerendered{{key.document, key.base, key.zoom, key.theme}, prerendered->output};
+}
+
+}  // namespace
+
+BrowserTab::BrowserTab(
+    std::optional<TabRequest> request, WindowRegistry& registry, const BrowserServices& services, QWidget* parent)
     : QWidget(parent)
     , m_registry(registry)
     , m_request(std::move(request))
-    , m_addressBar(new AddressBar(this))
-    , m_placeholder(new QLabel(this))
+    , m_settings(*services.settings)
+    , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
+    , m_model(std::make_unique<BrowserModel>(
+          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
+    , m_pageActions(*this, *m_model, registry)
+    , m_back(new HistoryButton(style()->standardIcon(QStyle::SP_ArrowBack), tr("Back (Alt+Left)")))
+    , m_forward(new HistoryButton(style()->standardIcon(QStyle::SP_ArrowForward), tr("Forward (Alt+Right)")))
+    , m_addressBar(new AddressBar)
+    , m_note(new QLabel)
+    , m_view(new MarkdownView)
+    , m_notice(new NoticeOverlay(m_view))
 {
     launchMark(u"BrowserWindow.init"_qs);
-    if (m_request) {
-        m_url = m_request->url.value_or(homeURL());
-        m_focusOnAppear = !m_request->url;
-    } else {
-        const bool hasStartSetting = Settings::standard().contains(u"StartURL"_qs);
-        m_url = startURLSetting().value_or(homeURL());
-        m_focusOnAppear = !hasStartSetting;
-    }
+    m_model->setHost(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_addressBar);
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_placeholder, 1);
-    connect(m_addressBar, &AddressBar::submitted, this, [this](const QString& text) {
-        if (const std::optional<URL> address = URL::parse(text))
-            open(*address);
-    });
-    open(m_url);
+    layout->addWidget(makeToolbar());
+    m_note->setContentsMargins(14, 6, 14, 6);
+    m_note->setWordWrap(true);
+    m_note->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_note);
+    m_view->setMinimumHeight(minimumPageHeight);
+    m_view->setHost(&m_pageActions);
+    layout->addWidget(m_view, 1);
+    connectModel();
+    showAddress();
+    showHistory();
+    showNote();
+    showPage();
 }
 
-BrowserTab::~BrowserTab() = default;
+BrowserTab::~BrowserTab()
+{
+    m_model->setHost(nullptr);
+    m_view->setHost(nullptr);
+}
+
+QWidget* BrowserTab::makeToolbar()
+{
+    auto* toolbar = new QWidget;
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(2);
+    auto* home = new QToolButton;
+    home->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    home->setToolTip(tr("Home"));
+    home->setAccessibleName(tr("Home"));
+    home->setAutoRaise(true);
+    row->addWidget(m_back);
+    row->addWidget(m_forward);
+    row->addWidget(home);
+    row->addWidget(m_addressBar, 1);
+
+    connect(m_back, &HistoryButton::go, this, [this](int steps) { m_model->goBack(steps); });
+    connect(m_forward, &HistoryButton::go, this, [this](int steps) { m_model->goForward(steps); });
+    connect(home, &QToolButton::clicked, this, [this] {
+        m_model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
+    });
+    auto addShortcut = [this](const QKeySequence& keys, auto function) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, function);
+        addAction(action);
+    };
+    addShortcut(QKeySequence::Back, [this] { m_model->goBack(1); });
+    addShortcut(QKeySequence::Forward, [this] { m_model->goForward(1); });
+    addShortcut(QKeySequence::Refresh, [this] { m_model->reload(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_model->reload(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), [this] { m_model->stopLoading(); });
+    return toolbar;
+}
+
+void BrowserTab::connectModel()
+{
+    BrowserModel* model = m_model.get();
+    connect(m_addressBar, &AddressBar::textChanged, model, &BrowserModel::setAddressText);
+    connect(m_addressBar, &AddressBar::submitted, this, [this](const QString& text) {
+        m_model->setAddressText(text);
+        m_model->submitAddress();
+        focusPage();
+    });
+    connect(m_addressBar, &AddressBar::stopRequested, model, &BrowserModel::stopLoading);
+    connect(m_addressBar, &AddressBar::reloadRequested, model, &BrowserModel::reload);
+    connect(m_view, &MarkdownView::scrollAnchorHandled, model, [model] { model->setScrollAnchor(std::nullopt); });
+
+    for (auto changed : {&BrowserModel::documentChanged, &BrowserModel::documentIDChanged,
+             &BrowserModel::prerenderedChanged, &BrowserModel::restoreOffsetChanged, &BrowserModel::scrollAnchorChanged})
+        connect(model, changed, this, &BrowserTab::showPage);
+    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == u"textZoom"_qs || key == u"theme"_qs)
+            showPage();
+    });
+    for (auto changed : {&BrowserModel::urlChanged, &BrowserModel::pageChanged, &BrowserModel::documentChanged})
+        connect(model, changed, this, [this] {
+            showAddress();
+            Q_EMIT titleChanged();
+        });
+    connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showNote);
+    connect(model, &BrowserModel::addressTextChanged, this, [this] { m_addressBar->setText(m_model->addressText()); });
+    connect(model, &BrowserModel::phaseChanged, this,
+        [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
+    connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
+    for (auto changed : {&BrowserModel::backStackChanged, &BrowserModel::forwardStackChanged})
+        connect(model, changed, this, [this] {
+            showHistory();
+            Q_EMIT stateChanged();
+        });
+    connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
+    connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
+    connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
+    connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
+    connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
+}
+
+void BrowserTab::showPage()
+{
+    const PageLook look = PageLook::current(m_settings);
+    MarkdownView::Inputs inputs;
+    inputs.document = m_model->document();
+    inputs.baseURL = m_model->page() ? m_model->page()->url : m_model->url();
+    inputs.documentID = m_model->documentID();
+    inputs.restoreOffset = m_model->restoreOffset();
+    inputs.prerendered = viewPrerendered(m_model->prerendered());
+    inputs.zoom = look.zoom;
+    inputs.theme = look.theme;
+    inputs.scrollAnchor = m_model->scrollAnchor();
+    m_view->update(inputs);
+}
+
+void BrowserTab::showHistory()
+{
+    m_back->setEntries(nearestFirstTitles(m_model->backStack()));
+    m_forward->setEntries(nearestFirstTitles(m_model->forwardStack()));
+}
+
+void BrowserTab::showAddress()
+{
+    m_addressBar->setPage(m_model->url(), m_model->windowTitle());
+}
+
+void BrowserTab::showNote()
+{
+    const std::optional<QString> note = m_model->page() ? m_model->page()->note : std::nullopt;
+    m_note->setText(note.value_or(QString()));
+    m_note->setVisible(note.has_value());
+}
+
+void BrowserTab::showAlert()
+{
+    if (!m_model->alert() || m_alertBox)
+        return;
+    m_alertBox = new QMessageBox(QMessageBox::NoIcon, tr("Verrin"), *m_model->alert(), QMessageBox::Ok, this);
+    m_alertBox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alertBox, &QMessageBox::finished, this, [this] {
+        m_alertBox = nullptr;
+        m_model->setAlert(std::nullopt);
+    });
+    m_alertBox->open();
+}
+
+void BrowserTab::askAboutLeaving()
+{
+    if (!m_model->pendingLeave() || m_leaveBox)
+        return;
+    m_leaveBox = new QMessageBox(QMessageBox::Question,
+        tr("Publish your changes to \u201C%1\u201D?").arg(m_model->windowTitle()),
+        tr("Your changes will be lost if you don't publish them."), QMessageBox::NoButton, this);
+    m_leaveBox->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* publish = m_leaveBox->addButton(tr("Publish"), QMessageBox::AcceptRole);
+    QPushButton* discard = m_leaveBox->addButton(tr("Don't Publish"), QMessageBox::DestructiveRole);
+    m_leaveBox->addButton(QMessageBox::Cancel);
+    m_leaveBox->setDefaultButton(publish);
+    connect(m_leaveBox, &QMessageBox::finished, this, [this, box = m_leaveBox.data(), publish, discard] {
+        m_leaveBox = nullptr;
+        if (box->clickedButton() == publish)
+            m_model->publishAndLeave();
+        else if (box->clickedButton() == discard)
+            m_model->discardAndLeave();
+        else
+            m_model->setPendingLeave({});
+    });
+    m_leaveBox->open();
+}
 
 URL BrowserTab::url() const
 {
-    return m_url;
+    return m_model->url();
 }
 
 QString BrowserTab::title() const
 {
-    return hostLabel(m_url);
+    return m_model->windowTitle();
 }
 
 bool BrowserTab::isBlankHome() const
 {
-    return m_url == AddressBar::startPage() || m_url == homeURL();
+    return m_model->isBlankHome();
 }
 
 bool BrowserTab::hasUnpublishedChanges() const
 {
-    return false;
+    return m_model->hasUnpublishedChanges();
 }
 
 void BrowserTab::open(const URL& address)
 {
-    m_url = address;
-    m_addressBar->setPage(address, title());
-    m_addressBar->setText(address == AddressBar::startPage() ? QString() : address.toString());
-    m_placeholder->setText(address.toString());
-    Q_EMIT titleChanged();
-    Q_EMIT stateChanged();
+    m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
 }
 
 void BrowserTab::restore(const SavedTab& saved)
@@ -110,12 +290,15 @@ void BrowserTab::appear()
     if (std::exchange(m_appeared, true))
         return;
     launchMark(u"window onAppear"_qs);
-    const QString savedPage = m_saved ? m_saved->page : QString();
-    if (const std::optional<URL> page = URL::parse(savedPage); page && !savedPage.isEmpty()) {
-        const QString scheme = page->scheme.value_or(QString()).toLower();
-        if ((scheme == u"http"_qs || scheme == u"https"_qs) && *page != m_url)
-            open(*page);
+    if (m_saved && m_saved->history) {
+        if (const std::optional<BrowserModel::History> history = BrowserModel::History::fromJSON(*m_saved->history)) {
+            m_model->setBackStack(history->back);
+            m_model->setForwardStack(history->forward);
+        }
     }
+    const QString savedPage = m_saved ? m_saved->page : QString();
+    const std::optional<URL> page = savedPage.isEmpty() ? std::nullopt : URL::parse(savedPage);
+    m_model->start(page && isWebAddress(*page) ? page : std::nullopt);
     if (m_focusOnAppear && savedPage.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (isBlankHome())
@@ -125,12 +308,12 @@ void BrowserTab::appear()
 
 SavedTab BrowserTab::savedState() const
 {
-    return SavedTab{m_request, m_url.toString(), std::nullopt};
+    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON()};
 }
 
 void BrowserTab::askToLeave(std::function<void()> action)
 {
-    action();
+    m_model->leaveGuard(std::move(action));
 }
 
 void BrowserTab::focusAddressField()
@@ -138,9 +321,39 @@ void BrowserTab::focusAddressField()
     m_addressBar->focusField();
 }
 
+void BrowserTab::focusPage()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_model->alert() || m_model->pendingLeave() || !m_pageActions.pageView())
+            return;
+        const QString text = m_model->addressText();
+        m_pageActions.pageView()->setFocus(Qt::OtherFocusReason);
+        m_model->setAddressText(text);
+    });
+}
+
 BrowserWindow* BrowserTab::browserWindow() const
 {
     return qobject_cast<BrowserWindow*>(window());
+}
+
+std::optional<int> BrowserTab::readingOffset() const
+{
+    const LinkTextView& text = m_view->textView();
+    const QRectF visible = text.visibleRect();
+    if (visible.top() <= 0)
+        return std::nullopt;
+    return text.textOffset(visible.top());
+}
+
+void BrowserTab::removeUndoActions()
+{
+    // The window keeps no undo actions of its own yet; the editor's go with it.
+}
+
+void BrowserTab::openExternally(const URL& address)
+{
+    QDesktopServices::openUrl(toQUrl(address));
 }
 
 }  // namespace verrin

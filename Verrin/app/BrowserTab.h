@@ -1,43 +1,54 @@
 #pragma once
 
-// One browser tab: its address bar and its page, for one first address.
+// One browser tab: its browser model, its toolbar (back, forward, home and
+// the address bar), the note above a page, the page view and the notices
+// over it. The tab carries out what the model asks of its window: alerts,
+// the question whether to publish before leaving, focusing the address field.
 //
 // A tab is made from a TabRequest (or none for the first window of a start)
 // and chooses its first address: the request's address, else the setting
 // "StartURL", else the home page. A web address is loaded only when the tab
-// first appears, after a restored state ("page", "history") may have replaced it.
+// first appears, after a restored state ("page", "history") may have
+// replaced it.
 
+#include "Verrin/app/PageActions.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/TabRequest.h"
+#include "Verrin/browser/BrowserHost.h"
+#include "Verrin/browser/BrowserServices.h"
 
 #include "base/URL.h"
 
-#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QMessageBox;
 
 namespace verrin {
 
 class AddressBar;
+class BrowserModel;
 class BrowserWindow;
+class HistoryButton;
+class MarkdownView;
+class NoticeOverlay;
 class WindowRegistry;
 
-class BrowserTab : public QWidget {
+class BrowserTab : public QWidget, private BrowserHost {
     Q_OBJECT
 public:
-    BrowserTab(std::optional<TabRequest> request, WindowRegistry& registry, QWidget* parent = nullptr);
+    // `services` are complete (BrowserServices::completed).
+    BrowserTab(std::optional<TabRequest> request, WindowRegistry& registry, const BrowserServices& services,
+        QWidget* parent = nullptr);
     ~BrowserTab() override;
 
-    // The home page: the setting "homePage" when it is an "http", "https",
-    // "file" or "about" address, else "about:home".
-    static URL homeURL();
-
     const std::optional<TabRequest>& request() const { return m_request; }
+    BrowserModel& model() const { return *m_model; }
     URL url() const;
     QString title() const;
     // No back or forward pages, no editor, and the home page shown.
@@ -52,13 +63,16 @@ public:
     void appear();
     SavedTab savedState() const;
 
-    // Asks whether to publish the unpublished changes, then runs `action`
-    // unless the user cancels.
+    // Runs `action` now, or, while an editor holds unpublished changes,
+    // after the user answered whether to publish them (not when cancelled).
     void askToLeave(std::function<void()> action);
     void focusAddressField();
+    // Moves the focus to the page, keeping the address text as it is.
+    void focusPage();
 
     BrowserWindow* browserWindow() const;
     AddressBar* addressBar() const { return m_addressBar; }
+    MarkdownView* pageView() const { return m_view; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -69,14 +83,37 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // BrowserHost
+    std::optional<int> readingOffset() const override;
+    void removeUndoActions() override;
+    void openExternally(const URL& address) override;
+
+    QWidget* makeToolbar();
+    void connectModel();
+    void showPage();
+    void showHistory();
+    void showAddress();
+    void showNote();
+    void showAlert();
+    void askAboutLeaving();
+
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
-    bool m_focusOnAppear = false;
+    Settings& m_settings;
+    // The tab opened without an address of its own.
+    bool m_focusOnAppear;
     bool m_appeared = false;
     std::optional<SavedTab> m_saved;
-    URL m_url;
+    std::unique_ptr<BrowserModel> m_model;
+    PageActions m_pageActions;
+    HistoryButton* m_back;
+    HistoryButton* m_forward;
     AddressBar* m_addressBar;
-    QLabel* m_placeholder;
+    QLabel* m_note;
+    MarkdownView* m_view;
+    NoticeOverlay* m_notice;
+    QPointer<QMessageBox> m_alertBox;
+    QPointer<QMessageBox> m_leaveBox;
 };
 
 }  // namespace verrin

@@ -1,9 +1,9 @@
 #include "Verrin/app/WindowRegistry.h"
 
-#include "Verrin/app/AddressBar.h"
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/browser/PageFetch.h"
 
 #include <QApplication>
 
@@ -30,9 +30,10 @@ QList<T*> alive(const QList<QPointer<T>>& pointers)
 
 }  // namespace
 
-WindowRegistry::WindowRegistry(std::optional<SessionFile> session, QObject* parent)
+WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServices services, QObject* parent)
     : QObject(parent)
     , m_sessionFile(std::move(session))
+    , m_services(BrowserServices::completed(std::move(services)))
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
@@ -49,7 +50,7 @@ WindowRegistry::~WindowRegistry()
 
 BrowserTab* WindowRegistry::openBrowser(std::optional<TabRequest> request)
 {
-    auto* tab = new BrowserTab(std::move(request), *this);
+    auto* tab = new BrowserTab(std::move(request), *this, m_services);
     adopt(tab);
     registerBrowser(tab);
     return tab;
@@ -135,7 +136,7 @@ void WindowRegistry::moveToNewWindow(BrowserTab* tab)
 
 void WindowRegistry::tabClosed(BrowserTab* tab)
 {
-    if (tab->url() != AddressBar::startPage())
+    if (tab->url() != aboutHomeURL())
         m_closedTabs.remember(tab->url());
     if (m_activeTab == tab)
         setActiveTab(nullptr);
@@ -238,7 +239,7 @@ void WindowRegistry::restore(const Session& session)
             window->setGeometry(saved->geometry);
         QList<BrowserTab*> tabs;
         for (const SavedTab& savedTab : saved->tabs) {
-            auto* tab = new BrowserTab(savedTab.request, *this);
+            auto* tab = new BrowserTab(savedTab.request, *this, m_services);
             tab->restore(savedTab);
             window->addTab(tab);
             tabs.append(tab);

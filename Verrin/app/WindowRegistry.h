@@ -13,6 +13,7 @@
 #include "Verrin/app/ClosedTabs.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/TabRequest.h"
+#include "Verrin/browser/BrowserServices.h"
 
 #include "base/URL.h"
 
@@ -42,8 +43,10 @@ public:
     // The size of a new browser window.
     static constexpr QSize defaultWindowSize{1100, 820};
 
-    // `session` is where the windows of a run are kept; none keeps nothing.
-    explicit WindowRegistry(std::optional<SessionFile> session = std::nullopt, QObject* parent = nullptr);
+    // `session` is where the windows of a run are kept (none keeps nothing);
+    // `services` serve the tabs' browser models.
+    explicit WindowRegistry(std::optional<SessionFile> session = std::nullopt,
+        BrowserServices services = BrowserServices::standard(), QObject* parent = nullptr);
     ~WindowRegistry() override;
 
     // Opens a browser tab for `request` (none: the program's first window),
@@ -119,6 +122,7 @@ private:
     bool isClosing(const BrowserWindow* window) const;
 
     std::optional<SessionFile> m_sessionFile;
+    BrowserServices m_services;
     QList<QPointer<BrowserTab>> m_tabs;
     // Most recently active first.
     QList<QPointer<BrowserWindow>> m_windowOrder;

@@ -3,11 +3,14 @@
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/BrowserModel.h"
 
+#include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
-#include "tests/support/TempFolder.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
 
@@ -16,12 +19,33 @@
 namespace verrin {
 namespace {
 
-URL url(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
-
+using test::address;
 using Addresses = std::vector<std::string>;
+
+// Loopback sites a.test and b.test with a few Markdown pages, and services
+// that reach them; real time, so that loads finish by themselves.
+struct Sites {
+    test::BrowserRig rig;
+
+    Sites()
+    {
+        QList<test::Route> routes;
+        for (const char* page : {"/1.md", "/2.md", "/3.md", "/x.md"})
+            routes.append({"GET", page, std::nullopt,
+                test::textAnswer("# Page " + QByteArray(page).mid(1) + "\n\nSome text on it.\n"), {}});
+        rig.plainA.setRoutes(routes);
+        rig.plainB.setRoutes(routes);
+        rig.secureA.setRoutes(routes);
+        rig.home.setRoutes({{"GET", "/homepage.md", std::nullopt, test::textAnswer("# Home\n"), {}}});
+    }
+
+    BrowserServices services()
+    {
+        BrowserServices services = rig.services();
+        services.clock = &Clock::steady();
+        return services;
+    }
+};
 
 Addresses addressesOf(const BrowserWindow& window)
 {
@@ -31,70 +55,80 @@ Addresses addressesOf(const BrowserWindow& window)
     return addresses;
 }
 
-TEST(WindowRegistry, AddressesHandedAtStartOpenAsOneWindowWithTabsInOrder)
+bool waitForAddresses(const BrowserWindow& window, const Addresses& expected)
 {
-    WindowRegistry registry;
+    return test::waitUntil([&] { return addressesOf(window) == expected; });
+}
+
+TEST(BrowserWindows, AddressesHandedAtStartOpenAsOneWindowWithTabsInOrder)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
     // Addresses that come before the first window wait for it.
-    registry.openIncoming({u"https://a.test/1.md"_qs, u"mailto:me@a.test"_qs, u"https://b.test/2.md"_qs,
-        u"verrin://c.test/3.md"_qs});
+    registry.openIncoming({u"http://a.test/1.md"_qs, u"mailto:me@a.test"_qs, u"http://b.test/2.md"_qs,
+        u"verrin://a.test/3.md"_qs});
     EXPECT_TRUE(registry.windows().isEmpty());
     registry.openBrowser(std::nullopt);
 
     ASSERT_EQ(registry.windows().size(), 1);
     const BrowserWindow& window = *registry.windows().front();
-    EXPECT_EQ(addressesOf(window),
-        (Addresses{"https://a.test/1.md", "https://b.test/2.md", "https://c.test/3.md"}));
+    EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "http://b.test/2.md", "https://a.test/3.md"}));
     EXPECT_TRUE(window.tabBar()->isVisible());
+    EXPECT_EQ(window.tabAt(0)->title(), u"Page 1.md"_qs);
 
     // The window no longer shows its start page: new addresses become tabs
     // after the ones opened before.
-    registry.openIncoming({u"mailto:me@a.test"_qs, u"file:///tmp/d.md"_qs});
-    EXPECT_EQ(addressesOf(window).size(), 4);
-    EXPECT_EQ(addressesOf(window).back(), "file:///tmp/d.md");
+    registry.openIncoming({u"mailto:me@a.test"_qs, u"http://a.test/x.md"_qs});
+    EXPECT_EQ(addressesOf(window).size(), 4u);
+    EXPECT_EQ(addressesOf(window).back(), "http://a.test/x.md");
     EXPECT_EQ(registry.windows().size(), 1);
 }
 
-TEST(WindowRegistry, TabsOpenAfterTheirHostInFrontOrBehind)
+TEST(BrowserWindows, TabsOpenAfterTheirHostInFrontOrBehind)
 {
-    WindowRegistry registry;
-    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), url("https://a.test/")});
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
     BrowserWindow& window = *first->browserWindow();
-    registry.openInNewTab(first, url("https://a.test/x"), true);
+    registry.openInNewTab(first, address(u"http://a.test/2.md"_qs), true);
     EXPECT_EQ(window.currentTab(), first);
-    registry.openInNewTab(first, url("https://a.test/y"), false);
-    EXPECT_EQ(window.currentTab()->url(), url("https://a.test/y"));
-    EXPECT_EQ(addressesOf(window), (Addresses{"https://a.test/", "https://a.test/x", "https://a.test/y"}));
+    registry.openInNewTab(first, address(u"http://a.test/3.md"_qs), false);
+    EXPECT_EQ(window.currentTab()->url(), address(u"http://a.test/3.md"_qs));
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://a.test/1.md", "http://a.test/2.md", "http://a.test/3.md"}));
 
-    registry.openInNewWindow(url("https://b.test/"));
+    registry.openInNewWindow(address(u"http://b.test/1.md"_qs));
     EXPECT_EQ(registry.windows().size(), 2);
     EXPECT_EQ(window.count(), 3);
+    test::waitUntil([&] { return !first->model().isLoadPending(); });
 }
 
-TEST(WindowRegistry, ClosedTabsReopenAfterTheCurrentTab)
+TEST(BrowserWindows, ClosedTabsReopenAfterTheCurrentTab)
 {
-    WindowRegistry registry;
-    BrowserTab* home = registry.openBrowser(std::nullopt);
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* home = registry.openBrowser(TabRequest{});
     BrowserWindow& window = *home->browserWindow();
-    registry.openInNewTab(home, url("https://a.test/"), true);
-    registry.openInNewTab(home, url("https://b.test/"), true);
+    registry.openInNewTab(home, address(u"http://a.test/1.md"_qs), true);
+    registry.openInNewTab(home, address(u"http://b.test/1.md"_qs), true);
     window.closeTab(window.tabAt(1));
     // The start page is not remembered.
     window.closeTab(home);
-    EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{url("https://a.test/")});
+    EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{address(u"http://a.test/1.md"_qs)});
     registry.reopenClosedTab(window.currentTab());
-    EXPECT_EQ(addressesOf(window), (Addresses{"https://b.test/", "https://a.test/"}));
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://b.test/1.md", "http://a.test/1.md"}));
     EXPECT_TRUE(registry.closedTabs().addresses().empty());
 }
 
-TEST(WindowRegistry, CtrlAndADigitChooseATabOfTheWindow)
+TEST(BrowserWindows, CtrlAndADigitChooseATabOfTheWindow)
 {
+    Sites sites;
     SingleInstance instance{QString()};
-    BrowserApplication application(std::nullopt, instance);
+    BrowserApplication application(std::nullopt, instance, sites.services());
     WindowRegistry& registry = application.registry();
-    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), url("https://a.test/")});
+    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
     BrowserWindow& window = *first->browserWindow();
-    for (const char* address : {"https://b.test/", "https://c.test/"})
-        registry.openInNewTab(first, url(address), true);
+    for (const char* page : {"http://a.test/2.md", "http://a.test/3.md"})
+        registry.openInNewTab(first, address(QString::fromUtf8(page)), true);
 
     const std::tuple<Qt::Key, Qt::KeyboardModifiers, int> cases[] = {
         {Qt::Key_9, Qt::ControlModifier, 2},
@@ -111,47 +145,116 @@ TEST(WindowRegistry, CtrlAndADigitChooseATabOfTheWindow)
     }
 }
 
-TEST(WindowRegistry, SavedWindowsComeBackWithTheirTabsAndPages)
+TEST(BrowserWindows, SavedWindowsComeBackWithTheirPagesAndLists)
 {
-    test::TempFolder folder;
-    const SessionFile file(folder.file(u"session.json"_qs));
+    Sites sites;
+    const SessionFile file(sites.rig.folder.file(u"session.json"_qs));
     Session saved;
     {
-        WindowRegistry registry(file);
+        WindowRegistry registry(file, sites.services());
         BrowserTab* first = registry.openBrowser(std::nullopt);
-        registry.openIncoming({u"https://a.test/1.md"_qs, u"file:///tmp/2.md"_qs});
-        registry.openInNewWindow(url("https://b.test/"));
-        registry.openInNewTab(first, url("https://c.test/?page=2"), true);
+        registry.openIncoming({u"http://a.test/1.md"_qs, u"http://b.test/2.md"_qs});
+        registry.openInNewWindow(address(u"http://b.test/3.md"_qs));
+        ASSERT_TRUE(test::waitForLoad(first->model()));
+        first->open(address(u"http://a.test/x.md"_qs));
+        ASSERT_TRUE(test::waitUntil([&] { return first->url() == address(u"http://a.test/x.md"_qs); }));
+        ASSERT_TRUE(test::waitForLoad(first->model()));
+        first->model().goBack(1);
+        ASSERT_TRUE(test::waitForLoad(first->model()));
+        EXPECT_EQ(first->model().forwardStack().size(), 1);
         saved = registry.session();
         registry.saveSession();
     }
     ASSERT_EQ(saved.windows.size(), 2u);
-    EXPECT_EQ(saved.windows[1].tabs.size(), 3u);
-    EXPECT_EQ(saved.windows[1].selectedTab, 0);
+    ASSERT_EQ(saved.windows[1].tabs.size(), 2u);
 
-    WindowRegistry restored(file);
+    WindowRegistry restored(file, sites.services());
     restored.restoreSaved();
-    EXPECT_EQ(restored.session(), saved);
     ASSERT_EQ(restored.windows().size(), 2);
-    EXPECT_EQ(addressesOf(*restored.windows()[1]),
-        (Addresses{"https://a.test/1.md", "file:///tmp/2.md", "https://c.test/?page=2"}));
+    const BrowserWindow& window = *restored.windows()[1];
+    EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "http://b.test/2.md"}));
+    const BrowserModel& model = window.tabAt(0)->model();
+    ASSERT_EQ(model.backStack().size(), 1);
+    EXPECT_EQ(model.backStack()[0].url, address(u"about:home"_qs));
+    ASSERT_EQ(model.forwardStack().size(), 1);
+    EXPECT_EQ(model.forwardStack()[0].url, address(u"http://a.test/x.md"_qs));
+    EXPECT_EQ(model.forwardStack()[0].title, u"Page x.md"_qs);
+    test::waitUntil([&] { return restored.session() == saved; });
+    EXPECT_EQ(restored.session(), saved);
+    for (BrowserTab* tab : restored.tabs())
+        test::waitForLoad(tab->model());
+}
+
+// The question that a tab with unpublished changes asks, answered with `button`.
+void answerLeaveQuestion(const BrowserWindow& window, const QString& button)
+{
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                question = box;
+        return question != nullptr;
+    }));
+    EXPECT_EQ(question->text(), u"Your changes will be lost if you don't publish them."_qs);
+    for (QAbstractButton* choice : question->buttons())
+        if (choice->text() == button) {
+            choice->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << button.toStdString();
+}
+
+TEST(BrowserWindows, AWindowWithUnpublishedChangesAsksBeforeItCloses)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
+    QPointer<BrowserWindow> window = tab->browserWindow();
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    auto editor = std::make_shared<test::FakeEditor>();
+    editor->address = tab->url();
+    editor->loadedText = u"# Page 1.md"_qs;
+    editor->currentText = u"# Page 1.md, changed"_qs;
+    tab->model().setEditor(editor);
+    ASSERT_TRUE(tab->hasUnpublishedChanges());
+
+    EXPECT_FALSE(registry.confirmQuit());
+    answerLeaveQuestion(*window, QMessageBox::tr("Cancel"));
+    QTest::qWait(50);
+    ASSERT_TRUE(window);
+
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    answerLeaveQuestion(*window, QMessageBox::tr("Cancel"));
+    QTest::qWait(50);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();
+    answerLeaveQuestion(*window, u"Don't Publish"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return !window->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{address(u"http://a.test/1.md"_qs)});
 }
 
 TEST(BrowserApplication, ALaterStartsAddressesArriveInTheRunningProgram)
 {
-    test::TempFolder folder;
-    SingleInstance instance(folder.file(u"verrin.socket"_qs));
+    Sites sites;
+    SingleInstance instance(sites.rig.folder.file(u"verrin.socket"_qs));
     ASSERT_TRUE(instance.listen());
-    BrowserApplication application(std::nullopt, instance);
+    BrowserApplication application(std::nullopt, instance, sites.services());
     application.start({});
     WindowRegistry& registry = application.registry();
     ASSERT_EQ(registry.windows().size(), 1);
-    EXPECT_TRUE(registry.windows().front()->currentTab()->isBlankHome());
+    const BrowserWindow& window = *registry.windows().front();
+    EXPECT_TRUE(window.currentTab()->isBlankHome());
 
-    ASSERT_TRUE(SingleInstance(folder.file(u"verrin.socket"_qs))
-                    .handOver({u"https://a.test/"_qs, u"verrin://b.test/x.md"_qs}));
-    ASSERT_TRUE(test::waitUntil([&] { return registry.tabs().size() == 2; }));
-    EXPECT_EQ(addressesOf(*registry.windows().front()), (Addresses{"https://a.test/", "https://b.test/x.md"}));
+    ASSERT_TRUE(SingleInstance(sites.rig.folder.file(u"verrin.socket"_qs))
+                    .handOver({u"http://a.test/1.md"_qs, u"verrin://a.test/x.md"_qs}));
+    EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "https://a.test/x.md"}));
+    for (BrowserTab* tab : registry.tabs())
+        test::waitForLoad(tab->model());
 }
 
 }  // namespace
