@@ -95,6 +95,7 @@ BrowserTab::BrowserTab(
     m_view->setHost(&m_pageActions);
     layout->addWidget(m_view, 1);
     connectModel();
+    m_addressBar->setText(m_model->addressText());
     showAddress();
     showHistory();
     showNote();
@@ -114,7 +115,7 @@ QWidget* BrowserTab::makeToolbar()
     row->setContentsMargins(6, 2, 6, 2);
     row->setSpacing(2);
     auto* home = new QToolButton;
-    home->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    home->setIcon(QIcon::fromTheme(u"go-home"_qs, style()->standardIcon(QStyle::SP_DirHomeIcon)));
     home->setToolTip(tr("Home"));
     home->setAccessibleName(tr("Home"));
     home->setAutoRaise(true);
