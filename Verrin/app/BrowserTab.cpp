@@ -1,6 +1,7 @@
 #include "Verrin/app/BrowserTab.h"
 
 #include "Verrin/app/AddressBar.h"
+#include "Verrin/app/AddressDrag.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/HistoryButton.h"
 #include "Verrin/app/LaunchTrace.h"
@@ -14,6 +15,9 @@
 #include "base/Settings.h"
 
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -83,6 +87,7 @@ BrowserTab::BrowserTab(
 {
     launchMark(u"BrowserWindow.init"_qs);
     m_model->setHost(this);
+    setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -336,6 +341,27 @@ void BrowserTab::focusPage()
 BrowserWindow* BrowserTab::browserWindow() const
 {
     return qobject_cast<BrowserWindow*>(window());
+}
+
+void BrowserTab::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (mimeDataHasURL(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void BrowserTab::dropEvent(QDropEvent* event)
+{
+    if (openDropped(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+bool BrowserTab::openDropped(const QMimeData& data)
+{
+    const std::vector<DroppedAddress> dropped = droppedAddresses(data);
+    if (dropped.empty())
+        return false;
+    m_model->open(dropped.front().url, std::nullopt, BrowserModel::Arrival::chosen);
+    return true;
 }
 
 std::optional<int> BrowserTab::readingOffset() const

@@ -27,6 +27,7 @@
 #include <optional>
 
 class QLabel;
+class QMimeData;
 class QMessageBox;
 
 namespace verrin {
@@ -67,6 +68,8 @@ public:
     // after the user answered whether to publish them (not when cancelled).
     void askToLeave(std::function<void()> action);
     void focusAddressField();
+    // Opens the first web or file address of a drop; false when it has none.
+    bool openDropped(const QMimeData& data);
     // Moves the focus to the page, keeping the address text as it is.
     void focusPage();
 
@@ -81,6 +84,11 @@ Q_SIGNALS:
     void titleChanged();
     // The shown address or the back and forward lists changed.
     void stateChanged();
+
+protected:
+    // An address or a file dropped on the tab opens in it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // BrowserHost

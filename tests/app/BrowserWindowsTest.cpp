@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTabBar>
 #include <QTest>
 
@@ -236,6 +237,23 @@ TEST(BrowserWindows, AWindowWithUnpublishedChangesAsksBeforeItCloses)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{address(u"http://a.test/1.md"_qs)});
+}
+
+TEST(BrowserWindows, ADroppedWebAddressOrFileOpensInTheTab)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        return tab->openDropped(data);
+    };
+    EXPECT_FALSE(drop({QUrl(u"mailto:me@a.test"_qs)}));
+    EXPECT_TRUE(drop({QUrl(u"mailto:me@a.test"_qs), QUrl(u"http://b.test/2.md"_qs)}));
+    EXPECT_TRUE(test::waitUntil([&] { return tab->url() == address(u"http://b.test/2.md"_qs); }));
+    test::waitForLoad(tab->model());
 }
 
 TEST(BrowserApplication, ALaterStartsAddressesArriveInTheRunningProgram)
