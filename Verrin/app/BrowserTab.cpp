@@ -310,6 +310,8 @@ void BrowserTab::appear()
             if (isBlankHome())
                 focusAddressField();
         });
+    else
+        m_view->textView().setFocus(Qt::OtherFocusReason);
 }
 
 SavedTab BrowserTab::savedState() const

@@ -4,6 +4,9 @@
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/pageview/PageViewHost.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
@@ -254,6 +257,33 @@ TEST(BrowserWindows, ADroppedWebAddressOrFileOpensInTheTab)
     EXPECT_TRUE(drop({QUrl(u"mailto:me@a.test"_qs), QUrl(u"http://b.test/2.md"_qs)}));
     EXPECT_TRUE(test::waitUntil([&] { return tab->url() == address(u"http://b.test/2.md"_qs); }));
     test::waitForLoad(tab->model());
+}
+
+TEST(BrowserWindows, LinksOpenInNewTabsOrWindowsByTheirTarget)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
+    BrowserWindow& window = *tab->browserWindow();
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    PageViewHost& actions = *tab->pageView()->textView().host();
+
+    actions.openLink(address(u"http://a.test/2.md"_qs), {LinkTarget::Kind::newTab, true});
+    EXPECT_EQ(window.currentTab(), tab);
+    actions.openLink(address(u"http://a.test/3.md"_qs), {LinkTarget::Kind::newTab, false});
+    EXPECT_EQ(window.currentTab()->url(), address(u"http://a.test/3.md"_qs));
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://a.test/1.md", "http://a.test/2.md", "http://a.test/3.md"}));
+    actions.openLink(address(u"mailto:me@a.test"_qs), {LinkTarget::Kind::newTab, false});
+    actions.openLink(address(u"http://b.test/1.md"_qs), {LinkTarget::Kind::newWindow, false});
+    EXPECT_EQ(window.count(), 3);
+    EXPECT_EQ(registry.windows().size(), 2);
+
+    // A web page never opens the user's files, in no tab.
+    actions.openLink(address(u"file:///etc/hostname"_qs), {LinkTarget::Kind::newTab, false});
+    EXPECT_EQ(window.count(), 3);
+    EXPECT_TRUE(tab->model().alert());
+    for (BrowserTab* each : registry.tabs())
+        test::waitForLoad(each->model());
 }
 
 TEST(BrowserApplication, ALaterStartsAddressesArriveInTheRunningProgram)
