@@ -23,6 +23,12 @@ bool isDegreeKey(const QKeyEvent& event)
 
 }  // namespace
 
+ApplicationKeys::ApplicationKeys(Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+}
+
 bool ApplicationKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -32,7 +38,7 @@ bool ApplicationKeys::eventFilter(QObject* watched, QEvent* event)
     // its parents; the answer is the same each time, and a swallowed one
     // goes no further.
     if (key.modifiers().testFlag(Qt::ControlModifier) && isDegreeKey(key)) {
-        Settings::standard().setValue(u"textZoom"_qs, 1.0);
+        m_settings.setValue(u"textZoom"_qs, 1.0);
         return true;
     }
     // Exactly Ctrl: with Shift, Alt or Meta held, or on the keypad, the key

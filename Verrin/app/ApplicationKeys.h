@@ -9,13 +9,19 @@
 
 namespace verrin {
 
+class Settings;
+
 class ApplicationKeys : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // `settings` keeps the text zoom.
+    explicit ApplicationKeys(Settings& settings, QObject* parent = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Settings& m_settings;
 };
 
 }  // namespace verrin

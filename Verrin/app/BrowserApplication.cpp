@@ -12,6 +12,7 @@ namespace verrin {
 BrowserApplication::BrowserApplication(
     std::optional<SessionFile> session, SingleInstance& instance, BrowserServices services)
     : m_registry(std::move(session), std::move(services))
+    , m_keys(m_registry.settings())
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     launchMark(u"willFinishLaunching"_qs);

@@ -154,8 +154,8 @@ BrowserTab* WindowRegistry::frontmostTab() const
     for (BrowserWindow* window : alive(m_windowOrder))
         if (!isClosing(window) && window->currentTab())
             return window->currentTab();
-    for (BrowserTab* tab : alive(m_tabs))
-        if (BrowserWindow* window = tab->browserWindow(); window && !isClosing(window))
+    for (BrowserTab* tab : tabs())
+        if (!isClosing(tab->browserWindow()))
             return tab;
     return nullptr;
 }
@@ -176,12 +176,17 @@ QList<BrowserWindow*> WindowRegistry::windows() const
 
 QList<BrowserTab*> WindowRegistry::tabs() const
 {
-    return alive(m_tabs);
+    // A closed tab may wait a moment for its deletion, out of every window.
+    QList<BrowserTab*> shown;
+    for (BrowserTab* tab : alive(m_tabs))
+        if (tab->browserWindow())
+            shown.append(tab);
+    return shown;
 }
 
 bool WindowRegistry::confirmQuit()
 {
-    for (BrowserTab* tab : alive(m_tabs)) {
+    for (BrowserTab* tab : tabs()) {
         if (!tab->hasUnpublishedChanges())
             continue;
         if (BrowserWindow* window = tab->browserWindow()) {

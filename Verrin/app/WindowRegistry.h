@@ -86,6 +86,7 @@ public:
     BrowserTab* activeTab() const;
     // Windows, the most recently active first.
     QList<BrowserWindow*> windows() const;
+    // The tabs of the windows, closed ones aside.
     QList<BrowserTab*> tabs() const;
 
     // Whether the program may quit now. When a tab holds unpublished
@@ -102,6 +103,9 @@ public:
     void restore(const Session& session);
     // Writes the session file now.
     void saveSession();
+
+    // The settings of the tabs' models.
+    Settings& settings() const { return *m_services.settings; }
 
     // Called by the windows and tabs.
     void registerBrowser(BrowserTab* tab);

@@ -40,8 +40,13 @@ struct Sites {
         rig.plainA.setRoutes(routes);
         rig.plainB.setRoutes(routes);
         rig.secureA.setRoutes(routes);
-        rig.home.setRoutes({{"GET", "/homepage.md", std::nullopt, test::textAnswer("# Home\n"), {}}});
+        rig.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
+        // A home page of the user's own: the maker's one races a deadline
+        // that would outlast the test.
+        rig.settings->setValue(u"homePage"_qs, QString::fromUtf16(homePage));
     }
+
+    static constexpr char16_t homePage[] = u"http://home.test/start.md";
 
     BrowserServices services()
     {
@@ -78,6 +83,7 @@ TEST(BrowserWindows, AddressesHandedAtStartOpenAsOneWindowWithTabsInOrder)
     const BrowserWindow& window = *registry.windows().front();
     EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "http://b.test/2.md", "https://a.test/3.md"}));
     EXPECT_TRUE(window.tabBar()->isVisible());
+    EXPECT_TRUE(test::waitForLoad(window.tabAt(0)->model()));
     EXPECT_EQ(window.tabAt(0)->title(), u"Page 1.md"_qs);
 
     // The window no longer shows its start page: new addresses become tabs
@@ -115,12 +121,13 @@ TEST(BrowserWindows, ClosedTabsReopenAfterTheCurrentTab)
     registry.openInNewTab(home, address(u"http://a.test/1.md"_qs), true);
     registry.openInNewTab(home, address(u"http://b.test/1.md"_qs), true);
     window.closeTab(window.tabAt(1));
-    // The start page is not remembered.
-    window.closeTab(home);
     EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{address(u"http://a.test/1.md"_qs)});
     registry.reopenClosedTab(window.currentTab());
-    EXPECT_EQ(addressesOf(window), (Addresses{"http://b.test/1.md", "http://a.test/1.md"}));
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://home.test/start.md", "http://b.test/1.md", "http://a.test/1.md"}));
+    EXPECT_EQ(window.currentTab()->url(), address(u"http://a.test/1.md"_qs));
     EXPECT_TRUE(registry.closedTabs().addresses().empty());
+    for (BrowserTab* tab : registry.tabs())
+        test::waitForLoad(tab->model());
 }
 
 TEST(BrowserWindows, CtrlAndADigitChooseATabOfTheWindow)
@@ -147,6 +154,13 @@ TEST(BrowserWindows, CtrlAndADigitChooseATabOfTheWindow)
         QTest::keyClick(window.currentTab()->addressBar()->field(), key, modifiers);
         EXPECT_EQ(window.indexOf(window.currentTab()), selected) << key << " " << modifiers;
     }
+
+    // Ctrl and "°" set the zoom back, with Shift held as well.
+    sites.rig.settings->setValue(u"textZoom"_qs, 1.5);
+    QTest::keyClick(window.currentTab()->addressBar()->field(), Qt::Key_degree, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sites.rig.settings->value(u"textZoom"_qs).toDouble(), 1.0);
+    for (BrowserTab* tab : registry.tabs())
+        test::waitForLoad(tab->model());
 }
 
 TEST(BrowserWindows, SavedWindowsComeBackWithTheirPagesAndLists)
@@ -179,7 +193,7 @@ TEST(BrowserWindows, SavedWindowsComeBackWithTheirPagesAndLists)
     EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "http://b.test/2.md"}));
     const BrowserModel& model = window.tabAt(0)->model();
     ASSERT_EQ(model.backStack().size(), 1);
-    EXPECT_EQ(model.backStack()[0].url, address(u"about:home"_qs));
+    EXPECT_EQ(model.backStack()[0].url, address(QString::fromUtf16(Sites::homePage)));
     ASSERT_EQ(model.forwardStack().size(), 1);
     EXPECT_EQ(model.forwardStack()[0].url, address(u"http://a.test/x.md"_qs));
     EXPECT_EQ(model.forwardStack()[0].title, u"Page x.md"_qs);
