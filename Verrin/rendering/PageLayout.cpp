@@ -235,9 +235,9 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     layout.setPosition(QPointF(m_horizontalInset, top));
     double bottom = 0;
     if (tableRow(block))
-        bottom = placeLinesRow(layout, block, top);
+        bottom = placeLinesRow(layout, block);
     else if (floatPicture(block))
-        bottom = placeLinesFloat(layout, block, top);
+        bottom = placeLinesFloat(layout, block);
     else
         bottom = placeLinesPlain(layout, format, top);
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
@@ -254,7 +254,9 @@ double PageLayout::pushToPage(double y, double height, double top) const
     const double pageTop = std::floor(absolute / page) * page;
     if (absolute + height <= pageTop + page)
         return y;
-    return pageTop + page - top;
+    // Line positions are kept in 64ths of a pixel; one more keeps the line
+    // from rounding back onto the page above.
+    return pageTop + page - top + 1.0 / 64;
 }
 
 double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top)
@@ -283,7 +285,7 @@ double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& 
     return bottom;
 }
 
-double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
 {
     const TableRow& row = *tableRow(block);
     const QTextBlockFormat format = block.blockFormat();
@@ -333,7 +335,7 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, d
     return bottom;
 }
 
-double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block)
 {
     const FloatPicture& picture = *floatPicture(block);
     const QTextBlockFormat format = block.blockFormat();
@@ -448,10 +450,6 @@ void PageLayout::resizeInlineObject(QTextInlineObject item, int position, const 
     item.setWidth(bounds.width());
     item.setAscent(bounds.height() + bounds.top());
     item.setDescent(-bounds.top());
-}
-
-void PageLayout::positionInlineObject(QTextInlineObject, int, const QTextFormat&)
-{
 }
 
 void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject, int position,
@@ -571,6 +569,8 @@ QRectF PageLayout::blockBoundingRect(const QTextBlock& block) const
 {
     if (!block.isValid())
         return {};
+    // Asked for a paragraph not laid out yet (the cursor, scrolling to it),
+    // the layout catches up first.
     if (block.blockNumber() >= m_resume)
         const_cast<PageLayout*>(this)->ensureLayout(block.position());
     if (size_t(block.blockNumber()) >= m_blocks.size())

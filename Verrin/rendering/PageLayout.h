@@ -7,7 +7,8 @@
 // width of their line. Long pages are laid out in slices of a few
 // milliseconds from the event loop, so the GUI thread never stalls; the
 // document size grows as the slices go. With a paper height, lines that
-// would cross a page's bottom move to the next page.
+// would cross a page's bottom move to the next page (table rows and
+// floated pictures stay where they are).
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -74,7 +75,6 @@ Q_SIGNALS:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
     void resizeInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
-    void positionInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
     void drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject item, int position,
                           const QTextFormat& format) override;
 
@@ -98,15 +98,14 @@ private:
     double laidOutBottom() const;
     double layoutBlock(const class QTextBlock& block, double top);
     double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
-    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block, double top);
-    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block, double top);
+    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block);
+    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
     double pushToPage(double y, double height, double top) const;
     const TableColumns& columns(const TableGeometry& geometry, double available) const;
     // The room an attachment at `position` has to fit into.
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
     void pictureArrived(const RemoteImageAttachment* attachment);
-    int laidOutCount() const { return m_resume; }
     void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const;
 
     std::vector<BlockGeometry> m_blocks;

@@ -208,3 +208,24 @@ TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
     EXPECT_NEAR(layout->blockBoundingRect(after).top() - before, 400 - 160, 1);
     layout->setPictureSource(nullptr);
 }
+
+TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
+{
+    QString page;
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral("Paragraph %1 with words enough to wrap onto a second line of a narrow paper page.\n\n").arg(i);
+    const auto document = render(page);
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(400);
+    document->setDocumentLayout(layout);
+    constexpr double paper = 300;
+    layout->setPaperHeight(paper);
+    layout->layoutAll();
+    EXPECT_GT(layout->pageCount(), 3);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QRectF line = block.layout()->lineAt(i).rect().translated(block.layout()->position());
+            EXPECT_EQ(std::floor(line.top() / paper), std::floor((line.bottom() - 0.01) / paper))
+                << block.text().toStdString() << " line " << i;
+        }
+}
