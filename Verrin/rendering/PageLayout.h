@@ -25,6 +25,7 @@ namespace verrin {
 class PictureSource;
 struct RemoteImageAttachment;
 class TableGeometry;
+class TableRow;
 struct TableColumns;
 
 class PageLayout : public QAbstractTextDocumentLayout {
@@ -106,6 +107,10 @@ private:
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
     void pictureArrived(const RemoteImageAttachment* attachment);
+    // Measures the table of `block` again for a picture that changed size by `change`.
+    void remeasureTable(const class QTextBlock& block, int position, double change);
+    const TableGeometry& measured(const TableGeometry& geometry) const;
+    const std::vector<double>& cellNatural(const TableRow& row) const;
     void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const;
 
     std::vector<BlockGeometry> m_blocks;
@@ -114,7 +119,11 @@ private:
     double m_verticalInset = 0;
     std::optional<double> m_paperHeight;
     PictureSource* m_pictures = nullptr;
-    QHash<const RemoteImageAttachment*, int> m_pictureBlocks;  // each picture's paragraph
+    QHash<const RemoteImageAttachment*, int> m_picturePositions;  // where each picture stands
+    // Tables measured again since a picture in them arrived: their widths
+    // and each changed row's cell widths.
+    QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;
+    QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
     QTimer m_timer;
     std::chrono::nanoseconds m_longestSlice{0};

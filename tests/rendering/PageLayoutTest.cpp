@@ -65,6 +65,17 @@ int markedRows(const QImage& image, int x, int from, int to)
     return rows;
 }
 
+// Pictures that arrive when the test says so.
+struct Pictures : PictureSource {
+    PictureState picture;
+    std::function<void()> finished;
+    PictureState state(const RemoteImageAttachment&) override { return picture; }
+    void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
+    {
+        finished = std::move(done);
+    }
+};
+
 }  // namespace
 
 TEST(PageLayout, ARuleIsOnePixelHighAtEveryZoom)
@@ -184,15 +195,7 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
 
 TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
 {
-    struct Pictures : PictureSource {
-        PictureState picture;
-        std::function<void()> finished;
-        PictureState state(const RemoteImageAttachment&) override { return picture; }
-        void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
-        {
-            finished = std::move(done);
-        }
-    } pictures;
+    Pictures pictures;
     const auto document = render(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
     auto* layout = new PageLayout(document.get());
     document->setTextWidth(pageWidth);
@@ -228,4 +231,26 @@ TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
             EXPECT_EQ(std::floor(line.top() / paper), std::floor((line.bottom() - 0.01) / paper))
                 << block.text().toStdString() << " line " << i;
         }
+}
+
+TEST(PageLayout, TableColumnsAreMeasuredAgainWhenAPictureArrives)
+{
+    Pictures pictures;
+    const auto document = render(QStringLiteral("| Picture | Name |\n|---|---|\n| ![](https://example.com/a.png) | a |\n"));
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(1200);
+    document->setDocumentLayout(layout);
+    layout->setPictureSource(&pictures);
+    layout->layoutAll();
+    ASSERT_TRUE(pictures.finished);
+    const QTextBlock row = document->lastBlock();
+    // From the picture's cell to the name's: the picture's column.
+    const auto nameLeft = [&] { return row.layout()->lineAt(1).rect().left() - row.layout()->lineAt(0).rect().left(); };
+    const double before = nameLeft();
+    pictures.picture.image = QImage(100, 50, QImage::Format_ARGB32_Premultiplied);
+    pictures.finished();
+    layout->layoutAll();
+    // The placeholder was 480 wide; the picture is 100.
+    EXPECT_NEAR(before - nameLeft(), 380, 1);
+    layout->setPictureSource(nullptr);
 }
