@@ -53,7 +53,7 @@ Painted paint(const QString& page, double zoom = 1, const Theme& theme = Theme::
 
 bool isBackground(const QImage& image, int x, int y)
 {
-    return image.pixelColor(x, y) == QColor(Qt::white);
+    return image.pixelColor(x, y) == image.pixelColor(0, 0);
 }
 
 // The rows of column x from `from` to `to` that are not background.
@@ -92,18 +92,26 @@ TEST(PageLayout, ARuleIsOnePixelHighAtEveryZoom)
 
 TEST(PageLayout, QuoteBarsJoinAcrossParagraphs)
 {
-    const Painted painted = paint(QStringLiteral("> One paragraph\n>\n> Another paragraph\n>\n> A third\n\nAfter\n"));
-    const QTextBlock first = painted.block(QStringLiteral("One"));
-    const QTextBlock last = painted.block(QStringLiteral("third"));
-    const BlockDecoration& decoration = *blockDecoration(first);
-    ASSERT_EQ(decoration.bars.size(), 1u);
-    const int x = int(painted.layout().horizontalInset() + decoration.bars[0]) + 1;
-    const int top = int(painted.lineRect(first, 0).center().y());
-    const int bottom = int(painted.lineRect(last, 0).center().y());
-    EXPECT_EQ(markedRows(painted.image, x, top, bottom), bottom - top);
-    // Nothing of the bar below the quote.
-    const QTextBlock after = painted.block(QStringLiteral("After"));
-    EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(after, 0).top()) - 1));
+    for (double zoom : {1.0, 1.25}) {
+        const Painted painted =
+            paint(QStringLiteral("> One paragraph\n>\n> Another paragraph\n>\n> A third\n\nAfter\n"), zoom,
+                  Theme::builtIn().at(Theme::ID::paper));
+        const QTextBlock first = painted.block(QStringLiteral("One"));
+        const QTextBlock last = painted.block(QStringLiteral("third"));
+        const BlockDecoration& decoration = *blockDecoration(first);
+        ASSERT_EQ(decoration.bars.size(), 1u);
+        const int x = int(painted.layout().horizontalInset() + decoration.bars[0] + decoration.zoom);
+        const int top = int(painted.lineRect(first, 0).center().y());
+        const int bottom = int(painted.lineRect(last, 0).center().y());
+        // One colour all the way: no seam where the paragraphs meet.
+        const QColor bar = painted.image.pixelColor(x, top);
+        EXPECT_FALSE(isBackground(painted.image, x, top));
+        for (int y = top; y < bottom; ++y)
+            ASSERT_EQ(painted.image.pixelColor(x, y), bar) << "zoom " << zoom << " y " << y;
+        // Nothing of the bar below the quote.
+        const QTextBlock after = painted.block(QStringLiteral("After"));
+        EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(after, 0).top()) - 1));
+    }
 }
 
 TEST(PageLayout, CodeBackgroundsCoverTheirLines)
