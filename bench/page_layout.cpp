@@ -1,7 +1,8 @@
 // Laying out a rendered page of over 300,000 characters (from 400,000 of
 // Markdown) the way the page view does: a first slice at once, the rest in
-// slices from the event loop. Reports the longest slice, which must stay under 8 ms so the GUI thread
-// never stalls, and the time until the whole page is laid out.
+// slices from the event loop. Reports the longest slice, which must stay
+// under 8 ms so the GUI thread never stalls, and the time until the whole
+// page is laid out.
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageLayout.h"
