@@ -479,3 +479,28 @@ TEST(BrowserNavigation, RenamedFilesAreFollowed)
     EXPECT_EQ(window.phase(), Phase::loaded());
     EXPECT_EQ(window.forwardStack().last().url, pageAt(u"/b.md"_qs));
 }
+
+TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
+{
+    Answer web = textAnswer("<html><head><title>Web</title></head><body><p>x</p></body></html>", "text/html");
+    web.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+    web.delay = 50ms;
+    Scenario scenario({Route{"GET", "/docs/web.html", std::nullopt, web, {}}});
+    Model& window = *scenario.window;
+    const URL webAddress = pageAt(u"/docs/web.html"_qs);
+
+    window.openLink(webAddress);
+    scenario.clock.advance(Model::clickHold);
+    EXPECT_EQ(window.url(), webAddress);
+    ASSERT_TRUE(waitUntil([&] { return !scenario.host.opened.isEmpty(); }));
+    EXPECT_EQ(scenario.host.opened, QList<URL>{webAddress});
+    EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs)) << "the window goes back to where it was";
+    EXPECT_EQ(window.phase(), Phase::loaded());
+    EXPECT_TRUE(window.backStack().isEmpty());
+
+    scenario.openAndWait(u"/docs/web.html"_qs);
+    EXPECT_EQ(window.url(), webAddress) << "a typed address shows the page's card";
+    ASSERT_TRUE(window.page());
+    EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
+    EXPECT_EQ(scenario.host.opened.size(), 1);
+}
