@@ -30,11 +30,6 @@ constexpr QStringView textDirective = u":~:text=";
 
 }  // namespace
 
-bool MarkdownView::Key::operator==(const Key& other) const
-{
-    return document == other.document && base == other.base && zoom == other.zoom && theme == other.theme;
-}
-
 MarkdownView::MarkdownView(QWidget* parent)
     : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
 {
@@ -107,7 +102,7 @@ void MarkdownView::applyTheme(const Theme& theme)
 
 bool MarkdownView::renderDocument(const Inputs& inputs)
 {
-    Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
+    Prerendered::Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
     if (m_rendered == key && m_documentID == inputs.documentID)
         return false;
     // The same page in a new theme or zoom keeps the paragraph at the top.

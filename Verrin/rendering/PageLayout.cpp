@@ -5,6 +5,7 @@
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/StrikeLines.h"
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextAttributes.h"
 
@@ -111,8 +112,10 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         invalidateFrom(firstNumber);
         // Table geometries and pictures may have gone with the removed text.
         m_columns.clear();
+        m_glow.clear();
         if (firstNumber == 0) {
             m_picturePositions.clear();
+            m_pictureRects.clear();
             m_measured.clear();
             m_rowNatural.clear();
         }
@@ -236,6 +239,10 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     option.setTextDirection(format.layoutDirection());
     layout.setTextOption(option);
     layout.setPosition(QPointF(m_horizontalInset, top));
+    m_glow.forget(block);
+    // Coloured strike lines are painted here, not by Qt in the text's colour.
+    if (QList<QTextLayout::FormatRange> overrides = strikeOverrides(block); !overrides.isEmpty() || !layout.formats().isEmpty())
+        layout.setFormats(overrides);
     double bottom = 0;
     if (tableRow(block))
         bottom = placeLinesRow(layout, block);
@@ -521,7 +528,10 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
         return;
     const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
     const Theme& theme = decoration ? decoration->theme : Theme::standard();
-    paintPicture(*painter, rect, *picture, m_pictures ? m_pictures->state(*picture) : PictureState{}, theme);
+    const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
+    if (!m_paintingGlow && m_pictures && state.image.isNull() && !state.failed)
+        m_pictureRects.insert(picture.get(), rect);
+    paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
 
 void PageLayout::draw(QPainter* painter, const PaintContext& context)
@@ -537,7 +547,7 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
     }
 }
 
-void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const
+void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context)
 {
     const QTextLayout& layout = *block.layout();
     const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
@@ -559,10 +569,34 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
         if (from < to)
             selections.append({from - start, to - from, selection.format});
     }
+    if (const auto glow = TextGlow::lookOf(block)) {
+        m_paintingGlow = true;
+        m_glow.paint(painter, block, *glow, context.clip);
+        m_paintingGlow = false;
+    }
     painter.setPen(context.palette.color(QPalette::Text));
     layout.draw(&painter, QPointF(0, 0), selections, context.clip);
+    paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);
+}
+
+std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const
+{
+    std::vector<QRectF> rects;
+    if (!m_pictures)
+        return rects;
+    for (auto it = m_pictureRects.constBegin(); it != m_pictureRects.constEnd(); ++it) {
+        const PictureState state = m_pictures->state(*it.key());
+        if (state.image.isNull() && !state.failed && it.value().intersects(area))
+            rects.push_back(it.value());
+    }
+    return rects;
+}
+
+void PageLayout::setSpinnerPhase(double phase)
+{
+    m_spinnerPhase = phase - std::floor(phase);
 }
 
 int PageLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const

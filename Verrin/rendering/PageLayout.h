@@ -10,6 +10,8 @@
 // would cross a page's bottom move to the next page (table rows and
 // floated pictures stay where they are).
 
+#include "Verrin/rendering/TextGlow.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QPointer>
@@ -62,6 +64,12 @@ public:
     // The text position of the paragraph at vertical position y, or none.
     std::optional<int> blockPositionAt(double y) const;
 
+    // Where pictures still loading were last drawn within `area`, in
+    // document coordinates: the view animates their spinners.
+    std::vector<QRectF> loadingPictures(const QRectF& area) const;
+    // The turn of the loading spinners, 0 to 1.
+    void setSpinnerPhase(double phase);
+
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
     int pageCount() const override;
@@ -111,7 +119,7 @@ private:
     void remeasureTable(const class QTextBlock& block, int position, double change);
     const TableGeometry& measured(const TableGeometry& geometry) const;
     const std::vector<double>& cellNatural(const TableRow& row) const;
-    void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const;
+    void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context);
 
     std::vector<BlockGeometry> m_blocks;
     int m_resume = 0;  // the first block not placed yet
@@ -125,6 +133,11 @@ private:
     QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;
     QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
+    // Where each picture still loading was last drawn.
+    QHash<const RemoteImageAttachment*, QRectF> m_pictureRects;
+    double m_spinnerPhase = 0;
+    TextGlow m_glow;
+    bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand
     QTimer m_timer;
     std::chrono::nanoseconds m_longestSlice{0};
 };

@@ -4,6 +4,7 @@
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextAttributes.h"
+#include "Verrin/rendering/TextGlow.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
@@ -261,4 +262,66 @@ TEST(PageLayout, TableColumnsAreMeasuredAgainWhenAPictureArrives)
     // The placeholder was 480 wide; the picture is 100.
     EXPECT_NEAR(before - nameLeft(), 380, 1);
     layout->setPictureSource(nullptr);
+}
+
+TEST(PageLayout, AGlowingThemeHalosItsTextAndAPlainOneDoesNot)
+{
+    Theme plain = Theme::builtIn().at(Theme::ID::amber);
+    ASSERT_TRUE(plain.glow);
+    plain.glow = false;
+    for (const Theme& theme : {Theme::builtIn().at(Theme::ID::amber), plain}) {
+        for (double zoom : {1.0, 2.0}) {
+            const Painted painted = paint(QStringLiteral("Glowing words\n\nMore text well below\n"), zoom, theme);
+            const QTextBlock block = painted.block(QStringLiteral("Glowing"));
+            const QTextLine line = block.layout()->lineAt(0);
+            const QRectF ink = line.naturalTextRect().translated(block.layout()->position());
+            // The rows just above the line's box hold no glyphs, only the halo.
+            int marked = 0;
+            for (int x = int(ink.left()); x < int(ink.right()); ++x)
+                marked += markedRows(painted.image, x, int(ink.top()) - 3, int(ink.top()));
+            if (theme.glow)
+                EXPECT_GT(marked, int(ink.width() / 4)) << "zoom " << zoom;
+            else
+                EXPECT_EQ(marked, 0) << "zoom " << zoom;
+            // Far from any text the page is untouched.
+            EXPECT_TRUE(isBackground(painted.image, int(ink.right()) + 40 * int(zoom), int(ink.center().y())));
+        }
+    }
+}
+
+TEST(TextGlow, BlurSpreadsAPixelAndKeepsItsColour)
+{
+    QImage image(21, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 9; y <= 11; ++y)
+        for (int x = 9; x <= 11; ++x)
+            image.setPixelColor(x, y, QColor(255, 0, 0));
+    blurImage(image, 2);
+    EXPECT_GT(qAlpha(image.pixel(10, 10)), qAlpha(image.pixel(14, 10)));
+    EXPECT_GT(qAlpha(image.pixel(14, 14)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // three passes of radius 2 reach 7 pixels from the centre
+    const QColor spread = image.pixelColor(12, 10);
+    EXPECT_EQ(spread.green(), 0);
+    EXPECT_EQ(spread.blue(), 0);
+    EXPECT_GT(spread.red(), 200);  // un-premultiplied it is still red
+}
+
+TEST(PageLayout, AStrikeLineTakesItsOwnFainterColour)
+{
+    const Painted painted = paint(QStringLiteral("~~struck   through~~\n"));
+    const QTextBlock block = painted.block(QStringLiteral("struck"));
+    const QTextLine line = block.layout()->lineAt(0);
+    const QPointF origin = block.layout()->position();
+    // Between the words only the strike line marks the column.
+    const int x = int(origin.x() + (line.cursorToX(7) + line.cursorToX(9)) / 2);
+    const QRectF rect = line.rect().translated(origin);
+    QColor darkest = Qt::white;
+    for (int y = int(rect.top()); y < int(rect.bottom()); ++y)
+        if (painted.image.pixelColor(x, y).lightness() < darkest.lightness())
+            darkest = painted.image.pixelColor(x, y);
+    const QColor text = block.begin().fragment().charFormat().foreground().color();
+    const QColor strike = block.begin().fragment().charFormat().colorProperty(TextProperty::strikeColor);
+    ASSERT_LT(strike.alphaF(), 1);
+    EXPECT_GT(markedRows(painted.image, x, int(rect.top()), int(rect.bottom())), 0);
+    EXPECT_GT(darkest.lightness(), text.lightness() + 40) << darkest.name().toStdString();
 }
