@@ -4,6 +4,8 @@
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PageColumn.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/TextAttributes.h"
 
 #include <QGuiApplication>
 #include <QMimeData>
@@ -11,12 +13,17 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
 namespace verrin {
 
 namespace {
+
+// How often a loading spinner moves, and how long it takes to go round.
+constexpr std::chrono::milliseconds spinnerInterval{50};
+constexpr double spinnerTurnSeconds = 1;
 
 QTextCharFormat formatAt(const QTextDocument& document, int position)
 {
@@ -53,6 +60,8 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
         else
             m_host->openURL(*url);
     });
+    m_spinnerTimer.setInterval(spinnerInterval);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &LinkTextView::turnSpinners);
     connect(this, &QTextEdit::selectionChanged, this, [this] {
         if (m_host)
             m_host->selectionChanged(textCursor().hasSelection(), selectedLink().has_value());
@@ -80,9 +89,11 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
     layout->setPictureSource(pictures);
     document->setDocumentLayout(layout);
     layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
+    layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
     m_document = std::move(document);
     setHovered(std::nullopt);
+    updateSpinners();
 }
 
 PageLayout* LinkTextView::pageLayout() const
@@ -154,6 +165,73 @@ bool LinkTextView::isOverText(const QPoint& point) const
     // A picture or formula alone on its line is no text.
     return line.textLength() > 2
         || formatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
+}
+
+std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
+{
+    const PageLayout* layout = pageLayout();
+    if (!layout)
+        return std::nullopt;
+    const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
+    if (position < 0 || position >= m_document->characterCount() - 1)
+        return std::nullopt;
+    const QTextCharFormat format = formatAt(*m_document, position);
+    if (format.objectType() != TextObject::picture)
+        return std::nullopt;
+    const auto picture =
+        format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+    if (!picture)
+        return std::nullopt;
+    const QString tip = picture->title && !picture->title->isEmpty() ? *picture->title : picture->alt;
+    return tip.isEmpty() ? std::nullopt : std::optional(tip);
+}
+
+bool LinkTextView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto tip = pictureToolTip(help->pos()))
+            QToolTip::showText(help->globalPos(), *tip, viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTextBrowser::viewportEvent(event);
+}
+
+void LinkTextView::paintEvent(QPaintEvent* event)
+{
+    QTextBrowser::paintEvent(event);
+    updateSpinners();
+}
+
+std::vector<QRectF> LinkTextView::loadingPictures() const
+{
+    const PageLayout* layout = pageLayout();
+    return layout ? layout->loadingPictures(visibleRect()) : std::vector<QRectF>{};
+}
+
+void LinkTextView::updateSpinners()
+{
+    if (loadingPictures().empty())
+        m_spinnerTimer.stop();
+    else if (!m_spinnerTimer.isActive())
+        m_spinnerTimer.start();
+}
+
+void LinkTextView::turnSpinners()
+{
+    const std::vector<QRectF> rects = loadingPictures();
+    if (rects.empty()) {
+        m_spinnerTimer.stop();
+        return;
+    }
+    m_spinnerPhase += std::chrono::duration<double>(spinnerInterval).count() / spinnerTurnSeconds;
+    m_spinnerPhase -= std::floor(m_spinnerPhase);
+    pageLayout()->setSpinnerPhase(m_spinnerPhase);
+    const QPointF scroll = visibleRect().topLeft();
+    for (const QRectF& rect : rects)
+        viewport()->update(rect.translated(-scroll).toAlignedRect());
 }
 
 std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const

@@ -47,7 +47,8 @@ public:
     void setHost(PageViewHost* host);
     // Where pictures come from: the shared cache unless set; not owned.
     void setImageCache(ImageCache& cache) { m_imageCache = &cache; }
-    // Brings the view in line with `inputs`.
+    // Brings the view in line with `inputs`, in the system's light or dark
+    // appearance; a change of appearance later brings it in line again.
     void update(const Inputs& inputs);
 
     LinkTextView& textView() const { return *m_textView; }
@@ -73,6 +74,7 @@ private:
     ImageCache* m_imageCache = nullptr;
     // Each rendering asks the cache afresh, so failed pictures are tried again.
     std::unique_ptr<PagePictures> m_pictures;
+    std::optional<Inputs> m_inputs;  // the last inputs, their anchor acted on
     std::optional<Theme> m_theme;
     std::optional<Prerendered::Key> m_rendered;
     QHash<QString, int> m_anchors;
