@@ -190,11 +190,10 @@ bool LinkTextView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto tip = pictureToolTip(help->pos()))
+        if (const auto tip = pictureToolTip(help->pos())) {
             QToolTip::showText(help->globalPos(), *tip, viewport());
-        else
-            QToolTip::hideText();
-        return true;
+            return true;
+        }
     }
     return QTextBrowser::viewportEvent(event);
 }

@@ -530,7 +530,7 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
     const Theme& theme = decoration ? decoration->theme : Theme::standard();
     const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
     if (!m_paintingGlow && m_pictures && state.image.isNull() && !state.failed)
-        m_pictureRects.insert(picture.get(), rect);
+        m_pictureRects.insert(picture.get(), {picture, rect});
     paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
 
@@ -586,10 +586,10 @@ std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const
     std::vector<QRectF> rects;
     if (!m_pictures)
         return rects;
-    for (auto it = m_pictureRects.constBegin(); it != m_pictureRects.constEnd(); ++it) {
-        const PictureState state = m_pictures->state(*it.key());
-        if (state.image.isNull() && !state.failed && it.value().intersects(area))
-            rects.push_back(it.value());
+    for (const auto& [picture, rect] : m_pictureRects) {
+        const PictureState state = m_pictures->state(*picture);
+        if (state.image.isNull() && !state.failed && rect.intersects(area))
+            rects.push_back(rect);
     }
     return rects;
 }

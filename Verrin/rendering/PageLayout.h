@@ -134,7 +134,7 @@ private:
     QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
     // Where each picture still loading was last drawn.
-    QHash<const RemoteImageAttachment*, QRectF> m_pictureRects;
+    QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
     double m_spinnerPhase = 0;
     TextGlow m_glow;
     bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand

@@ -89,10 +89,11 @@ void TextGlow::forget(const QTextBlock& block)
 TextGlow::Line* TextGlow::line(QPainter& painter, const QTextBlock& block, int index, const Look& look)
 {
     const Key key{block.blockNumber(), index};
-    if (Line* cached = m_lines.object(key))
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    // A line moved to a screen of another pixel scale is made again.
+    if (Line* cached = m_lines.object(key); cached && cached->image.devicePixelRatio() == scale)
         return cached;
     const QTextLine textLine = block.layout()->lineAt(index);
-    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     // The blur's radius, in device pixels, as the radius of each box pass.
     const int radius = std::clamp(int(std::lround(look.blur * scale / 2)), 0, maxBoxRadius);
     const double margin = boxPasses * radius / scale;

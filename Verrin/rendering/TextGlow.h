@@ -40,7 +40,7 @@ private:
     };
     // A blurred line and where its top left stands relative to the line's block layout.
     struct Line {
-        QImage image;
+        QImage image;  // at the pixel scale it was made for
         QPointF offset;
     };
     Line* line(QPainter& painter, const QTextBlock& block, int index, const Look& look);
