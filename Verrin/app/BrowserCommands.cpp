@@ -74,7 +74,8 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::previousInSequence:
         return target.canGoPreviousInTrail;
     case Command::stop:
-        return target.phase == BrowserState::Phase::loading;
+        // While editing, Escape belongs to the editor's Cancel.
+        return target.phase == BrowserState::Phase::loading && !target.editor;
     case Command::enclosingPage:
         return target.hasEnclosingPage;
     case Command::linkToNewPage:

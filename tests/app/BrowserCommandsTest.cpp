@@ -148,6 +148,12 @@ TEST(BrowserCommands, EnabledStates)
         {"stop while loading", Command::stop,
             [](CommandContext& c) { c.target->phase = BrowserState::Phase::loading; }, true},
         {"stop once loaded", Command::stop, [](CommandContext&) {}, false},
+        {"stop while loading and editing", Command::stop,
+            [](CommandContext& c) {
+                c.target->phase = BrowserState::Phase::loading;
+                openEditor(c);
+            },
+            false},
         {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, true},
         {"print on a web page card", Command::exportPDF,
             [](CommandContext& c) { c.target->page->webPageTitle = QStringLiteral("Card"); }, false},
