@@ -31,6 +31,7 @@ AccessBadge::AccessBadge(QWidget* parent)
     m_progress->setFixedWidth(progressWidth);
     m_button->setAutoRaise(true);
     m_button->setPopupMode(QToolButton::InstantPopup);
+    m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     connect(m_button, &QToolButton::clicked, this, [this] {
         if (m_signsIn)
             Q_EMIT signIn();

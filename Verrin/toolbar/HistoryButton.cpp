@@ -12,6 +12,8 @@ HistoryButton::HistoryButton(QWidget* parent)
     setPopupMode(QToolButton::DelayedPopup);
     setAutoRaise(true);
     setMenu(new QMenu(this));
+    // The hold opens the list; no arrow announces it.
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     // The hold shows the menu; a plain click moves one step.
     connect(this, &QToolButton::clicked, this, [this] { Q_EMIT go(1); });
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace verrin {
 namespace {
 
@@ -38,16 +40,23 @@ public:
     explicit ElidedLabel(QWidget* parent)
         : QWidget(parent)
     {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
     QString text() const { return m_text; }
     void setText(const QString& text)
     {
         m_text = text;
+        updateGeometry();
         update();
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()}; }
+    // Rounded up, so that a text that fits is never cut.
+    QSize sizeHint() const override
+    {
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1, fontMetrics().height()};
+    }
+    // Any width down to nothing: the text is cut to fit.
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -86,7 +95,7 @@ StatusBar::StatusBar(QWidget* parent)
     row->setContentsMargins(sidePadding, 0, sidePadding, 0);
     row->setSpacing(itemSpacing);
     row->addWidget(m_statusIcon);
-    row->addWidget(m_statusText, 1);
+    row->addWidget(m_statusText);
     row->addWidget(m_secondText);
     row->addStretch();
     row->addWidget(m_markButton);
