@@ -1,19 +1,20 @@
-// verrin-fetch: sends a page request as the browser would and prints what
-// went out and what came back.
-//   verrin-fetch [--token TOKEN] [--reload] [--offline] [--lines N] URL
-// Prints the header fields the program set ("> "), the status line and the
-// answer's header fields ("< "), a blank line and the first lines of the body
-// (20 unless --lines says otherwise). Exits with 1 when the request fails.
+// verrin-fetch: loads a page as the browser would and prints the page it got.
+//   verrin-fetch [--token TOKEN] [--reload] [--offline] URL
+// Prints the loaded page's fields, one "name: value" a line ("-" for an
+// absent value), a blank line and the page's Markdown source. Exits with 1
+// when the load fails.
 
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageLoader.h"
 #include "Verrin/loading/RequestError.h"
 #include "Verrin/loading/WebAddress.h"
+#include "tools/ToolIO.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -23,39 +24,79 @@ using namespace verrin;
 namespace {
 
 struct Arguments {
-    PageRequest request;
-    int lines = 20;
+    URL url;
+    std::optional<QString> token;
+    PageRequest::Reload reload = PageRequest::Reload::no;
+    PageRequest::Connectivity connectivity = PageRequest::Connectivity::online;
 };
 
-void printField(const char* direction, const QByteArray& name, const QByteArray& value)
+QString text(const std::optional<QString>& value)
 {
-    std::printf("%s %s: %s\n", direction, name.constData(), value.constData());
+    return value.value_or(QStringLiteral("-"));
 }
 
-void printAnswer(const PageLoader::Answer& answer, int lines)
+QString text(const std::optional<URL>& value)
 {
-    for (const auto& [name, value] : answer.http.requestHeaders)
-        printField(">", name, value);
-    const HTTPResponse& response = answer.http.response;
-    std::printf("< %d %s\n", response.status, response.reasonPhrase.constData());
-    for (const auto& [name, value] : response.headers)
-        printField("<", name, value);
-    std::printf("(%s%s, %d redirects, %lld bytes)\n\n", response.url.toString().toUtf8().constData(),
-        answer.http.fromCache ? ", from the cache" : "", answer.http.redirectsFollowed,
-        static_cast<long long>(answer.http.body.size()));
-    const QList<QByteArray> bodyLines = answer.http.body.split('\n');
-    for (qsizetype i = 0; i < std::min<qsizetype>(lines, bodyLines.size()); ++i)
-        std::printf("%s\n", bodyLines[i].constData());
+    return value ? value->toString() : QStringLiteral("-");
 }
 
-QCoro::Task<> fetch(Arguments arguments)
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void printField(const char* name, const QString& value)
+{
+    tools::print(stdout, QString::fromLatin1(name) + QStringLiteral(": ") + value + u'\n');
+}
+
+void printPage(const LoadedPage& page)
+{
+    printField("url", page.url.toString());
+    printField("requestedURL", page.requestedURL.toString());
+    printField("contentType", page.contentType);
+    printField("status", QString::number(page.status));
+    printField("etag", text(page.etag));
+    QStringList allow(page.allow.begin(), page.allow.end());
+    std::sort(allow.begin(), allow.end());
+    printField("allow", allow.join(u", "));
+    printField("byteCount", QString::number(page.byteCount));
+    printField("note", text(page.note));
+    printField("isCode", text(page.isCode));
+    printField("contentLanguage", text(page.contentLanguage));
+    printField("contentLocation", text(page.contentLocation));
+    for (const LanguageVariant& variant : page.languages)
+        printField("language", variant.language + u' ' + variant.url.toString());
+    printField("resourceMetadata", text(page.resourceMetadata));
+    printField("cacheControl", text(page.cacheControl));
+    for (auto field = page.responseHeaders.begin(); field != page.responseHeaders.end(); ++field)
+        printField("responseHeader", field.key() + QStringLiteral(": ") + field.value());
+    printField("wasAuthenticated", text(page.wasAuthenticated));
+    printField("outlines", page.outlines ? QString::number(page.outlines->size()) : QStringLiteral("-"));
+    printField("isPostAtFragment", text(page.isPostAtFragment));
+    printField("icon.touch", text(page.icon.touch));
+    printField("icon.icon", text(page.icon.icon));
+    printField("icon.shortcut", text(page.icon.shortcut));
+    printField("icon.tile", text(page.icon.tile));
+    printField("htmlPage", text(page.htmlPage));
+    for (const PageFeed& feed : page.feeds)
+        printField("feed", feed.url.toString() + (feed.guess ? QStringLiteral(" (guessed)") : QString()));
+    printField("webPageTitle", text(page.webPageTitle));
+    printField("mayIndex", text(page.mayIndex()));
+    tools::print(stdout, u'\n' + page.source);
+}
+
+QCoro::Task<> load(Arguments arguments)
 {
     int status = 0;
     try {
         const PageLoader loader;
-        printAnswer(co_await loader.requestPage(arguments.request), arguments.lines);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "verrin-fetch: %s\n", error.what());
+        printPage(co_await loader.loadPage(arguments.url, arguments.token, arguments.reload, arguments.connectivity));
+    } catch (const LoadError& error) {
+        tools::print(stderr, QStringLiteral("verrin-fetch: ") + error.localizedDescription() + u'\n');
+        status = 1;
+    } catch (const RequestError& error) {
+        tools::print(stderr, QStringLiteral("verrin-fetch: ") + error.localizedDescription() + u'\n');
         status = 1;
     }
     QCoreApplication::exit(status);
@@ -68,13 +109,11 @@ std::optional<Arguments> parseArguments(const QStringList& words)
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString& word = words[i];
         if (word == u"--reload")
-            arguments.request.reload = PageRequest::Reload::yes;
+            arguments.reload = PageRequest::Reload::yes;
         else if (word == u"--offline")
-            arguments.request.connectivity = PageRequest::Connectivity::offline;
+            arguments.connectivity = PageRequest::Connectivity::offline;
         else if (word == u"--token" && i + 1 < words.size())
-            arguments.request.token = words[++i];
-        else if (word == u"--lines" && i + 1 < words.size())
-            arguments.lines = words[++i].toInt();
+            arguments.token = words[++i];
         else if (const std::optional<URL> parsed = URL::parse(word); !url && parsed && !word.startsWith(u"--"))
             url = addressURL(*parsed);
         else
@@ -82,7 +121,7 @@ std::optional<Arguments> parseArguments(const QStringList& words)
     }
     if (!url)
         return std::nullopt;
-    arguments.request.url = *url;
+    arguments.url = *url;
     return arguments;
 }
 
@@ -93,9 +132,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const std::optional<Arguments> arguments = parseArguments(QCoreApplication::arguments());
     if (!arguments) {
-        std::fprintf(stderr, "usage: verrin-fetch [--token TOKEN] [--reload] [--offline] [--lines N] URL\n");
+        std::fprintf(stderr, "usage: verrin-fetch [--token TOKEN] [--reload] [--offline] URL\n");
         return 2;
     }
-    QTimer::singleShot(0, [&] { fetch(*arguments); });
+    QTimer::singleShot(0, [&] { load(*arguments); });
     return application.exec();
 }

@@ -351,9 +351,9 @@ QHash<QString, QString> htmlAttributes(QStringView tag)
     return attributes;
 }
 
-QHash<QString, QString> headerDictionary(const HTTPResponse& response)
+QMap<QString, QString> headerDictionary(const HTTPResponse& response)
 {
-    QHash<QString, QString> headers;
+    QMap<QString, QString> headers;
     QHash<QString, QString> spelling;  // lower-case name to the name as first received
     for (const auto& [rawName, rawValue] : response.headers) {
         const QString name = QString::fromLatin1(rawName);

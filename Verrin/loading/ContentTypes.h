@@ -12,6 +12,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -60,9 +61,9 @@ bool looksLikeHTML(QByteArrayView body);
 // later attribute of a name replaces an earlier one.
 QHash<QString, QString> htmlAttributes(QStringView tag);
 
-// The header fields of a response by name as received; the values of fields
-// received more than once are joined with ", ".
-QHash<QString, QString> headerDictionary(const HTTPResponse& response);
+// The header fields of a response by name as received, in name order; the
+// values of fields received more than once are joined with ", ".
+QMap<QString, QString> headerDictionary(const HTTPResponse& response);
 
 // The items of a comma-separated header value: empty pieces dropped, each
 // piece trimmed of spaces and tabs (so one of blanks only gives "").

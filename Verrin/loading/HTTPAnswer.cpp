@@ -11,4 +11,11 @@ std::optional<QByteArray> HTTPResponse::header(QByteArrayView name) const
     return std::nullopt;
 }
 
+std::optional<QString> HTTPResponse::headerText(QByteArrayView name) const
+{
+    if (const std::optional<QByteArray> value = header(name))
+        return QString::fromLatin1(*value);
+    return std::nullopt;
+}
+
 }  // namespace verrin

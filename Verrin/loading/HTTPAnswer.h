@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QNetworkReply>
+#include <QString>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ struct HTTPResponse {
 
     // The value of the first field named `name` (compared without case).
     std::optional<QByteArray> header(QByteArrayView name) const;
+    // The same value read as Latin-1 text, as header fields are.
+    std::optional<QString> headerText(QByteArrayView name) const;
 };
 
 struct HTTPAnswer {

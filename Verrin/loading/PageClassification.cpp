@@ -27,13 +27,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("PageLoader", text);
 }
 
-std::optional<QString> headerText(const HTTPResponse& response, QByteArrayView name)
-{
-    if (auto value = response.header(name))
-        return QString::fromLatin1(*value);
-    return std::nullopt;
-}
-
 // What the decisions read of an answer, worked out once.
 struct Reading {
     const PageLoader::Answer& answer;
@@ -52,12 +45,12 @@ Reading read(const PageLoader::Answer& answer)
 {
     Reading reading{answer, {}, {}, {}, {}, false};
     const HTTPResponse& response = answer.http.response;
-    const std::optional<QString> type = mediaType(headerText(response, "Content-Type"));
+    const std::optional<QString> type = mediaType(response.headerText("Content-Type"));
     reading.mediaType = type && !type->isEmpty() ? *type : QStringLiteral("application/octet-stream");
     reading.finalURL = response.url.scheme ? response.url : answer.requestedURL;
     reading.extension = pathExtension(reading.finalURL);
     if (response.status == 401)
-        reading.resourceMetadata = resourceMetadataURL(headerText(response, "WWW-Authenticate"), reading.finalURL);
+        reading.resourceMetadata = resourceMetadataURL(response.headerText("WWW-Authenticate"), reading.finalURL);
     reading.isMarkdown = reading.mediaType.contains(u"markdown") || reading.mediaType == u"text/plain"
         || reading.extension == u"md" || reading.extension == u"markdown" || reading.extension == u"txt";
     return reading;
@@ -69,15 +62,6 @@ bool isHTML(const Reading& reading)
         return false;
     const bool markdownExtension = reading.extension == u"md" || reading.extension == u"markdown";
     return !markdownExtension || looksLikeHTML(reading.body());
-}
-
-QMap<QString, QString> allHeaders(const HTTPResponse& response)
-{
-    const QHash<QString, QString> headers = headerDictionary(response);
-    QMap<QString, QString> sorted;
-    for (auto field = headers.begin(); field != headers.end(); ++field)
-        sorted.insert(field.key(), field.value());
-    return sorted;
 }
 
 // The fields every made page shares.
@@ -99,8 +83,8 @@ LoadedPage madePage(const Reading& reading, QString source)
 {
     LoadedPage page = basePage(reading, std::move(source));
     page.allow = {QStringLiteral("GET")};
-    page.cacheControl = headerText(reading.response(), "Cache-Control");
-    page.responseHeaders = allHeaders(reading.response());
+    page.cacheControl = reading.response().headerText("Cache-Control");
+    page.responseHeaders = headerDictionary(reading.response());
     page.wasAuthenticated = reading.answer.tokenSent;
     return page;
 }
@@ -129,17 +113,17 @@ std::optional<URL> sameOriginLocation(const std::optional<QString>& header, cons
 LoadedPage markdownPage(const Reading& reading)
 {
     const HTTPResponse& response = reading.response();
-    const std::optional<QString> contentType = headerText(response, "Content-Type");
+    const std::optional<QString> contentType = response.headerText("Content-Type");
     LoadedPage page = basePage(reading, decodeDeclaredText(reading.body(), contentTypeCharset(contentType)));
-    page.etag = headerText(response, "ETag");
-    page.allow = allowedMethods(headerText(response, "Allow"));
-    page.contentLanguage = headerText(response, "Content-Language");
-    page.contentLocation = sameOriginLocation(headerText(response, "Content-Location"), reading.finalURL);
-    const std::optional<QString> link = headerText(response, "Link");
+    page.etag = response.headerText("ETag");
+    page.allow = allowedMethods(response.headerText("Allow"));
+    page.contentLanguage = response.headerText("Content-Language");
+    page.contentLocation = sameOriginLocation(response.headerText("Content-Location"), reading.finalURL);
+    const std::optional<QString> link = response.headerText("Link");
     page.languages = languageVariants(link, reading.finalURL);
     page.resourceMetadata = reading.resourceMetadata;
-    page.cacheControl = headerText(response, "Cache-Control");
-    page.responseHeaders = allHeaders(response);
+    page.cacheControl = response.headerText("Cache-Control");
+    page.responseHeaders = headerDictionary(response);
     page.wasAuthenticated = reading.answer.tokenSent;
     page.feeds = alternateLinks(link, QStringView(), reading.finalURL);
     return page;
@@ -153,7 +137,7 @@ LoadedPage privatePageNotice(const Reading& reading)
     page.contentType = QStringLiteral("text/markdown");
     page.status = 401;
     page.resourceMetadata = reading.resourceMetadata;
-    page.responseHeaders = allHeaders(reading.response());
+    page.responseHeaders = headerDictionary(reading.response());
     return page;
 }
 
@@ -226,7 +210,7 @@ qsizetype longestOpeningBackticks(const QString& text)
 LoadedPage codePage(const Reading& reading, const QString& language)
 {
     const std::optional<QString> text
-        = decodeText(reading.body(), contentTypeCharset(headerText(reading.response(), "Content-Type")));
+        = decodeText(reading.body(), contentTypeCharset(reading.response().headerText("Content-Type")));
     if (!text)
         throw LoadError::notMarkdown(reading.mediaType, reading.finalURL);
     const QString fence(std::max<qsizetype>(3, longestOpeningBackticks(*text) + 1), u'`');

@@ -71,4 +71,10 @@ QCoro::Task<PageLoader::Answer> PageLoader::requestPage(PageRequest request, std
     co_return Answer{std::move(answer), std::move(request.url), sendsToken, std::move(request.pageForPost)};
 }
 
+QCoro::Task<PageLoader::Fetched> PageLoader::fetch(PageRequest request, std::stop_token stop) const
+{
+    const Answer answer = co_await requestPage(std::move(request), std::move(stop));
+    co_return classify(answer);
+}
+
 }  // namespace verrin

@@ -71,11 +71,22 @@ public:
     // sent; otherwise RequestError, unchanged from the session.
     QCoro::Task<Answer> requestPage(PageRequest request, std::stop_token stop = {}) const;
 
+    // Sends `request` and classifies its answer; throws what both throw.
+    QCoro::Task<Fetched> fetch(PageRequest request, std::stop_token stop = {}) const;
+
     // Loads the page at `url`: the one operation through which the browser
     // loads a web address. `token` is the user's access token for `url`'s
-    // origin. Throws LoadError::unsupportedScheme before anything is sent for
-    // an address that is not "http" or "https", and otherwise what
-    // requestPage and classify throw. The page's requestedURL is `url`.
+    // origin; it goes only to addresses of that origin. A code host's page of
+    // a text file is first asked for at its raw-file address, and an HTML
+    // answer is searched for a Markdown version, the site's "llms.txt" or its
+    // feed before it becomes a web page card. Throws
+    // LoadError::unsupportedScheme before anything is sent for an address
+    // that is not "http" or "https", and otherwise what requestPage and
+    // classify throw for `url` itself. A failure of any other request gives
+    // way to the next step, except that a cancelled load, a raw-file request
+    // that timed out or failed offline, and a site feed request that failed
+    // offline end the load with their RequestError. The page's requestedURL
+    // is `url`.
     QCoro::Task<LoadedPage> loadPage(URL url, std::optional<QString> token = {},
         PageRequest::Reload reload = PageRequest::Reload::no,
         PageRequest::Connectivity connectivity = PageRequest::Connectivity::online, std::stop_token stop = {}) const;

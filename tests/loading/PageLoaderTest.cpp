@@ -3,11 +3,7 @@
 #include "Verrin/loading/PageLoader.h"
 #include "Verrin/loading/RedirectGuard.h"
 #include "Verrin/loading/RequestError.h"
-#include "tests/support/AsyncTest.h"
-#include "tests/support/LoopbackProxy.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestCertificate.h"
+#include "tests/loading/LoaderRig.h"
 
 #include <QTimer>
 
@@ -20,79 +16,6 @@ using namespace verrin::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr char testLanguages[] = "de-CH, de;q=0.9, en;q=0.8";
-
-URL address(const QString& text)
-{
-    return *URL::parse(text);
-}
-
-PageSession::Options sessionOptions(const LoopbackProxy& proxy, const TestCertificate& certificate)
-{
-    PageSession::Options options;
-    options.acceptLanguage = testLanguages;
-    options.proxy = proxy.networkProxy();
-    options.sslConfiguration = certificate.trustingConfiguration();
-    return options;
-}
-
-// Loopback servers for a.test and b.test (plain and secure), reached through
-// a proxy by sessions that trust the test certificate; the page session keeps
-// its cache in a temporary folder.
-struct Rig {
-    TempFolder folder;
-    TestCertificate certificate;
-    LoopbackServer plainA;
-    LoopbackServer secureA{{}, certificate};
-    LoopbackServer plainB;
-    LoopbackServer secureB{{}, certificate};
-    LoopbackProxy proxy;
-    std::unique_ptr<PageSession> pages;
-    std::unique_ptr<PageSession> tokens;
-
-    explicit Rig(std::chrono::milliseconds idleTimeout = PageSession::defaultIdleTimeout,
-        std::chrono::milliseconds requestTimeout = PageSession::defaultRequestTimeout)
-    {
-        proxy.map(u"a.test"_qs, plainA);
-        proxy.map(u"a.test"_qs, secureA);
-        proxy.map(u"b.test"_qs, plainB);
-        proxy.map(u"b.test"_qs, secureB);
-        proxy.map(u"a.test"_qs, 443, secureA.port());
-        PageSession::Options pageOptions = sessionOptions(proxy, certificate);
-        pageOptions.cacheFolder = folder.file(u"Pages"_qs);
-        pageOptions.idleTimeout = idleTimeout;
-        pageOptions.requestTimeout = requestTimeout;
-        pages = std::make_unique<PageSession>(pageOptions);
-        PageSession::Options tokenOptions = sessionOptions(proxy, certificate);
-        tokenOptions.idleTimeout = idleTimeout;
-        tokenOptions.requestTimeout = requestTimeout;
-        tokens = std::make_unique<PageSession>(tokenOptions);
-    }
-
-    PageLoader loader() const { return PageLoader(*pages, *tokens); }
-
-    std::optional<PageLoader::Answer> load(PageRequest request, std::stop_token stop = {})
-    {
-        return runTask(loader().requestPage(std::move(request), stop));
-    }
-
-    std::optional<PageLoader::Answer> load(const QString& url)
-    {
-        return load(PageRequest{.url = address(url)});
-    }
-};
-
-template<typename Error>
-std::optional<Error> failureOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 Answer cacheable(QByteArray body, QByteArray etag = "\"v1\"")
 {
