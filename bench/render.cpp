@@ -4,6 +4,7 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -40,31 +41,35 @@ void BM_Render(benchmark::State& state)
 }
 BENCHMARK(BM_Render)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// One import of `page` by QTextDocument::setMarkdown, in nanoseconds.
+double qtSetMarkdownNanoseconds(const QString& page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    document.setMarkdown(page);
+    benchmark::DoNotOptimize(document.blockCount());
+    return double(timer.nsecsElapsed());
+}
+
+// Parse and render, and beside it how many times longer Qt's own Markdown
+// import of the same text takes ("qt_ratio").
 void BM_ParseAndRender(benchmark::State& state)
 {
     const QString page = pageOfSize(state.range(0));
     const std::optional<URL> base = URL::parse(u"https://example.com/page");
+    QElapsedTimer ours;
+    ours.start();
     for (auto _ : state) {
         const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
         benchmark::DoNotOptimize(
             DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1));
     }
+    const double oursPerPage = double(ours.nsecsElapsed()) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+    state.counters["qt_ratio"] = qtSetMarkdownNanoseconds(page) / oursPerPage;
 }
 BENCHMARK(BM_ParseAndRender)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
-// The same text through QTextDocument::setMarkdown, for the ratio.
-void BM_QtSetMarkdown(benchmark::State& state)
-{
-    const QString page = pageOfSize(state.range(0));
-    for (auto _ : state) {
-        QTextDocument document;
-        document.setMarkdown(page);
-        benchmark::DoNotOptimize(document.blockCount());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
-}
-BENCHMARK(BM_QtSetMarkdown)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,11 @@
 // verrin-render FILE [--theme ID] [--zoom Z] --dump: renders a Markdown page
 // and prints each paragraph with its text, format, decoration and groups,
 // then its runs with their formats. ID is standard, paper, phosphor or amber.
+// verrin-render FILE --png OUT [--width W] [--theme ID] [--zoom Z]: lays the
+// page out W pixels wide (800 unless given) and paints it into a PNG file.
 
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageImage.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "base/Numbers.h"
 #include "base/UnicodeText.h"
@@ -19,24 +22,40 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: verrin-render FILE [--theme ID] [--zoom Z] --dump\n", stderr);
+    std::fputs("usage: verrin-render FILE [--theme ID] [--zoom Z] --dump\n"
+               "       verrin-render FILE --png OUT [--width W] [--theme ID] [--zoom Z]\n",
+               stderr);
     return 2;
 }
+
+// The widest page image, a bound on the memory one image takes.
+constexpr int maxWidth = 8192;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     QString path;
     Theme::ID theme = Theme::ID::standard;
     double zoom = 1;
     bool dump = false;
+    QString png;
+    int width = 800;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == u"--dump") {
             dump = true;
+        } else if (argument == u"--png" && i + 1 < arguments.size()) {
+            png = arguments[++i];
+        } else if (argument == u"--width" && i + 1 < arguments.size()) {
+            const auto number = parseNumber(arguments[++i]);
+            if (!number || !(*number >= 1 && *number <= maxWidth))
+                return usage();
+            width = int(*number);
         } else if (argument == u"--theme" && i + 1 < arguments.size()) {
             const auto id = Theme::idNamed(arguments[++i]);
             if (!id)
@@ -53,7 +72,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (path.isEmpty() || !dump)
+    if (path.isEmpty() || dump == !png.isEmpty())
         return usage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -65,6 +84,13 @@ int main(int argc, char** argv)
         MarkdownParser::parse(decodeUTF8(std::string_view(bytes.constData(), size_t(bytes.size()))), MarkdownParser::Macros::expand);
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
+    if (!png.isEmpty()) {
+        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG")) {
+            std::fprintf(stderr, "verrin-render: cannot write %s\n", qPrintable(png));
+            return 1;
+        }
+        return 0;
+    }
     const QByteArray text = dumpRenderedText(*output.text).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return 0;

@@ -162,7 +162,7 @@ DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QM
     for (const Block& block : placed)
         renderer.renderBlock(block, context);
     renderer.linkQuoteBars();
-    return {renderer.finish(), renderer.m_anchors};
+    return {renderer.finish(), renderer.anchors()};
 }
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
@@ -204,9 +204,21 @@ std::optional<ThemeSheet::Value> DocumentRenderer::headingSetting(long long leve
     return std::nullopt;
 }
 
+DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
+    : m_base(std::move(base)),
+      m_zoom(zoom),
+      m_theme(theme),
+      m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
+                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)}
+{
+    m_paragraphBase.setTextIndent(0);
+    m_paragraphBase.setRightMargin(0);
+    m_paragraphBase.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
+}
+
 QFont DocumentRenderer::bodyFont(bool italic) const
 {
-    return m_theme.font(std::nullopt, italic, m_zoom * 16, QFont::Normal);
+    return m_bodyFonts[italic ? 1 : 0];
 }
 
 QFont DocumentRenderer::headingFont(long long level) const
@@ -240,13 +252,10 @@ double DocumentRenderer::hyphenation() const
 QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent,
                                                    double before, double after) const
 {
-    QTextBlockFormat format;
+    QTextBlockFormat format = m_paragraphBase;
     format.setAlignment(alignment);
     format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
     format.setLeftMargin(indent);
-    format.setTextIndent(0);
-    format.setRightMargin(0);
-    format.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
     format.setTopMargin(before);
     format.setBottomMargin(after);
     return format;
@@ -254,7 +263,7 @@ QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool
 
 AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
 {
-    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros};
+    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros, m_formats};
     AttributedText text;
     renderer.render(inlines, {}, text);
     return text;
@@ -268,11 +277,8 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_theme);
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
-    QTextCharFormat end = text.isEmpty() ? QTextCharFormat() : text.lastFormat();
-    if (text.isEmpty())
-        end.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
-    m_length += text.length() + 1;
-    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr});
+    const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
 }
 
 void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
@@ -288,8 +294,8 @@ void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
 void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockContext& context)
 {
     const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
-    if (!m_anchors.contains(slug))
-        m_anchors.insert(slug, int(m_length));
+    if (!m_anchorParagraphs.contains(slug))
+        m_anchorParagraphs.insert(slug, m_out.size());
     const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
     const ThemeColor color = Theme::color(headingSetting(heading.level, key("color"))).value_or(fallback);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
@@ -374,8 +380,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     QTextCharFormat floatedFormat = pictureFormat;
     floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
     AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
-    QTextCharFormat separator;
-    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat separator = m_formats.fontFormat(font);
     separator.setForeground(m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
@@ -388,8 +393,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
 
 void DocumentRenderer::renderCaption(const QString& caption, const BlockContext& context, double spacing)
 {
-    QTextCharFormat format;
-    format.setFont(captionFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = m_formats.fontFormat(captionFont());
     format.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::caption, key("color"))).value_or(m_theme.secondary)));
     format.setProperty(TextProperty::pictureCaption, true);
@@ -544,8 +548,7 @@ void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockCo
 
 void DocumentRenderer::renderRule(const BlockContext& context)
 {
-    QTextCharFormat format;
-    format.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = m_formats.fontFormat(bodyFont());
     appendParagraph(AttributedText(QString(QChar(0x200B)), format),
                     paragraphFormat(Qt::AlignLeft, false, context.indent, m_zoom * 6, context.spacing + m_zoom * 6),
                     BlockDecoration::Rule{}, context);
@@ -615,8 +618,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
-    QTextCharFormat separator;
-    separator.setFont(font, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat separator = m_formats.fontFormat(font);
     separator.setForeground(m_theme.resolved(context.color));
     AttributedText text;
     std::vector<int> cellStarts;
@@ -627,8 +629,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space;
-        space.setFont(m_theme.digitFont(15 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+        QTextCharFormat space = m_formats.fontFormat(m_theme.digitFont(15 * m_zoom, QFont::Normal));
         space.setForeground(m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
@@ -681,7 +682,6 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     itemContext.indent = listContext.indent + step;
     itemContext.spacing = m_zoom * (tight ? 4 : 12);
     const qsizetype start = qsizetype(m_out.size());
-    const qsizetype startOffset = m_length;
     const bool startsWithText = !item.blocks.empty()
         && (item.blocks.front().kind() == Block::Kind::heading || item.blocks.front().kind() == Block::Kind::paragraph);
     if (!startsWithText)
@@ -692,25 +692,20 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat;
-    markerFormat.setFont(m_theme.digitFont(16 * m_zoom, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat markerFormat = m_formats.fontFormat(m_theme.digitFont(16 * m_zoom, QFont::Normal));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
     markerFormat.setForeground(m_theme.resolved(color));
     Paragraph& first = m_out[size_t(start)];
     first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
-    m_length += marker.size() + 2;
+    first.markerLength = marker.size() + 2;
     const double contentIndent = itemContext.indent;
     first.format.setLeftMargin(contentIndent);
     first.format.setTextIndent(listContext.indent - contentIndent);
     first.format.setTabPositions({QTextOption::Tab(contentIndent - gap * m_zoom, QTextOption::RightTab),
                                   QTextOption::Tab(contentIndent, QTextOption::LeftTab)});
     first.decoration->task = item.checked;
-    // The marker moved the item's text: headings inside it begin later now.
-    for (auto anchor = m_anchors.begin(); anchor != m_anchors.end(); ++anchor)
-        if (anchor.value() >= startOffset)
-            anchor.value() += int(marker.size() + 2);
 }
 
 // Code, formulas and SVG
@@ -750,8 +745,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
 
-    QTextCharFormat base;
-    base.setFont(codeFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat base = m_formats.fontFormat(codeFont());
     base.setForeground(m_theme.resolved(
         Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
     AttributedText styled;
@@ -762,10 +756,9 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
             styled.append(text.sliced(at, token.start - at), base);
-            QTextCharFormat format = base;
+            QTextCharFormat format = token.kind == Syntax::Kind::keyword ? m_formats.fontFormat(codeFont(QFont::DemiBold))
+                                                                         : base;
             format.setForeground(m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
-            if (token.kind == Syntax::Kind::keyword)
-                format.setFont(codeFont(QFont::DemiBold), QTextCharFormat::FontPropertiesAll);
             styled.append(text.sliced(token.start, token.length), format);
             at = token.start + token.length;
         }
@@ -781,8 +774,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
-    QTextCharFormat base;
-    base.setFont(bodyFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat base = m_formats.fontFormat(bodyFont());
     base.setForeground(m_theme.resolved(color));
     AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
     appendParagraph(std::move(text),
@@ -833,6 +825,23 @@ void DocumentRenderer::linkQuoteBars()
     }
 }
 
+QHash<QString, int> DocumentRenderer::anchors() const
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(m_out.size());
+    qsizetype length = 0;
+    for (const Paragraph& paragraph : m_out) {
+        starts.push_back(length);
+        length += paragraph.text.length() + 1;
+    }
+    QHash<QString, int> anchors;
+    anchors.reserve(m_anchorParagraphs.size());
+    // A heading begins after the list marker in front of it.
+    for (auto anchor = m_anchorParagraphs.begin(); anchor != m_anchorParagraphs.end(); ++anchor)
+        anchors.insert(anchor.key(), int(starts[anchor.value()] + m_out[anchor.value()].markerLength));
+    return anchors;
+}
+
 std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
 {
     auto document = std::make_shared<QTextDocument>();
@@ -844,11 +853,20 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
         glow.setProperty(TextProperty::shadowColor, shadow);
         glow.setProperty(TextProperty::shadowBlur, m_zoom * 5);
     }
+    // Qt hashes a format's custom values by their type name alone, so formats
+    // that differ only in their attachment would all be compared with one
+    // another on insertion; a number of its own keeps each apart.
+    int attachments = 0;
+    const auto numbered = [&attachments](QTextCharFormat format) {
+        if (format.objectType() != QTextFormat::NoObject)
+            format.setProperty(TextProperty::attachmentKey, ++attachments);
+        return format;
+    };
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();
     for (size_t i = 0; i < m_out.size(); ++i) {
         const Paragraph& paragraph = m_out[i];
-        QTextCharFormat end = paragraph.endFormat;
+        QTextCharFormat end = numbered(paragraph.endFormat);
         end.merge(glow);
         if (i == 0) {
             cursor.setBlockFormat(paragraph.format);
@@ -857,7 +875,7 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
             cursor.insertBlock(paragraph.format, end);
         }
         for (const AttributedText::Run& run : paragraph.text.runs()) {
-            QTextCharFormat format = run.format;
+            QTextCharFormat format = numbered(run.format);
             format.merge(glow);
             cursor.insertText(run.text, format);
         }

@@ -9,6 +9,7 @@
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/FloatPicture.h"
+#include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -17,6 +18,7 @@
 #include <QTextBlockFormat>
 #include <QTextDocument>
 
+#include <array>
 #include <memory>
 
 namespace verrin {
@@ -66,12 +68,10 @@ private:
         QTextCharFormat endFormat;  // the format of the paragraph's end
         std::shared_ptr<BlockDecoration> decoration;
         std::shared_ptr<FloatPicture> floatPicture;
+        qsizetype markerLength = 0;  // of the list marker put in front of the text
     };
 
-    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
-        : m_base(std::move(base)), m_zoom(zoom), m_theme(theme)
-    {
-    }
+    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme);
 
     void renderBlock(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
@@ -102,15 +102,20 @@ private:
     double hyphenation() const;
     std::optional<ThemeSheet::Value> headingSetting(long long level, const QString& key) const;
     void linkQuoteBars();
+    QHash<QString, int> anchors() const;
     std::shared_ptr<QTextDocument> finish() const;
 
     std::optional<URL> m_base;
     double m_zoom;
     const Theme& m_theme;
+    std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     std::vector<Paragraph> m_out;
-    qsizetype m_length = 0;  // of the text so far, each paragraph with its end
-    QHash<QString, int> m_anchors;
+    // Heading slug to the heading's paragraph; offsets are known at the end,
+    // once every list marker is in place.
+    QHash<QString, size_t> m_anchorParagraphs;
     MathMacros m_macros;
+    FormatCache m_formats;
 };
 
 // The data address of an SVG picture's source, or none when the source is

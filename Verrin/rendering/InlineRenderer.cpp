@@ -1,5 +1,6 @@
 #include "Verrin/rendering/InlineRenderer.h"
 
+#include "Verrin/loading/ContentTypes.h"
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/WebAddress.h"
 #include "Verrin/rendering/MathAttachment.h"
@@ -45,13 +46,6 @@ std::optional<QSizeF> knownSize(const std::optional<URL>& url)
 }
 
 }  // namespace
-
-QString pathExtension(const URL& url)
-{
-    const QString segment = url.path.sliced(url.path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = segment.lastIndexOf(u'.');
-    return dot < 0 ? QString() : lowercased(QStringView(segment).sliced(dot + 1));
-}
 
 bool isVideoURL(const URL& url)
 {
@@ -173,6 +167,15 @@ void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const St
 
 QTextCharFormat InlineRenderer::attributes(const Style& style) const
 {
+    const int flags = (style.italic ? 1 : 0) | (style.bold ? 2 : 0) | (style.code ? 4 : 0) | (style.strike ? 8 : 0)
+        | (style.link ? 16 : 0);
+    const FormatCache::RunKey key{font, color.light, color.dark, flags,
+                                  style.link ? style.link->toString() : QString()};
+    return formats.runFormat(key, [&] { return makeAttributes(style); });
+}
+
+QTextCharFormat InlineRenderer::makeAttributes(const Style& style) const
+{
     const double size = font.pointSizeF() / fontPointsPerPagePixel;
     QFont styled = style.code ? theme.codeFont(Element::code, size * 0.88, QFont::Normal) : font;
     if (style.italic || style.bold) {
@@ -202,8 +205,7 @@ QTextCharFormat InlineRenderer::attributes(const Style& style) const
     override(style.strike, Element::strikethrough);
     override(style.code, Element::code);
 
-    QTextCharFormat format;
-    format.setFont(styled, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat format = formats.fontFormat(styled);
     const QColor resolved = theme.resolved(foreground);
     format.setForeground(resolved);
     if (style.code)

@@ -5,6 +5,7 @@
 // formulas, and the inline-code mark.
 
 #include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
@@ -27,6 +28,7 @@ struct InlineRenderer {
     const Theme& theme;
     double zoom = 1;
     MathMacros& macros;
+    FormatCache& formats;  // the rendering's, shared by all its blocks
 
     void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
     QTextCharFormat attributes(const Style& style) const;
@@ -37,6 +39,7 @@ struct InlineRenderer {
     static const Inline::Image* soleImage(const Inlines& children);
 
 private:
+    QTextCharFormat makeAttributes(const Style& style) const;
     void renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const;
     void appendAttachment(RemoteImageAttachment attachment, const Style& style, AttributedText& target) const;
     RemoteImageAttachment picture(const std::optional<URL>& url, const QString& alt,
@@ -45,7 +48,5 @@ private:
 
 // Whether the path of `url` ends in a video extension (compared lower-cased).
 bool isVideoURL(const URL& url);
-// The lower-cased extension of a URL's last path segment.
-QString pathExtension(const URL& url);
 
 }  // namespace verrin

@@ -28,6 +28,7 @@ enum : int {
     shadowColor,                                      // QColor: the glow behind the text
     shadowBlur,                                       // double: the glow's blur radius
     hyphenation,                                      // double, on block formats: the hyphenation factor
+    attachmentKey,                                    // int: the attachment's number within its page
 };
 }  // namespace TextProperty
 

@@ -94,6 +94,44 @@ TEST(DocumentRenderer, PaperThemeStylesHeadingsQuotesAndLinks)
 )");
 }
 
+TEST(DocumentRenderer, AmberThemeGlowsAndColoursEveryConstruct)
+{
+    const Theme& amber = Theme::builtIn().at(Theme::ID::amber);
+    EXPECT_EQ(dump(QStringLiteral("# Log\n\n- [x] boot `ok`\n- see [docs](/d)\n\n> quiet\n\n```python\nif x: # c\n```\n\n---\n"),
+                   amber),
+              R"("Log"
+  block underline(1) indent=0 group=-
+  style align=center left=0 before=24 after=12
+  run "Log" DejaVu Sans Mono 32 w800 #ffffd27a heading=1 glow=#8cffb000/5
+"\t☑\tboot ok"
+  block plain indent=30 task=checked inlineCode group=list(bullet,2)>item(☑)
+  style align=left left=30 first=-30 before=0 after=4 tabs=R22,L30
+  run "\t☑\t" DejaVu Sans Mono 16 #00000000 glow=#8cffb000/5
+  run "boot " DejaVu Sans Mono 16 #ffffb000 glow=#8cffb000/5
+  run "ok" monospace 14.1 #ffffcc55 code glow=#8cffb000/5
+"\t•\tsee docs"
+  block plain indent=30 group=list(bullet,2)>item(•)
+  style align=left left=30 first=-30 before=0 after=14 tabs=R22,L30
+  run "\t•\t" DejaVu Sans Mono 16 #ffcc8c00 glow=#8cffb000/5
+  run "see " DejaVu Sans Mono 16 #ffffb000 glow=#8cffb000/5
+  run "docs" DejaVu Sans Mono 16 #ffffe0a0 underline link=https://example.com/d glow=#8cffb000/5
+"quiet"
+  block plain indent=20 bars=[2] above=[] below=[] group=quote
+  style align=left left=20 before=0 after=14
+  run "quiet" DejaVu Sans Mono 16 italic #ffcc8c00 glow=#8cffb000/5
+"if x: # c"
+  block code(python) indent=0 group=-
+  style align=natural left=14 right=14 before=12 after=26
+  run "if" monospace 13 w600 #ffffe0a0 glow=#8cffb000/5
+  run " x: " monospace 13 #ffffb000 glow=#8cffb000/5
+  run "# c" monospace 13 #ff8a6210 glow=#8cffb000/5
+"\u200B"
+  block rule indent=0 group=-
+  style align=natural left=0 before=6 after=20
+  run "\u200B" DejaVu Sans Mono 16 #ff000000 glow=#8cffb000/5
+)");
+}
+
 TEST(DocumentRenderer, NestedListsTaskItemsAndQuotesInLists)
 {
     const std::string text = dump(QStringLiteral("- a\n  - b\n    - c\n      - d\n- [ ] todo\n- [x] done\n\n"
@@ -168,6 +206,20 @@ TEST(DocumentRenderer, AnchorsPointAtHeadingsAndTheFirstOfTwins)
     EXPECT_EQ(text.mid(output.anchors.value(QStringLiteral("inside")), 6), u"Inside");
     EXPECT_TRUE(output.anchors.contains(QString()));
     EXPECT_EQ(output.anchors.size(), 3);
+}
+
+TEST(DocumentRenderer, AnchorsAfterListMarkersPointAtTheirHeadings)
+{
+    // Every marker in front of a heading moves it; headings in later items,
+    // in nested lists and after the list all have to land on their text.
+    const auto output = renderPage(QStringLiteral(
+        "- one\n\n  ## Deep\n\n  - 1. ### Deeper\n- two\n\n# After\n\n1. ## Ordered\n"));
+    const QString text = output.text->toPlainText();
+    for (const char* heading : {"Deep", "Deeper", "After", "Ordered"}) {
+        const QString name = QString::fromLatin1(heading);
+        ASSERT_TRUE(output.anchors.contains(name.toLower())) << heading;
+        EXPECT_EQ(text.mid(output.anchors.value(name.toLower()), name.size()), name) << heading;
+    }
 }
 
 TEST(DocumentRenderer, QuoteBarsLinkBetweenNeighbours)

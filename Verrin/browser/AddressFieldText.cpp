@@ -1,0 +1,60 @@
+#include "Verrin/browser/AddressFieldText.h"
+
+#include "Verrin/browser/PageFetch.h"
+
+#include <QDir>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace verrin {
+
+QString addressFieldText(const URL& address)
+{
+    // FIXME: files in the cloud drive show their place names joined by
+    // " › " once the local files service knows the cloud drive.
+    if (address == aboutHomeURL())
+        return {};
+    const QString text = address.toString();
+    if (address.scheme == u"about") {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(text.toUtf8());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decodedText = decoder(decoded);
+        return decoder.hasError() ? text : decodedText;
+    }
+    return text;
+}
+
+QList<URL> enclosingFolders(const URL& fileAddress)
+{
+    const QString path = QDir::cleanPath(QUrl::fromPercentEncoding(fileAddress.path.toUtf8()));
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    const QStringList home = QDir::cleanPath(QDir::homePath()).split(u'/', Qt::SkipEmptyParts);
+    qsizetype start = 0;
+    if (home.size() < components.size() && components.mid(0, home.size()) == home)
+        start = home.size();
+    QList<URL> folders;
+    for (qsizetype count = start; count < components.size(); ++count) {
+        const QString folder = u"/"_qs + components.mid(0, count).join(u'/') + (count > 0 ? u"/"_qs : QString());
+        if (std::optional<URL> address = urlFromQUrl(QUrl::fromLocalFile(folder)))
+            folders.append(*address);
+    }
+    return folders;
+}
+
+QList<URL> enclosingPages(const URL& address)
+{
+    if (isWebAddress(address)) {
+        if (address.path.split(u'/', Qt::SkipEmptyParts).isEmpty())
+            return {};
+        URL root = address;
+        root.path = u"/"_qs;
+        root.query.reset();
+        root.fragment.reset();
+        return {root};
+    }
+    if (address.scheme == u"file")
+        return enclosingFolders(address);
+    return {};
+}
+
+}  // namespace verrin

@@ -1,0 +1,26 @@
+#pragma once
+
+// What the browser model needs of its window, its page view and the
+// desktop. The application implements it for each window; tests fake it.
+// A model without a host behaves as a window that is not on screen.
+
+#include "base/URL.h"
+
+#include <optional>
+
+namespace verrin {
+
+class BrowserHost {
+public:
+    virtual ~BrowserHost() = default;
+    // The text offset of the paragraph at the top of the page view's visible
+    // part, none when the view is at its top or shows no page.
+    virtual std::optional<int> readingOffset() const = 0;
+    // Editing ended: the window forgets its undo actions.
+    virtual void removeUndoActions() = 0;
+    // Hands the address to the desktop's application for it (mail, the web
+    // browser).
+    virtual void openExternally(const URL& address) = 0;
+};
+
+}  // namespace verrin

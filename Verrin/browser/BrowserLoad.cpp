@@ -1,0 +1,219 @@
+// Applying what a load gave: the page with its document and rendering, the
+// kept pages, the failure page, quick local pages, and the first screen.
+
+#include "Verrin/browser/AddressFieldText.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/loading/LoadError.h"
+#include "Verrin/loading/RequestError.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QFileInfo>
+
+namespace verrin {
+
+namespace {
+
+// Pages with a status above this are shown, but neither kept nor recorded.
+constexpr int lastGoodStatus = 399;
+// The one error status that still counts as a loaded page: a page that does
+// not exist yet, which the user may create.
+constexpr int notFoundStatus = 404;
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestError& requestError) {
+        return requestError.kind() == RequestError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString errorDescription(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LoadError& loadError) {
+        return loadError.localizedDescription();
+    } catch (const RequestError& requestError) {
+        return requestError.localizedDescription();
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QObject::tr("The page could not be loaded.");
+    }
+}
+
+std::optional<QString> iconOrigin(const URL& address)
+{
+    if (!isWebAddress(address) || !address.host || address.host->isEmpty())
+        return std::nullopt;
+    QString origin = *address.scheme + u"://"_qs + *address.host;
+    if (address.port)
+        origin += u":"_qs + *address.port;
+    return origin.toLower();
+}
+
+}  // namespace
+
+QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shared_ptr<PageFetch> fetch,
+    Arrival arrival, URL requested, std::stop_token stop)
+{
+    if (!model || stop.stop_requested()) {
+        fetch->cancel();
+        co_return;
+    }
+    std::optional<FetchResult> result;
+    std::exception_ptr error;
+    {
+        const std::stop_callback cancelFetch(stop, [fetch] { fetch->cancel(); });
+        try {
+            result = co_await PageFetch::result(fetch);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    // A newer navigation, Stop or a closed window: nothing of this load is
+    // applied, whatever the fetch gave.
+    if (!model || stop.stop_requested() || (error && isCancellation(error)))
+        co_return;
+    // This load is still the window's current one; it ends here.
+    model->m_loadTask.reset();
+    if (error) {
+        model->runHeldClick();
+        model->m_beforeClick.reset();
+        model->showFailure(requested, error);
+        co_return;
+    }
+    PreparedPage& prepared = result->prepared;
+    if (prepared.page.webPageTitle && arrival == Arrival::link) {
+        // A web page reached by a link opens where web pages open.
+        model->restoreBeforeClick();
+        if (model->m_host)
+            model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
+        co_return;
+    }
+    model->runHeldClick();
+    model->m_beforeClick.reset();
+    model->applyLoadedPage(prepared.page, prepared.document, prepared.parseTime, requested, prepared.prerendered);
+    // FIXME: a page shown from the page cache alone (result->revalidate) is
+    // fetched again and replaced in place once live updates exist.
+    model->afterLoad(prepared.page);
+}
+
+void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime,
+    const URL& requested, PrerenderedHandle prerendered)
+{
+    setPage(page);
+    setDocument(std::move(document));
+    setPrerendered(std::move(prerendered));
+    setParseTime(parseTime);
+    setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
+    setAddressText(addressFieldText(m_url));
+    const bool loaded = page.status <= lastGoodStatus || page.status == notFoundStatus;
+    setPhase(loaded ? Phase::loaded() : Phase::failed(u"HTTP "_qs + QString::number(page.status)));
+    const std::optional<QString> anchor = page.isPostAtFragment ? std::nullopt : requested.fragment;
+    setRestoreOffset(anchor ? std::nullopt : m_pendingRestore);
+    setDocumentID(m_documentID + 1);
+    setScrollAnchor(anchor);
+
+    m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
+    if (page.status > lastGoodStatus) {
+        noteVisit(page);
+        lookUpSiteFiles(page);
+        return;
+    }
+    if (m_url != aboutHomeURL()) {
+        if (m_keptPages.size() >= maxKeptPages)
+            m_keptPages.removeFirst();
+        m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
+    }
+    noteVisit(page);
+    lookUpSiteFiles(page);
+    if (m_url == aboutHomeURL())
+        return;
+    // A page redirected to another origin does not lend its icons to the
+    // site that was asked for.
+    const IconLinks links = iconOrigin(page.requestedURL) == iconOrigin(page.url) ? page.icon : IconLinks{};
+    m_services.history->collectIcons(page, links, page.webPageTitle.has_value());
+}
+
+void BrowserModel::noteVisit(const LoadedPage& page)
+{
+    m_services.history->noteVisit(page, windowTitle(), m_document);
+}
+
+void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
+{
+    // FIXME: edit access, the site's table of contents and live updates are
+    // worked out here once the site-contents and sign-in services exist.
+    if (isWebAddress(page.url))
+        m_services.site->readSiteSettings(page.url);
+    setTocPlace(page.status > lastGoodStatus ? std::nullopt : m_services.site->cachedTOCPlace({page.url}));
+}
+
+void BrowserModel::afterLoad(const LoadedPage& page)
+{
+    finishPendingEdit(page);
+}
+
+void BrowserModel::finishPendingEdit(const LoadedPage& page)
+{
+    // FIXME: the access check asks the sign-in service once it exists; a
+    // user signed in nowhere may edit nothing.
+    setAccess({});
+    if (m_pendingEdit && m_pendingEdit->url == page.url) {
+        // FIXME: the edit starts here once the editing service exists.
+        setPendingEdit(std::nullopt);
+    }
+}
+
+void BrowserModel::showFailure(const URL& address, const std::exception_ptr& error)
+{
+    setPage(std::nullopt);
+    cancel(m_tocLookup);
+    setTocPlace(std::nullopt);
+    setPrerendered(nullptr);
+    const QString description = errorDescription(error);
+    setDocument(MarkdownParser::parse(unavailablePageText(address, description), MarkdownParser::Macros::keep));
+    setDocumentID(m_documentID + 1);
+    setPhase(Phase::failed(description));
+    setAccess({});
+    // FIXME: a resource that is not Markdown is offered to another
+    // application here once the window provides the question.
+}
+
+QString BrowserModel::unavailablePageText(const URL& address, const QString& description)
+{
+    return u"# "_qs + tr("Page unavailable") + u"\n\n"_qs + description + u"\n\n`"_qs + address.toString()
+        + u"`\n"_qs;
+}
+
+std::optional<LoadedPage> BrowserModel::quickLocalPage(const URL& address) const
+{
+    if (address.scheme != u"file")
+        return std::nullopt;
+    static const QStringList extensions{u"md"_qs, u"markdown"_qs, u"mdown"_qs, u"mkd"_qs, u"txt"_qs};
+    const QFileInfo info(QUrl::fromPercentEncoding(address.path.toUtf8()));
+    if (!extensions.contains(info.suffix().toLower()) || !info.isFile() || info.size() > quickLocalPageBytes)
+        return std::nullopt;
+    try {
+        LoadedPage page = m_services.editing->loadLocalPage(address);
+        // A file that changed between the look and the read is left to the fetch.
+        if (page.byteCount > quickLocalPageBytes)
+            return std::nullopt;
+        return page;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void BrowserModel::noteFirstScreen(int id)
+{
+    if (id != m_documentID || m_phase.kind == Phase::Kind::loading || m_loadTime)
+        return;
+    setLoadTime(m_services.clock->now() - m_loadStart);
+}
+
+}  // namespace verrin

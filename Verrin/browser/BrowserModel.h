@@ -1,0 +1,513 @@
+#pragma once
+
+// The model of one browser window: the address shown or loading, the load
+// phase, the page and its document, the back and forward lists, kept pages,
+// the reading trail, the editing session and the window's requests (alerts,
+// notices, sheets). It lives on the GUI thread and is driven by the window,
+// which observes its properties: every property has a NOTIFY signal, and a
+// setter given a value equal to the stored one stores it without a signal
+// (properties whose values have no equality, such as the page or an action,
+// signal on every assignment).
+//
+// The model reaches its window, page view and the desktop only through a
+// BrowserHost, and the shared services through BrowserServices.
+
+#include "Verrin/browser/AddressCompleter.h"
+#include "Verrin/browser/BrowserHost.h"
+#include "Verrin/browser/BrowserServices.h"
+#include "Verrin/browser/OutlineItem.h"
+#include "Verrin/browser/PageFetch.h"
+#include "Verrin/browser/SourceRequest.h"
+#include "Verrin/browser/Trail.h"
+#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/PageMetadata.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace verrin {
+
+class BrowserModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(URL url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString addressText READ addressText WRITE setAddressText NOTIFY addressTextChanged)
+    Q_PROPERTY(Phase phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(double pullProgress READ pullProgress WRITE setPullProgress NOTIFY pullProgressChanged)
+    Q_PROPERTY(std::optional<LoadedPage> page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(MarkdownDocument document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(PageMetadata metadata READ metadata WRITE setMetadata NOTIFY metadataChanged)
+    Q_PROPERTY(QList<OutlineItem> outline READ outline WRITE setOutline NOTIFY outlineChanged)
+    Q_PROPERTY(Duration parseTime READ parseTime WRITE setParseTime NOTIFY parseTimeChanged)
+    Q_PROPERTY(std::optional<Duration> loadTime READ loadTime WRITE setLoadTime NOTIFY loadTimeChanged)
+    Q_PROPERTY(Instant loadStart READ loadStart WRITE setLoadStart NOTIFY loadStartChanged)
+    Q_PROPERTY(QList<HistoryEntry> backStack READ backStack WRITE setBackStack NOTIFY backStackChanged)
+    Q_PROPERTY(QList<HistoryEntry> forwardStack READ forwardStack WRITE setForwardStack NOTIFY forwardStackChanged)
+    Q_PROPERTY(std::optional<int> restoreOffset READ restoreOffset WRITE setRestoreOffset NOTIFY restoreOffsetChanged)
+    Q_PROPERTY(std::optional<Trail> trail READ trail WRITE setTrail NOTIFY trailChanged)
+    Q_PROPERTY(std::optional<TOCPlace> tocPlace READ tocPlace WRITE setTocPlace NOTIFY tocPlaceChanged)
+    Q_PROPERTY(std::optional<QString> currentSection READ currentSection WRITE setCurrentSection NOTIFY currentSectionChanged)
+    Q_PROPERTY(EditAccess access READ access WRITE setAccess NOTIFY accessChanged)
+    Q_PROPERTY(EditorHandle editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(std::optional<QString> alert READ alert WRITE setAlert NOTIFY alertChanged)
+    Q_PROPERTY(std::optional<QString> scrollAnchor READ scrollAnchor WRITE setScrollAnchor NOTIFY scrollAnchorChanged)
+    Q_PROPERTY(int documentID READ documentID WRITE setDocumentID NOTIFY documentIDChanged)
+    Q_PROPERTY(int focusAddressRequest READ focusAddressRequest WRITE setFocusAddressRequest NOTIFY focusAddressRequestChanged)
+    Q_PROPERTY(int signInRequest READ signInRequest WRITE setSignInRequest NOTIFY signInRequestChanged)
+    Q_PROPERTY(bool isCreatingPage READ isCreatingPage WRITE setIsCreatingPage NOTIFY isCreatingPageChanged)
+    Q_PROPERTY(std::optional<URL> hoveredLink READ hoveredLink WRITE setHoveredLink NOTIFY hoveredLinkChanged)
+    Q_PROPERTY(bool showsDevTools READ showsDevTools WRITE setShowsDevTools NOTIFY showsDevToolsChanged)
+    Q_PROPERTY(std::optional<QString> notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(std::optional<QString> linkingWords READ linkingWords WRITE setLinkingWords NOTIFY linkingWordsChanged)
+    Q_PROPERTY(PageSelection pageSelection READ pageSelection WRITE setPageSelection NOTIFY pageSelectionChanged)
+    Q_PROPERTY(std::optional<Publication> lastPublication READ lastPublication WRITE setLastPublication NOTIFY lastPublicationChanged)
+    Q_PROPERTY(bool showsPublishedNotice READ showsPublishedNotice WRITE setShowsPublishedNotice NOTIFY showsPublishedNoticeChanged)
+    Q_PROPERTY(std::optional<PublicationChange> pendingPublicationChange READ pendingPublicationChange WRITE setPendingPublicationChange NOTIFY pendingPublicationChangeChanged)
+    Q_PROPERTY(bool isShowingVersions READ isShowingVersions WRITE setIsShowingVersions NOTIFY isShowingVersionsChanged)
+    Q_PROPERTY(std::optional<SourceRequest> keptVersionToShow READ keptVersionToShow WRITE setKeptVersionToShow NOTIFY keptVersionToShowChanged)
+    Q_PROPERTY(std::optional<SourceRequest> sourceToShow READ sourceToShow WRITE setSourceToShow NOTIFY sourceToShowChanged)
+    Q_PROPERTY(PrerenderedHandle prerendered READ prerendered WRITE setPrerendered NOTIFY prerenderedChanged)
+    Q_PROPERTY(std::optional<int> pendingRestore READ pendingRestore WRITE setPendingRestore NOTIFY pendingRestoreChanged)
+    Q_PROPERTY(std::optional<URL> pendingStart READ pendingStart WRITE setPendingStart NOTIFY pendingStartChanged)
+    Q_PROPERTY(Action pendingLeave READ pendingLeave WRITE setPendingLeave NOTIFY pendingLeaveChanged)
+    Q_PROPERTY(std::optional<PendingEdit> pendingEdit READ pendingEdit WRITE setPendingEdit NOTIFY pendingEditChanged)
+    Q_PROPERTY(bool isCheckingFeed READ isCheckingFeed WRITE setIsCheckingFeed NOTIFY isCheckingFeedChanged)
+    Q_PROPERTY(std::optional<PageFeed> subscribeChoice READ subscribeChoice WRITE setSubscribeChoice NOTIFY subscribeChoiceChanged)
+    Q_PROPERTY(std::optional<URL> feedToShare READ feedToShare WRITE setFeedToShare NOTIFY feedToShareChanged)
+
+public:
+    using Duration = Clock::Duration;
+    using Instant = Clock::Instant;
+    using Action = std::function<void()>;
+    using EditorHandle = std::shared_ptr<EditorSession>;
+    using PrerenderedHandle = std::shared_ptr<const Prerendered>;
+
+    // The load phase of the window.
+    struct Phase {
+        enum class Kind { failed, idle, loading, loaded };
+        Kind kind = Kind::idle;
+        // The text shown for `failed`.
+        QString message;
+
+        static Phase failed(QString message) { return {Kind::failed, std::move(message)}; }
+        static Phase loading() { return {Kind::loading, {}}; }
+        static Phase loaded() { return {Kind::loaded, {}}; }
+        bool operator==(const Phase&) const = default;
+    };
+
+    // Whether the page can be edited and published.
+    struct EditAccess {
+        enum class Kind { denied, granted, checking, none, signInAvailable };
+        Kind kind = Kind::none;
+        // For `denied` and `granted`: the signed-in user.
+        std::optional<QString> user;
+        bool operator==(const EditAccess&) const = default;
+    };
+
+    struct PageSelection {
+        bool hasWords = false;
+        bool inLink = false;
+        bool operator==(const PageSelection&) const = default;
+    };
+
+    // One step of the back and forward lists.
+    struct HistoryEntry {
+        URL url;
+        QString title;
+        // Text offset of the first visible line.
+        int offset = 0;
+        std::optional<Trail> trail;
+
+        QJsonObject toJSON() const;
+        static std::optional<HistoryEntry> fromJSON(const QJsonObject& object);
+        bool operator==(const HistoryEntry&) const = default;
+    };
+
+    // The two lists as the window stores them.
+    struct History {
+        QList<HistoryEntry> back;
+        QList<HistoryEntry> forward;
+
+        QJsonObject toJSON() const;
+        // None when a key is missing or any entry cannot be read.
+        static std::optional<History> fromJSON(const QJsonObject& object);
+        bool operator==(const History&) const = default;
+    };
+
+    // One publishing of a page's changed text.
+    struct Publication {
+        URL url;      // where the text was written
+        URL pageURL;  // the page as shown
+        QString title;
+        QString previous;
+        QString published;
+        QDateTime date;
+
+        // The date as seconds since 1 January 2001, 00:00 UTC.
+        QJsonObject toJSON() const;
+        static std::optional<Publication> fromJSON(const QJsonObject& object);
+        bool operator==(const Publication&) const = default;
+    };
+
+    enum class PublicationChange { undo, redo };
+
+    // How a navigation came about: a followed link, an address the user
+    // typed or picked, or a reload or step through the lists.
+    enum class Arrival { link, chosen, returning };
+
+    struct PendingEdit {
+        URL url;
+        std::optional<DraftContext> context;
+        bool operator==(const PendingEdit&) const = default;
+    };
+
+    struct KeptPage {
+        LoadedPage page;
+        MarkdownDocument document;
+        // The sign-in change count when the page was kept.
+        int session = 0;
+    };
+
+    // Which first addresses wait until the window is shown.
+    enum class Defer { nothing, webAddresses, everything };
+    enum class UseKept { no, yes };
+
+    // Kept pages make back and forward steps instant; they cost memory.
+    static constexpr int maxKeptPages = 10;
+    // How long a click's visible effect is held back for a page to arrive.
+    static constexpr std::chrono::milliseconds clickHold{100};
+    // How long the fetch of a pressed link may be taken over by its click.
+    static constexpr std::chrono::seconds preparedLifetime{5};
+    // How long a notice stays.
+    static constexpr std::chrono::seconds noticeLifetime{4};
+    // Local Markdown and text files up to this size are read at once.
+    static constexpr qint64 quickLocalPageBytes = 256 * 1024;
+
+    // A model whose first page is `address` (the maker's home page shows as
+    // "about:home"); a first address that `defer` covers waits for start().
+    BrowserModel(const URL& address, Defer defer, BrowserServices services = BrowserServices::standard(),
+        QObject* parent = nullptr);
+    ~BrowserModel() override;
+
+    const URL& url() const { return m_url; }
+    const QString& addressText() const { return m_addressText; }
+    const Phase& phase() const { return m_phase; }
+    double pullProgress() const { return m_pullProgress; }
+    const std::optional<LoadedPage>& page() const { return m_page; }
+    const MarkdownDocument& document() const { return m_document; }
+    const PageMetadata& metadata() const { return m_metadata; }
+    const QList<OutlineItem>& outline() const { return m_outline; }
+    const Duration& parseTime() const { return m_parseTime; }
+    const std::optional<Duration>& loadTime() const { return m_loadTime; }
+    const Instant& loadStart() const { return m_loadStart; }
+    const QList<HistoryEntry>& backStack() const { return m_backStack; }
+    const QList<HistoryEntry>& forwardStack() const { return m_forwardStack; }
+    const std::optional<int>& restoreOffset() const { return m_restoreOffset; }
+    const std::optional<Trail>& trail() const { return m_trail; }
+    const std::optional<TOCPlace>& tocPlace() const { return m_tocPlace; }
+    const std::optional<QString>& currentSection() const { return m_currentSection; }
+    const EditAccess& access() const { return m_access; }
+    const EditorHandle& editor() const { return m_editor; }
+    const std::optional<QString>& alert() const { return m_alert; }
+    const std::optional<QString>& scrollAnchor() const { return m_scrollAnchor; }
+    int documentID() const { return m_documentID; }
+    int focusAddressRequest() const { return m_focusAddressRequest; }
+    int signInRequest() const { return m_signInRequest; }
+    bool isCreatingPage() const { return m_isCreatingPage; }
+    const std::optional<URL>& hoveredLink() const { return m_hoveredLink; }
+    bool showsDevTools() const { return m_showsDevTools; }
+    const std::optional<QString>& notice() const { return m_notice; }
+    const std::optional<QString>& linkingWords() const { return m_linkingWords; }
+    const PageSelection& pageSelection() const { return m_pageSelection; }
+    const std::optional<Publication>& lastPublication() const { return m_lastPublication; }
+    bool showsPublishedNotice() const { return m_showsPublishedNotice; }
+    const std::optional<PublicationChange>& pendingPublicationChange() const { return m_pendingPublicationChange; }
+    bool isShowingVersions() const { return m_isShowingVersions; }
+    const std::optional<SourceRequest>& keptVersionToShow() const { return m_keptVersionToShow; }
+    const std::optional<SourceRequest>& sourceToShow() const { return m_sourceToShow; }
+    const PrerenderedHandle& prerendered() const { return m_prerendered; }
+    const std::optional<int>& pendingRestore() const { return m_pendingRestore; }
+    const std::optional<URL>& pendingStart() const { return m_pendingStart; }
+    const Action& pendingLeave() const { return m_pendingLeave; }
+    const std::optional<PendingEdit>& pendingEdit() const { return m_pendingEdit; }
+    bool isCheckingFeed() const { return m_isCheckingFeed; }
+    const std::optional<PageFeed>& subscribeChoice() const { return m_subscribeChoice; }
+    const std::optional<URL>& feedToShare() const { return m_feedToShare; }
+
+    void setUrl(URL value);
+    void setAddressText(QString value);
+    void setPhase(Phase value);
+    void setPullProgress(double value);
+    void setPage(std::optional<LoadedPage> value);
+    void setDocument(MarkdownDocument value);
+    void setMetadata(PageMetadata value);
+    void setOutline(QList<OutlineItem> value);
+    void setParseTime(Duration value);
+    void setLoadTime(std::optional<Duration> value);
+    void setLoadStart(Instant value);
+    void setBackStack(QList<HistoryEntry> value);
+    void setForwardStack(QList<HistoryEntry> value);
+    void setRestoreOffset(std::optional<int> value);
+    void setTrail(std::optional<Trail> value);
+    void setTocPlace(std::optional<TOCPlace> value);
+    void setCurrentSection(std::optional<QString> value);
+    void setAccess(EditAccess value);
+    void setEditor(EditorHandle value);
+    void setAlert(std::optional<QString> value);
+    void setScrollAnchor(std::optional<QString> value);
+    void setDocumentID(int value);
+    void setFocusAddressRequest(int value);
+    void setSignInRequest(int value);
+    void setIsCreatingPage(bool value);
+    void setHoveredLink(std::optional<URL> value);
+    void setShowsDevTools(bool value);
+    void setNotice(std::optional<QString> value);
+    void setLinkingWords(std::optional<QString> value);
+    void setPageSelection(PageSelection value);
+    void setLastPublication(std::optional<Publication> value);
+    void setShowsPublishedNotice(bool value);
+    void setPendingPublicationChange(std::optional<PublicationChange> value);
+    void setIsShowingVersions(bool value);
+    void setKeptVersionToShow(std::optional<SourceRequest> value);
+    void setSourceToShow(std::optional<SourceRequest> value);
+    void setPrerendered(PrerenderedHandle value);
+    void setPendingRestore(std::optional<int> value);
+    void setPendingStart(std::optional<URL> value);
+    void setPendingLeave(Action value);
+    void setPendingEdit(std::optional<PendingEdit> value);
+    void setIsCheckingFeed(bool value);
+    void setSubscribeChoice(std::optional<PageFeed> value);
+    void setFeedToShare(std::optional<URL> value);
+
+    // The window, page view and desktop; none while the window is not shown.
+    // Not owned; the host outlives its model or clears itself first.
+    void setHost(BrowserHost* host) { m_host = host; }
+    const BrowserServices& services() const { return m_services; }
+    AddressCompleter& completer() { return m_completer; }
+    const QList<KeptPage>& keptPages() const { return m_keptPages; }
+    int navigations() const { return m_navigations; }
+    bool isLoadPending() const { return m_loadTask != nullptr; }
+
+    // Derived state.
+    QString windowTitle() const;
+    bool hasWordsSelected() const;
+    bool hasUnpublishedChanges() const;
+    HistoryEntry currentHistoryEntry() const;
+    History history() const { return {m_backStack, m_forwardStack}; }
+    // Whether `address` names the page shown, fragments aside.
+    bool isSamePage(const URL& address) const;
+    bool isHome() const;
+    // Nothing shown but the start page: no lists, no editor, the home page.
+    bool isBlankHome() const;
+    // The "homePage" setting when it is an "http", "https", "file" or
+    // "about" address, else "about:home".
+    static URL homeURL(const Settings& settings);
+
+    // Starting: loads `restored` (the page the window saved) when it is
+    // given, differs and has a shown scheme; else the waiting first address.
+    void start(const std::optional<URL>& restored);
+
+    // Navigation. None of these throws; refusals are told through `alert`.
+    void open(const URL& address, std::optional<Trail> trail, Arrival arrival);
+    void followLink(const URL& address, std::optional<Trail> trail, Arrival arrival);
+    // A link clicked in the page.
+    void openLink(const URL& address);
+    // Whether a link in the page shown may be followed, in this window or in
+    // a new tab or window: file links only from local files.
+    bool mayFollowFromPage(const URL& link) const;
+    void navigate(const URL& address, PageRequest::Reload reload, std::optional<int> restoreOffset, UseKept useKept,
+        Arrival arrival, Action onCommit = {});
+    void goBack(int steps);
+    void goForward(int steps);
+    void reload();
+    void stopLoading();
+    // A press on a link: its page may be fetched before the click.
+    void prepareFetch(const URL& address);
+    // The address field's Return.
+    void submitAddress();
+    void parseAddress(const QString& text);
+    // A theme file was renamed: every place that names it follows.
+    void replaceRenamedFile(const URL& oldAddress, const URL& newAddress);
+    // The page view drew the first screen of document `id`.
+    void noteFirstScreen(int id);
+
+    // Leaving with unpublished changes.
+    void leaveGuard(Action action);
+    void publishAndLeave();
+    void discardAndLeave();
+    // Publishes the editor's text; success ends the editing, failure
+    // shows the error and keeps the editor.
+    QCoro::Task<> publish(EditorHandle editor);
+
+    // Applying pages.
+    void applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime, const URL& requested,
+        PrerenderedHandle prerendered);
+    void showFailure(const URL& address, const std::exception_ptr& error);
+    // A local Markdown or text file small enough to read and parse at once.
+    std::optional<LoadedPage> quickLocalPage(const URL& address) const;
+    // The failure page's Markdown.
+    static QString unavailablePageText(const URL& address, const QString& description);
+
+Q_SIGNALS:
+    void urlChanged();
+    void addressTextChanged();
+    void phaseChanged();
+    void pullProgressChanged();
+    void pageChanged();
+    void documentChanged();
+    void metadataChanged();
+    void outlineChanged();
+    void parseTimeChanged();
+    void loadTimeChanged();
+    void loadStartChanged();
+    void backStackChanged();
+    void forwardStackChanged();
+    void restoreOffsetChanged();
+    void trailChanged();
+    void tocPlaceChanged();
+    void currentSectionChanged();
+    void accessChanged();
+    void editorChanged();
+    void alertChanged();
+    void scrollAnchorChanged();
+    void documentIDChanged();
+    void focusAddressRequestChanged();
+    void signInRequestChanged();
+    void isCreatingPageChanged();
+    void hoveredLinkChanged();
+    void showsDevToolsChanged();
+    void noticeChanged();
+    void linkingWordsChanged();
+    void pageSelectionChanged();
+    void lastPublicationChanged();
+    void showsPublishedNoticeChanged();
+    void pendingPublicationChangeChanged();
+    void isShowingVersionsChanged();
+    void keptVersionToShowChanged();
+    void sourceToShowChanged();
+    void prerenderedChanged();
+    void pendingRestoreChanged();
+    void pendingStartChanged();
+    void pendingLeaveChanged();
+    void pendingEditChanged();
+    void isCheckingFeedChanged();
+    void subscribeChoiceChanged();
+    void feedToShareChanged();
+
+private:
+    using TaskHandle = std::shared_ptr<std::stop_source>;
+
+    struct BeforeClick {
+        QList<HistoryEntry> back;
+        QList<HistoryEntry> forward;
+        std::optional<Trail> trail;
+        URL url;
+        QString addressText;
+        Phase phase;
+        std::optional<Duration> loadTime;
+    };
+
+    template<typename T>
+    void assign(T& stored, T value, void (BrowserModel::*changed)())
+    {
+        if (stored == value)
+            return;
+        stored = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
+    template<typename T>
+    void assignAlways(T& stored, T value, void (BrowserModel::*changed)())
+    {
+        stored = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
+
+    static TaskHandle newTask() { return std::make_shared<std::stop_source>(); }
+    static void cancel(TaskHandle& task);
+
+    // The navigation takes effect: saves the state left, runs its own
+    // change and shows the target as loading.
+    void commitNavigation(const Action& onCommit, const URL& target);
+    void runHeldClick();
+    void restoreBeforeClick();
+    void settleShownPage();
+    void afterLoad(const LoadedPage& page);
+    void finishPendingEdit(const LoadedPage& page);
+    void lookUpSiteFiles(const LoadedPage& page);
+    void noteVisit(const LoadedPage& page);
+    void showNotice(const QString& text);
+    std::optional<KeptPage> keptPage(const URL& target) const;
+    enum class Direction { back, forward };
+    void stepThrough(Direction direction, int steps);
+
+    static QCoro::Task<> holdClick(QPointer<BrowserModel> model, Clock* clock, std::stop_token stop);
+    static QCoro::Task<> completeLoad(QPointer<BrowserModel> model, std::shared_ptr<PageFetch> fetch,
+        Arrival arrival, URL requested, std::stop_token stop);
+    static QCoro::Task<> clearNotice(QPointer<BrowserModel> model, Clock* clock, QString text);
+    static QCoro::Task<> publishThenLeave(QPointer<BrowserModel> model, Action action);
+
+    URL m_url = aboutHomeURL();
+    QString m_addressText{};
+    Phase m_phase{};
+    double m_pullProgress = 0;
+    std::optional<LoadedPage> m_page{};
+    MarkdownDocument m_document{};
+    PageMetadata m_metadata = pageMetadata({}, std::nullopt);
+    QList<OutlineItem> m_outline{};
+    Duration m_parseTime{};
+    std::optional<Duration> m_loadTime{};
+    Instant m_loadStart{};
+    QList<HistoryEntry> m_backStack{};
+    QList<HistoryEntry> m_forwardStack{};
+    std::optional<int> m_restoreOffset{};
+    std::optional<Trail> m_trail{};
+    std::optional<TOCPlace> m_tocPlace{};
+    std::optional<QString> m_currentSection{};
+    EditAccess m_access{};
+    EditorHandle m_editor{};
+    std::optional<QString> m_alert{};
+    std::optional<QString> m_scrollAnchor{};
+    int m_documentID = 0;
+    int m_focusAddressRequest = 0;
+    int m_signInRequest = 0;
+    bool m_isCreatingPage = false;
+    std::optional<URL> m_hoveredLink{};
+    bool m_showsDevTools = false;
+    std::optional<QString> m_notice{};
+    std::optional<QString> m_linkingWords{};
+    PageSelection m_pageSelection{};
+    std::optional<Publication> m_lastPublication{};
+    bool m_showsPublishedNotice = false;
+    std::optional<PublicationChange> m_pendingPublicationChange{};
+    bool m_isShowingVersions = false;
+    std::optional<SourceRequest> m_keptVersionToShow{};
+    std::optional<SourceRequest> m_sourceToShow{};
+    PrerenderedHandle m_prerendered{};
+    std::optional<int> m_pendingRestore{};
+    std::optional<URL> m_pendingStart{};
+    Action m_pendingLeave{};
+    std::optional<PendingEdit> m_pendingEdit{};
+    bool m_isCheckingFeed = false;
+    std::optional<PageFeed> m_subscribeChoice{};
+    std::optional<URL> m_feedToShare{};
+
+    BrowserServices m_services;
+    BrowserHost* m_host = nullptr;
+    AddressCompleter m_completer;
+    QList<KeptPage> m_keptPages;
+    int m_navigations = 0;
+    TaskHandle m_loadTask;
+    TaskHandle m_holdTask;
+    TaskHandle m_linkLookup;
+    TaskHandle m_tocLookup;
+    Action m_heldClick;
+    std::optional<BeforeClick> m_beforeClick;
+    std::shared_ptr<PageFetch> m_prepared;
+};
+
+}  // namespace verrin

@@ -1,0 +1,24 @@
+#include "Verrin/browser/SignInService.h"
+
+namespace verrin {
+
+namespace {
+
+class NoSignIn final : public SignInService {
+public:
+    Session session(const QString&) const override { return SignedOut{}; }
+    int sessionChanges() const override { return 0; }
+    QCoro::Task<std::optional<QString>> validToken(QString, bool) override { co_return std::nullopt; }
+    void signOut(const QString&) override {}
+    std::optional<QString> userName(const QString&) const override { return std::nullopt; }
+};
+
+}  // namespace
+
+SignInService& SignInService::signedOut()
+{
+    static NoSignIn service;
+    return service;
+}
+
+}  // namespace verrin

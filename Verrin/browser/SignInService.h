@@ -1,0 +1,50 @@
+#pragma once
+
+// What the browser model asks of the sign-in manager: the sign-in state of a
+// site's origin, a valid access token, signing out, and a counter of sign-in
+// changes. The sign-in service of the editing subsystem implements it; until
+// then the program runs with `signedOut()`, the behaviour of a user who has
+// signed in nowhere.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace verrin {
+
+class SignInService {
+public:
+    struct SignedOut {
+        friend bool operator==(const SignedOut&, const SignedOut&) = default;
+    };
+    struct Token {
+        QString accessToken;
+        friend bool operator==(const Token&, const Token&) = default;
+    };
+    // A credential that expires within 30 seconds.
+    struct Expiring {
+        friend bool operator==(const Expiring&, const Expiring&) = default;
+    };
+    using Session = std::variant<SignedOut, Token, Expiring>;
+
+    virtual ~SignInService() = default;
+
+    // The state of the origin under `originKey` (see originKey()).
+    virtual Session session(const QString& originKey) const = 0;
+    // Raised whenever a credential is added or removed.
+    virtual int sessionChanges() const = 0;
+    // A token for the origin, refreshed when it is about to expire or when
+    // `force` is set; none without a credential or when the refresh fails,
+    // which signs the origin out. Never throws.
+    virtual QCoro::Task<std::optional<QString>> validToken(QString originKey, bool force) = 0;
+    virtual void signOut(const QString& originKey) = 0;
+    // The signed-in user's name at the origin, if any.
+    virtual std::optional<QString> userName(const QString& originKey) const = 0;
+
+    // Signed in nowhere: no tokens, no changes.
+    static SignInService& signedOut();
+};
+
+}  // namespace verrin

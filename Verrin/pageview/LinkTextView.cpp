@@ -1,0 +1,320 @@
+#include "Verrin/pageview/LinkTextView.h"
+
+#include "Verrin/pageview/PageScrollView.h"
+#include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageColumn.h"
+#include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/TextAttributes.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <cmath>
+
+namespace verrin {
+
+namespace {
+
+QTextCharFormat formatAt(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position >= fragment.position() && position < fragment.position() + fragment.length())
+            return fragment.charFormat();
+    }
+    return {};
+}
+
+// The text a run adds to a copy.
+void appendCopiedText(QString& out, const QTextBlock& block, const QTextFragment& fragment, int from, int to,
+                      QSet<QString>& formulas)
+{
+    const QTextCharFormat format = fragment.charFormat();
+    if (format.boolProperty(TextProperty::mathGap))
+        return;
+    if (format.objectType() == TextObject::picture) {
+        const auto picture =
+            format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+        if (picture)
+            out += picture->alt;
+        return;
+    }
+    if (format.objectType() == TextObject::formula) {
+        const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
+        // A formula split into pieces is copied once.
+        if (formula && !formulas.contains(formula->latex)) {
+            formulas.insert(formula->latex);
+            out += MathAttachment::markdown(formula->latex, formula->display);
+        }
+        return;
+    }
+    QString text = fragment.text().mid(from - fragment.position(), to - from);
+    if (tableRow(block))
+        text.replace(QChar::LineSeparator, u'\t');
+    const BlockDecoration* decoration = blockDecoration(block);
+    if (decoration && std::holds_alternative<BlockDecoration::Rule>(decoration->kind))
+        text.replace(QChar(0x200B), QStringLiteral("---"));
+    out += text;
+}
+
+}  // namespace
+
+LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
+{
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
+                            | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const auto url = URL::parse(link.toString(QUrl::FullyEncoded));
+        if (!url || !m_host)
+            return;
+        const auto modifiers = QGuiApplication::keyboardModifiers();
+        if (modifiers & Qt::ControlModifier)
+            m_host->openLink(*url, {LinkTarget::Kind::newTab, !(modifiers & Qt::ShiftModifier)});
+        else
+            m_host->openURL(*url);
+    });
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (m_host)
+            m_host->selectionChanged(textCursor().hasSelection(), selectedLink().has_value());
+    });
+}
+
+LinkTextView::~LinkTextView()
+{
+    // The document may outlive the view in someone else's hands; it must not
+    // keep asking a view that is gone for pictures.
+    detachPictures();
+}
+
+void LinkTextView::detachPictures()
+{
+    if (PageLayout* layout = pageLayout())
+        layout->setPictureSource(nullptr);
+}
+
+void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSource* pictures)
+{
+    detachPictures();
+    auto* layout = new PageLayout(document.get());
+    document->setDocumentMargin(0);
+    layout->setPictureSource(pictures);
+    document->setDocumentLayout(layout);
+    layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
+    setDocument(document.get());
+    m_document = std::move(document);
+    setHovered(std::nullopt);
+}
+
+PageLayout* LinkTextView::pageLayout() const
+{
+    return m_document ? qobject_cast<PageLayout*>(m_document->documentLayout()) : nullptr;
+}
+
+void LinkTextView::setMaxContentWidth(double width)
+{
+    m_maxContentWidth = width;
+    updateInsets();
+}
+
+void LinkTextView::updateInsets()
+{
+    if (PageLayout* layout = pageLayout())
+        layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
+}
+
+void LinkTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    updateInsets();
+}
+
+QPointF LinkTextView::documentPoint(const QPoint& point) const
+{
+    return QPointF(point) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRectF LinkTextView::visibleRect() const
+{
+    return QRectF(documentPoint(QPoint(0, 0)), QSizeF(viewport()->size()));
+}
+
+std::optional<int> LinkTextView::linkIndex(const QPoint& point) const
+{
+    const PageLayout* layout = pageLayout();
+    if (!layout)
+        return std::nullopt;
+    const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
+    if (position < 0 || position >= m_document->characterCount() - 1)
+        return std::nullopt;
+    if (!formatAt(*m_document, position).isAnchor())
+        return std::nullopt;
+    return position;
+}
+
+std::optional<URL> LinkTextView::linkURL(const QPoint& point) const
+{
+    const auto index = linkIndex(point);
+    if (!index)
+        return std::nullopt;
+    return URL::parse(formatAt(*m_document, *index).anchorHref());
+}
+
+bool LinkTextView::isOverText(const QPoint& point) const
+{
+    const PageLayout* layout = pageLayout();
+    if (!layout)
+        return false;
+    const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
+    if (position < 0)
+        return false;
+    const QTextBlock block = m_document->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid() || line.textLength() == 0)
+        return false;
+    // A picture or formula alone on its line is no text.
+    return line.textLength() > 2
+        || formatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
+}
+
+std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
+{
+    if (!m_document)
+        return std::nullopt;
+    const int position = textCursor().selectionStart();
+    if (position >= m_document->characterCount() - 1)
+        return std::nullopt;
+    const QTextCharFormat format = formatAt(*m_document, position);
+    if (!format.isAnchor())
+        return std::nullopt;
+    const auto url = URL::parse(format.anchorHref());
+    if (!url)
+        return std::nullopt;
+    // The link's whole run of characters.
+    int start = position;
+    int end = position + 1;
+    while (start > 0 && formatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
+        --start;
+    while (end < m_document->characterCount() - 1 && formatAt(*m_document, end).anchorHref() == format.anchorHref())
+        ++end;
+    return std::pair(*url, plainText(start, end));
+}
+
+QString LinkTextView::plainText(int from, int to) const
+{
+    if (!m_document || from < 0 || to > m_document->characterCount() - 1 || from > to)
+        return {};
+    QString out;
+    QSet<QString> formulas;
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (block.position() > from)
+            out += u'\n';
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                appendCopiedText(out, block, fragment, start, end, formulas);
+        }
+    }
+    out.replace(QChar::LineSeparator, u'\n');
+    return out;
+}
+
+QMimeData* LinkTextView::createMimeDataFromSelection() const
+{
+    // The view's own mime data fills in its plain text lazily, over ours, so
+    // only its rich text is taken from it.
+    const std::unique_ptr<QMimeData> rich(QTextBrowser::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    data->setHtml(rich->html());
+    const QTextCursor cursor = textCursor();
+    data->setText(plainText(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+void LinkTextView::updateCursor(bool overLink, bool overText)
+{
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : overText ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void LinkTextView::setHovered(const std::optional<URL>& url)
+{
+    if (url == m_hovered)
+        return;
+    m_hovered = url;
+    if (m_host)
+        m_host->linkHovered(url);
+}
+
+void LinkTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextBrowser::mouseMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    const auto link = linkURL(point);
+    updateCursor(link.has_value(), isOverText(point));
+    setHovered(link);
+}
+
+void LinkTextView::leaveEvent(QEvent* event)
+{
+    QTextBrowser::leaveEvent(event);
+    setHovered(std::nullopt);
+}
+
+void LinkTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (!(m_host && m_host->isEditing()) && PageScrollView::handleSpaceKey(*event, *this))
+        return;
+    QTextBrowser::keyPressEvent(event);
+}
+
+std::optional<int> LinkTextView::textOffset(double y) const
+{
+    PageLayout* layout = pageLayout();
+    if (!layout)
+        return std::nullopt;
+    layout->ensureLayoutDownTo(y);
+    return layout->blockPositionAt(y);
+}
+
+void LinkTextView::scrollToBlock(int offset, double margin)
+{
+    PageLayout* layout = pageLayout();
+    if (!layout || offset < 0 || offset >= m_document->characterCount())
+        return;
+    layout->ensureLayout(offset);
+    const QRectF rect = layout->blockBoundingRect(m_document->findBlock(offset));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(int(std::ceil(std::max(rect.top() - margin, 0.0))));
+}
+
+void LinkTextView::scrollToOffset(int offset, double margin)
+{
+    scrollToBlock(offset, margin);
+    // Layout that finishes in between can move the place; go there again.
+    QTimer::singleShot(0, this, [this, offset, margin] { scrollToBlock(offset, margin); });
+}
+
+int LinkTextView::bottomOffset() const
+{
+    return textOffset(visibleRect().bottom() - 1).value_or(m_document ? m_document->characterCount() - 1 : 0);
+}
+
+}  // namespace verrin

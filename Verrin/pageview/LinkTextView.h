@@ -1,0 +1,80 @@
+#pragma once
+
+// The read-only text view of a rendered page: laid out by a PageLayout in a
+// centred column, with link hover reporting, the cursor that fits what is
+// under the pointer (hand, I-beam, arrow), and copies in the reader's text
+// (pictures as their description, formulas as TeX, table cells separated
+// by tabs, rules as "---").
+
+#include "Verrin/rendering/PageLayout.h"
+#include "base/URL.h"
+
+#include <QTextBrowser>
+
+#include <memory>
+#include <optional>
+
+namespace verrin {
+
+class PageViewHost;
+class PictureSource;
+
+class LinkTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit LinkTextView(QWidget* parent = nullptr);
+    ~LinkTextView() override;
+
+    void setHost(PageViewHost* host) { m_host = host; }
+    PageViewHost* host() const { return m_host; }
+    // Shows `document`, laid out by a new PageLayout with its pictures from
+    // `pictures` (not owned: it must outlive the page or be detached first).
+    void setPage(std::shared_ptr<QTextDocument> document, PictureSource* pictures);
+    void detachPictures();
+    PageLayout* pageLayout() const;
+
+    QString pageTheme = QStringLiteral("standard");
+    double maxContentWidth() const { return m_maxContentWidth; }
+    void setMaxContentWidth(double width);
+
+    // The reader's text of the characters from `from` to `to`; empty when
+    // the range is not inside the text.
+    QString plainText(int from, int to) const;
+    // Under a point in viewport coordinates.
+    std::optional<int> linkIndex(const QPoint& point) const;
+    std::optional<URL> linkURL(const QPoint& point) const;
+    bool isOverText(const QPoint& point) const;
+    // The link at the start of the selection and the link's whole text.
+    std::optional<std::pair<URL, QString>> selectedLink() const;
+    std::optional<URL> hovered() const { return m_hovered; }
+
+    // The start of the paragraph at document position y, or none.
+    std::optional<int> textOffset(double y) const;
+    // Brings the paragraph holding `offset` to the top, `margin` below the edge.
+    void scrollToOffset(int offset, double margin);
+    // The paragraph at the bottom edge of the visible area.
+    int bottomOffset() const;
+    // The visible area in document coordinates.
+    QRectF visibleRect() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void updateInsets();
+    void scrollToBlock(int offset, double margin);
+    void updateCursor(bool overLink, bool overText);
+    void setHovered(const std::optional<URL>& url);
+    QPointF documentPoint(const QPoint& point) const;
+
+    PageViewHost* m_host = nullptr;
+    std::shared_ptr<QTextDocument> m_document;
+    double m_maxContentWidth = 760;
+    std::optional<URL> m_hovered;
+};
+
+}  // namespace verrin

@@ -1,0 +1,201 @@
+#include "Verrin/pageview/MarkdownView.h"
+
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/PageScrollView.h"
+#include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/ImageCache.h"
+#include "Verrin/rendering/PagePictures.h"
+#include "Verrin/rendering/PageColumn.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+
+namespace verrin {
+
+namespace {
+
+// How far below the top edge an anchor's heading comes to stand.
+constexpr double anchorMargin = 12;
+// A text fragment directive's prefix in an address's fragment.
+constexpr QStringView textDirective = u":~:text=";
+
+}  // namespace
+
+bool MarkdownView::Key::operator==(const Key& other) const
+{
+    return document == other.document && base == other.base && zoom == other.zoom && theme == other.theme;
+}
+
+MarkdownView::MarkdownView(QWidget* parent)
+    : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_textView);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::updateSection);
+}
+
+MarkdownView::~MarkdownView()
+{
+    // The text view scrolls while it is destroyed, after this view's part is gone.
+    disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
+    m_textView->detachPictures();
+}
+
+void MarkdownView::setHost(PageViewHost* host)
+{
+    m_host = host;
+    m_textView->setHost(host);
+}
+
+ImageCache& MarkdownView::imageCache() const
+{
+    return m_imageCache ? *m_imageCache : ImageCache::shared();
+}
+
+void MarkdownView::update(const Inputs& inputs)
+{
+    if (m_host && m_host->refreshes()) {
+        m_scrollView->onRefresh = [host = m_host] { host->pageRefresh(); };
+        m_scrollView->onPull = [host = m_host](double progress) { host->pagePull(progress); };
+    } else {
+        m_scrollView->onRefresh = nullptr;
+        m_scrollView->onPull = nullptr;
+    }
+    m_scrollView->setDocumentID(inputs.documentID);
+    m_textView->setMaxContentWidth(PageColumn::width(inputs.theme) * inputs.zoom);
+    if (!(m_theme && *m_theme == inputs.theme))
+        applyTheme(inputs.theme);
+    m_textView->pageTheme = inputs.theme.id;
+    if (m_host)
+        m_host->registerPageView(m_textView);
+    renderDocument(inputs);
+    if (m_documentID != inputs.documentID)
+        showNewDocument(inputs);
+    if (inputs.scrollAnchor)
+        scrollToAnchor(*inputs.scrollAnchor);
+}
+
+void MarkdownView::applyTheme(const Theme& theme)
+{
+    m_theme = theme;
+    QPalette palette = m_textView->palette();
+    const QPalette standard = QApplication::palette(m_textView);
+    if (theme.background) {
+        palette.setColor(QPalette::Base, theme.resolved(*theme.background));
+        QColor selection = theme.resolved(theme.accent);
+        selection.setAlphaF(0.32f);
+        palette.setColor(QPalette::Highlight, selection);
+    } else {
+        palette.setColor(QPalette::Base, standard.color(QPalette::Base));
+        palette.setColor(QPalette::Highlight, standard.color(QPalette::Highlight));
+    }
+    // Selected text keeps its colours; only the ground under it changes.
+    palette.setColor(QPalette::HighlightedText, theme.resolved(theme.text));
+    palette.setColor(QPalette::Text, theme.resolved(theme.text));
+    m_textView->setPalette(palette);
+}
+
+bool MarkdownView::renderDocument(const Inputs& inputs)
+{
+    Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
+    if (m_rendered == key && m_documentID == inputs.documentID)
+        return false;
+    // The same page in a new theme or zoom keeps the paragraph at the top.
+    int position = 0;
+    if (m_rendered && m_rendered->document == inputs.document && m_documentID == inputs.documentID) {
+        const double y = m_textView->visibleRect().top();
+        if (y - PageColumn::verticalInset > 1)
+            position = m_textView->textOffset(y).value_or(0);
+    }
+    DocumentRenderer::Output output;
+    if (inputs.prerendered && inputs.prerendered->key == key) {
+        output = inputs.prerendered->output;
+    } else {
+        output = DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
+                                          inputs.theme, inputs.zoom);
+        ++m_renderCount;
+    }
+    m_anchors = output.anchors;
+    m_sections.clear();
+    for (auto anchor = output.anchors.begin(); anchor != output.anchors.end(); ++anchor)
+        m_sections.emplace_back(anchor.value(), anchor.key());
+    std::sort(m_sections.begin(), m_sections.end());
+    m_section.reset();
+    m_rendered = std::move(key);
+    auto pictures = std::make_unique<PagePictures>(imageCache());
+    m_textView->setPage(output.text, pictures.get());
+    m_pictures = std::move(pictures);
+    QTextCursor cursor(m_textView->document());
+    m_textView->setTextCursor(cursor);
+    if (position > 0)
+        m_textView->scrollToOffset(position, 0);
+    return true;
+}
+
+void MarkdownView::showNewDocument(const Inputs& inputs)
+{
+    m_documentID = inputs.documentID;
+    m_textView->verticalScrollBar()->setValue(0);
+    if (inputs.restoreOffset && *inputs.restoreOffset >= 1)
+        m_textView->scrollToOffset(*inputs.restoreOffset, 0);
+    if (!m_host)
+        return;
+    // Reported once the pictures that were loading have arrived or failed.
+    QPointer<MarkdownView> self(this);
+    const int documentID = m_documentID;
+    [](QPointer<MarkdownView> self, int documentID) -> QCoro::Task<void> {
+        co_await self->imageCache().waitForLoads();
+        if (self && self->m_host)
+            self->m_host->firstScreenLoaded(documentID);
+    }(self, documentID);
+}
+
+void MarkdownView::scrollToAnchor(const QString& anchor)
+{
+    const QString slug = anchor.toLower();
+    if (const auto found = m_anchors.constFind(slug); found != m_anchors.constEnd()) {
+        m_textView->scrollToOffset(*found, anchorMargin);
+    } else if (slug.startsWith(textDirective)) {
+        // The passage's first words, up to any further part of the directive.
+        const QString words =
+            QUrl::fromPercentEncoding(slug.mid(textDirective.size()).section(u',', 0, 0).section(u'&', 0, 0).toUtf8());
+        const QTextCursor found = words.isEmpty() ? QTextCursor() : m_textView->document()->find(words);
+        if (!found.isNull()) {
+            m_textView->scrollToOffset(found.selectionStart(), anchorMargin);
+            m_textView->setTextCursor(found);
+        }
+    }
+    QTimer::singleShot(0, this, [this] { Q_EMIT scrollAnchorHandled(); });
+}
+
+void MarkdownView::updateSection()
+{
+    if (m_sections.empty())
+        return;
+    const QRectF visible = m_textView->visibleRect();
+    const double height = m_textView->document()->documentLayout()->documentSize().height();
+    const int position = visible.bottom() >= height - 1
+        ? m_textView->bottomOffset()
+        : m_textView->textOffset(visible.top() + 24).value_or(0);
+    QString slug = m_sections.front().second;
+    for (const auto& [offset, name] : m_sections)
+        if (offset <= position + 1)
+            slug = name;
+    if (slug == m_section)
+        return;
+    m_section = slug;
+    if (m_host)
+        m_host->sectionChanged(slug);
+}
+
+}  // namespace verrin

@@ -1,0 +1,96 @@
+#pragma once
+
+// The view of a rendered page: a LinkTextView with its PageScrollView, kept
+// in line with its inputs. A new rendering is made only when the document,
+// base address, zoom or theme changed, or for a new document number; the
+// browser model's rendering made ahead of time is taken when its key
+// matches. Switching theme or zoom keeps the paragraph at the top in place;
+// a new document starts at its top or at the offset it was left at.
+
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/Theme.h"
+#include "markdown/MarkdownDocument.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verrin {
+
+class LinkTextView;
+class PageScrollView;
+class ImageCache;
+class PagePictures;
+class PageViewHost;
+
+class MarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    // What a rendering was made from.
+    struct Key {
+        MarkdownDocument document;
+        std::optional<URL> base;
+        double zoom = 1;
+        Theme theme;
+        bool operator==(const Key& other) const;
+    };
+    struct Prerendered {
+        Key key;
+        DocumentRenderer::Output output;
+    };
+    struct Inputs {
+        MarkdownDocument document;
+        std::optional<URL> baseURL;
+        int documentID = 0;  // another number is another page; the editor's preview stays 0
+        std::optional<int> restoreOffset;
+        std::optional<Prerendered> prerendered;
+        double zoom = 1;
+        Theme theme = Theme::standard();
+        // A heading anchor or text fragment to scroll to once; see scrollAnchorHandled.
+        std::optional<QString> scrollAnchor;
+    };
+
+    explicit MarkdownView(QWidget* parent = nullptr);
+    ~MarkdownView() override;
+
+    void setHost(PageViewHost* host);
+    // Where pictures come from: the shared cache unless set; not owned.
+    void setImageCache(ImageCache& cache) { m_imageCache = &cache; }
+    // Brings the view in line with `inputs`.
+    void update(const Inputs& inputs);
+
+    LinkTextView& textView() const { return *m_textView; }
+    PageScrollView& scrollView() const { return *m_scrollView; }
+    // How many renderings the view has made itself.
+    int renderCount() const { return m_renderCount; }
+
+Q_SIGNALS:
+    // The scroll anchor was acted on; the owner sets its anchor back to none.
+    void scrollAnchorHandled();
+
+private:
+    bool renderDocument(const Inputs& inputs);
+    void showNewDocument(const Inputs& inputs);
+    void scrollToAnchor(const QString& anchor);
+    void applyTheme(const Theme& theme);
+    void updateSection();
+    ImageCache& imageCache() const;
+
+    LinkTextView* m_textView;
+    PageScrollView* m_scrollView;
+    PageViewHost* m_host = nullptr;
+    ImageCache* m_imageCache = nullptr;
+    // Each rendering asks the cache afresh, so failed pictures are tried again.
+    std::unique_ptr<PagePictures> m_pictures;
+    std::optional<Theme> m_theme;
+    std::optional<Key> m_rendered;
+    QHash<QString, int> m_anchors;
+    std::vector<std::pair<int, QString>> m_sections;  // ascending by offset
+    std::optional<QString> m_section;
+    int m_documentID = 0;
+    int m_renderCount = 0;
+};
+
+}  // namespace verrin

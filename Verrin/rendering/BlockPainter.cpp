@@ -1,0 +1,260 @@
+#include "Verrin/rendering/BlockPainter.h"
+
+#include "Verrin/rendering/TextAttributes.h"
+#include "base/UnicodeText.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verrin {
+
+namespace {
+
+using Element = ThemeSheet::Element;
+
+QString key(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// A heading level's own setting, else the common headings setting, in the
+// page's sheet and then the default sheet.
+std::optional<ThemeSheet::Value> headingSetting(const Theme& theme, long long level, const QString& name)
+{
+    const auto element = Element(int(Element::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1);
+    for (const ThemeSheet* sheet : {&theme.sheet, &Theme::defaultSheet()})
+        for (Element candidate : {element, Element::headings})
+            if (auto value = sheet->themeValue(candidate, name))
+                return value;
+    return std::nullopt;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+struct Edges {
+    double left;   // L: the decoration's left edge
+    double width;  // W: from L to the column's right edge
+};
+
+void paintCode(QPainter& painter, const BlockDecoration::Code& code, const BlockDecoration& decoration,
+               const BlockFrame& frame, Edges edges)
+{
+    const Theme& theme = decoration.theme;
+    const double z = decoration.zoom;
+    const QRectF background(edges.left, frame.lines.top() - 10 * z, edges.width, frame.lines.height() + 20 * z);
+    if (const auto color = theme.backgroundColor(Element::codeBlock, theme.fill.withAlphaFactor(0.06))) {
+        QPainterPath path;
+        path.addRoundedRect(background, 8 * z, 8 * z);
+        painter.fillPath(path, theme.resolved(*color));
+    }
+    if (!code.language || code.language->isEmpty())
+        return;
+    const QFont font = theme.codeFont(Element::codeBlock, 10 * z, QFont::Normal);
+    const QFontMetricsF metrics(font);
+    const double labelWidth = metrics.horizontalAdvance(*code.language);
+    painter.setFont(font);
+    painter.setPen(theme.resolved(theme.tertiary));
+    painter.drawText(QPointF(background.right() - labelWidth - 8 * z, background.top() + 5 * z + metrics.ascent()),
+                     *code.language);
+}
+
+void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underline,
+                    const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
+{
+    const Theme& theme = decoration.theme;
+    const auto border = Theme::border(headingSetting(theme, underline.level, key("border-bottom")), theme.separator, 1);
+    if (!(border.width > 0))
+        return;
+    const double z = decoration.zoom;
+    painter.fillRect(QRectF(edges.left, std::round(frame.lines.bottom() + 8 * z), edges.width,
+                            std::max(std::round(z * border.width), 1.0)),
+                     theme.resolved(border.color));
+}
+
+void paintRule(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
+{
+    const Theme& theme = decoration.theme;
+    const ThemeColor color = Theme::color(theme.setting(Element::rule, key("color"))).value_or(theme.separator);
+    // One pixel at every zoom: a rule is a hairline, not a bar.
+    painter.fillRect(QRectF(edges.left, std::round(frame.lines.center().y()), edges.width, 1), theme.resolved(color));
+}
+
+void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration& decoration, const BlockFrame& frame,
+                   Edges edges, const TableColumns& columns)
+{
+    const Theme& theme = decoration.theme;
+    const double z = decoration.zoom;
+    const double g = row.geometry->zoom;
+    const bool header = row.index == 0;
+    const bool last = row.index == row.geometry->rowCount - 1;
+    const double top = header ? frame.lines.top() - 7 * g : frame.top;
+    const double bottom = last ? frame.lines.bottom() + 7 * g : frame.bottom;
+    const QRectF band(edges.left + columns.left, top, columns.total, bottom - top);
+    // The frame reaches past the band unless the row ends the table, so only
+    // the table's outer corners show rounded.
+    const QRectF outline = band.adjusted(0, header ? 0 : -16 * z, 0, last ? 0 : 16 * z).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(outline, 8 * z, 8 * z);
+    const double hairline = 1 / std::max(painter.deviceTransform().m11(), 1.0);
+    const QColor separator = theme.resolved(theme.separator);
+
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    const auto headerColor = Theme::color(theme.setting(Element::table, key("header")));
+    if (header && headerColor) {
+        painter.fillPath(path, theme.resolved(*headerColor));
+    } else {
+        const double alpha = header ? 0.055 : (row.index % 2 == 0 && theme.isOn(Element::table, key("stripes")) ? 0.022 : 0);
+        if (alpha > 0)
+            painter.fillPath(path, withAlpha(theme.resolved(theme.fill), alpha));
+    }
+    for (size_t i = 1; i < columns.x.size(); ++i)
+        painter.fillRect(QRectF(edges.left + columns.x[i], band.top(), hairline, band.height()),
+                         withAlpha(separator, 0.3));
+    if (!last)
+        painter.fillRect(QRectF(band.left(), band.bottom() - hairline, band.width(), hairline),
+                         withAlpha(separator, header ? 0.8 : 0.5));
+    painter.restore();
+
+    painter.save();
+    painter.setClipRect(band.adjusted(-1, 0, 1, 0), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, QPen(separator, 1));
+    painter.restore();
+}
+
+void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame)
+{
+    const auto style = decoration.theme.quoteBar();
+    const double barWidth = decoration.zoom * style.width;
+    if (!(barWidth > 0))
+        return;
+    const QColor color = decoration.theme.resolved(style.color);
+    const double z = decoration.zoom;
+    for (double x : decoration.bars) {
+        const bool above = decoration.barsAbove.contains(x);
+        const bool below = decoration.barsBelow.contains(x);
+        const double top = above ? frame.top : frame.lines.top() - 2 * z;
+        const double bottom = below ? frame.bottom : frame.lines.bottom() + 2 * z;
+        const QRectF bar(frame.containerLeft + x, top, barWidth, bottom - top);
+        const double radius = std::min(bar.height(), barWidth) / 2;
+        QPainterPath path;
+        path.addRoundedRect(bar, radius, radius);
+        // A bar that goes on into the next or previous paragraph gets square
+        // ends there, so the paragraphs' pieces join into one bar.
+        if (above)
+            path.addRect(QRectF(bar.left(), bar.top() - 0.5, barWidth, barWidth));
+        if (below)
+            path.addRect(QRectF(bar.left(), bar.bottom() - barWidth, barWidth, barWidth + 0.5));
+        path.setFillRule(Qt::WindingFill);
+        painter.fillPath(path, color);
+    }
+}
+
+void paintInlineCode(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration)
+{
+    const Theme& theme = decoration.theme;
+    const auto color = theme.backgroundColor(Element::code, theme.fill.withAlphaFactor(0.075));
+    if (!color)
+        return;
+    const double z = decoration.zoom;
+    const QTextLayout& layout = *block.layout();
+    const QString text = block.text();
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        const QTextCharFormat format = piece.charFormat();
+        if (!format.boolProperty(TextProperty::inlineCode))
+            continue;
+        const int start = piece.position() - block.position();
+        const int end = start + piece.length();
+        const QFontMetricsF metrics(format.font());
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int from = std::max(start, line.textStart());
+            int to = std::min(end, line.textStart() + line.textLength());
+            while (to > from && (isWhiteSpace(text.at(to - 1).unicode()) || text.at(to - 1) == QChar::LineSeparator))
+                --to;
+            if (to <= from)
+                continue;
+            const double x1 = line.cursorToX(from);
+            const double x2 = line.cursorToX(to);
+            const double baseline = layout.position().y() + line.y() + line.ascent();
+            QPainterPath path;
+            path.addRoundedRect(QRectF(layout.position().x() + x1 - 3 * z, baseline - metrics.ascent() - 1.5 * z,
+                                       x2 - x1 + 6 * z, metrics.ascent() + metrics.descent() + 3 * z),
+                                4 * z, 4 * z);
+            painter.fillPath(path, theme.resolved(*color));
+        }
+    }
+}
+
+void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration, Edges edges)
+{
+    const QTextLayout& layout = *block.layout();
+    if (layout.lineCount() == 0)
+        return;
+    const Theme& theme = decoration.theme;
+    const double z = decoration.zoom;
+    const QTextLine first = layout.lineAt(0);
+    const double side = 15 * z;
+    const QRectF box(edges.left - 8 * z - side, layout.position().y() + first.y() + first.ascent() - 12.5 * z, side,
+                     side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!*decoration.task) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withAlpha(theme.resolved(theme.secondary), 0.6), 1.3 * z));
+        const double inset = 0.65 * z;
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 3.5 * z, 3.5 * z);
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(box, 4 * z, 4 * z);
+        painter.fillPath(path, theme.resolved(theme.accent));
+        const QColor mark = theme.background ? theme.resolved(*theme.background) : QColor(Qt::white);
+        painter.setPen(QPen(mark, 2 * z, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF points[] = {{box.left() + 3.8 * z, box.center().y() + 0.2 * z},
+                                  {box.left() + 6.4 * z, box.bottom() - 4 * z},
+                                  {box.right() - 3.6 * z, box.top() + 4 * z}};
+        painter.drawPolyline(points, 3);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration,
+                          const BlockFrame& frame, const TableColumns* columns)
+{
+    if (frame.lines.isEmpty())
+        return;
+    const double left = frame.containerLeft + decoration.indent;
+    const Edges edges{left, frame.containerRight - left};
+    painter.save();
+    if (const auto* code = std::get_if<BlockDecoration::Code>(&decoration.kind)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintCode(painter, *code, decoration, frame, edges);
+    } else if (const auto* underline = std::get_if<BlockDecoration::Underline>(&decoration.kind)) {
+        paintUnderline(painter, *underline, decoration, frame, edges);
+    } else if (std::holds_alternative<BlockDecoration::Rule>(decoration.kind)) {
+        paintRule(painter, decoration, frame, edges);
+    } else if (const auto* row = std::get_if<BlockDecoration::TableRow>(&decoration.kind); row && columns) {
+        paintTableRow(painter, *row->row, decoration, frame, edges, *columns);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!decoration.bars.empty())
+        paintQuoteBars(painter, decoration, frame);
+    if (decoration.hasInlineCode)
+        paintInlineCode(painter, block, decoration);
+    if (decoration.task)
+        paintTaskBox(painter, block, decoration, edges);
+    painter.restore();
+}
+
+}  // namespace verrin

@@ -1,0 +1,29 @@
+#pragma once
+
+// The plain text of a selection copied from a rendered page, built run by
+// run: pictures give their descriptions, a formula its TeX source once however
+// many pieces it was split into, the filler beside formulas nothing, and the
+// cells of a table row are joined by tabs. GUI thread only.
+
+#include <QSet>
+#include <QString>
+
+class QTextBlock;
+class QTextCharFormat;
+
+namespace verrin {
+
+class CopiedText {
+public:
+    // Appends the copy text of one run: `characters` carrying `format`,
+    // inside `block`.
+    void appendCopiedText(const QTextBlock& block, const QTextCharFormat& format, QStringView characters);
+    // The text so far, with line and paragraph separators as line feeds.
+    QString text() const;
+
+private:
+    QString m_text;
+    QSet<const QChar*> m_formulas;  // the sources of the formulas already given
+};
+
+}  // namespace verrin

@@ -1,0 +1,29 @@
+#include "Verrin/rendering/FormatCache.h"
+
+namespace verrin {
+
+QTextCharFormat FormatCache::fontFormat(const QFont& font)
+{
+    auto found = m_fonts.constFind(font);
+    if (found == m_fonts.constEnd()) {
+        QTextCharFormat made;
+        made.setFont(font, QTextCharFormat::FontPropertiesAll);
+        found = m_fonts.insert(font, made);
+    }
+    return *found;
+}
+
+QTextCharFormat FormatCache::runFormat(const RunKey& key, const std::function<QTextCharFormat()>& make)
+{
+    auto found = m_runs.constFind(key);
+    if (found == m_runs.constEnd())
+        found = m_runs.insert(key, make());
+    return *found;
+}
+
+size_t qHash(const FormatCache::RunKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.font, quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style, key.link);
+}
+
+}  // namespace verrin

@@ -1,0 +1,42 @@
+#pragma once
+
+// Character formats made once per rendering and shared by every run that
+// needs the same one: QTextCharFormat::setFont writes more than a dozen
+// properties one at a time, and a page's thousands of runs use only a
+// handful of fonts and styles. One instance belongs to one rendering and its
+// thread.
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QTextCharFormat>
+
+#include <functional>
+
+namespace verrin {
+
+class FormatCache {
+public:
+    // What decides the format of an inline run.
+    struct RunKey {
+        QFont font;
+        QColor light;  // the run colour's light and dark parts
+        QColor dark;
+        int style = 0;  // the style's flags, one bit each
+        QString link;
+        friend bool operator==(const RunKey&, const RunKey&) = default;
+    };
+
+    // A format with `font` set in full; copies share its data until changed.
+    QTextCharFormat fontFormat(const QFont& font);
+    // The format of runs with `key`, made by `make` the first time.
+    QTextCharFormat runFormat(const RunKey& key, const std::function<QTextCharFormat()>& make);
+
+private:
+    QHash<QFont, QTextCharFormat> m_fonts;
+    QHash<RunKey, QTextCharFormat> m_runs;
+};
+
+size_t qHash(const FormatCache::RunKey& key, size_t seed = 0) noexcept;
+
+}  // namespace verrin

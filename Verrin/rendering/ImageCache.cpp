@@ -1,0 +1,151 @@
+#include "Verrin/rendering/ImageCache.h"
+
+#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/RedirectGuard.h"
+#include "Verrin/loading/RequestError.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+
+namespace verrin {
+
+namespace {
+
+// QCache counts in whole units; one unit is a KiB of pixels.
+constexpr qint64 costUnit = 1024;
+
+}  // namespace
+
+ImageCache::ImageCache(PageSession& session, PageSession& tokenSession)
+    : m_session(&session), m_tokenSession(&tokenSession), m_cache(costLimit / costUnit)
+{
+    // The decoder's bound is process-wide, so it is set here and not by
+    // the decoding threads.
+    QImageReader::setAllocationLimit(decoderAllocationLimit);
+}
+
+ImageCache::~ImageCache() = default;
+
+ImageCache& ImageCache::shared()
+{
+    static ImageCache* cache = new ImageCache(PageSession::pageSession(), PageSession::tokenSession());
+    return *cache;
+}
+
+qint64 ImageCache::cost(const QImage& image)
+{
+    return 4 * qint64(image.width()) * qint64(image.height());
+}
+
+std::optional<QImage> ImageCache::decode(const QByteArray& body)
+{
+    if (body.isEmpty() || body.size() > maxBody)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
+        return std::nullopt;
+    return image;
+}
+
+bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    // Only a local page may show local pictures.
+    return url.scheme == u"file" && pageOrigin != QStringLiteral("file://");
+}
+
+std::optional<QImage> ImageCache::cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    if (refusesFile(url, pageOrigin))
+        return std::nullopt;
+    const Entry* entry = m_cache.object(url.toString());
+    if (!entry || (m_reloadTime && entry->time < *m_reloadTime))
+        return std::nullopt;
+    return entry->image;
+}
+
+void ImageCache::load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished)
+{
+    if (refusesFile(url, pageOrigin)) {
+        finished(std::nullopt);
+        return;
+    }
+    const QString key = url.toString();
+    const bool started = m_inflight.contains(key);
+    m_inflight[key].push_back(std::move(finished));
+    if (!started)
+        fetch(url, pageOrigin);
+}
+
+QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
+{
+    QPointer<ImageCache> self(this);
+    const QString key = url.toString();
+    QByteArray body;
+    if (url.scheme == u"file") {
+        QFile file(toQUrl(url).toLocalFile());
+        if (file.open(QIODevice::ReadOnly) && file.size() <= maxBody)
+            body = file.read(maxBody);
+    } else if (url.scheme == u"http" || url.scheme == u"https") {
+        QNetworkRequest request(toQUrl(url));
+        request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
+        auto policy = PageSession::CachePolicy::protocol;
+        if (const Entry* entry = m_cache.object(key); entry && m_reloadTime && entry->time < *m_reloadTime)
+            policy = PageSession::CachePolicy::revalidate;
+        std::optional<QString> token;
+        if (pageOrigin && originKey(url) == *pageOrigin && m_tokens && PageLoader::mayCarryToken(url))
+            token = m_tokens(*pageOrigin);
+        PageSession* session = m_session;
+        if (token) {
+            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            policy = PageSession::CachePolicy::revalidate;
+            session = m_tokenSession;
+        }
+        try {
+            const PageSession::BodyLimit limit = [](const QByteArray&) { return maxBody; };
+            HTTPAnswer answer = co_await session->fetch(request, policy, RedirectGuard::shared(), limit, {});
+            // A failed answer shows the failed state, whatever its body.
+            if (answer.response.status >= 200 && answer.response.status < 300)
+                body = std::move(answer.body);
+        } catch (const RequestError&) {
+        }
+    }
+    std::optional<QImage> image;
+    if (!body.isEmpty()) {
+        // Named, not a temporary of the co_await expression: GCC 12 destroys
+        // such temporaries twice.
+        QFuture<std::optional<QImage>> decoding = QtConcurrent::run(&ImageCache::decode, body);
+        image = co_await decoding;
+    }
+    if (!self)
+        co_return;
+    if (image)
+        m_cache.insert(key, new Entry{*image, std::chrono::steady_clock::now()},
+                       std::max<qint64>(cost(*image) / costUnit, 1));
+    const std::vector<Finished> waiting = m_inflight.take(key);
+    for (const Finished& finished : waiting)
+        finished(image);
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<void> ImageCache::waitForLoads()
+{
+    while (!m_inflight.isEmpty())
+        co_await qCoro(this, &ImageCache::loadFinished);
+}
+
+}  // namespace verrin

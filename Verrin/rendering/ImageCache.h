@@ -1,0 +1,85 @@
+#pragma once
+
+// The process-wide cache of page pictures: one fetch per address at a time,
+// however many attachments show it; decoding on a worker thread; at most
+// 256 MiB of decoded pixels kept, the least recently used dropped first.
+// A bearer token goes only with pictures on the page's own origin. All of
+// it lives on the GUI thread.
+
+#include "base/URL.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace verrin {
+
+class PageSession;
+
+class ImageCache : public QObject {
+    Q_OBJECT
+public:
+    // The pixels kept, 4 bytes each, so the cache cannot take all memory.
+    static constexpr qint64 costLimit = 256LL * 1024 * 1024;
+    // A longer body is no picture worth waiting for.
+    static constexpr qint64 maxBody = 32LL * 1024 * 1024;
+    // A picture that would decode to more pixels is refused unread.
+    static constexpr qint64 maxPixels = 100'000'000;
+    // The decoder's own bound, in MiB, above what maxPixels needs.
+    static constexpr int decoderAllocationLimit = 512;
+    static constexpr std::chrono::seconds requestTimeout{60};
+
+    // The user's token for an origin key, when signed in there.
+    using TokenSource = std::function<std::optional<QString>(const QString& origin)>;
+    using Finished = std::function<void(std::optional<QImage>)>;
+
+    ImageCache(PageSession& session, PageSession& tokenSession);
+    ~ImageCache() override;
+    static ImageCache& shared();
+
+    void setTokenSource(TokenSource tokens) { m_tokens = std::move(tokens); }
+    // Pictures stored before this instant are stale: fetched again with revalidation.
+    void setReloadTime(std::chrono::steady_clock::time_point time) { m_reloadTime = time; }
+
+    // Starts or joins the load of `url` for a page of `pageOrigin`;
+    // `finished` runs on the GUI thread with the picture or none.
+    void load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished);
+    // The fresh cached picture of `url`, or none.
+    std::optional<QImage> cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const;
+    bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
+    // Returns when no load is in flight.
+    QCoro::Task<void> waitForLoads();
+
+    // The cost of a picture in the cache: its pixels, 4 bytes each.
+    static qint64 cost(const QImage& image);
+    // The picture in `body`, or none for no picture or one past the bounds.
+    static std::optional<QImage> decode(const QByteArray& body);
+
+Q_SIGNALS:
+    void loadFinished();
+
+private:
+    struct Entry {
+        QImage image;
+        std::chrono::steady_clock::time_point time;
+    };
+    QCoro::Task<void> fetch(URL url, std::optional<QString> pageOrigin);
+    bool refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const;
+
+    PageSession* m_session;
+    PageSession* m_tokenSession;
+    TokenSource m_tokens;
+    std::optional<std::chrono::steady_clock::time_point> m_reloadTime;
+    QCache<QString, Entry> m_cache;
+    QHash<QString, std::vector<Finished>> m_inflight;
+};
+
+}  // namespace verrin

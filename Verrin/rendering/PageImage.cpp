@@ -1,0 +1,34 @@
+#include "Verrin/rendering/PageImage.h"
+
+#include "Verrin/rendering/PageColumn.h"
+#include "Verrin/rendering/PageLayout.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verrin {
+
+QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
+{
+    auto* layout = new PageLayout(&document);
+    document.setDocumentMargin(0);
+    document.setDocumentLayout(layout);
+    layout->setPictureSource(pictures);
+    document.setTextWidth(width);
+    layout->setInsets(PageColumn::sideInset(width, PageColumn::width(theme) * zoom), PageColumn::verticalInset);
+    layout->layoutAll();
+    const int height = std::min(int(std::ceil(layout->documentSize().height())), maxPageImageHeight);
+    QImage image(width, std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(theme.background ? theme.resolved(*theme.background)
+                                : (theme.effectiveScheme() == ColorScheme::dark ? QColor(30, 30, 30) : QColor(Qt::white)));
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, width, height);
+    context.palette.setColor(QPalette::Text, theme.resolved(theme.text));
+    layout->draw(&painter, context);
+    return image;
+}
+
+}  // namespace verrin

@@ -1,0 +1,23 @@
+#pragma once
+
+// A whole rendered page laid out for a width and painted into one image,
+// for the verrin-render tool and for tests that look at pixels.
+
+#include "Verrin/rendering/Theme.h"
+
+#include <QImage>
+#include <QTextDocument>
+
+namespace verrin {
+
+class PictureSource;
+
+// The largest image painted, so a huge page cannot take all memory.
+inline constexpr int maxPageImageHeight = 32768;
+
+// Lays `document` out with a PageLayout at `width` pixels in the centred
+// column of `theme` at `zoom`, and paints it on the theme's background.
+QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width,
+                      PictureSource* pictures = nullptr);
+
+}  // namespace verrin

@@ -1,0 +1,596 @@
+#include "Verrin/rendering/PageLayout.h"
+
+#include "Verrin/rendering/BlockPainter.h"
+#include "Verrin/rendering/FloatPicture.h"
+#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PicturePainter.h"
+#include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/TableColumns.h"
+#include "Verrin/rendering/TextAttributes.h"
+
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verrin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Below this the column is too narrow to lay anything out sensibly.
+constexpr double minimumColumnWidth = 1;
+
+double lineSpacing(const QTextBlockFormat& format)
+{
+    return format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0;
+}
+
+std::shared_ptr<const RemoteImageAttachment> pictureOf(const QTextFormat& format)
+{
+    if (format.objectType() != TextObject::picture)
+        return nullptr;
+    return format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+}
+
+// The cell a row offset falls in: the last one starting at or before it.
+size_t cellAt(const TableRow& row, int offset)
+{
+    size_t cell = 0;
+    for (size_t i = 0; i < row.cellStarts.size(); ++i)
+        if (row.cellStarts[i] <= offset)
+            cell = i;
+    return cell;
+}
+
+QRectF linesRect(const QTextLayout& layout)
+{
+    QRectF rect;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        rect |= layout.lineAt(i).rect();
+    return rect.translated(layout.position());
+}
+
+}  // namespace
+
+PageLayout::PageLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &PageLayout::runSlice);
+}
+
+PageLayout::~PageLayout() = default;
+
+void PageLayout::setInsets(double horizontal, double vertical)
+{
+    if (horizontal == m_horizontalInset && vertical == m_verticalInset)
+        return;
+    m_horizontalInset = horizontal;
+    m_verticalInset = vertical;
+    invalidateFrom(0);
+    runBoundedSlice();
+    scheduleSlice(sliceGap);
+}
+
+void PageLayout::setPictureSource(PictureSource* source)
+{
+    m_pictures = source;
+    invalidateFrom(0);
+    scheduleSlice(std::chrono::milliseconds(0));
+}
+
+void PageLayout::setPaperHeight(std::optional<double> height)
+{
+    m_paperHeight = height && *height > 0 ? height : std::nullopt;
+    invalidateFrom(0);
+}
+
+double PageLayout::columnWidth() const
+{
+    return std::max(document()->textWidth() - 2 * m_horizontalInset, minimumColumnWidth);
+}
+
+void PageLayout::invalidateFrom(int blockNumber)
+{
+    for (size_t i = size_t(std::max(blockNumber, 0)); i < m_blocks.size(); ++i)
+        m_blocks[i].valid = false;
+    m_resume = std::min(m_resume, std::max(blockNumber, 0));
+}
+
+void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    const int count = document()->blockCount();
+    const QTextBlock first = document()->findBlock(from);
+    const int firstNumber = first.isValid() ? first.blockNumber() : std::max(count - 1, 0);
+    if (size_t(count) != m_blocks.size() || charsRemoved > 0) {
+        m_blocks.resize(size_t(count));
+        invalidateFrom(firstNumber);
+        // Table geometries and pictures may have gone with the removed text.
+        m_columns.clear();
+        if (firstNumber == 0)
+            m_pictureBlocks.clear();
+    } else {
+        const QTextBlock last = document()->findBlock(from + charsAdded);
+        const int lastNumber = last.isValid() ? last.blockNumber() : count - 1;
+        for (int i = firstNumber; i <= lastNumber && i < count; ++i)
+            m_blocks[size_t(i)].valid = false;
+        m_resume = std::min(m_resume, firstNumber);
+    }
+    runBoundedSlice();
+    if (!isComplete())
+        scheduleSlice(sliceGap);
+}
+
+void PageLayout::runBoundedSlice()
+{
+    const auto start = Clock::now();
+    layoutUntil(start + sliceBudget);
+    m_longestSlice = std::max(m_longestSlice, std::chrono::nanoseconds(Clock::now() - start));
+}
+
+void PageLayout::scheduleSlice(std::chrono::milliseconds delay)
+{
+    if (!m_timer.isActive() || m_timer.remainingTimeAsDuration() > delay)
+        m_timer.start(delay);
+}
+
+void PageLayout::runSlice()
+{
+    runBoundedSlice();
+    if (!isComplete())
+        scheduleSlice(sliceGap);
+    else
+        Q_EMIT layoutCompleted();
+}
+
+bool PageLayout::isComplete() const
+{
+    return size_t(m_resume) >= m_blocks.size();
+}
+
+void PageLayout::layoutAll()
+{
+    m_timer.stop();
+    layoutUntil(Clock::time_point::max());
+    Q_EMIT layoutCompleted();
+}
+
+void PageLayout::ensureLayout(int position)
+{
+    const QTextBlock block = document()->findBlock(position);
+    const int number = block.isValid() ? block.blockNumber() : document()->blockCount() - 1;
+    if (number >= m_resume)
+        layoutUntil(Clock::time_point::max(), number);
+}
+
+double PageLayout::laidOutBottom() const
+{
+    return m_resume == 0 ? m_verticalInset : m_blocks[size_t(m_resume - 1)].top + m_blocks[size_t(m_resume - 1)].height;
+}
+
+void PageLayout::ensureLayoutDownTo(double y)
+{
+    if (!isComplete() && laidOutBottom() <= y)
+        layoutUntil(Clock::time_point::max(), -1, y);
+}
+
+void PageLayout::relayoutFrom(int position)
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return;
+    m_blocks[size_t(block.blockNumber())].valid = false;
+    m_resume = std::min(m_resume, block.blockNumber());
+    scheduleSlice(std::chrono::milliseconds(0));
+}
+
+void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double untilY)
+{
+    if (m_blocks.size() != size_t(document()->blockCount()))
+        m_blocks.resize(size_t(document()->blockCount()));
+    int number = m_resume;
+    QTextBlock block = document()->findBlockByNumber(number);
+    const double firstTop =
+        number == 0 ? m_verticalInset : m_blocks[size_t(number - 1)].top + m_blocks[size_t(number - 1)].height;
+    double top = firstTop;
+    const double width = columnWidth();
+    while (block.isValid()) {
+        BlockGeometry& geometry = m_blocks[size_t(number)];
+        if (!geometry.valid || geometry.width != width || m_paperHeight) {
+            geometry.height = layoutBlock(block, top);
+            geometry.width = width;
+            geometry.valid = true;
+        } else if (geometry.top != top) {
+            block.layout()->setPosition(QPointF(m_horizontalInset, top));
+        }
+        geometry.top = top;
+        top += geometry.height;
+        block = block.next();
+        ++number;
+        if (untilBlock >= 0 ? number > untilBlock : untilY >= 0 ? top > untilY : Clock::now() >= deadline)
+            break;
+    }
+    if (number == m_resume)
+        return;
+    m_resume = number;
+    Q_EMIT documentSizeChanged(documentSize());
+    Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), top - firstTop + 1));
+}
+
+double PageLayout::layoutBlock(const QTextBlock& block, double top)
+{
+    QTextLayout& layout = *block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(format.alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (!format.tabPositions().isEmpty())
+        option.setTabs(format.tabPositions());
+    option.setTextDirection(format.layoutDirection());
+    layout.setTextOption(option);
+    layout.setPosition(QPointF(m_horizontalInset, top));
+    double bottom = 0;
+    if (tableRow(block))
+        bottom = placeLinesRow(layout, block, top);
+    else if (floatPicture(block))
+        bottom = placeLinesFloat(layout, block, top);
+    else
+        bottom = placeLinesPlain(layout, format, top);
+    const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
+    return bottom + format.bottomMargin();
+}
+
+// A line that would cross the bottom of a paper page starts the next page.
+double PageLayout::pushToPage(double y, double height, double top) const
+{
+    if (!m_paperHeight || height > *m_paperHeight)
+        return y;
+    const double page = *m_paperHeight;
+    const double absolute = top + y;
+    const double pageTop = std::floor(absolute / page) * page;
+    if (absolute + height <= pageTop + page)
+        return y;
+    return pageTop + page - top;
+}
+
+double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top)
+{
+    const double spacing = lineSpacing(format);
+    const double left = format.leftMargin();
+    const double width = columnWidth() - left - format.rightMargin();
+    double y = format.topMargin();
+    double bottom = y;
+    layout.beginLayout();
+    for (bool first = true;; first = false) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        const double indent = first ? format.textIndent() : 0;
+        line.setPosition(QPointF(left + indent, y));
+        line.setLineWidth(std::max(width - indent, minimumColumnWidth));
+        const double placed = pushToPage(y, line.height(), top);
+        if (placed != y)
+            line.setPosition(QPointF(left + indent, placed));
+        bottom = placed + line.height();
+        y = bottom + spacing;
+    }
+    layout.endLayout();
+    return bottom;
+}
+
+double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+{
+    const TableRow& row = *tableRow(block);
+    const QTextBlockFormat format = block.blockFormat();
+    const double spacing = lineSpacing(format);
+    const double left = format.leftMargin();
+    const TableColumns& table = columns(*row.geometry, columnWidth() - left - format.rightMargin());
+    const double z = row.geometry->zoom;
+    const double rowTop = format.topMargin();
+    std::vector<double> cellBottom(std::max<size_t>(row.cellStarts.size(), 1), -1);
+    double bottom = rowTop;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        const int offset = line.textStart();
+        if (table.width.empty()) {
+            line.setPosition(QPointF(left, bottom));
+            line.setLineWidth(columnWidth() - left);
+            bottom += line.height() + spacing;
+            continue;
+        }
+        const size_t cell = cellAt(row, offset);
+        const size_t column = std::min(table.width.size() - 1, cell);
+        const bool firstLine = column < row.cellStarts.size() && offset == row.cellStarts[column];
+        const double y = firstLine ? rowTop + 7 * z : (cellBottom[cell] >= 0 ? cellBottom[cell] : rowTop);
+        const double inner = table.width[column] - 24 * z;
+        double x = left + table.x[column] + 12 * z;
+        double width = inner;
+        const double content = (column < row.cellNatural.size() ? row.cellNatural[column] : inner) + 1;
+        const Qt::Alignment alignment =
+            column < row.geometry->alignments.size() ? row.geometry->alignments[column] : Qt::AlignLeft;
+        if (content < inner && (alignment & Qt::AlignHCenter)) {
+            x += std::round((inner - content) / 2);
+            width = content;
+        } else if (content < inner && (alignment & Qt::AlignRight)) {
+            x += inner - content;
+            width = content;
+        }
+        line.setPosition(QPointF(x, y));
+        line.setLineWidth(std::max(width, minimumColumnWidth));
+        cellBottom[cell] = y + line.height() + spacing;
+        bottom = std::max(bottom, y + line.height());
+    }
+    layout.endLayout();
+    return bottom;
+}
+
+double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+{
+    const FloatPicture& picture = *floatPicture(block);
+    const QTextBlockFormat format = block.blockFormat();
+    const double spacing = lineSpacing(format);
+    const double left = format.leftMargin();
+    const double width = columnWidth() - left - format.rightMargin();
+    const double gap = picture.gap;
+    QRectF placed;
+    double textBottom = -1;
+    double bottom = format.topMargin();
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        if (line.textStart() == 0) {
+            // The picture's own line, against the right edge.
+            const QSizeF size =
+                pictureBounds(*picture.attachment, m_pictures ? m_pictures->state(*picture.attachment) : PictureState{},
+                              width)
+                    .size();
+            line.setPosition(QPointF(left + width - size.width(), format.topMargin()));
+            line.setLineWidth(std::max(size.width(), 1.0));
+            placed = QRectF(left + width - size.width(), format.topMargin(), size.width(),
+                            std::max(size.height(), line.height()));
+            textBottom = -1;
+            bottom = std::max(bottom, placed.bottom());
+            continue;
+        }
+        double y = textBottom >= 0 ? textBottom : placed.top();
+        double lineWidth = width;
+        const double room = placed.left() - gap - left;
+        if (room > 4 * gap) {
+            if (placed.bottom() > y)
+                lineWidth = room;
+        } else {
+            y = std::max(y, placed.bottom() + gap);
+        }
+        line.setPosition(QPointF(left, y));
+        line.setLineWidth(std::max(lineWidth, minimumColumnWidth));
+        textBottom = y + line.height() + spacing;
+        bottom = std::max(bottom, y + line.height());
+    }
+    layout.endLayout();
+    return bottom;
+}
+
+const TableColumns& PageLayout::columns(const TableGeometry& geometry, double available) const
+{
+    auto& cached = m_columns[&geometry];
+    if (!cached.second || cached.first != available)
+        cached = {available, std::make_shared<TableColumns>(columnLayout(geometry, available))};
+    return *cached.second;
+}
+
+double PageLayout::attachmentRoom(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextBlockFormat format = block.blockFormat();
+    const double room = columnWidth() - format.leftMargin() - format.rightMargin();
+    const TableRow* row = tableRow(block);
+    if (!row)
+        return room;
+    const TableColumns& table = columns(*row->geometry, columnWidth() - format.leftMargin() - format.rightMargin());
+    if (table.width.empty())
+        return room;
+    const size_t column = std::min(table.width.size() - 1, cellAt(*row, position - block.position()));
+    return table.width[column] - 24 * row->geometry->zoom;
+}
+
+QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
+{
+    if (const auto picture = pictureOf(format)) {
+        const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
+        if (m_pictures && state.image.isNull() && !state.failed) {
+            const QTextBlock block = document()->findBlock(position);
+            if (!m_pictureBlocks.contains(picture.get())) {
+                m_pictureBlocks.insert(picture.get(), block.blockNumber());
+                QPointer<PageLayout> self(this);
+                const RemoteImageAttachment* key = picture.get();
+                m_pictures->load(picture, [self, key] {
+                    if (self)
+                        self->pictureArrived(key);
+                });
+            }
+        }
+        return pictureBounds(*picture, state, attachmentRoom(position));
+    }
+    if (format.objectType() == TextObject::formula) {
+        const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
+        if (formula)
+            return QRectF(0, -formula->piece.descent, formula->piece.width,
+                          formula->piece.ascent + formula->piece.descent);
+    }
+    return {};
+}
+
+void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
+{
+    const auto found = m_pictureBlocks.constFind(attachment);
+    if (found == m_pictureBlocks.constEnd() || size_t(*found) >= m_blocks.size())
+        return;
+    m_blocks[size_t(*found)].valid = false;
+    m_resume = std::min(m_resume, *found);
+    scheduleSlice(std::chrono::milliseconds(0));
+}
+
+void PageLayout::resizeInlineObject(QTextInlineObject item, int position, const QTextFormat& format)
+{
+    const QRectF bounds = attachmentBounds(position, format);
+    item.setWidth(bounds.width());
+    item.setAscent(bounds.height() + bounds.top());
+    item.setDescent(-bounds.top());
+}
+
+void PageLayout::positionInlineObject(QTextInlineObject, int, const QTextFormat&)
+{
+}
+
+void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject, int position,
+                                  const QTextFormat& format)
+{
+    const auto picture = pictureOf(format);
+    if (!picture)
+        return;
+    const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
+    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    paintPicture(*painter, rect, *picture, m_pictures ? m_pictures->state(*picture) : PictureState{}, theme);
+}
+
+void PageLayout::draw(QPainter* painter, const PaintContext& context)
+{
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, document()->textWidth(), documentSize().height());
+    const auto first = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, clip.top(),
+                                        [](double y, const BlockGeometry& block) { return y < block.top + block.height; });
+    QTextBlock block = document()->findBlockByNumber(int(first - m_blocks.begin()));
+    for (; block.isValid() && block.blockNumber() < m_resume; block = block.next()) {
+        if (m_blocks[size_t(block.blockNumber())].top > clip.bottom())
+            break;
+        paintBlock(*painter, block, context);
+    }
+}
+
+void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const
+{
+    const QTextLayout& layout = *block.layout();
+    const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
+    if (const BlockDecoration* decoration = blockDecoration(block); decoration && !decoration->isTrivial()) {
+        BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, m_horizontalInset,
+                         m_horizontalInset + columnWidth()};
+        const TableRow* row = tableRow(block);
+        const TableColumns* table =
+            row ? &columns(*row->geometry, columnWidth() - block.blockFormat().leftMargin() - block.blockFormat().rightMargin())
+                : nullptr;
+        paintBlockDecoration(painter, block, *decoration, frame, table);
+    }
+    QList<QTextLayout::FormatRange> selections;
+    const int start = block.position();
+    const int end = start + block.length();
+    for (const Selection& selection : context.selections) {
+        const int from = std::max(selection.cursor.selectionStart(), start);
+        const int to = std::min(selection.cursor.selectionEnd(), end);
+        if (from < to)
+            selections.append({from - start, to - from, selection.format});
+    }
+    painter.setPen(context.palette.color(QPalette::Text));
+    layout.draw(&painter, QPointF(0, 0), selections, context.clip);
+    if (context.cursorPosition >= start && context.cursorPosition < end)
+        layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);
+}
+
+int PageLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
+{
+    if (m_resume == 0)
+        return -1;
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, point.y(),
+                                        [](double y, const BlockGeometry& block) { return y < block.top; });
+    const int number = std::max(int(after - m_blocks.begin()) - 1, 0);
+    const QTextBlock block = document()->findBlockByNumber(number);
+    const QTextLayout& layout = *block.layout();
+    if (layout.lineCount() == 0)
+        return accuracy == Qt::ExactHit ? -1 : block.position();
+    const QPointF local = point - layout.position();
+    // Lines can stand side by side (table cells), so the nearest line is the
+    // one closest vertically, then horizontally.
+    int best = 0;
+    std::pair<double, double> bestDistance{INFINITY, INFINITY};
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QRectF rect = layout.lineAt(i).rect();
+        const double dy = local.y() < rect.top() ? rect.top() - local.y() : std::max(local.y() - rect.bottom(), 0.0);
+        const double dx = local.x() < rect.left() ? rect.left() - local.x() : std::max(local.x() - rect.right(), 0.0);
+        if (std::pair(dy, dx) < bestDistance) {
+            bestDistance = {dy, dx};
+            best = i;
+        }
+    }
+    const QTextLine line = layout.lineAt(best);
+    if (accuracy == Qt::ExactHit) {
+        if (!line.naturalTextRect().contains(local))
+            return -1;
+        return block.position() + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+    }
+    return block.position() + line.xToCursor(local.x());
+}
+
+int PageLayout::pageCount() const
+{
+    if (!m_paperHeight)
+        return 1;
+    return std::max(1, int(std::ceil(documentSize().height() / *m_paperHeight)));
+}
+
+QSizeF PageLayout::documentSize() const
+{
+    double bottom = m_verticalInset;
+    if (m_resume > 0)
+        bottom = m_blocks[size_t(m_resume - 1)].top + m_blocks[size_t(m_resume - 1)].height;
+    // The part not laid out yet is guessed from the part that is, by length,
+    // so the scroller does not jump when the slices finish.
+    const QTextBlock next = document()->findBlockByNumber(m_resume);
+    if (next.isValid() && next.position() > 0) {
+        const double perCharacter = (bottom - m_verticalInset) / next.position();
+        bottom += perCharacter * (document()->characterCount() - next.position());
+    }
+    return {document()->textWidth(), bottom + m_verticalInset};
+}
+
+QRectF PageLayout::frameBoundingRect(QTextFrame*) const
+{
+    return {QPointF(0, 0), documentSize()};
+}
+
+QRectF PageLayout::blockBoundingRect(const QTextBlock& block) const
+{
+    if (!block.isValid())
+        return {};
+    if (block.blockNumber() >= m_resume)
+        const_cast<PageLayout*>(this)->ensureLayout(block.position());
+    if (size_t(block.blockNumber()) >= m_blocks.size())
+        return {};
+    const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
+    return {0, geometry.top, document()->textWidth(), geometry.height};
+}
+
+std::optional<int> PageLayout::blockPositionAt(double y) const
+{
+    if (m_resume == 0)
+        return std::nullopt;
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, y,
+                                        [](double value, const BlockGeometry& block) { return value < block.top; });
+    if (after == m_blocks.begin())
+        return std::nullopt;
+    const auto& geometry = *(after - 1);
+    if (y >= geometry.top + geometry.height)
+        return std::nullopt;
+    return document()->findBlockByNumber(int(after - m_blocks.begin()) - 1).position();
+}
+
+}  // namespace verrin

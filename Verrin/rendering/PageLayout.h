@@ -1,0 +1,124 @@
+#pragma once
+
+// The layout engine of rendered pages: each paragraph laid out with its own
+// QTextLayout and placed line by line (table cells side by side in their
+// columns, a floated picture at the right with the text beside it), block
+// decorations drawn before the text, pictures and formulas sized by the
+// width of their line. Long pages are laid out in slices of a few
+// milliseconds from the event loop, so the GUI thread never stalls; the
+// document size grows as the slices go. With a paper height, lines that
+// would cross a page's bottom move to the next page.
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verrin {
+
+class PictureSource;
+struct RemoteImageAttachment;
+class TableGeometry;
+struct TableColumns;
+
+class PageLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+public:
+    // One slice of layout runs about this long before it yields to the event loop.
+    static constexpr std::chrono::milliseconds sliceBudget{5};
+    // The pause between slices, in which input and painting are served.
+    static constexpr std::chrono::milliseconds sliceGap{10};
+
+    explicit PageLayout(QTextDocument* document);
+    ~PageLayout() override;
+
+    // Room left and right of the text column and above and below the text.
+    void setInsets(double horizontal, double vertical);
+    double horizontalInset() const { return m_horizontalInset; }
+    double verticalInset() const { return m_verticalInset; }
+    // Not owned; it must outlive the layout or be unset first.
+    void setPictureSource(PictureSource* source);
+    // Lays out for paper pages of this height; none for the screen.
+    void setPaperHeight(std::optional<double> height);
+
+    // Lays out everything that is not laid out yet, now.
+    void layoutAll();
+    // Lays out at least up to the paragraph holding `position`.
+    void ensureLayout(int position);
+    // Lays out at least down to document position y.
+    void ensureLayoutDownTo(double y);
+    // Lays the text out again from the paragraph holding `position`, in slices.
+    void relayoutFrom(int position);
+    bool isComplete() const;
+    // The longest slice so far, for measuring.
+    std::chrono::nanoseconds longestSlice() const { return m_longestSlice; }
+    // The text position of the paragraph at vertical position y, or none.
+    std::optional<int> blockPositionAt(double y) const;
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+Q_SIGNALS:
+    // Every paragraph is laid out.
+    void layoutCompleted();
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    void resizeInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
+    void positionInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
+    void drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject item, int position,
+                          const QTextFormat& format) override;
+
+private:
+    struct BlockGeometry {
+        double top = 0;
+        double height = 0;
+        double width = -1;   // the column width it was laid out for
+        bool valid = false;
+    };
+
+    double columnWidth() const;
+    void invalidateFrom(int blockNumber);
+    void scheduleSlice(std::chrono::milliseconds delay);
+    void runSlice();
+    // One slice of at most about sliceBudget, timed.
+    void runBoundedSlice();
+    // Lays out and places blocks from the resume point until `deadline`.
+    void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
+                     double untilY = -1);
+    double laidOutBottom() const;
+    double layoutBlock(const class QTextBlock& block, double top);
+    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
+    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block, double top);
+    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block, double top);
+    double pushToPage(double y, double height, double top) const;
+    const TableColumns& columns(const TableGeometry& geometry, double available) const;
+    // The room an attachment at `position` has to fit into.
+    double attachmentRoom(int position) const;
+    QRectF attachmentBounds(int position, const QTextFormat& format);
+    void pictureArrived(const RemoteImageAttachment* attachment);
+    int laidOutCount() const { return m_resume; }
+    void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const;
+
+    std::vector<BlockGeometry> m_blocks;
+    int m_resume = 0;  // the first block not placed yet
+    double m_horizontalInset = 0;
+    double m_verticalInset = 0;
+    std::optional<double> m_paperHeight;
+    PictureSource* m_pictures = nullptr;
+    QHash<const RemoteImageAttachment*, int> m_pictureBlocks;  // each picture's paragraph
+    mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
+    QTimer m_timer;
+    std::chrono::nanoseconds m_longestSlice{0};
+};
+
+}  // namespace verrin

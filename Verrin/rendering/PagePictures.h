@@ -1,0 +1,30 @@
+#pragma once
+
+// The pictures of one page view, backed by an image cache: a picture is
+// asked for once per attachment; one that failed stays failed for this
+// view, and a new rendering of the page asks the cache again.
+
+#include "Verrin/rendering/ImageCache.h"
+#include "Verrin/rendering/PictureSource.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace verrin {
+
+class PagePictures : public PictureSource {
+public:
+    explicit PagePictures(ImageCache& cache) : m_cache(&cache) {}
+
+    PictureState state(const RemoteImageAttachment& attachment) override;
+    void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
+
+private:
+    QPointer<ImageCache> m_cache;
+    QHash<const RemoteImageAttachment*, PictureState> m_states;
+    // Kept so the addresses above stay those of live attachments.
+    QHash<const RemoteImageAttachment*, std::shared_ptr<const RemoteImageAttachment>> m_attachments;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace verrin

@@ -1,0 +1,66 @@
+#include "Verrin/rendering/PicturePainter.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+namespace verrin {
+
+namespace {
+
+constexpr double cornerRadius = 6;
+constexpr double noteInset = 8;     // left and right of the failure note
+constexpr double spinnerSize = 16;  // a small spinner in the middle
+
+void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const QRectF spinner(rect.center().x() - spinnerSize / 2, rect.center().y() - spinnerSize / 2, spinnerSize,
+                         spinnerSize);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(spinner.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+}
+
+}  // namespace
+
+QString pictureFailureNote(const RemoteImageAttachment& attachment)
+{
+    const QString description = attachment.alt.isEmpty()
+        ? QCoreApplication::translate("ImageBox", "Image unavailable")
+        : attachment.alt;
+    return QStringLiteral("\u26A0\uFE0E ") + description;
+}
+
+void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttachment& attachment,
+                  const PictureState& state, const Theme& theme)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+    if (!state.image.isNull()) {
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.drawImage(rect, state.image);
+        painter.restore();
+        return;
+    }
+    QColor ground = theme.resolved(theme.text);
+    ground.setAlphaF(0.06f);
+    painter.fillPath(shape, ground);
+    if (!state.failed) {
+        paintSpinner(painter, rect, theme.resolved(theme.secondary));
+    } else {
+        QFont font = painter.font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(theme.resolved(theme.secondary));
+        const QRectF noteRect = rect.adjusted(noteInset, 0, -noteInset, 0);
+        const QString note = QFontMetricsF(font).elidedText(pictureFailureNote(attachment), Qt::ElideRight,
+                                                            noteRect.width());
+        painter.drawText(noteRect, Qt::AlignLeft | Qt::AlignVCenter, note);
+    }
+    painter.restore();
+}
+
+}  // namespace verrin

@@ -1,0 +1,20 @@
+#pragma once
+
+// Draws a picture attachment in its place in the text: the picture once it
+// has arrived, a spinner on a faint ground while it loads, a warning and its
+// description when it cannot be shown.
+
+#include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/Theme.h"
+
+#include <QPainter>
+
+namespace verrin {
+
+// The note a picture that cannot be shown carries.
+QString pictureFailureNote(const RemoteImageAttachment& attachment);
+
+void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttachment& attachment,
+                  const PictureState& state, const Theme& theme);
+
+}  // namespace verrin

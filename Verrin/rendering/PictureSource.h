@@ -1,0 +1,39 @@
+#pragma once
+
+// What a page layout knows of its pictures: the picture of an attachment
+// once it has arrived, whether it failed, and a way to ask for it. The page
+// view gives the layout one backed by the shared image cache; a layout
+// without one shows every picture as still loading.
+
+#include "Verrin/rendering/RemoteImageAttachment.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+
+namespace verrin {
+
+struct PictureState {
+    QImage image;  // null until the picture arrives
+    bool failed = false;
+};
+
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    virtual PictureState state(const RemoteImageAttachment& attachment) = 0;
+    // Starts the attachment's load unless it has arrived or failed;
+    // `finished` runs on the GUI thread when a started load ends.
+    virtual void load(const std::shared_ptr<const RemoteImageAttachment>& attachment,
+                      std::function<void()> finished) = 0;
+};
+
+// Where an attachment stands in its line for an available width, in line
+// coordinates (y up from the baseline): the picture at zoom times its
+// natural size but never wider than the line, a placeholder while loading,
+// a strip when it failed.
+QRectF pictureBounds(const RemoteImageAttachment& attachment, const PictureState& state, double width);
+
+}  // namespace verrin

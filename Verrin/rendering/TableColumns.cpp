@@ -1,0 +1,44 @@
+#include "Verrin/rendering/TableColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace verrin {
+
+TableColumns columnLayout(const TableGeometry& geometry, double available)
+{
+    const double pad = 24 * geometry.zoom;
+    const size_t count = std::min(geometry.natural.size(), geometry.minimum.size());
+    std::vector<double> natural(count), minimum(count);
+    for (size_t i = 0; i < count; ++i) {
+        natural[i] = geometry.natural[i] + pad + 1;
+        minimum[i] = std::min(geometry.minimum[i], geometry.natural[i]) + pad + 1;
+    }
+    const double room = std::max(available - 2, 1.0);
+    const double sumNatural = std::accumulate(natural.begin(), natural.end(), 0.0);
+    const double sumMinimum = std::accumulate(minimum.begin(), minimum.end(), 0.0);
+
+    TableColumns columns;
+    columns.width.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (room >= sumNatural)
+            columns.width[i] = natural[i];
+        else if (sumMinimum < sumNatural && sumMinimum < room)
+            columns.width[i] = std::floor(minimum[i]
+                + (natural[i] - minimum[i]) * (room - sumMinimum) / (sumNatural - sumMinimum));
+        else
+            columns.width[i] = room * minimum[i] / std::max(sumMinimum, 1.0);
+    }
+    columns.total = std::accumulate(columns.width.begin(), columns.width.end(), 0.0) + 2;
+    const double centredLeft = std::round((available - columns.total) * 0.5);
+    columns.left = geometry.centered && centredLeft >= 0 ? centredLeft : 0;
+    double x = columns.left + 1;
+    for (double width : columns.width) {
+        columns.x.push_back(x);
+        x += width;
+    }
+    return columns;
+}
+
+}  // namespace verrin

@@ -1,0 +1,66 @@
+// Laying out a rendered page of about 300,000 characters the way the page
+// view does: a first slice at once, the rest in slices from the event loop.
+// Reports the longest slice, which must stay under 8 ms so the GUI thread
+// never stalls, and the time until the whole page is laid out.
+
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageLayout.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+using namespace verrin;
+
+namespace {
+
+const QString part = QStringLiteral(
+    "## A heading with `code`\n\n"
+    "Prose with **strong words**, *emphasis* and a [link](https://example.com/a), long enough to wrap over "
+    "several lines of the page column at its usual width, so that line breaking has work to do.\n\n"
+    "- an item\n- [x] a task\n\n> A quoted paragraph.\n\n"
+    "```\nlet x = 1\nlet y = 2\n```\n\n| Name | Count |\n|---|--:|\n| apple | 12 |\n| pear | 3 |\n\n---\n\n");
+
+void BM_IncrementalPageLayout(benchmark::State& state)
+{
+    const QString page = part.repeated(int(state.range(0) / part.size()) + 1);
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    double longest = 0;
+    int characters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::shared_ptr<QTextDocument> text =
+            DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt, Theme::standard(), 1).text;
+        characters = text->characterCount();
+        state.ResumeTiming();
+        auto* layout = new PageLayout(text.get());
+        text->setDocumentMargin(0);
+        text->setTextWidth(800);
+        text->setDocumentLayout(layout);
+        while (!layout->isComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(layout->longestSlice()).count());
+    }
+    state.counters["characters"] = characters;
+    state.counters["longest_slice_ms"] = longest;
+}
+BENCHMARK(BM_IncrementalPageLayout)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+// Fonts need a GUI application; the offscreen platform needs no display.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// Stand-ins for what a browser model talks to: a clock the test advances,
+// a window host, the sign-in and editing services, an editor, and a rig of
+// loopback servers reached through a proxy under test host names.
+
+#include "Verrin/browser/BrowserHost.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/BrowserServices.h"
+#include "Verrin/browser/Clock.h"
+#include "Verrin/loading/PageLoader.h"
+#include "tests/support/LoopbackProxy.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificate.h"
+
+#include <QHash>
+
+#include <optional>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+namespace verrin::test {
+
+// Time moves only when the test says so. Sleepers still waiting when the
+// clock goes are woken, so that no coroutine is left suspended.
+class ManualClock final : public Clock {
+public:
+    ~ManualClock() override;
+    Instant now() const override { return m_now; }
+    QCoro::Task<> sleep(Duration duration) override;
+    // Moves time on and wakes the sleepers whose time has come, earliest first.
+    void advance(Duration duration);
+    int sleepers() const { return int(m_sleepers.size()); }
+
+private:
+    struct Sleeper {
+        Instant deadline;
+        std::coroutine_handle<> handle;
+    };
+    struct Awaiter;
+
+    Instant m_now{std::chrono::hours(1)};
+    std::vector<Sleeper> m_sleepers;
+};
+
+class FakeHost final : public BrowserHost {
+public:
+    std::optional<int> offset;
+    int undoRemovals = 0;
+    QList<URL> opened;
+
+    std::optional<int> readingOffset() const override { return offset; }
+    void removeUndoActions() override { ++undoRemovals; }
+    void openExternally(const URL& address) override { opened.append(address); }
+};
+
+class FakeSignIn final : public SignInService {
+public:
+    QHash<QString, Session> sessions;
+    // What the next refreshes give, in turn; none once they run out.
+    QList<std::optional<QString>> refreshes;
+    QList<std::pair<QString, bool>> tokenRequests;
+    QStringList signedOutOrigins;
+    int changes = 0;
+
+    Session session(const QString& originKey) const override { return sessions.value(originKey, SignedOut{}); }
+    int sessionChanges() const override { return changes; }
+    QCoro::Task<std::optional<QString>> validToken(QString originKey, bool force) override;
+    void signOut(const QString& originKey) override;
+    std::optional<QString> userName(const QString&) const override { return std::nullopt; }
+};
+
+class FakeEditing final : public EditingService {
+public:
+    // What publishing answers: an error message, or none for success.
+    std::optional<QString> publishError;
+    int publications = 0;
+    QList<URL> removedDrafts;
+
+    void removeDraft(const URL& address) override { removedDrafts.append(address); }
+    QCoro::Task<std::optional<QString>> publish(EditorSession& session) override;
+};
+
+class FakeEditor final : public EditorSession {
+public:
+    URL address;
+    QString currentText;
+    QString loadedText;
+    bool newPage = false;
+    bool saving = false;
+    bool shown = false;
+
+    URL url() const override { return address; }
+    void setURL(const URL& url) override { address = url; }
+    QString text() const override { return currentText; }
+    QString original() const override { return loadedText; }
+    bool isNew() const override { return newPage; }
+    bool isSaving() const override { return saving; }
+    void setShown(bool value) override { shown = value; }
+    void setDraftContext(std::optional<DraftContext>) override {}
+};
+
+URL address(const QString& text);
+
+// Plain and secure loopback servers for a.test and b.test and a plain one
+// for home.test, where the maker's home page lives in tests.
+struct BrowserRig {
+    // Declared first, so that they outlive the loads that the network
+    // sessions end as they go.
+    ManualClock clock;
+    FakeSignIn signIn;
+    FakeEditing editing;
+    FakeHost host;
+    TempFolder folder;
+    TestCertificate certificate;
+    LoopbackServer plainA;
+    LoopbackServer secureA{{}, certificate};
+    LoopbackServer plainB;
+    LoopbackServer home;
+    LoopbackProxy proxy;
+    std::optional<PageLoader> loader;
+    std::unique_ptr<PageSession> pages;
+    std::unique_ptr<PageSession> tokens;
+    std::unique_ptr<Settings> settings;
+
+    BrowserRig();
+    // Runs the loop a moment, so that the loads the models cancelled as
+    // they went end before the sessions go.
+    ~BrowserRig();
+    BrowserServices services();
+    // A model for `first`, started at once, with the rig's host.
+    std::unique_ptr<BrowserModel> model(const QString& first = u"about:blank"_qs);
+};
+
+// Waits until the model's phase is no longer loading and no load is pending.
+bool waitForLoad(BrowserModel& model);
+
+}  // namespace verrin::test

@@ -1,0 +1,281 @@
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/pageview/PageScrollView.h"
+#include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/PageColumn.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+MarkdownView::Inputs inputsFor(const QString& page, int documentID = 1)
+{
+    MarkdownView::Inputs inputs;
+    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    inputs.baseURL = URL::parse(u"https://example.com/page");
+    inputs.documentID = documentID;
+    return inputs;
+}
+
+const QString decoratedPage = QStringLiteral(
+    "# Title\n\nA paragraph with `code`.\n\n> Quoted words\n\n---\n\n```\nlet x = 1\n```\n\n"
+    "| Name | Count |\n|---|--:|\n| Apples | 3 |\n\nThe end.\n");
+
+QString longPage()
+{
+    QString page;
+    for (int i = 0; i < 300; ++i)
+        page += QStringLiteral("## Part %1\n\nParagraph %1 with enough words to fill a line or two of the column.\n\n").arg(i);
+    return page;
+}
+
+struct View {
+    MarkdownView view;
+    explicit View(const MarkdownView::Inputs& inputs)
+    {
+        view.resize(900, 600);
+        view.show();
+        view.update(inputs);
+        layout()->layoutAll();
+    }
+    LinkTextView& text() { return view.textView(); }
+    PageLayout* layout() { return text().pageLayout(); }
+    int topOffset() { return text().textOffset(text().visibleRect().top()).value_or(-1); }
+};
+
+struct RecordingHost : PageViewHost {
+    int reloads = 0;
+    std::vector<double> pulls;
+    std::vector<std::optional<URL>> hovers;
+    void openURL(const URL&) override {}
+    void openLink(const URL&, LinkTarget) override {}
+    void linkHovered(const std::optional<URL>& url) override { hovers.push_back(url); }
+    void selectionChanged(bool, bool) override {}
+    void sectionChanged(const std::optional<QString>&) override {}
+    void firstScreenLoaded(int) override {}
+    void registerPageView(LinkTextView*) override {}
+    bool refreshes_ = true;
+    bool refreshes() const override { return refreshes_; }
+    void pageRefresh() override { ++reloads; }
+    void pagePull(double progress) override { pulls.push_back(progress); }
+    bool isEditing() const override { return false; }
+};
+
+void wheel(QWidget& viewport, double dy, Qt::ScrollPhase phase)
+{
+    QWheelEvent event(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(0, int(dy)),
+                      QPoint(0, int(dy * 4)), Qt::NoButton, Qt::NoModifier, phase, false);
+    QApplication::sendEvent(&viewport, &event);
+}
+
+}  // namespace
+
+TEST(LinkTextView, CopiesTheReadersTextAcrossDecoratedBlocksAndTables)
+{
+    View page(inputsFor(decoratedPage));
+    page.text().selectAll();
+    page.text().copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.toStdString(),
+              "Title\nA paragraph with code.\nQuoted words\n---\nlet x = 1\nName\tCount\nApples\t3\nThe end.");
+    EXPECT_EQ(page.text().plainText(0, page.text().document()->characterCount()), QString());
+}
+
+TEST(LinkTextView, AMouseDragSelectsFromAParagraphIntoATable)
+{
+    View page(inputsFor(decoratedPage));
+    QTextDocument& document = *page.text().document();
+    QTextBlock first = document.begin().next();
+    QTextBlock row;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.text().contains(QStringLiteral("Apples")))
+            row = block;
+    ASSERT_TRUE(row.isValid());
+    const QPointF start = first.layout()->position() + first.layout()->lineAt(0).rect().topLeft() + QPointF(2, 5);
+    const QPointF end = row.layout()->position() + row.layout()->lineAt(1).rect().center();
+    QWidget* viewport = page.text().viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start.toPoint());
+    QTest::mouseMove(viewport, end.toPoint());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end.toPoint());
+    const QTextCursor cursor = page.text().textCursor();
+    EXPECT_LE(cursor.selectionStart(), first.position() + 1);
+    EXPECT_GT(cursor.selectionEnd(), row.position());
+    const QString selected = page.text().plainText(cursor.selectionStart(), cursor.selectionEnd());
+    EXPECT_TRUE(selected.contains(QStringLiteral("---\n"))) << selected.toStdString();
+    EXPECT_TRUE(selected.contains(QStringLiteral("Apples\t"))) << selected.toStdString();
+}
+
+TEST(LinkTextView, HoverReportsEachLinkOnce)
+{
+    RecordingHost host;
+    View page(inputsFor(QStringLiteral("Go [there](https://example.com/there) now, or [elsewhere](/else).\n")));
+    page.text().setHost(&host);
+    const QTextBlock block = page.text().document()->begin();
+    const QTextLine line = block.layout()->lineAt(0);
+    const int there = block.text().indexOf(QStringLiteral("there"));
+    const QPointF origin = block.layout()->position();
+    const auto pointAt = [&](int index) {
+        return (origin + QPointF(line.cursorToX(index) + 2, line.y() + line.height() / 2)).toPoint();
+    };
+    QTest::mouseMove(page.text().viewport(), pointAt(there));
+    QTest::mouseMove(page.text().viewport(), pointAt(there + 2));
+    QTest::mouseMove(page.text().viewport(), pointAt(block.text().indexOf(QStringLiteral("else"))));
+    ASSERT_EQ(host.hovers.size(), 2u);
+    EXPECT_EQ(host.hovers[0], URL::parse(u"https://example.com/there"));
+    EXPECT_EQ(host.hovers[1], URL::parse(u"https://example.com/else"));
+    EXPECT_EQ(page.text().viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(PageColumn, CentresTheColumnWithAMinimumInset)
+{
+    const std::pair<double, double> cases[] = {{1000, 120}, {833, 37}, {832, 36}, {400, 36}};
+    for (const auto& [width, inset] : cases)
+        EXPECT_EQ(PageColumn::sideInset(width, 760), inset) << width;
+    EXPECT_EQ(PageColumn::width(Theme::standard()), 720);
+}
+
+TEST(MarkdownView, KeepsTheParagraphAtTheTopAcrossThemeAndZoomChanges)
+{
+    MarkdownView::Inputs inputs = inputsFor(longPage());
+    View page(inputs);
+    const QTextBlock middle = page.text().document()->findBlockByNumber(301);
+    page.text().scrollToOffset(middle.position(), 0);
+    const int before = page.topOffset();
+    EXPECT_EQ(before, middle.position());
+    const int renders = page.view.renderCount();
+
+    inputs.theme = Theme::builtIn().at(Theme::ID::paper);
+    page.view.update(inputs);
+    EXPECT_EQ(page.view.renderCount(), renders + 1);
+    EXPECT_EQ(page.topOffset(), before);
+
+    inputs.zoom = 1.5;
+    page.view.update(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.topOffset(), before);
+
+    // The same inputs again render nothing.
+    page.view.update(inputs);
+    EXPECT_EQ(page.view.renderCount(), renders + 2);
+}
+
+TEST(MarkdownView, ANewDocumentStartsAtItsTopOrItsSavedOffset)
+{
+    MarkdownView::Inputs inputs = inputsFor(longPage(), 1);
+    View page(inputs);
+    page.text().scrollToOffset(page.text().document()->findBlockByNumber(200).position(), 0);
+    inputs.documentID = 2;
+    page.view.update(inputs);
+    EXPECT_EQ(page.text().verticalScrollBar()->value(), 0);
+
+    const int offset = page.text().document()->findBlockByNumber(120).position() + 3;
+    inputs.documentID = 3;
+    inputs.restoreOffset = offset;
+    page.view.update(inputs);
+    EXPECT_EQ(page.topOffset(), offset - 3);
+}
+
+TEST(MarkdownView, ScrollsToAnAnchorGivenInCapitals)
+{
+    MarkdownView::Inputs inputs = inputsFor(longPage());
+    View page(inputs);
+    bool handled = false;
+    QObject::connect(&page.view, &MarkdownView::scrollAnchorHandled, [&] { handled = true; });
+    inputs.scrollAnchor = QStringLiteral("Part-150");
+    page.view.update(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled);
+    const QTextBlock heading = page.text().document()->findBlockByNumber(300);
+    EXPECT_EQ(page.text().verticalScrollBar()->value(),
+              int(page.layout()->blockBoundingRect(heading).top() - 12));
+}
+
+TEST(PageScrollView, PullingPastTheTopArmsAndReleasingReloads)
+{
+    RecordingHost host;
+    MarkdownView::Inputs inputs = inputsFor(QStringLiteral("Short page.\n"));
+    View page(inputs);
+    page.view.setHost(&host);
+    page.view.update(inputs);
+    QWidget& viewport = *page.text().viewport();
+    PageScrollView& scroll = page.view.scrollView();
+
+    wheel(viewport, 35, Qt::ScrollBegin);
+    EXPECT_DOUBLE_EQ(scroll.wheelOpacity(), 1);
+    EXPECT_FALSE(scroll.isWheelSpinning());
+    EXPECT_DOUBLE_EQ(host.pulls.back(), 0.5);
+    wheel(viewport, 34, Qt::ScrollUpdate);
+    EXPECT_FALSE(scroll.isArmed());
+    wheel(viewport, 1, Qt::ScrollUpdate);
+    EXPECT_TRUE(scroll.isArmed());
+    EXPECT_TRUE(scroll.isWheelSpinning());
+    wheel(viewport, 70, Qt::ScrollUpdate);
+    EXPECT_DOUBLE_EQ(host.pulls.back(), 1);
+    wheel(viewport, 0, Qt::ScrollEnd);
+    EXPECT_EQ(host.reloads, 1);
+    EXPECT_TRUE(scroll.isRefreshing());
+    EXPECT_DOUBLE_EQ(host.pulls.back(), 0);
+    // A new page ends the refresh.
+    inputs.documentID = 2;
+    page.view.update(inputs);
+    EXPECT_FALSE(scroll.isRefreshing());
+
+    // Released short of the arming distance: no reload.
+    wheel(viewport, 69, Qt::ScrollBegin);
+    wheel(viewport, 0, Qt::ScrollEnd);
+    EXPECT_EQ(host.reloads, 1);
+}
+
+TEST(PageScrollView, AWheelWithoutPhasesEndsItsGestureWhenIdle)
+{
+    RecordingHost host;
+    MarkdownView::Inputs inputs = inputsFor(QStringLiteral("Short page.\n"));
+    View page(inputs);
+    page.view.setHost(&host);
+    page.view.update(inputs);
+    for (int i = 0; i < 4; ++i)
+        wheel(*page.text().viewport(), 20, Qt::NoScrollPhase);
+    EXPECT_TRUE(page.view.scrollView().isArmed());
+    EXPECT_EQ(host.reloads, 0);
+    QTest::qWait(int(PageScrollView::idleEnd.count()) * 2);
+    EXPECT_EQ(host.reloads, 1);
+}
+
+TEST(PageScrollView, WithoutRefreshingThePullShowsNothing)
+{
+    RecordingHost host;
+    host.refreshes_ = false;
+    MarkdownView::Inputs inputs = inputsFor(QStringLiteral("Short page.\n"));
+    View page(inputs);
+    page.view.setHost(&host);
+    page.view.update(inputs);
+    wheel(*page.text().viewport(), 80, Qt::ScrollBegin);
+    wheel(*page.text().viewport(), 0, Qt::ScrollEnd);
+    EXPECT_TRUE(host.pulls.empty());
+    EXPECT_EQ(page.view.scrollView().wheelOpacity(), 0);
+}
+
+TEST(PageScrollView, SpacePagesByAlmostAScreen)
+{
+    EXPECT_EQ(PageScrollView::pageStep(800), 760);
+    EXPECT_EQ(PageScrollView::pageStep(200), 175);
+    View page(inputsFor(longPage()));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "));
+    EXPECT_FALSE(PageScrollView::handleSpaceKey(control, page.text()));
+    ASSERT_TRUE(PageScrollView::handleSpaceKey(space, page.text()));
+    ASSERT_TRUE(PageScrollView::handleSpaceKey(space, page.text()));
+    const int step = int(PageScrollView::pageStep(page.text().viewport()->height()));
+    QTest::qWait(int(PageScrollView::pagingDuration.count()) + 200);
+    EXPECT_NEAR(page.text().verticalScrollBar()->value(), 2 * step, 1);
+}

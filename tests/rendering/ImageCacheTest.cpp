@@ -1,0 +1,155 @@
+#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/rendering/ImageCache.h"
+#include "tests/support/AsyncTest.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+using namespace verrin::test;
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims a far larger picture.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray bytes = png(4, 4);
+    qToBigEndian(width, bytes.data() + 16);
+    qToBigEndian(height, bytes.data() + 20);
+    qToBigEndian(crc32(QByteArrayView(bytes).sliced(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+Answer pictureAnswer(QByteArray body, int status = 200)
+{
+    Answer answer = textAnswer(std::move(body), "image/png");
+    answer.status = status;
+    return answer;
+}
+
+Route route(QByteArray path, Answer answer)
+{
+    Route route;
+    route.path = std::move(path);
+    route.answer = std::move(answer);
+    return route;
+}
+
+URL urlOf(const LoopbackServer& server, QStringView path)
+{
+    return *URL::parse(server.url(path).toString());
+}
+
+struct Cache {
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    ImageCache cache{session, tokenSession};
+
+    std::optional<QImage> load(const URL& url, const std::optional<QString>& origin)
+    {
+        bool done = false;
+        std::optional<QImage> result;
+        cache.load(url, origin, [&](std::optional<QImage> image) {
+            result = std::move(image);
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(ImageCache, OneFetchPerAddressForEveryAttachmentShowingIt)
+{
+    LoopbackServer server({route("/p.png", pictureAnswer(png(20, 10)))});
+    Cache cache;
+    const URL url = urlOf(server, u"/p.png");
+    int finished = 0;
+    for (int i = 0; i < 3; ++i)
+        cache.cache.load(url, std::nullopt, [&](std::optional<QImage> image) {
+            EXPECT_TRUE(image);
+            ++finished;
+        });
+    EXPECT_TRUE(cache.cache.isLoading(url));
+    ASSERT_TRUE(waitUntil([&] { return finished == 3; }));
+    EXPECT_EQ(server.requests().size(), 1);
+    const auto cached = cache.cache.cachedImage(url, std::nullopt);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->size(), QSize(20, 10));
+    EXPECT_TRUE(runTask(cache.cache.waitForLoads()));
+}
+
+TEST(ImageCache, TheTokenGoesOnlyToThePagesOrigin)
+{
+    const QList<Route> routes{route("/p.png", pictureAnswer(png(2, 2)))};
+    LoopbackServer own(routes);
+    LoopbackServer other(routes);
+    Cache cache;
+    const QString origin = originKey(urlOf(own, u"/"));
+    cache.cache.setTokenSource([origin](const QString& asked) {
+        return asked == origin ? std::optional<QString>(QStringLiteral("secret")) : std::nullopt;
+    });
+    EXPECT_TRUE(cache.load(urlOf(own, u"/p.png"), origin));
+    EXPECT_TRUE(cache.load(urlOf(other, u"/p.png"), origin));
+    ASSERT_EQ(own.requests().size(), 1);
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_EQ(own.requests()[0].header("Authorization"), QByteArray("Bearer secret"));
+    EXPECT_FALSE(other.requests()[0].header("Authorization"));
+}
+
+TEST(ImageCache, RefusesWhatCannotBeShown)
+{
+    LoopbackServer server({
+        route("/huge.png", pictureAnswer(pngClaiming(20000, 20000))),
+        route("/missing.png", pictureAnswer(png(2, 2), 404)),
+        route("/page.html", textAnswer("<html>not a picture</html>", "text/html")),
+    });
+    Cache cache;
+    for (QStringView path : {u"/huge.png", u"/missing.png", u"/page.html"}) {
+        EXPECT_FALSE(cache.load(urlOf(server, path), std::nullopt)) << path.toString().toStdString();
+        EXPECT_FALSE(cache.cache.cachedImage(urlOf(server, path), std::nullopt));
+    }
+    EXPECT_FALSE(ImageCache::decode(QByteArray(ImageCache::maxBody + 1, 'x')));
+    EXPECT_TRUE(ImageCache::decode(png(3, 3)));
+}
+
+TEST(ImageCache, LocalPicturesOnlyForLocalPages)
+{
+    Cache cache;
+    const URL file = *URL::parse(u"file:///nonexistent/picture.png");
+    EXPECT_FALSE(cache.load(file, QStringLiteral("https://example.com")));
+    EXPECT_FALSE(cache.cache.isLoading(file));
+}
+
+TEST(ImageCache, CostIsFourBytesAPixel)
+{
+    EXPECT_EQ(ImageCache::cost(QImage(100, 50, QImage::Format_ARGB32)), 20000);
+}

@@ -1,0 +1,210 @@
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageImage.h"
+#include "Verrin/rendering/PageLayout.h"
+#include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/TableColumns.h"
+#include "Verrin/rendering/TextAttributes.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+constexpr int pageWidth = 800;
+
+std::shared_ptr<QTextDocument> render(const QString& page, double zoom = 1, const Theme& theme = Theme::standard())
+{
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    return DocumentRenderer::render(document.blocks, document.frontMatter, URL::parse(u"https://example.com/page"),
+                                    theme, zoom)
+        .text;
+}
+
+struct Painted {
+    std::shared_ptr<QTextDocument> document;
+    QImage image;
+    PageLayout& layout() const { return *static_cast<PageLayout*>(document->documentLayout()); }
+    // The block with this text.
+    QTextBlock block(const QString& text) const
+    {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            if (block.text().contains(text))
+                return block;
+        return {};
+    }
+    QRectF lineRect(const QTextBlock& block, int line) const
+    {
+        return block.layout()->lineAt(line).rect().translated(block.layout()->position());
+    }
+};
+
+Painted paint(const QString& page, double zoom = 1, const Theme& theme = Theme::standard())
+{
+    Painted painted{render(page, zoom, theme), {}};
+    painted.image = paintPageImage(*painted.document, theme, zoom, pageWidth);
+    return painted;
+}
+
+bool isBackground(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y) == QColor(Qt::white);
+}
+
+// The rows of column x from `from` to `to` that are not background.
+int markedRows(const QImage& image, int x, int from, int to)
+{
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+        rows += isBackground(image, x, y) ? 0 : 1;
+    return rows;
+}
+
+}  // namespace
+
+TEST(PageLayout, ARuleIsOnePixelHighAtEveryZoom)
+{
+    for (double zoom : {1.0, 2.0}) {
+        const Painted painted = paint(QStringLiteral("Above\n\n---\n\nBelow\n"), zoom);
+        const QTextBlock above = painted.block(QStringLiteral("Above"));
+        const QTextBlock below = painted.block(QStringLiteral("Below"));
+        const int from = int(painted.lineRect(above, 0).bottom()) + 1;
+        const int to = int(painted.lineRect(below, 0).top());
+        EXPECT_EQ(markedRows(painted.image, pageWidth / 2, from, to), 1) << "zoom " << zoom;
+    }
+}
+
+TEST(PageLayout, QuoteBarsJoinAcrossParagraphs)
+{
+    const Painted painted = paint(QStringLiteral("> One paragraph\n>\n> Another paragraph\n>\n> A third\n\nAfter\n"));
+    const QTextBlock first = painted.block(QStringLiteral("One"));
+    const QTextBlock last = painted.block(QStringLiteral("third"));
+    const BlockDecoration& decoration = *blockDecoration(first);
+    ASSERT_EQ(decoration.bars.size(), 1u);
+    const int x = int(painted.layout().horizontalInset() + decoration.bars[0]) + 1;
+    const int top = int(painted.lineRect(first, 0).center().y());
+    const int bottom = int(painted.lineRect(last, 0).center().y());
+    EXPECT_EQ(markedRows(painted.image, x, top, bottom), bottom - top);
+    // Nothing of the bar below the quote.
+    const QTextBlock after = painted.block(QStringLiteral("After"));
+    EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(after, 0).top()) - 1));
+}
+
+TEST(PageLayout, CodeBackgroundsCoverTheirLines)
+{
+    const Painted painted = paint(QStringLiteral("Text\n\n```\nfirst\nsecond\nthird\n```\n\nMore\n"));
+    const QTextBlock code = painted.block(QStringLiteral("first"));
+    ASSERT_EQ(code.layout()->lineCount(), 3);
+    const int x = pageWidth - int(painted.layout().horizontalInset()) - 4;
+    for (int line = 0; line < 3; ++line) {
+        const QRectF rect = painted.lineRect(code, line);
+        EXPECT_FALSE(isBackground(painted.image, x, int(rect.top()))) << line;
+        EXPECT_FALSE(isBackground(painted.image, x, int(rect.bottom()) - 1)) << line;
+    }
+    const QTextBlock text = painted.block(QStringLiteral("Text"));
+    EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(text, 0).center().y())));
+}
+
+TEST(PageLayout, TableCellsStandSideBySideInTheirColumns)
+{
+    const Painted painted = paint(QStringLiteral("| Name | Count |\n|:--|--:|\n| Apples | 3 |\n| Pears | 12 |\n"));
+    const QTextBlock row = painted.block(QStringLiteral("Apples"));
+    ASSERT_EQ(row.layout()->lineCount(), 2);
+    const QRectF name = painted.lineRect(row, 0);
+    const QRectF count = painted.lineRect(row, 1);
+    EXPECT_EQ(name.top(), count.top());
+    EXPECT_LT(name.right(), count.left());
+    // The right-aligned column's text ends 12 points before its right edge.
+    const TableRow& tableRow = *verrin::tableRow(row);
+    const double left = painted.layout().horizontalInset();
+    const TableColumns columns = columnLayout(*tableRow.geometry, pageWidth - 2 * left);
+    EXPECT_NEAR(count.right(), left + columns.x[1] + columns.width[1] - 12, 1);
+    // A press on the second cell finds a position in it.
+    const int position = painted.layout().hitTest(count.center(), Qt::FuzzyHit);
+    EXPECT_GE(position - row.position(), tableRow.cellStarts[1]);
+}
+
+TEST(PageLayout, ColumnLayoutSharesWhatDoesNotFit)
+{
+    const TableGeometry geometry({Qt::AlignLeft, Qt::AlignLeft}, {100, 300}, {50, 100}, 1, 2, true);
+    const TableColumns fits = columnLayout(geometry, 1000);
+    EXPECT_EQ(fits.width, (std::vector<double>{125, 325}));
+    EXPECT_EQ(fits.left, std::round((1000 - 452) * 0.5));
+    const TableColumns between = columnLayout(geometry, 302);
+    // Minimum 75 and 125, natural 125 and 325: each gets 0.4 of its range.
+    EXPECT_EQ(between.width, (std::vector<double>{95, 205}));
+    const TableColumns shrunk = columnLayout(geometry, 102);
+    EXPECT_NEAR(shrunk.width[0], 100 * 75 / 200.0, 1e-9);
+    EXPECT_EQ(shrunk.left, 0);
+}
+
+TEST(PageLayout, FloatedPictureTextRunsBesideItThenBelow)
+{
+    const QString words = QStringLiteral("word ").repeated(200);
+    const Painted painted = paint(QStringLiteral("![p](https://example.com/p.png) ") + words + u'\n');
+    const QTextBlock block = painted.document->begin();
+    ASSERT_NE(floatPicture(block), nullptr);
+    const QRectF picture = painted.lineRect(block, 0);
+    const QRectF firstText = painted.lineRect(block, 1);
+    EXPECT_EQ(firstText.top(), picture.top());
+    EXPECT_LT(firstText.right(), picture.left());
+    const QRectF lastText = painted.lineRect(block, block.layout()->lineCount() - 1);
+    EXPECT_GT(lastText.top(), picture.bottom());
+    EXPECT_GT(lastText.right(), picture.left());
+}
+
+TEST(PageLayout, LaysOutLongPagesInSlices)
+{
+    QString page;
+    for (int i = 0; i < 3000; ++i)
+        page += QStringLiteral("Paragraph %1 with a few words so it takes a line or two of the page.\n\n").arg(i);
+    const auto document = render(page);
+    auto* layout = new PageLayout(document.get());
+    document->setDocumentMargin(0);
+    document->setTextWidth(pageWidth);
+    document->setDocumentLayout(layout);
+    EXPECT_FALSE(layout->isComplete());
+    const double guessed = layout->documentSize().height();
+    QElapsedTimer timer;
+    timer.start();
+    while (!layout->isComplete() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(layout->isComplete());
+    const double exact = layout->documentSize().height();
+    EXPECT_NEAR(guessed, exact, exact * 0.2);
+    // Every paragraph now has its place, one after another.
+    const QRectF last = layout->blockBoundingRect(document->lastBlock());
+    EXPECT_NEAR(last.bottom(), exact, 1);
+}
+
+TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
+{
+    struct Pictures : PictureSource {
+        PictureState picture;
+        std::function<void()> finished;
+        PictureState state(const RemoteImageAttachment&) override { return picture; }
+        void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
+        {
+            finished = std::move(done);
+        }
+    } pictures;
+    const auto document = render(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(pageWidth);
+    document->setDocumentLayout(layout);
+    layout->setPictureSource(&pictures);
+    layout->layoutAll();
+    ASSERT_TRUE(pictures.finished);
+    const QTextBlock after = document->lastBlock();
+    const double before = layout->blockBoundingRect(after).top();
+    pictures.picture.image = QImage(100, 400, QImage::Format_ARGB32_Premultiplied);
+    pictures.finished();
+    layout->layoutAll();
+    EXPECT_NEAR(layout->blockBoundingRect(after).top() - before, 400 - 160, 1);
+    layout->setPictureSource(nullptr);
+}
