@@ -33,13 +33,13 @@ bool isAboutAddress(const URL& url)
 // Words selected where the user may edit: what the three link items need.
 bool canLinkWords(const BrowserState& target)
 {
-    return target.access.isGranted() && target.hasWordsSelected;
+    return isGranted(target.access) && target.hasWordsSelected;
 }
 
 bool showsSignOut(const BrowserState::Access& access)
 {
     using Kind = BrowserState::Access::Kind;
-    return (access.kind == Kind::denied || access.kind == Kind::granted) && access.userName;
+    return (access.kind == Kind::denied || access.kind == Kind::granted) && access.user;
 }
 
 bool versionsEnabled(const BrowserState& target)
@@ -55,7 +55,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     switch (command) {
     case Command::newPageOnSite:
     case Command::edit:
-        return target.access.isGranted() && !target.editor;
+        return isGranted(target.access) && !target.editor;
     case Command::share:
         return !isAboutAddress(target.url);
     case Command::exportPDF:
@@ -75,7 +75,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
         return target.canGoPreviousInTrail;
     case Command::stop:
         // While editing, Escape belongs to the editor's Cancel.
-        return target.phase == BrowserState::Phase::loading && !target.editor;
+        return target.phase.kind == BrowserState::Phase::Kind::loading && !target.editor;
     case Command::enclosingPage:
         return target.hasEnclosingPage;
     case Command::linkToNewPage:
@@ -84,7 +84,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::linkToMarked:
         return canLinkWords(target) && app.mark;
     case Command::removeLink:
-        return target.access.isGranted() && !target.editor && target.pageSelectionInLink;
+        return isGranted(target.access) && !target.editor && target.pageSelectionInLink;
     case Command::markPage:
         return target.page && !target.isAboutHome();
     case Command::undoPublish:
@@ -213,7 +213,7 @@ QString commandTitle(Command command, const CommandContext& context)
     case Command::versions: return text("Versions…");
     case Command::signIn: return text("Sign In to Edit…");
     case Command::signOut:
-        return text("Sign Out (%1)").arg(target && target->access.userName ? *target->access.userName : QString());
+        return text("Sign Out (%1)").arg(target && target->access.user ? *target->access.user : QString());
     case Command::showPreviousTab: return text("Show Previous Tab");
     case Command::showNextTab: return text("Show Next Tab");
     case Command::showTabBar: return text("Show Tab Bar");

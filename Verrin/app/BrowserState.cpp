@@ -13,6 +13,11 @@ bool BrowserState::showsOwnPage() const
     return page && !page->webPageTitle;
 }
 
+bool isGranted(const BrowserState::Access& access)
+{
+    return access.kind == BrowserState::Access::Kind::granted;
+}
+
 bool AppState::favoritesBarShown() const
 {
     if (favoritesBar == QLatin1String("shown"))

@@ -7,6 +7,7 @@
 // settings they share), so they can be worked out and tested without a
 // window.
 
+#include "Verrin/browser/BrowserModel.h"
 #include "Verrin/loading/LoadedPage.h"
 #include "base/URL.h"
 
@@ -14,30 +15,13 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 namespace verrin {
 
 struct BrowserState {
-    // The rights on the shown page: `denied` and `granted` carry the
-    // signed-in user's name, when there is one.
-    struct Access {
-        enum class Kind { checking, none, signInAvailable, denied, granted };
-        Kind kind = Kind::none;
-        std::optional<QString> userName;
-
-        bool isGranted() const { return kind == Kind::granted; }
-        friend bool operator==(const Access&, const Access&) = default;
-    };
-
-    enum class Phase { idle, loading, loaded, failed };
-
-    // One step of the back or forward list.
-    struct HistoryStep {
-        URL url;
-        QString title;
-        friend bool operator==(const HistoryStep&, const HistoryStep&) = default;
-    };
+    using Access = BrowserModel::EditAccess;
+    using Phase = BrowserModel::Phase;
+    using HistoryEntry = BrowserModel::HistoryEntry;
 
     // The open editing session.
     struct Editor {
@@ -53,14 +37,12 @@ struct BrowserState {
     // `url` is the home page address.
     bool isHome = false;
     std::optional<LoadedPage> page;
-    Phase phase = Phase::idle;
-    // The text shown for a failed load.
-    QString failure;
+    Phase phase;
     Access access;
     std::optional<Editor> editor;
     // Nearest step last, as the model keeps them.
-    std::vector<HistoryStep> backStack;
-    std::vector<HistoryStep> forwardStack;
+    QList<HistoryEntry> backStack;
+    QList<HistoryEntry> forwardStack;
     // Headings of the shown document.
     int outlineCount = 0;
     // Words are selected in the editor or the page.
@@ -86,6 +68,9 @@ struct BrowserState {
     // A page is shown and it is not a web page's card.
     bool showsOwnPage() const;
 };
+
+// Editing is granted, whoever is signed in.
+bool isGranted(const BrowserState::Access& access);
 
 // The page or passage that selected words can be linked to, shared by all
 // windows.

@@ -50,8 +50,8 @@ StatusItem statusItem(const BrowserState& state, const QLocale& locale)
     using Kind = StatusItem::Kind;
     if (state.hoveredLink)
         return {Kind::link, displayURL(*state.hoveredLink), {}, {}};
-    if (state.phase == BrowserState::Phase::failed)
-        return {Kind::failure, state.failure, {}, {}};
+    if (state.phase.kind == BrowserState::Phase::Kind::failed)
+        return {Kind::failure, state.phase.message, {}, {}};
     if (!state.page || state.isAboutHome())
         return {};
     StatusItem item{Kind::timings, text("parsed in %1 ms").arg(millisecondsText(state.parseTime, locale)), {}, {}};
@@ -67,7 +67,7 @@ StatusItem statusItem(const BrowserState& state, const QLocale& locale)
 bool markCanLink(const BrowserState& state, const MarkedPage& mark)
 {
     const bool otherPage = !state.page || state.page->url.withoutFragment() != mark.url.withoutFragment();
-    return state.access.isGranted() && state.hasWordsSelected && otherPage;
+    return isGranted(state.access) && state.hasWordsSelected && otherPage;
 }
 
 MarkChipContent markChipContent(const BrowserState& state, const MarkedPage& mark)
@@ -77,7 +77,7 @@ MarkChipContent markChipContent(const BrowserState& state, const MarkedPage& mar
         return {true, text("Link Here to “%1”").arg(mark.title), Icon::link,
             text("The selected words become a link to “%1” (%2)").arg(mark.title, linkKey)};
     return {false, text("Marked: “%1”").arg(mark.title), Icon::marked,
-        state.access.isGranted() ? text("Select words on this page to link them to it (%1)").arg(linkKey)
+        isGranted(state.access) ? text("Select words on this page to link them to it (%1)").arg(linkKey)
                                  : text("Open a page you may edit, then select words to link them to it")};
 }
 

@@ -47,7 +47,7 @@ ToolbarItemState editingItem(ToolbarItem which, const BrowserState::Editor& edit
 
 ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
 {
-    const bool granted = state.access.isGranted();
+    const bool granted = isGranted(state.access);
     switch (which) {
     case ToolbarItem::share:
         return item(text("Share"), Icon::share, !isAboutAddress(state.url), text("Share"));
@@ -132,7 +132,7 @@ PageButton pageButton(const BrowserState& state)
         return PageButton::none;
     if (state.page->status == 401 && state.access.kind == Kind::signInAvailable)
         return PageButton::signInToView;
-    if (state.page->status == 404 && state.access.isGranted())
+    if (state.page->status == 404 && isGranted(state.access))
         return PageButton::createThisPage;
     return PageButton::none;
 }
@@ -147,7 +147,7 @@ QString pageButtonTitle(PageButton button)
     return {};
 }
 
-std::vector<HistoryMenuItem> historyMenuItems(const std::vector<BrowserState::HistoryStep>& stack)
+std::vector<HistoryMenuItem> historyMenuItems(const QList<BrowserState::HistoryEntry>& stack)
 {
     std::vector<HistoryMenuItem> items;
     const int count = std::min<int>(int(stack.size()), maxHistoryMenuItems);
@@ -184,14 +184,14 @@ AccessBadgeContent accessBadgeContent(const BrowserState::Access& access, const 
                        : text("%1 accepts edits through OAuth. Sign in to get write access.").arg(origin),
             {}};
     case Kind::denied:
-        return {Control::menu, text("%1 · read only").arg(access.userName ? *access.userName : text("Signed in")),
+        return {Control::menu, text("%1 · read only").arg(access.user ? *access.user : text("Signed in")),
             Icon::editDenied, Tint::red, text("You are signed in to %1 but may not edit this page.").arg(origin),
             text("Sign Out of %1").arg(origin)};
     case Kind::granted:
         return {Control::menu,
-            access.userName ? text("Editable · %1").arg(*access.userName) : text("Editable"), Icon::editable,
+            access.user ? text("Editable · %1").arg(*access.user) : text("Editable"), Icon::editable,
             Tint::green, text("You may edit this page."),
-            access.userName ? std::optional(text("Sign Out of %1").arg(origin)) : std::nullopt};
+            access.user ? std::optional(text("Sign Out of %1").arg(origin)) : std::nullopt};
     }
     return {};
 }

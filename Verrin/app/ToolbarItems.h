@@ -69,7 +69,7 @@ struct HistoryMenuItem {
     friend bool operator==(const HistoryMenuItem&, const HistoryMenuItem&) = default;
 };
 // `stack` as the model keeps it, nearest last.
-std::vector<HistoryMenuItem> historyMenuItems(const std::vector<BrowserState::HistoryStep>& stack);
+std::vector<HistoryMenuItem> historyMenuItems(const QList<BrowserState::HistoryEntry>& stack);
 
 // `address` as text without a leading "https://" or "http://".
 QString shortAddress(const URL& address);

@@ -34,7 +34,7 @@ BrowserState shownPage()
     BrowserState state;
     state.url = address("https://example.org/notes/page.md");
     state.page = pageAt("https://example.org/notes/page.md");
-    state.phase = BrowserState::Phase::loaded;
+    state.phase = BrowserState::Phase::loaded();
     return state;
 }
 
@@ -142,15 +142,15 @@ TEST(BrowserCommands, EnabledStates)
         {"developer tools without a window", Command::toggleDevTools, noTarget, false},
         {"back with an empty list", Command::back, [](CommandContext&) {}, false},
         {"back with a page behind",
-            Command::back, [](CommandContext& c) { c.target->backStack.push_back({address("https://a.test/"), {}}); },
+            Command::back, [](CommandContext& c) { c.target->backStack.push_back({address("https://a.test/"), {}, 0, {}}); },
             true},
         {"forward with an empty list", Command::forward, [](CommandContext&) {}, false},
         {"stop while loading", Command::stop,
-            [](CommandContext& c) { c.target->phase = BrowserState::Phase::loading; }, true},
+            [](CommandContext& c) { c.target->phase = BrowserState::Phase::loading(); }, true},
         {"stop once loaded", Command::stop, [](CommandContext&) {}, false},
         {"stop while loading and editing", Command::stop,
             [](CommandContext& c) {
-                c.target->phase = BrowserState::Phase::loading;
+                c.target->phase = BrowserState::Phase::loading();
                 openEditor(c);
             },
             false},

@@ -22,7 +22,7 @@ BrowserState shownPage()
     state.url = address("https://example.org/page.md#part");
     state.page = LoadedPage{};
     state.page->url = state.url;
-    state.phase = BrowserState::Phase::loaded;
+    state.phase = BrowserState::Phase::loaded();
     return state;
 }
 
@@ -61,8 +61,7 @@ TEST(StatusBarContent, StatusItemCases)
         (StatusItem{ItemKind::timings, QStringLiteral("parsed in 3.14 ms"), QStringLiteral("loaded in 124 ms"),
             QStringLiteral("From the click to the first screen shown, with its images")}));
 
-    state.phase = BrowserState::Phase::failed;
-    state.failure = QStringLiteral("HTTP 500");
+    state.phase = BrowserState::Phase::failed(QStringLiteral("HTTP 500"));
     EXPECT_EQ(statusItem(state, english), (StatusItem{ItemKind::failure, QStringLiteral("HTTP 500"), {}, {}}));
 
     // A hovered link replaces the failure.

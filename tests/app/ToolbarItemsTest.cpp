@@ -60,7 +60,7 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         {"back with an empty list", ToolbarItem::back, none, true, false,
             QStringLiteral("Previous page (Alt+Left) · hold for history")},
         {"forward with a page ahead", ToolbarItem::forward,
-            [](BrowserState& s) { s.forwardStack.push_back({address("https://a.test/"), {}}); }, true, true,
+            [](BrowserState& s) { s.forwardStack.push_back({address("https://a.test/"), {}, 0, {}}); }, true, true,
             QStringLiteral("Next page (Alt+Right) · hold for history")},
         {"home on the home page", ToolbarItem::home, [](BrowserState& s) { s.isHome = true; }, true, false,
             QStringLiteral("Home (Alt+Home)")},
@@ -151,10 +151,10 @@ TEST(ToolbarItems, PageButton)
 
 TEST(ToolbarItems, HistoryMenuHoldsTheNearestTwenty)
 {
-    std::vector<BrowserState::HistoryStep> stack;
+    QList<BrowserState::HistoryEntry> stack;
     for (int number = 1; number <= 30; ++number)
         stack.push_back({address(QStringLiteral("https://a.test/%1").arg(number).toUtf8().constData()),
-            QStringLiteral("Page %1").arg(number)});
+            QStringLiteral("Page %1").arg(number), 0, {}});
     const auto items = historyMenuItems(stack);
     ASSERT_EQ(items.size(), 20u);
     EXPECT_EQ(items[0], (HistoryMenuItem{QStringLiteral("Page 30"), QStringLiteral("a.test/30"), 1}));

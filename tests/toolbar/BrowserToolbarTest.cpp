@@ -73,8 +73,8 @@ TEST_F(BrowserToolbarTest, BackAndForwardFollowTheLists)
     EXPECT_FALSE(toolbar->backButton()->isEnabled());
     EXPECT_FALSE(toolbar->forwardButton()->isEnabled());
 
-    state.backStack = {{*URL::parse(u"https://notes.test/a"), QStringLiteral("A")},
-        {*URL::parse(u"https://notes.test/b"), QStringLiteral("B")}};
+    state.backStack = {{*URL::parse(u"https://notes.test/a"), QStringLiteral("A"), 0, {}},
+        {*URL::parse(u"https://notes.test/b"), QStringLiteral("B"), 0, {}}};
     toolbar->setState(state);
     EXPECT_TRUE(toolbar->backButton()->isEnabled());
     toolbar->backButton()->click();

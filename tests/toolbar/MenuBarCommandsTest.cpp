@@ -84,7 +84,7 @@ TEST_F(MenuBarCommandsTest, EnabledStatesFollowTheTarget)
     EXPECT_TRUE(window.target.performed.empty());
 
     BrowserState state;
-    state.backStack.push_back({*URL::parse(u"https://a.test/"), QStringLiteral("A")});
+    state.backStack.push_back({*URL::parse(u"https://a.test/"), QStringLiteral("A"), 0, {}});
     state.access = {BrowserState::Access::Kind::granted, QStringLiteral("ada & co")};
     window.target.change(state);
     EXPECT_TRUE(back->isEnabled());

@@ -25,9 +25,9 @@ TEST(HistoryButton, ClickGoesOneStepAndTheMenuFurther)
 {
     HistoryButton button;
     QSignalSpy going(&button, &HistoryButton::go);
-    std::vector<BrowserState::HistoryStep> stack;
+    QList<BrowserState::HistoryEntry> stack;
     for (int number = 1; number <= 30; ++number)
-        stack.push_back({address(QStringLiteral("https://a.test/%1").arg(number)), QStringLiteral("Page %1").arg(number)});
+        stack.push_back({address(QStringLiteral("https://a.test/%1").arg(number)), QStringLiteral("Page %1").arg(number), 0, {}});
     BrowserState state;
     state.backStack = stack;
     button.setItem(toolbarItemState(ToolbarItem::back, state));
