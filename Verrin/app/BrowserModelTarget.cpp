@@ -1,10 +1,10 @@
 #include "Verrin/app/BrowserModelTarget.h"
 
 #include "Verrin/app/BrowserModelState.h"
+#include "Verrin/app/PropertyChanges.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 
-#include <QMetaProperty>
 
 namespace verrin {
 
@@ -14,13 +14,7 @@ BrowserModelTarget::BrowserModelTarget(BrowserModel& model, std::function<void(C
     , m_windowCommands(std::move(windowCommands))
 {
     // Any property of the model may change a title or an enabled state.
-    const QMetaObject& meta = *model.metaObject();
-    const QMetaMethod changed = metaObject()->method(metaObject()->indexOfSignal("commandStateChanged()"));
-    for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
-        const QMetaProperty property = meta.property(index);
-        if (property.hasNotifySignal())
-            connect(&model, property.notifySignal(), this, changed);
-    }
+    connectEveryPropertyChange(model, *this, "commandStateChanged()");
 }
 
 BrowserState BrowserModelTarget::commandState() const
