@@ -2,17 +2,13 @@
 
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
-#include "Verrin/rendering/BlockDecoration.h"
-#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PageColumn.h"
-#include "Verrin/rendering/RemoteImageAttachment.h"
-#include "Verrin/rendering/TextAttributes.h"
 
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -31,38 +27,6 @@ QTextCharFormat formatAt(const QTextDocument& document, int position)
             return fragment.charFormat();
     }
     return {};
-}
-
-// The text a run adds to a copy.
-void appendCopiedText(QString& out, const QTextBlock& block, const QTextFragment& fragment, int from, int to,
-                      QSet<QString>& formulas)
-{
-    const QTextCharFormat format = fragment.charFormat();
-    if (format.boolProperty(TextProperty::mathGap))
-        return;
-    if (format.objectType() == TextObject::picture) {
-        const auto picture =
-            format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
-        if (picture)
-            out += picture->alt;
-        return;
-    }
-    if (format.objectType() == TextObject::formula) {
-        const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
-        // A formula split into pieces is copied once.
-        if (formula && !formulas.contains(formula->latex)) {
-            formulas.insert(formula->latex);
-            out += MathAttachment::markdown(formula->latex, formula->display);
-        }
-        return;
-    }
-    QString text = fragment.text().mid(from - fragment.position(), to - from);
-    if (tableRow(block))
-        text.replace(QChar::LineSeparator, u'\t');
-    const BlockDecoration* decoration = blockDecoration(block);
-    if (decoration && std::holds_alternative<BlockDecoration::Rule>(decoration->kind))
-        text.replace(QChar(0x200B), QStringLiteral("---"));
-    out += text;
 }
 
 }  // namespace
@@ -85,7 +49,7 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
             return;
         const auto modifiers = QGuiApplication::keyboardModifiers();
         if (modifiers & Qt::ControlModifier)
-            m_host->openLink(*url, {LinkTarget::Kind::newTab, !(modifiers & Qt::ShiftModifier)});
+            m_host->openLink(*url, LinkTarget::newTab(!(modifiers & Qt::ShiftModifier)));
         else
             m_host->openURL(*url);
     });
@@ -219,22 +183,21 @@ QString LinkTextView::plainText(int from, int to) const
 {
     if (!m_document || from < 0 || to > m_document->characterCount() - 1 || from > to)
         return {};
-    QString out;
-    QSet<QString> formulas;
+    CopiedText copy;
     for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         if (block.position() > from)
-            out += u'\n';
+            copy.appendParagraphBreak();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int start = std::max(from, fragment.position());
             const int end = std::min(to, fragment.position() + fragment.length());
             if (start < end)
-                appendCopiedText(out, block, fragment, start, end, formulas);
+                copy.appendCopiedText(block, fragment.charFormat(),
+                                      QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
         }
     }
-    out.replace(QChar::LineSeparator, u'\n');
-    return out;
+    return copy.text();
 }
 
 QMimeData* LinkTextView::createMimeDataFromSelection() const

@@ -103,6 +103,7 @@ BrowserServices BrowserRig::services()
     services.clock = &clock;
     services.signIn = &signIn;
     services.editing = &editing;
+    services.audio = &audio;
     services.settings = settings.get();
     services.webHomeURL = address(u"http://home.test/homepage.md"_qs);
     return services;

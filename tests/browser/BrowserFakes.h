@@ -84,6 +84,12 @@ public:
     QCoro::Task<std::optional<QString>> publish(EditorSession& session) override;
 };
 
+class FakeAudio final : public AudioService {
+public:
+    QList<URL> played;
+    void play(const URL& audio, const std::optional<URL>&) override { played.append(audio); }
+};
+
 class FakeEditor final : public EditorSession {
 public:
     URL address;
@@ -113,6 +119,7 @@ struct BrowserRig {
     ManualClock clock;
     FakeSignIn signIn;
     FakeEditing editing;
+    FakeAudio audio;
     FakeHost host;
     TempFolder folder;
     TestCertificate certificate;
