@@ -300,6 +300,17 @@ void BrowserModel::stepThrough(Direction direction, int steps)
     navigate(destination.url, PageRequest::Reload::no, destination.offset, UseKept::yes, Arrival::returning);
 }
 
+void BrowserModel::returnToPrevious()
+{
+    QList<HistoryEntry> back = m_backStack;
+    if (back.isEmpty())
+        return;
+    const HistoryEntry previous = back.takeLast();
+    setBackStack(std::move(back));
+    setTrail(previous.trail);
+    navigate(previous.url, PageRequest::Reload::no, previous.offset, UseKept::no, Arrival::returning);
+}
+
 void BrowserModel::prepareFetch(const URL& address)
 {
     if (!isWebAddress(address) || address == m_services.webHomeURL || isSamePage(address))

@@ -43,6 +43,12 @@ void ManualClock::advance(Duration duration)
     }
 }
 
+QCoro::Task<ElsewhereAnswer> FakeDesktop::ask(ElsewhereQuestion question)
+{
+    questions.append(std::move(question));
+    co_return answer;
+}
+
 QCoro::Task<std::optional<QString>> FakeSignIn::validToken(QString originKey, bool force)
 {
     tokenRequests.append({originKey, force});

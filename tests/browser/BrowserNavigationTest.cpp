@@ -504,3 +504,32 @@ TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
     EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
     EXPECT_EQ(scenario.host.opened.size(), 1);
 }
+
+TEST(BrowserNavigation, ResourcesThatAreNotMarkdownAreOfferedElsewhere)
+{
+    Answer pdf = textAnswer("%PDF-1.4", "application/pdf");
+    Scenario scenario({Route{"GET", "/paper.pdf", std::nullopt, pdf, {}}, page("/next.md", "# Next")});
+    Model& window = *scenario.window;
+    FakeDesktop& desktop = scenario.host.desktop;
+
+    // Declined: the failure page stays and nothing is opened.
+    desktop.answer = {.open = false};
+    scenario.openAndWait(u"/paper.pdf"_qs);
+    ASSERT_EQ(desktop.questions.size(), 1);
+    EXPECT_EQ(desktop.questions[0].openButton, u"Open in Viewer"_qs);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_EQ(window.document().title(), u"Page unavailable"_qs);
+
+    // Accepted: the address is handed over and the window shows the page
+    // before it again, without recording the failed one.
+    scenario.openAndWait(u"/next.md"_qs);
+    desktop.answer = {.open = true};
+    scenario.openAndWait(u"/paper.pdf"_qs);
+    EXPECT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); }));
+    EXPECT_EQ(desktop.opened, QList<URL>{pageAt(u"/paper.pdf"_qs)});
+    EXPECT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.url(), pageAt(u"/next.md"_qs));
+    EXPECT_EQ(window.document().title(), u"Next"_qs);
+    EXPECT_EQ(urls(window.backStack()), (QList<URL>{pageAt(u"/start.md"_qs), pageAt(u"/paper.pdf"_qs)}));
+    EXPECT_TRUE(window.forwardStack().isEmpty());
+}
