@@ -241,7 +241,8 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     layout.setPosition(QPointF(m_horizontalInset, top));
     m_glow.forget(block);
     // Coloured strike lines are painted here, not by Qt in the text's colour.
-    if (QList<QTextLayout::FormatRange> overrides = strikeOverrides(block); !overrides.isEmpty() || !layout.formats().isEmpty())
+    const QList<QTextLayout::FormatRange> overrides = strikeOverrides(block);
+    if (!overrides.isEmpty() || !layout.formats().isEmpty())
         layout.setFormats(overrides);
     double bottom = 0;
     if (tableRow(block))

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace verrin {
 
@@ -31,8 +32,8 @@ void paintFragmentStrike(QPainter& painter, const QTextLayout& layout, const QTe
         const double left = line.cursorToX(start);
         const double right = line.cursorToX(end);
         const double y = line.y() + line.ascent() - metrics.strikeOutPos() - thickness / 2;
-        painter.fillRect(QRectF(std::min(left, right), y, std::abs(right - left), thickness).translated(layout.position()),
-                         format.colorProperty(TextProperty::strikeColor));
+        const QRectF strike(std::min(left, right), y, std::abs(right - left), thickness);
+        painter.fillRect(strike.translated(layout.position()), format.colorProperty(TextProperty::strikeColor));
     }
 }
 
