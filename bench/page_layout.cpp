@@ -1,7 +1,8 @@
-// Laying out a rendered page of about 300,000 characters the way the page
-// view does: a first slice at once, the rest in slices from the event loop.
-// Reports the longest slice, which must stay under 8 ms so the GUI thread
-// never stalls, and the time until the whole page is laid out.
+// Laying out a rendered page of over 300,000 characters (from 400,000 of
+// Markdown) the way the page view does: a first slice at once, the rest in
+// slices from the event loop. Reports the longest slice, which must stay
+// under 8 ms so the GUI thread never stalls, and the time until the whole
+// page is laid out.
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageLayout.h"
@@ -47,7 +48,7 @@ void BM_IncrementalPageLayout(benchmark::State& state)
     state.counters["characters"] = characters;
     state.counters["longest_slice_ms"] = longest;
 }
-BENCHMARK(BM_IncrementalPageLayout)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_IncrementalPageLayout)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

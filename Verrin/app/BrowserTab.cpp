@@ -3,7 +3,6 @@
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
 #include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/HistoryButton.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/WindowRegistry.h"
@@ -50,22 +49,6 @@ URL firstAddress(const std::optional<TabRequest>& request, const Settings& setti
     return startURLSetting(settings).value_or(home);
 }
 
-QStringList nearestFirstTitles(const QList<BrowserModel::HistoryEntry>& entries)
-{
-    QStringList titles;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        titles.append(entry->title.isEmpty() ? entry->url.toString() : entry->title);
-    return titles;
-}
-
-std::optional<MarkdownView::Prerendered> viewPrerendered(const BrowserModel::PrerenderedHandle& prerendered)
-{
-    if (!prerendered)
-        return std::nullopt;
-    const Prerendered::Key& key = prerendered->key;
-    return MarkdownView::Prerendered{{key.document, key.base, key.zoom, key.theme}, prerendered->output};
-}
-
 }  // namespace
 
 BrowserTab::BrowserTab(
@@ -78,8 +61,8 @@ BrowserTab::BrowserTab(
     , m_model(std::make_unique<BrowserModel>(
           firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
     , m_pageActions(*this, *m_model, registry)
-    , m_back(new HistoryButton(style()->standardIcon(QStyle::SP_ArrowBack), tr("Back (Alt+Left)")))
-    , m_forward(new HistoryButton(style()->standardIcon(QStyle::SP_ArrowForward), tr("Forward (Alt+Right)")))
+    , m_back(new QToolButton)
+    , m_forward(new QToolButton)
     , m_addressBar(new AddressBar)
     , m_note(new QLabel)
     , m_view(new MarkdownView)
@@ -120,17 +103,26 @@ QWidget* BrowserTab::makeToolbar()
     row->setContentsMargins(6, 2, 6, 2);
     row->setSpacing(2);
     auto* home = new QToolButton;
-    home->setIcon(QIcon::fromTheme(u"go-home"_qs, style()->standardIcon(QStyle::SP_DirHomeIcon)));
-    home->setToolTip(tr("Home"));
-    home->setAccessibleName(tr("Home"));
-    home->setAutoRaise(true);
+    const auto setUp = [this](QToolButton* button, const QString& icon, QStyle::StandardPixmap fallback,
+                           const QString& help) {
+        button->setIcon(QIcon::fromTheme(icon, style()->standardIcon(fallback)));
+        button->setToolTip(help);
+        button->setAccessibleName(help);
+        button->setAutoRaise(true);
+    };
+    // FIXME: the toolbar of Verrin/toolbar (with the lists' menus, the
+    // access badge and the page's buttons) replaces this row once the
+    // window sits above that library.
+    setUp(m_back, u"go-previous"_qs, QStyle::SP_ArrowBack, tr("Back (Alt+Left)"));
+    setUp(m_forward, u"go-next"_qs, QStyle::SP_ArrowForward, tr("Forward (Alt+Right)"));
+    setUp(home, u"go-home"_qs, QStyle::SP_DirHomeIcon, tr("Home"));
     row->addWidget(m_back);
     row->addWidget(m_forward);
     row->addWidget(home);
     row->addWidget(m_addressBar, 1);
 
-    connect(m_back, &HistoryButton::go, this, [this](int steps) { m_model->goBack(steps); });
-    connect(m_forward, &HistoryButton::go, this, [this](int steps) { m_model->goForward(steps); });
+    connect(m_back, &QToolButton::clicked, this, [this] { m_model->goBack(1); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { m_model->goForward(1); });
     connect(home, &QToolButton::clicked, this, [this] {
         m_model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
     });
@@ -199,7 +191,7 @@ void BrowserTab::showPage()
     inputs.baseURL = m_model->page() ? m_model->page()->url : m_model->url();
     inputs.documentID = m_model->documentID();
     inputs.restoreOffset = m_model->restoreOffset();
-    inputs.prerendered = viewPrerendered(m_model->prerendered());
+    inputs.prerendered = m_model->prerendered();
     inputs.zoom = look.zoom;
     inputs.theme = look.theme;
     inputs.scrollAnchor = m_model->scrollAnchor();
@@ -208,8 +200,8 @@ void BrowserTab::showPage()
 
 void BrowserTab::showHistory()
 {
-    m_back->setEntries(nearestFirstTitles(m_model->backStack()));
-    m_forward->setEntries(nearestFirstTitles(m_model->forwardStack()));
+    m_back->setEnabled(!m_model->backStack().isEmpty());
+    m_forward->setEnabled(!m_model->forwardStack().isEmpty());
 }
 
 void BrowserTab::showAddress()

@@ -28,6 +28,7 @@
 
 class QLabel;
 class QMimeData;
+class QToolButton;
 class QMessageBox;
 
 namespace verrin {
@@ -35,7 +36,6 @@ namespace verrin {
 class AddressBar;
 class BrowserModel;
 class BrowserWindow;
-class HistoryButton;
 class MarkdownView;
 class NoticeOverlay;
 class WindowRegistry;
@@ -114,8 +114,8 @@ private:
     std::optional<SavedTab> m_saved;
     std::unique_ptr<BrowserModel> m_model;
     PageActions m_pageActions;
-    HistoryButton* m_back;
-    HistoryButton* m_forward;
+    QToolButton* m_back;
+    QToolButton* m_forward;
     AddressBar* m_addressBar;
     QLabel* m_note;
     MarkdownView* m_view;

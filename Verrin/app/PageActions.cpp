@@ -28,8 +28,8 @@ void PageActions::openLink(const URL& url, LinkTarget target)
     const QString scheme = url.scheme.value_or(QString()).toLower();
     if (scheme != u"http"_qs && scheme != u"https"_qs && scheme != u"file"_qs)
         return;
-    if (target.kind == LinkTarget::Kind::newTab)
-        m_registry.openInNewTab(&m_tab, url, target.background);
+    if (const auto* tab = std::get_if<LinkTarget::NewTab>(&target.value))
+        m_registry.openInNewTab(&m_tab, url, tab->background);
     else
         m_registry.openInNewWindow(url);
 }

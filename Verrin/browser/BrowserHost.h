@@ -6,6 +6,10 @@
 
 #include "base/URL.h"
 
+namespace verrin {
+class ElsewhereDesktop;
+}
+
 #include <optional>
 
 namespace verrin {
@@ -21,6 +25,9 @@ public:
     // Hands the address to the desktop's application for it (mail, the web
     // browser).
     virtual void openExternally(const URL& address) = 0;
+    // Where a resource that is not Markdown may be offered to the desktop's
+    // application for it; none lets such a failure stand without an offer.
+    virtual ElsewhereDesktop* elsewhereDesktop() { return nullptr; }
 };
 
 }  // namespace verrin

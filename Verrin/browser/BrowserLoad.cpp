@@ -4,6 +4,7 @@
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/loading/LoadError.h"
+#include "Verrin/loading/OpenElsewhere.h"
 #include "Verrin/loading/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
@@ -28,6 +29,19 @@ bool isCancellation(const std::exception_ptr& error)
     } catch (...) {
         return false;
     }
+}
+
+// The content type of an answer that failed because it is not Markdown.
+std::optional<QString> unshownContentType(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LoadError& loadError) {
+        if (loadError.kind() == LoadError::Kind::notMarkdown)
+            return loadError.contentType();
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 QString errorDescription(const std::exception_ptr& error)
@@ -171,6 +185,7 @@ void BrowserModel::finishPendingEdit(const LoadedPage& page)
 
 void BrowserModel::showFailure(const URL& address, const std::exception_ptr& error)
 {
+    const bool fromRemotePage = m_page && m_page->url.scheme != u"file";
     setPage(std::nullopt);
     cancel(m_tocLookup);
     setTocPlace(std::nullopt);
@@ -180,8 +195,22 @@ void BrowserModel::showFailure(const URL& address, const std::exception_ptr& err
     setDocumentID(m_documentID + 1);
     setPhase(Phase::failed(description));
     setAccess({});
-    // FIXME: a resource that is not Markdown is offered to another
-    // application here once the window provides the question.
+    if (const std::optional<QString> contentType = unshownContentType(error))
+        offerToOpenElsewhere(this, address, *contentType, fromRemotePage);
+}
+
+QCoro::Task<> BrowserModel::offerToOpenElsewhere(
+    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage)
+{
+    ElsewhereDesktop* desktop = model->m_host ? model->m_host->elsewhereDesktop() : nullptr;
+    if (!desktop)
+        co_return;
+    const AddressSource source = fromRemotePage ? AddressSource::remotePage : AddressSource::user;
+    const bool handedOver
+        = co_await offerElsewhere(std::move(address), std::move(contentType), source, *desktop,
+            *model->m_services.settings, QPointer<QObject>(model.data()));
+    if (handedOver && model)
+        model->returnToPrevious();
 }
 
 QString BrowserModel::unavailablePageText(const URL& address, const QString& description)

@@ -324,6 +324,9 @@ public:
         Arrival arrival, Action onCommit = {});
     void goBack(int steps);
     void goForward(int steps);
+    // Steps back one page without recording the page being left: after a
+    // failed address was handed to another application.
+    void returnToPrevious();
     void reload();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
@@ -433,6 +436,8 @@ private:
     // The navigation takes effect: saves the state left, runs its own
     // change and shows the target as loading.
     void commitNavigation(const Action& onCommit, const URL& target);
+    static QCoro::Task<> offerToOpenElsewhere(
+        QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage);
     void runHeldClick();
     void restoreBeforeClick();
     void settleShownPage();

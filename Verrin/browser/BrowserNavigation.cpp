@@ -5,6 +5,7 @@
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/loading/Origin.h"
+#include "Verrin/rendering/ImageCache.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QFileInfo>
@@ -256,8 +257,9 @@ void BrowserModel::reload()
         if (!self)
             return;
         self->setEditor(nullptr);
-        // FIXME: the image cache's reload instant is set here once pictures
-        // are cached, so that the page's pictures are fetched again.
+        // The page's pictures are fetched again too.
+        ImageCache& pictures = self->m_services.imageCache ? *self->m_services.imageCache : ImageCache::shared();
+        pictures.setReloadTime(std::chrono::steady_clock::now());
         self->navigate(self->m_url, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
     });
 }
@@ -296,6 +298,17 @@ void BrowserModel::stepThrough(Direction direction, int steps)
     setEditor(nullptr);
     setTrail(destination.trail);
     navigate(destination.url, PageRequest::Reload::no, destination.offset, UseKept::yes, Arrival::returning);
+}
+
+void BrowserModel::returnToPrevious()
+{
+    QList<HistoryEntry> back = m_backStack;
+    if (back.isEmpty())
+        return;
+    const HistoryEntry previous = back.takeLast();
+    setBackStack(std::move(back));
+    setTrail(previous.trail);
+    navigate(previous.url, PageRequest::Reload::no, previous.offset, UseKept::no, Arrival::returning);
 }
 
 void BrowserModel::prepareFetch(const URL& address)

@@ -18,6 +18,7 @@
 
 namespace verrin {
 
+class ImageCache;
 class PageLoader;
 struct MarkdownDocument;
 
@@ -79,6 +80,8 @@ struct BrowserServices {
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
     Settings* settings = nullptr;
+    // None: the shared picture cache, made when a reload first needs it.
+    ImageCache* imageCache = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
 

@@ -12,7 +12,7 @@
 
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/PageLook.h"
-#include "Verrin/browser/Prerendered.h"
+#include "Verrin/rendering/Prerendered.h"
 #include "Verrin/loading/PageRequest.h"
 
 #include <QObject>

@@ -2,8 +2,7 @@
 
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
-#include "Verrin/rendering/BlockDecoration.h"
-#include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -12,15 +11,19 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
 namespace verrin {
 
 namespace {
+
+// How often a loading spinner moves, and how long it takes to go round.
+constexpr std::chrono::milliseconds spinnerInterval{50};
+constexpr double spinnerTurnSeconds = 1;
 
 QTextCharFormat formatAt(const QTextDocument& document, int position)
 {
@@ -31,38 +34,6 @@ QTextCharFormat formatAt(const QTextDocument& document, int position)
             return fragment.charFormat();
     }
     return {};
-}
-
-// The text a run adds to a copy.
-void appendCopiedText(QString& out, const QTextBlock& block, const QTextFragment& fragment, int from, int to,
-                      QSet<QString>& formulas)
-{
-    const QTextCharFormat format = fragment.charFormat();
-    if (format.boolProperty(TextProperty::mathGap))
-        return;
-    if (format.objectType() == TextObject::picture) {
-        const auto picture =
-            format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
-        if (picture)
-            out += picture->alt;
-        return;
-    }
-    if (format.objectType() == TextObject::formula) {
-        const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
-        // A formula split into pieces is copied once.
-        if (formula && !formulas.contains(formula->latex)) {
-            formulas.insert(formula->latex);
-            out += MathAttachment::markdown(formula->latex, formula->display);
-        }
-        return;
-    }
-    QString text = fragment.text().mid(from - fragment.position(), to - from);
-    if (tableRow(block))
-        text.replace(QChar::LineSeparator, u'\t');
-    const BlockDecoration* decoration = blockDecoration(block);
-    if (decoration && std::holds_alternative<BlockDecoration::Rule>(decoration->kind))
-        text.replace(QChar(0x200B), QStringLiteral("---"));
-    out += text;
 }
 
 }  // namespace
@@ -85,10 +56,12 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
             return;
         const auto modifiers = QGuiApplication::keyboardModifiers();
         if (modifiers & Qt::ControlModifier)
-            m_host->openLink(*url, {LinkTarget::Kind::newTab, !(modifiers & Qt::ShiftModifier)});
+            m_host->openLink(*url, LinkTarget::newTab(!(modifiers & Qt::ShiftModifier)));
         else
             m_host->openURL(*url);
     });
+    m_spinnerTimer.setInterval(spinnerInterval);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &LinkTextView::turnSpinners);
     connect(this, &QTextEdit::selectionChanged, this, [this] {
         if (m_host)
             m_host->selectionChanged(textCursor().hasSelection(), selectedLink().has_value());
@@ -116,9 +89,11 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
     layout->setPictureSource(pictures);
     document->setDocumentLayout(layout);
     layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
+    layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
     m_document = std::move(document);
     setHovered(std::nullopt);
+    updateSpinners();
 }
 
 PageLayout* LinkTextView::pageLayout() const
@@ -192,6 +167,72 @@ bool LinkTextView::isOverText(const QPoint& point) const
         || formatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
 }
 
+std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
+{
+    const PageLayout* layout = pageLayout();
+    if (!layout)
+        return std::nullopt;
+    const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
+    if (position < 0 || position >= m_document->characterCount() - 1)
+        return std::nullopt;
+    const QTextCharFormat format = formatAt(*m_document, position);
+    if (format.objectType() != TextObject::picture)
+        return std::nullopt;
+    const auto picture =
+        format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+    if (!picture)
+        return std::nullopt;
+    const QString tip = picture->title && !picture->title->isEmpty() ? *picture->title : picture->alt;
+    return tip.isEmpty() ? std::nullopt : std::optional(tip);
+}
+
+bool LinkTextView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto tip = pictureToolTip(help->pos())) {
+            QToolTip::showText(help->globalPos(), *tip, viewport());
+            return true;
+        }
+    }
+    return QTextBrowser::viewportEvent(event);
+}
+
+void LinkTextView::paintEvent(QPaintEvent* event)
+{
+    QTextBrowser::paintEvent(event);
+    updateSpinners();
+}
+
+std::vector<QRectF> LinkTextView::loadingPictures() const
+{
+    const PageLayout* layout = pageLayout();
+    return layout ? layout->loadingPictures(visibleRect()) : std::vector<QRectF>{};
+}
+
+void LinkTextView::updateSpinners()
+{
+    if (loadingPictures().empty())
+        m_spinnerTimer.stop();
+    else if (!m_spinnerTimer.isActive())
+        m_spinnerTimer.start();
+}
+
+void LinkTextView::turnSpinners()
+{
+    const std::vector<QRectF> rects = loadingPictures();
+    if (rects.empty()) {
+        m_spinnerTimer.stop();
+        return;
+    }
+    m_spinnerPhase += std::chrono::duration<double>(spinnerInterval).count() / spinnerTurnSeconds;
+    m_spinnerPhase -= std::floor(m_spinnerPhase);
+    pageLayout()->setSpinnerPhase(m_spinnerPhase);
+    const QPointF scroll = visibleRect().topLeft();
+    for (const QRectF& rect : rects)
+        viewport()->update(rect.translated(-scroll).toAlignedRect());
+}
+
 std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
 {
     if (!m_document)
@@ -219,22 +260,21 @@ QString LinkTextView::plainText(int from, int to) const
 {
     if (!m_document || from < 0 || to > m_document->characterCount() - 1 || from > to)
         return {};
-    QString out;
-    QSet<QString> formulas;
+    CopiedText copy;
     for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         if (block.position() > from)
-            out += u'\n';
+            copy.appendParagraphBreak();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int start = std::max(from, fragment.position());
             const int end = std::min(to, fragment.position() + fragment.length());
             if (start < end)
-                appendCopiedText(out, block, fragment, start, end, formulas);
+                copy.appendCopiedText(block, fragment.charFormat(),
+                                      QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
         }
     }
-    out.replace(QChar::LineSeparator, u'\n');
-    return out;
+    return copy.text();
 }
 
 QMimeData* LinkTextView::createMimeDataFromSelection() const

@@ -10,6 +10,7 @@
 #include "base/URL.h"
 
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -47,6 +48,10 @@ public:
     // The link at the start of the selection and the link's whole text.
     std::optional<std::pair<URL, QString>> selectedLink() const;
     std::optional<URL> hovered() const { return m_hovered; }
+    // The tool tip of the picture under a point: its title, else its alt.
+    std::optional<QString> pictureToolTip(const QPoint& point) const;
+    // Spinners turn while a picture on screen is loading, and only then.
+    bool isAnimatingPictures() const { return m_spinnerTimer.isActive(); }
 
     // The start of the paragraph at document position y, or none.
     std::optional<int> textOffset(double y) const;
@@ -63,6 +68,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void updateInsets();
@@ -70,11 +77,16 @@ private:
     void updateCursor(bool overLink, bool overText);
     void setHovered(const std::optional<URL>& url);
     QPointF documentPoint(const QPoint& point) const;
+    std::vector<QRectF> loadingPictures() const;
+    void updateSpinners();
+    void turnSpinners();
 
     PageViewHost* m_host = nullptr;
     std::shared_ptr<QTextDocument> m_document;
     double m_maxContentWidth = 760;
     std::optional<URL> m_hovered;
+    QTimer m_spinnerTimer;
+    double m_spinnerPhase = 0;
 };
 
 }  // namespace verrin

@@ -6,6 +6,7 @@
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/PagePictures.h"
 #include "Verrin/rendering/PageColumn.h"
+#include "Verrin/rendering/SystemAppearance.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,11 +31,6 @@ constexpr QStringView textDirective = u":~:text=";
 
 }  // namespace
 
-bool MarkdownView::Key::operator==(const Key& other) const
-{
-    return document == other.document && base == other.base && zoom == other.zoom && theme == other.theme;
-}
-
 MarkdownView::MarkdownView(QWidget* parent)
     : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
 {
@@ -42,6 +38,12 @@ MarkdownView::MarkdownView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_textView);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::updateSection);
+    // A switch between the desktop's light and dark look renders the page
+    // again in the theme's other colours, at the same place.
+    connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, [this] {
+        if (m_inputs)
+            update(Inputs(*m_inputs));
+    });
 }
 
 MarkdownView::~MarkdownView()
@@ -62,8 +64,13 @@ ImageCache& MarkdownView::imageCache() const
     return m_imageCache ? *m_imageCache : ImageCache::shared();
 }
 
-void MarkdownView::update(const Inputs& inputs)
+void MarkdownView::update(const Inputs& given)
 {
+    Inputs inputs = given;
+    if (!inputs.theme.colorScheme)
+        inputs.theme.appearance = SystemAppearance::shared().colorScheme();
+    m_inputs = inputs;
+    m_inputs->scrollAnchor.reset();
     if (m_host && m_host->refreshes()) {
         m_scrollView->onRefresh = [host = m_host] { host->pageRefresh(); };
         m_scrollView->onPull = [host = m_host](double progress) { host->pagePull(progress); };
@@ -107,7 +114,7 @@ void MarkdownView::applyTheme(const Theme& theme)
 
 bool MarkdownView::renderDocument(const Inputs& inputs)
 {
-    Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
+    Prerendered::Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
     if (m_rendered == key && m_documentID == inputs.documentID)
         return false;
     // The same page in a new theme or zoom keeps the paragraph at the top.

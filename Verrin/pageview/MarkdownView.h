@@ -7,7 +7,7 @@
 // matches. Switching theme or zoom keeps the paragraph at the top in place;
 // a new document starts at its top or at the offset it was left at.
 
-#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/Prerendered.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 
@@ -28,24 +28,13 @@ class PageViewHost;
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
-    // What a rendering was made from.
-    struct Key {
-        MarkdownDocument document;
-        std::optional<URL> base;
-        double zoom = 1;
-        Theme theme;
-        bool operator==(const Key& other) const;
-    };
-    struct Prerendered {
-        Key key;
-        DocumentRenderer::Output output;
-    };
     struct Inputs {
         MarkdownDocument document;
         std::optional<URL> baseURL;
         int documentID = 0;  // another number is another page; the editor's preview stays 0
         std::optional<int> restoreOffset;
-        std::optional<Prerendered> prerendered;
+        // The browser model's rendering made ahead, taken when its key matches.
+        std::shared_ptr<const Prerendered> prerendered;
         double zoom = 1;
         Theme theme = Theme::standard();
         // A heading anchor or text fragment to scroll to once; see scrollAnchorHandled.
@@ -58,7 +47,8 @@ public:
     void setHost(PageViewHost* host);
     // Where pictures come from: the shared cache unless set; not owned.
     void setImageCache(ImageCache& cache) { m_imageCache = &cache; }
-    // Brings the view in line with `inputs`.
+    // Brings the view in line with `inputs`, in the system's light or dark
+    // appearance; a change of appearance later brings it in line again.
     void update(const Inputs& inputs);
 
     LinkTextView& textView() const { return *m_textView; }
@@ -84,8 +74,9 @@ private:
     ImageCache* m_imageCache = nullptr;
     // Each rendering asks the cache afresh, so failed pictures are tried again.
     std::unique_ptr<PagePictures> m_pictures;
+    std::optional<Inputs> m_inputs;  // the last inputs, their anchor acted on
     std::optional<Theme> m_theme;
-    std::optional<Key> m_rendered;
+    std::optional<Prerendered::Key> m_rendered;
     QHash<QString, int> m_anchors;
     std::vector<std::pair<int, QString>> m_sections;  // ascending by offset
     std::optional<QString> m_section;

@@ -5,6 +5,7 @@
 // and pull to refresh. The browser model implements it; a view without a
 // host tells nobody. Every call comes on the GUI thread.
 
+#include "Verrin/rendering/LinkTarget.h"
 #include "base/URL.h"
 
 #include <QString>
@@ -14,14 +15,6 @@
 namespace verrin {
 
 class LinkTextView;
-
-// Where a link opens when it does not open in place.
-struct LinkTarget {
-    enum class Kind { newTab, newWindow };
-    Kind kind = Kind::newTab;
-    bool background = false;  // a new tab behind the current one
-    bool operator==(const LinkTarget&) const = default;
-};
 
 class PageViewHost {
 public:

@@ -20,18 +20,6 @@ QString key(const char* text)
     return QString::fromLatin1(text);
 }
 
-// A heading level's own setting, else the common headings setting, in the
-// page's sheet and then the default sheet.
-std::optional<ThemeSheet::Value> headingSetting(const Theme& theme, long long level, const QString& name)
-{
-    const auto element = Element(int(Element::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1);
-    for (const ThemeSheet* sheet : {&theme.sheet, &Theme::defaultSheet()})
-        for (Element candidate : {element, Element::headings})
-            if (auto value = sheet->themeValue(candidate, name))
-                return value;
-    return std::nullopt;
-}
-
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
@@ -69,7 +57,7 @@ void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underli
                     const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
 {
     const Theme& theme = decoration.theme;
-    const auto border = Theme::border(headingSetting(theme, underline.level, key("border-bottom")), theme.separator, 1);
+    const auto border = Theme::border(theme.headingSetting(underline.level, key("border-bottom")), theme.separator, 1);
     if (!(border.width > 0))
         return;
     const double z = decoration.zoom;

@@ -1,5 +1,6 @@
 #include "Verrin/rendering/CopiedText.h"
 
+#include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -31,13 +32,19 @@ void CopiedText::appendCopiedText(const QTextBlock& block, const QTextCharFormat
     }
     if (format.objectType() != QTextFormat::NoObject || format.boolProperty(TextProperty::mathGap))
         return;
-    if (!tableRow(block)) {
-        m_text += characters;
-        return;
-    }
-    QString cells = characters.toString();
-    cells.replace(QChar::LineSeparator, u'\t');
-    m_text += cells;
+    QString text = characters.toString();
+    if (tableRow(block))
+        text.replace(QChar::LineSeparator, u'\t');
+    // A rule paragraph holds one zero-width space; elsewhere it is kept.
+    const BlockDecoration* decoration = blockDecoration(block);
+    if (decoration && std::holds_alternative<BlockDecoration::Rule>(decoration->kind))
+        text.replace(QChar(0x200B), QStringLiteral("---"));
+    m_text += text;
+}
+
+void CopiedText::appendParagraphBreak()
+{
+    m_text += QChar::ParagraphSeparator;
 }
 
 QString CopiedText::text() const

@@ -2,8 +2,9 @@
 
 // The plain text of a selection copied from a rendered page, built run by
 // run: pictures give their descriptions, a formula its TeX source once however
-// many pieces it was split into, the filler beside formulas nothing, and the
-// cells of a table row are joined by tabs. GUI thread only.
+// many pieces it was split into, the filler beside formulas nothing, the
+// cells of a table row are joined by tabs, and a rule paragraph's mark is
+// "---". GUI thread only.
 
 #include <QSet>
 #include <QString>
@@ -18,6 +19,8 @@ public:
     // Appends the copy text of one run: `characters` carrying `format`,
     // inside `block`.
     void appendCopiedText(const QTextBlock& block, const QTextCharFormat& format, QStringView characters);
+    // Ends a paragraph.
+    void appendParagraphBreak();
     // The text so far, with line and paragraph separators as line feeds.
     QString text() const;
 

@@ -194,16 +194,6 @@ void DocumentRenderer::renderBlock(const Block& block, const BlockContext& conte
 
 // Fonts and settings
 
-std::optional<ThemeSheet::Value> DocumentRenderer::headingSetting(long long level, const QString& name) const
-{
-    const Element element = ThemeSheet::Element(int(Element::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1);
-    for (const ThemeSheet* sheet : {&m_theme.sheet, &Theme::defaultSheet()})
-        for (Element candidate : {element, Element::headings})
-            if (auto value = sheet->themeValue(candidate, name))
-                return value;
-    return std::nullopt;
-}
-
 DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
     : m_base(std::move(base)),
       m_zoom(zoom),
@@ -228,9 +218,9 @@ QFont DocumentRenderer::headingFont(long long level) const
     const double scale = m_theme.textScale;
     const double size = base > 16 && scale > 0.1 ? m_zoom * (16 + (base - 16) * std::min(scale, 1.5) / scale)
                                                  : m_zoom * base;
-    const QFont::Weight weight = Theme::weight(headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
-    return m_theme.font(wordOf(headingSetting(level, key("font-family"))),
-                        isItalic(headingSetting(level, key("font-style"))), size, weight);
+    const QFont::Weight weight = Theme::weight(m_theme.headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
+    return m_theme.font(wordOf(m_theme.headingSetting(level, key("font-family"))),
+                        isItalic(m_theme.headingSetting(level, key("font-style"))), size, weight);
 }
 
 QFont DocumentRenderer::captionFont() const
@@ -297,20 +287,20 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
     if (!m_anchorParagraphs.contains(slug))
         m_anchorParagraphs.insert(slug, m_out.size());
     const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
-    const ThemeColor color = Theme::color(headingSetting(heading.level, key("color"))).value_or(fallback);
+    const ThemeColor color = Theme::color(m_theme.headingSetting(heading.level, key("color"))).value_or(fallback);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
     QTextCharFormat level;
     level.setProperty(TextProperty::markdownHeading, int(heading.level));
     text.merge(level);
     const double border =
-        Theme::border(headingSetting(heading.level, key("border-bottom")), m_theme.separator, 1).width;
+        Theme::border(m_theme.headingSetting(heading.level, key("border-bottom")), m_theme.separator, 1).width;
     BlockDecoration::Kind kind = BlockDecoration::Plain{};
     if (border > 0)
         kind = BlockDecoration::Underline{heading.level};
     const QTextBlockFormat format = paragraphFormat(
-        Theme::alignment(headingSetting(heading.level, key("text-align"))), true, context.indent,
-        m_zoom * numberOf(headingSetting(heading.level, key("margin-top"))).value_or(8),
-        m_zoom * numberOf(headingSetting(heading.level, key("margin-bottom"))).value_or(10));
+        Theme::alignment(m_theme.headingSetting(heading.level, key("text-align"))), true, context.indent,
+        m_zoom * numberOf(m_theme.headingSetting(heading.level, key("margin-top"))).value_or(8),
+        m_zoom * numberOf(m_theme.headingSetting(heading.level, key("margin-bottom"))).value_or(10));
     appendParagraph(std::move(text), format, kind, context);
 }
 

@@ -100,7 +100,6 @@ private:
     QTextBlockFormat paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent, double before,
                                      double after) const;
     double hyphenation() const;
-    std::optional<ThemeSheet::Value> headingSetting(long long level, const QString& key) const;
     void linkQuoteBars();
     QHash<QString, int> anchors() const;
     std::shared_ptr<QTextDocument> finish() const;

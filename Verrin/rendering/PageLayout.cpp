@@ -5,6 +5,7 @@
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/StrikeLines.h"
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextAttributes.h"
 
@@ -111,8 +112,13 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         invalidateFrom(firstNumber);
         // Table geometries and pictures may have gone with the removed text.
         m_columns.clear();
-        if (firstNumber == 0)
-            m_pictureBlocks.clear();
+        m_glow.clear();
+        if (firstNumber == 0) {
+            m_picturePositions.clear();
+            m_pictureRects.clear();
+            m_measured.clear();
+            m_rowNatural.clear();
+        }
     } else {
         const QTextBlock last = document()->findBlock(from + charsAdded);
         const int lastNumber = last.isValid() ? last.blockNumber() : count - 1;
@@ -233,11 +239,16 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     option.setTextDirection(format.layoutDirection());
     layout.setTextOption(option);
     layout.setPosition(QPointF(m_horizontalInset, top));
+    m_glow.forget(block);
+    // Coloured strike lines are painted here, not by Qt in the text's colour.
+    const QList<QTextLayout::FormatRange> overrides = strikeOverrides(block);
+    if (!overrides.isEmpty() || !layout.formats().isEmpty())
+        layout.setFormats(overrides);
     double bottom = 0;
     if (tableRow(block))
-        bottom = placeLinesRow(layout, block, top);
+        bottom = placeLinesRow(layout, block);
     else if (floatPicture(block))
-        bottom = placeLinesFloat(layout, block, top);
+        bottom = placeLinesFloat(layout, block);
     else
         bottom = placeLinesPlain(layout, format, top);
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
@@ -254,7 +265,9 @@ double PageLayout::pushToPage(double y, double height, double top) const
     const double pageTop = std::floor(absolute / page) * page;
     if (absolute + height <= pageTop + page)
         return y;
-    return pageTop + page - top;
+    // Line positions are kept in 64ths of a pixel; one more keeps the line
+    // from rounding back onto the page above.
+    return pageTop + page - top + 1.0 / 64;
 }
 
 double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top)
@@ -283,7 +296,7 @@ double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& 
     return bottom;
 }
 
-double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
 {
     const TableRow& row = *tableRow(block);
     const QTextBlockFormat format = block.blockFormat();
@@ -314,7 +327,8 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, d
         const double inner = table.width[column] - 24 * z;
         double x = left + table.x[column] + 12 * z;
         double width = inner;
-        const double content = (column < row.cellNatural.size() ? row.cellNatural[column] : inner) + 1;
+        const std::vector<double>& naturalWidths = cellNatural(row);
+        const double content = (column < naturalWidths.size() ? naturalWidths[column] : inner) + 1;
         const Qt::Alignment alignment =
             column < row.geometry->alignments.size() ? row.geometry->alignments[column] : Qt::AlignLeft;
         if (content < inner && (alignment & Qt::AlignHCenter)) {
@@ -333,7 +347,7 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block, d
     return bottom;
 }
 
-double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block, double /*top*/)
+double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block)
 {
     const FloatPicture& picture = *floatPicture(block);
     const QTextBlockFormat format = block.blockFormat();
@@ -386,7 +400,7 @@ const TableColumns& PageLayout::columns(const TableGeometry& geometry, double av
 {
     auto& cached = m_columns[&geometry];
     if (!cached.second || cached.first != available)
-        cached = {available, std::make_shared<TableColumns>(columnLayout(geometry, available))};
+        cached = {available, std::make_shared<TableColumns>(columnLayout(measured(geometry), available))};
     return *cached.second;
 }
 
@@ -410,9 +424,8 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
     if (const auto picture = pictureOf(format)) {
         const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
         if (m_pictures && state.image.isNull() && !state.failed) {
-            const QTextBlock block = document()->findBlock(position);
-            if (!m_pictureBlocks.contains(picture.get())) {
-                m_pictureBlocks.insert(picture.get(), block.blockNumber());
+            if (!m_picturePositions.contains(picture.get())) {
+                m_picturePositions.insert(picture.get(), position);
                 QPointer<PageLayout> self(this);
                 const RemoteImageAttachment* key = picture.get();
                 m_pictures->load(picture, [self, key] {
@@ -434,12 +447,70 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
 
 void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
 {
-    const auto found = m_pictureBlocks.constFind(attachment);
-    if (found == m_pictureBlocks.constEnd() || size_t(*found) >= m_blocks.size())
+    const auto found = m_picturePositions.constFind(attachment);
+    if (found == m_picturePositions.constEnd())
         return;
-    m_blocks[size_t(*found)].valid = false;
-    m_resume = std::min(m_resume, *found);
+    const QTextBlock block = document()->findBlock(*found);
+    if (!block.isValid())
+        return;
+    if (tableRow(block) && m_pictures) {
+        // Cell widths were measured with the placeholder's width.
+        constexpr double unlimited = 1e9;
+        const double before = pictureBounds(*attachment, PictureState{}, unlimited).width();
+        const double after = pictureBounds(*attachment, m_pictures->state(*attachment), unlimited).width();
+        if (after != before)
+            remeasureTable(block, *found, after - before);
+    }
+    m_blocks[size_t(block.blockNumber())].valid = false;
+    m_resume = std::min(m_resume, block.blockNumber());
     scheduleSlice(std::chrono::milliseconds(0));
+}
+
+void PageLayout::remeasureTable(const QTextBlock& block, int position, double change)
+{
+    const TableRow& row = *tableRow(block);
+    const TableGeometry& original = *row.geometry;
+    std::vector<double> natural = cellNatural(row);
+    const size_t cell = cellAt(row, position - block.position());
+    if (cell >= natural.size())
+        return;
+    natural[cell] = std::max(std::ceil(natural[cell] + change), 0.0);
+    const double changedCell = natural[cell];
+    m_rowNatural.insert(&row, std::move(natural));
+
+    // The table's rows stand together; its columns take the widest cells again.
+    QTextBlock first = block;
+    while (first.previous().isValid() && tableRow(first.previous())
+           && tableRow(first.previous())->geometry == row.geometry)
+        first = first.previous();
+    std::vector<double> columnNatural(original.natural.size(), 0);
+    for (QTextBlock each = first; each.isValid() && tableRow(each) && tableRow(each)->geometry == row.geometry;
+         each = each.next()) {
+        const std::vector<double>& widths = cellNatural(*tableRow(each));
+        for (size_t c = 0; c < columnNatural.size() && c < widths.size(); ++c)
+            columnNatural[c] = std::max(columnNatural[c], widths[c]);
+        m_blocks[size_t(each.blockNumber())].valid = false;
+    }
+    std::vector<double> minimum = measured(original).minimum;
+    if (cell < minimum.size())
+        minimum[cell] = std::max(std::min(minimum[cell], columnNatural[cell]), changedCell);
+    m_measured.insert(&original, std::make_shared<const TableGeometry>(original.alignments, std::move(columnNatural),
+                                                                       std::move(minimum), original.zoom,
+                                                                       original.rowCount, original.centered));
+    m_columns.remove(&original);
+    m_resume = std::min(m_resume, first.blockNumber());
+}
+
+const TableGeometry& PageLayout::measured(const TableGeometry& geometry) const
+{
+    const auto found = m_measured.constFind(&geometry);
+    return found != m_measured.constEnd() ? **found : geometry;
+}
+
+const std::vector<double>& PageLayout::cellNatural(const TableRow& row) const
+{
+    const auto found = m_rowNatural.constFind(&row);
+    return found != m_rowNatural.constEnd() ? *found : row.cellNatural;
 }
 
 void PageLayout::resizeInlineObject(QTextInlineObject item, int position, const QTextFormat& format)
@@ -450,10 +521,6 @@ void PageLayout::resizeInlineObject(QTextInlineObject item, int position, const 
     item.setDescent(-bounds.top());
 }
 
-void PageLayout::positionInlineObject(QTextInlineObject, int, const QTextFormat&)
-{
-}
-
 void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject, int position,
                                   const QTextFormat& format)
 {
@@ -462,7 +529,10 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
         return;
     const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
     const Theme& theme = decoration ? decoration->theme : Theme::standard();
-    paintPicture(*painter, rect, *picture, m_pictures ? m_pictures->state(*picture) : PictureState{}, theme);
+    const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
+    if (!m_paintingGlow && m_pictures && state.image.isNull() && !state.failed)
+        m_pictureRects.insert(picture.get(), {picture, rect});
+    paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
 
 void PageLayout::draw(QPainter* painter, const PaintContext& context)
@@ -478,7 +548,7 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
     }
 }
 
-void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const
+void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context)
 {
     const QTextLayout& layout = *block.layout();
     const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
@@ -500,10 +570,34 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
         if (from < to)
             selections.append({from - start, to - from, selection.format});
     }
+    if (const auto glow = TextGlow::lookOf(block)) {
+        m_paintingGlow = true;
+        m_glow.paint(painter, block, *glow, context.clip);
+        m_paintingGlow = false;
+    }
     painter.setPen(context.palette.color(QPalette::Text));
     layout.draw(&painter, QPointF(0, 0), selections, context.clip);
+    paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);
+}
+
+std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const
+{
+    std::vector<QRectF> rects;
+    if (!m_pictures)
+        return rects;
+    for (const auto& [picture, rect] : m_pictureRects) {
+        const PictureState state = m_pictures->state(*picture);
+        if (state.image.isNull() && !state.failed && rect.intersects(area))
+            rects.push_back(rect);
+    }
+    return rects;
+}
+
+void PageLayout::setSpinnerPhase(double phase)
+{
+    m_spinnerPhase = phase - std::floor(phase);
 }
 
 int PageLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
@@ -571,6 +665,8 @@ QRectF PageLayout::blockBoundingRect(const QTextBlock& block) const
 {
     if (!block.isValid())
         return {};
+    // Asked for a paragraph not laid out yet (the cursor, scrolling to it),
+    // the layout catches up first.
     if (block.blockNumber() >= m_resume)
         const_cast<PageLayout*>(this)->ensureLayout(block.position());
     if (size_t(block.blockNumber()) >= m_blocks.size())

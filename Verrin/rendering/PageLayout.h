@@ -7,7 +7,10 @@
 // width of their line. Long pages are laid out in slices of a few
 // milliseconds from the event loop, so the GUI thread never stalls; the
 // document size grows as the slices go. With a paper height, lines that
-// would cross a page's bottom move to the next page.
+// would cross a page's bottom move to the next page (table rows and
+// floated pictures stay where they are).
+
+#include "Verrin/rendering/TextGlow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -24,6 +27,7 @@ namespace verrin {
 class PictureSource;
 struct RemoteImageAttachment;
 class TableGeometry;
+class TableRow;
 struct TableColumns;
 
 class PageLayout : public QAbstractTextDocumentLayout {
@@ -60,6 +64,12 @@ public:
     // The text position of the paragraph at vertical position y, or none.
     std::optional<int> blockPositionAt(double y) const;
 
+    // Where pictures still loading were last drawn within `area`, in
+    // document coordinates: the view animates their spinners.
+    std::vector<QRectF> loadingPictures(const QRectF& area) const;
+    // The turn of the loading spinners, 0 to 1.
+    void setSpinnerPhase(double phase);
+
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
     int pageCount() const override;
@@ -74,7 +84,6 @@ Q_SIGNALS:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
     void resizeInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
-    void positionInlineObject(QTextInlineObject item, int position, const QTextFormat& format) override;
     void drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject item, int position,
                           const QTextFormat& format) override;
 
@@ -98,16 +107,19 @@ private:
     double laidOutBottom() const;
     double layoutBlock(const class QTextBlock& block, double top);
     double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
-    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block, double top);
-    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block, double top);
+    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block);
+    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
     double pushToPage(double y, double height, double top) const;
     const TableColumns& columns(const TableGeometry& geometry, double available) const;
     // The room an attachment at `position` has to fit into.
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
     void pictureArrived(const RemoteImageAttachment* attachment);
-    int laidOutCount() const { return m_resume; }
-    void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context) const;
+    // Measures the table of `block` again for a picture that changed size by `change`.
+    void remeasureTable(const class QTextBlock& block, int position, double change);
+    const TableGeometry& measured(const TableGeometry& geometry) const;
+    const std::vector<double>& cellNatural(const TableRow& row) const;
+    void paintBlock(QPainter& painter, const QTextBlock& block, const PaintContext& context);
 
     std::vector<BlockGeometry> m_blocks;
     int m_resume = 0;  // the first block not placed yet
@@ -115,8 +127,17 @@ private:
     double m_verticalInset = 0;
     std::optional<double> m_paperHeight;
     PictureSource* m_pictures = nullptr;
-    QHash<const RemoteImageAttachment*, int> m_pictureBlocks;  // each picture's paragraph
+    QHash<const RemoteImageAttachment*, int> m_picturePositions;  // where each picture stands
+    // Tables measured again since a picture in them arrived: their widths
+    // and each changed row's cell widths.
+    QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;
+    QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
+    // Where each picture still loading was last drawn.
+    QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
+    double m_spinnerPhase = 0;
+    TextGlow m_glow;
+    bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand
     QTimer m_timer;
     std::chrono::nanoseconds m_longestSlice{0};
 };

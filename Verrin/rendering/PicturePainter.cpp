@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace verrin {
 
 namespace {
@@ -12,13 +14,15 @@ constexpr double cornerRadius = 6;
 constexpr double noteInset = 8;     // left and right of the failure note
 constexpr double spinnerSize = 16;  // a small spinner in the middle
 
-void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color)
+void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, double phase)
 {
+    // Qt's angles are in sixteenths of a degree, counter-clockwise; the arc turns clockwise.
+    const int start = int(std::lround((90 - 360 * phase) * 16));
     const QRectF spinner(rect.center().x() - spinnerSize / 2, rect.center().y() - spinnerSize / 2, spinnerSize,
                          spinnerSize);
     painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
-    painter.drawArc(spinner.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+    painter.drawArc(spinner.adjusted(1, 1, -1, -1), start, 270 * 16);
 }
 
 }  // namespace
@@ -32,7 +36,7 @@ QString pictureFailureNote(const RemoteImageAttachment& attachment)
 }
 
 void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttachment& attachment,
-                  const PictureState& state, const Theme& theme)
+                  const PictureState& state, const Theme& theme, double spinnerPhase)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,7 +53,7 @@ void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttach
     ground.setAlphaF(0.06f);
     painter.fillPath(shape, ground);
     if (!state.failed) {
-        paintSpinner(painter, rect, theme.resolved(theme.secondary));
+        paintSpinner(painter, rect, theme.resolved(theme.secondary), spinnerPhase);
     } else {
         QFont font = painter.font();
         font.setPixelSize(13);

@@ -14,7 +14,8 @@ namespace verrin {
 // The note a picture that cannot be shown carries.
 QString pictureFailureNote(const RemoteImageAttachment& attachment);
 
+// `spinnerPhase` (0 to 1) is how far the loading spinner has turned.
 void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttachment& attachment,
-                  const PictureState& state, const Theme& theme);
+                  const PictureState& state, const Theme& theme, double spinnerPhase);
 
 }  // namespace verrin

@@ -312,6 +312,16 @@ std::optional<ThemeSheet::Value> Theme::setting(Element element, const QString& 
     return defaultSheet().themeValue(element, key);
 }
 
+std::optional<ThemeSheet::Value> Theme::headingSetting(long long level, const QString& key) const
+{
+    const auto element = Element(int(Element::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1);
+    for (const ThemeSheet* candidateSheet : {&sheet, &defaultSheet()})
+        for (Element candidate : {element, Element::headings})
+            if (auto value = candidateSheet->themeValue(candidate, key))
+                return value;
+    return std::nullopt;
+}
+
 bool Theme::isOn(Element element, const QString& key) const
 {
     const std::optional<Value> value = setting(element, key);

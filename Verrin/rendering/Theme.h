@@ -99,6 +99,9 @@ struct Theme {
 
     // The own sheet's value, else the default sheet's.
     std::optional<Value> setting(Element element, const QString& key) const;
+    // A heading level's own setting, else the common headings setting, in
+    // the own sheet and then the default sheet.
+    std::optional<Value> headingSetting(long long level, const QString& key) const;
     bool isOn(Element element, const QString& key) const;
     std::optional<ThemeColor> backgroundColor(Element element, const std::optional<ThemeColor>& fallback) const;
     BorderStyle quoteBar() const;

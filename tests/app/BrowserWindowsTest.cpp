@@ -282,18 +282,18 @@ TEST(BrowserWindows, LinksOpenInNewTabsOrWindowsByTheirTarget)
     ASSERT_TRUE(test::waitForLoad(tab->model()));
     PageViewHost& actions = *tab->pageView()->textView().host();
 
-    actions.openLink(address(u"http://a.test/2.md"_qs), {LinkTarget::Kind::newTab, true});
+    actions.openLink(address(u"http://a.test/2.md"_qs), LinkTarget::newTab(true));
     EXPECT_EQ(window.currentTab(), tab);
-    actions.openLink(address(u"http://a.test/3.md"_qs), {LinkTarget::Kind::newTab, false});
+    actions.openLink(address(u"http://a.test/3.md"_qs), LinkTarget::newTab(false));
     EXPECT_EQ(window.currentTab()->url(), address(u"http://a.test/3.md"_qs));
     EXPECT_EQ(addressesOf(window), (Addresses{"http://a.test/1.md", "http://a.test/2.md", "http://a.test/3.md"}));
-    actions.openLink(address(u"mailto:me@a.test"_qs), {LinkTarget::Kind::newTab, false});
-    actions.openLink(address(u"http://b.test/1.md"_qs), {LinkTarget::Kind::newWindow, false});
+    actions.openLink(address(u"mailto:me@a.test"_qs), LinkTarget::newTab(false));
+    actions.openLink(address(u"http://b.test/1.md"_qs), LinkTarget::newWindow());
     EXPECT_EQ(window.count(), 3);
     EXPECT_EQ(registry.windows().size(), 2);
 
     // A web page never opens the user's files, in no tab.
-    actions.openLink(address(u"file:///etc/hostname"_qs), {LinkTarget::Kind::newTab, false});
+    actions.openLink(address(u"file:///etc/hostname"_qs), LinkTarget::newTab(false));
     EXPECT_EQ(window.count(), 3);
     EXPECT_TRUE(tab->model().alert());
     for (BrowserTab* each : registry.tabs())

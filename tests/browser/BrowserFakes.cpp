@@ -43,6 +43,12 @@ void ManualClock::advance(Duration duration)
     }
 }
 
+QCoro::Task<ElsewhereAnswer> FakeDesktop::ask(ElsewhereQuestion question)
+{
+    questions.append(std::move(question));
+    co_return answer;
+}
+
 QCoro::Task<std::optional<QString>> FakeSignIn::validToken(QString originKey, bool force)
 {
     tokenRequests.append({originKey, force});
@@ -103,6 +109,7 @@ BrowserServices BrowserRig::services()
     services.clock = &clock;
     services.signIn = &signIn;
     services.editing = &editing;
+    services.audio = &audio;
     services.settings = settings.get();
     services.webHomeURL = address(u"http://home.test/homepage.md"_qs);
     return services;

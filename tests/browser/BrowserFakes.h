@@ -8,6 +8,7 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/Clock.h"
+#include "Verrin/loading/OpenElsewhere.h"
 #include "Verrin/loading/PageLoader.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"
@@ -46,15 +47,29 @@ private:
     std::vector<Sleeper> m_sleepers;
 };
 
+// A desktop that answers every question with `answer` and records what it opened.
+class FakeDesktop final : public ElsewhereDesktop {
+public:
+    ElsewhereAnswer answer;
+    QList<ElsewhereQuestion> questions;
+    QList<URL> opened;
+
+    std::optional<QString> applicationName(const URL&) override { return u"Viewer"_qs; }
+    void open(const URL& target) override { opened.append(target); }
+    QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) override;
+};
+
 class FakeHost final : public BrowserHost {
 public:
     std::optional<int> offset;
     int undoRemovals = 0;
     QList<URL> opened;
+    FakeDesktop desktop;
 
     std::optional<int> readingOffset() const override { return offset; }
     void removeUndoActions() override { ++undoRemovals; }
     void openExternally(const URL& address) override { opened.append(address); }
+    ElsewhereDesktop* elsewhereDesktop() override { return &desktop; }
 };
 
 class FakeSignIn final : public SignInService {
@@ -82,6 +97,12 @@ public:
 
     void removeDraft(const URL& address) override { removedDrafts.append(address); }
     QCoro::Task<std::optional<QString>> publish(EditorSession& session) override;
+};
+
+class FakeAudio final : public AudioService {
+public:
+    QList<URL> played;
+    void play(const URL& audio, const std::optional<URL>&) override { played.append(audio); }
 };
 
 class FakeEditor final : public EditorSession {
@@ -113,6 +134,7 @@ struct BrowserRig {
     ManualClock clock;
     FakeSignIn signIn;
     FakeEditing editing;
+    FakeAudio audio;
     FakeHost host;
     TempFolder folder;
     TestCertificate certificate;

@@ -5,6 +5,7 @@
 #include "tests/support/AsyncTest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -401,4 +402,134 @@ TEST(BrowserNavigation, TypedAddresses)
     window.setAddressText(u"b site"_qs);
     window.submitAddress();
     EXPECT_EQ(window.alert(), u"Pick one of the suggestions with ↓ or the mouse."_qs) << "a stale suggestion";
+}
+
+TEST(BrowserNavigation, ForwardByThreeSteps)
+{
+    Scenario scenario({page("/b.md", "# B"), page("/c.md", "# C"), page("/d.md", "# D")});
+    Model& window = *scenario.window;
+    for (const QString& path : {u"/b.md"_qs, u"/c.md"_qs, u"/d.md"_qs})
+        scenario.openAndWait(path);
+    window.goBack(3);
+    EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs));
+    EXPECT_EQ(window.forwardStack().size(), 3);
+    window.goForward(4);
+    EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs)) << "more steps than entries do nothing";
+    window.goForward(3);
+    EXPECT_EQ(window.url(), pageAt(u"/d.md"_qs));
+    EXPECT_TRUE(window.forwardStack().isEmpty());
+    EXPECT_EQ(urls(window.backStack()),
+        (QList<URL>{pageAt(u"/start.md"_qs), pageAt(u"/b.md"_qs), pageAt(u"/c.md"_qs)}));
+}
+
+TEST(BrowserNavigation, KeptPagesFetchedWithATokenLastUntilTheSignInChanges)
+{
+    Scenario scenario({page("/b.md", "# B")});
+    Model& window = *scenario.window;
+    Answer secret = textAnswer("# Secret");
+    secret.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+    scenario.secureA.setRoutes({Route{"GET", "/secret.md", std::nullopt, secret, {}}});
+    scenario.signIn.sessions.insert(u"https://a.test"_qs, SignInService::Token{u"t"_qs});
+    window.open(address(u"https://a.test/secret.md"_qs), std::nullopt, Model::Arrival::chosen);
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_TRUE(window.page());
+    EXPECT_TRUE(window.page()->wasAuthenticated);
+    scenario.openAndWait(u"/b.md"_qs);
+
+    window.goBack(1);
+    EXPECT_EQ(window.phase(), Phase::loaded()) << "kept while nobody signed in or out";
+    EXPECT_EQ(scenario.secureA.requests().size(), 1);
+    window.goForward(1);
+    ++scenario.signIn.changes;
+    window.goBack(1);
+    EXPECT_TRUE(window.isLoadPending()) << "fetched again after a sign-in change";
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(scenario.secureA.requests().size(), 2);
+}
+
+TEST(BrowserNavigation, AudioLinksPlay)
+{
+    Scenario scenario({});
+    Model& window = *scenario.window;
+    window.openLink(pageAt(u"/episode.MP3"_qs));
+    EXPECT_EQ(scenario.audio.played, QList<URL>{pageAt(u"/episode.MP3"_qs)});
+    EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs));
+    EXPECT_FALSE(window.isLoadPending());
+}
+
+TEST(BrowserNavigation, RenamedFilesAreFollowed)
+{
+    Scenario scenario({page("/b.md", "# B")});
+    Model& window = *scenario.window;
+    const QString oldPath = scenario.folder.write(u"theme.md"_qs, "# Old name");
+    const URL oldAddress = *urlFromQUrl(QUrl::fromLocalFile(oldPath));
+    const URL newAddress = *urlFromQUrl(QUrl::fromLocalFile(scenario.folder.file(u"renamed.md"_qs)));
+    window.open(oldAddress, std::nullopt, Model::Arrival::chosen);
+    scenario.openAndWait(u"/b.md"_qs);
+    ASSERT_TRUE(QFile::rename(oldPath, scenario.folder.file(u"renamed.md"_qs)));
+    window.replaceRenamedFile(oldAddress, newAddress);
+    EXPECT_EQ(window.backStack().last().url, newAddress);
+    EXPECT_EQ(window.url(), pageAt(u"/b.md"_qs));
+
+    window.goBack(1);
+    EXPECT_EQ(window.url(), newAddress);
+    ASSERT_TRUE(QFile::rename(scenario.folder.file(u"renamed.md"_qs), oldPath));
+    window.replaceRenamedFile(newAddress, oldAddress);
+    EXPECT_EQ(window.url(), oldAddress) << "the page shown follows and loads again";
+    EXPECT_EQ(window.phase(), Phase::loaded());
+    EXPECT_EQ(window.forwardStack().last().url, pageAt(u"/b.md"_qs));
+}
+
+TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
+{
+    Answer web = textAnswer("<html><head><title>Web</title></head><body><p>x</p></body></html>", "text/html");
+    web.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+    web.delay = 50ms;
+    Scenario scenario({Route{"GET", "/docs/web.html", std::nullopt, web, {}}});
+    Model& window = *scenario.window;
+    const URL webAddress = pageAt(u"/docs/web.html"_qs);
+
+    window.openLink(webAddress);
+    scenario.clock.advance(Model::clickHold);
+    EXPECT_EQ(window.url(), webAddress);
+    ASSERT_TRUE(waitUntil([&] { return !scenario.host.opened.isEmpty(); }));
+    EXPECT_EQ(scenario.host.opened, QList<URL>{webAddress});
+    EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs)) << "the window goes back to where it was";
+    EXPECT_EQ(window.phase(), Phase::loaded());
+    EXPECT_TRUE(window.backStack().isEmpty());
+
+    scenario.openAndWait(u"/docs/web.html"_qs);
+    EXPECT_EQ(window.url(), webAddress) << "a typed address shows the page's card";
+    ASSERT_TRUE(window.page());
+    EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
+    EXPECT_EQ(scenario.host.opened.size(), 1);
+}
+
+TEST(BrowserNavigation, ResourcesThatAreNotMarkdownAreOfferedElsewhere)
+{
+    Answer pdf = textAnswer("%PDF-1.4", "application/pdf");
+    Scenario scenario({Route{"GET", "/paper.pdf", std::nullopt, pdf, {}}, page("/next.md", "# Next")});
+    Model& window = *scenario.window;
+    FakeDesktop& desktop = scenario.host.desktop;
+
+    // Declined: the failure page stays and nothing is opened.
+    desktop.answer = {.open = false};
+    scenario.openAndWait(u"/paper.pdf"_qs);
+    ASSERT_EQ(desktop.questions.size(), 1);
+    EXPECT_EQ(desktop.questions[0].openButton, u"Open in Viewer"_qs);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_EQ(window.document().title(), u"Page unavailable"_qs);
+
+    // Accepted: the address is handed over and the window shows the page
+    // before it again, without recording the failed one.
+    scenario.openAndWait(u"/next.md"_qs);
+    desktop.answer = {.open = true};
+    scenario.openAndWait(u"/paper.pdf"_qs);
+    EXPECT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); }));
+    EXPECT_EQ(desktop.opened, QList<URL>{pageAt(u"/paper.pdf"_qs)});
+    EXPECT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.url(), pageAt(u"/next.md"_qs));
+    EXPECT_EQ(window.document().title(), u"Next"_qs);
+    EXPECT_EQ(urls(window.backStack()), (QList<URL>{pageAt(u"/start.md"_qs), pageAt(u"/paper.pdf"_qs)}));
+    EXPECT_TRUE(window.forwardStack().isEmpty());
 }

@@ -2,7 +2,9 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageColumn.h"
+#include "Verrin/rendering/PictureSource.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QApplication>
@@ -278,4 +280,134 @@ TEST(PageScrollView, SpacePagesByAlmostAScreen)
     const int step = int(PageScrollView::pageStep(page.text().viewport()->height()));
     QTest::qWait(int(PageScrollView::pagingDuration.count()) + 200);
     EXPECT_NEAR(page.text().verticalScrollBar()->value(), 2 * step, 1);
+}
+
+TEST(MarkdownView, FollowsTheSystemAppearanceAtTheSamePlace)
+{
+    MarkdownView::Inputs inputs = inputsFor(longPage());
+    View page(inputs);
+    const QTextBlock middle = page.text().document()->findBlockByNumber(301);
+    page.text().scrollToOffset(middle.position(), 0);
+    const int before = page.topOffset();
+    const int renders = page.view.renderCount();
+    const auto textColor = [&page] {
+        return page.text().document()->findBlockByNumber(301).begin().fragment().charFormat().foreground().color();
+    };
+    const QColor light = textColor();
+
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    page.layout()->layoutAll();
+    const int darkRenders = page.view.renderCount();
+    const QColor darkText = textColor();
+    const int darkTop = page.topOffset();
+    QApplication::setPalette(original);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(darkRenders, renders + 1);
+    EXPECT_NE(darkText, light);
+    EXPECT_EQ(darkTop, before);
+    EXPECT_EQ(page.view.renderCount(), renders + 2);
+    EXPECT_EQ(textColor(), light);
+}
+
+namespace {
+
+// Pictures that stay loading until the test lets them arrive.
+struct HeldPictures : PictureSource {
+    PictureState picture;
+    std::vector<std::function<void()>> finished;
+    PictureState state(const RemoteImageAttachment&) override { return picture; }
+    void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
+    {
+        finished.push_back(std::move(done));
+    }
+    void arrive()
+    {
+        QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        picture = {image, false};
+        for (const auto& done : finished)
+            done();
+    }
+};
+
+struct PictureView {
+    HeldPictures pictures;
+    LinkTextView view;
+    explicit PictureView(const QString& page)
+    {
+        const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+        view.resize(900, 600);
+        view.setPage(DocumentRenderer::render(document.blocks, document.frontMatter,
+                                              URL::parse(u"https://example.com/page"), Theme::standard(), 1)
+                         .text,
+                     &pictures);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.pageLayout()->layoutAll();
+        view.viewport()->repaint();
+    }
+    ~PictureView() { view.detachPictures(); }
+    std::vector<QRectF> loading() const { return view.pageLayout()->loadingPictures(QRectF(0, 0, 1e6, 1e6)); }
+};
+
+}  // namespace
+
+TEST(LinkTextView, SpinnersTurnOnlyWhileAPictureOnScreenLoads)
+{
+    PictureView page(QStringLiteral("Before\n\n![A cat](https://example.com/cat.png)\n\nAfter\n"));
+    ASSERT_EQ(page.loading().size(), 1u);
+    EXPECT_TRUE(page.view.isAnimatingPictures());
+
+    // A turn repaints the spinner and nothing else.
+    const QImage first = page.view.viewport()->grab().toImage();
+    QTest::qWait(120);
+    const QImage turned = page.view.viewport()->grab().toImage();
+    const QRect spinner = page.loading().front().toAlignedRect();
+    EXPECT_NE(first.copy(spinner), turned.copy(spinner));
+    EXPECT_EQ(first.copy(0, 0, first.width(), spinner.top()), turned.copy(0, 0, turned.width(), spinner.top()));
+
+    page.pictures.arrive();
+    QCoreApplication::processEvents();
+    page.view.viewport()->repaint();
+    EXPECT_TRUE(page.loading().empty());
+    EXPECT_FALSE(page.view.isAnimatingPictures());
+}
+
+TEST(LinkTextView, SpinnersRestWhenNothingLoadsOrTheLoadingPictureIsOffScreen)
+{
+    PictureView plain(QStringLiteral("Only words here.\n"));
+    EXPECT_FALSE(plain.view.isAnimatingPictures());
+
+    PictureView below(QStringLiteral("![Far down](https://example.com/far.png)\n\n") + longPage());
+    ASSERT_TRUE(below.view.isAnimatingPictures());
+    below.view.verticalScrollBar()->setValue(below.view.verticalScrollBar()->maximum());
+    below.view.viewport()->repaint();
+    QTest::qWait(120);
+    EXPECT_FALSE(below.view.isAnimatingPictures());
+}
+
+TEST(LinkTextView, APictureShowsItsTitleElseItsAltAsItsToolTip)
+{
+    struct Case {
+        QString page;
+        std::optional<QString> tip;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("![A cat](https://example.com/cat.png \"Sleeping\")\n"), QStringLiteral("Sleeping")},
+        {QStringLiteral("![A cat](https://example.com/cat.png)\n"), QStringLiteral("A cat")},
+        {QStringLiteral("![](https://example.com/cat.png)\n"), std::nullopt},
+    };
+    for (const Case& each : cases) {
+        PictureView page(each.page);
+        ASSERT_EQ(page.loading().size(), 1u) << each.page.toStdString();
+        const QPoint centre = page.loading().front().center().toPoint();
+        EXPECT_EQ(page.view.pictureToolTip(centre), each.tip) << each.page.toStdString();
+        EXPECT_EQ(page.view.pictureToolTip(centre + QPoint(0, 400)), std::nullopt);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextAttributes.h"
+#include "Verrin/rendering/TextGlow.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ Painted paint(const QString& page, double zoom = 1, const Theme& theme = Theme::
 
 bool isBackground(const QImage& image, int x, int y)
 {
-    return image.pixelColor(x, y) == QColor(Qt::white);
+    return image.pixelColor(x, y) == image.pixelColor(0, 0);
 }
 
 // The rows of column x from `from` to `to` that are not background.
@@ -64,6 +65,17 @@ int markedRows(const QImage& image, int x, int from, int to)
         rows += isBackground(image, x, y) ? 0 : 1;
     return rows;
 }
+
+// Pictures that arrive when the test says so.
+struct Pictures : PictureSource {
+    PictureState picture;
+    std::function<void()> finished;
+    PictureState state(const RemoteImageAttachment&) override { return picture; }
+    void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
+    {
+        finished = std::move(done);
+    }
+};
 
 }  // namespace
 
@@ -81,18 +93,26 @@ TEST(PageLayout, ARuleIsOnePixelHighAtEveryZoom)
 
 TEST(PageLayout, QuoteBarsJoinAcrossParagraphs)
 {
-    const Painted painted = paint(QStringLiteral("> One paragraph\n>\n> Another paragraph\n>\n> A third\n\nAfter\n"));
-    const QTextBlock first = painted.block(QStringLiteral("One"));
-    const QTextBlock last = painted.block(QStringLiteral("third"));
-    const BlockDecoration& decoration = *blockDecoration(first);
-    ASSERT_EQ(decoration.bars.size(), 1u);
-    const int x = int(painted.layout().horizontalInset() + decoration.bars[0]) + 1;
-    const int top = int(painted.lineRect(first, 0).center().y());
-    const int bottom = int(painted.lineRect(last, 0).center().y());
-    EXPECT_EQ(markedRows(painted.image, x, top, bottom), bottom - top);
-    // Nothing of the bar below the quote.
-    const QTextBlock after = painted.block(QStringLiteral("After"));
-    EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(after, 0).top()) - 1));
+    for (double zoom : {1.0, 1.25}) {
+        const Painted painted =
+            paint(QStringLiteral("> One paragraph\n>\n> Another paragraph\n>\n> A third\n\nAfter\n"), zoom,
+                  Theme::builtIn().at(Theme::ID::paper));
+        const QTextBlock first = painted.block(QStringLiteral("One"));
+        const QTextBlock last = painted.block(QStringLiteral("third"));
+        const BlockDecoration& decoration = *blockDecoration(first);
+        ASSERT_EQ(decoration.bars.size(), 1u);
+        const int x = int(painted.layout().horizontalInset() + decoration.bars[0] + decoration.zoom);
+        const int top = int(painted.lineRect(first, 0).center().y());
+        const int bottom = int(painted.lineRect(last, 0).center().y());
+        // One colour all the way: no seam where the paragraphs meet.
+        const QColor bar = painted.image.pixelColor(x, top);
+        EXPECT_FALSE(isBackground(painted.image, x, top));
+        for (int y = top; y < bottom; ++y)
+            ASSERT_EQ(painted.image.pixelColor(x, y), bar) << "zoom " << zoom << " y " << y;
+        // Nothing of the bar below the quote.
+        const QTextBlock after = painted.block(QStringLiteral("After"));
+        EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(after, 0).top()) - 1));
+    }
 }
 
 TEST(PageLayout, CodeBackgroundsCoverTheirLines)
@@ -184,15 +204,7 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
 
 TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
 {
-    struct Pictures : PictureSource {
-        PictureState picture;
-        std::function<void()> finished;
-        PictureState state(const RemoteImageAttachment&) override { return picture; }
-        void load(const std::shared_ptr<const RemoteImageAttachment>&, std::function<void()> done) override
-        {
-            finished = std::move(done);
-        }
-    } pictures;
+    Pictures pictures;
     const auto document = render(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
     auto* layout = new PageLayout(document.get());
     document->setTextWidth(pageWidth);
@@ -207,4 +219,109 @@ TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
     layout->layoutAll();
     EXPECT_NEAR(layout->blockBoundingRect(after).top() - before, 400 - 160, 1);
     layout->setPictureSource(nullptr);
+}
+
+TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
+{
+    QString page;
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral("Paragraph %1 with words enough to wrap onto a second line of a narrow paper page.\n\n").arg(i);
+    const auto document = render(page);
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(400);
+    document->setDocumentLayout(layout);
+    constexpr double paper = 300;
+    layout->setPaperHeight(paper);
+    layout->layoutAll();
+    EXPECT_GT(layout->pageCount(), 3);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QRectF line = block.layout()->lineAt(i).rect().translated(block.layout()->position());
+            EXPECT_EQ(std::floor(line.top() / paper), std::floor((line.bottom() - 0.01) / paper))
+                << block.text().toStdString() << " line " << i;
+        }
+}
+
+TEST(PageLayout, TableColumnsAreMeasuredAgainWhenAPictureArrives)
+{
+    Pictures pictures;
+    const auto document = render(QStringLiteral("| Picture | Name |\n|---|---|\n| ![](https://example.com/a.png) | a |\n"));
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(1200);
+    document->setDocumentLayout(layout);
+    layout->setPictureSource(&pictures);
+    layout->layoutAll();
+    ASSERT_TRUE(pictures.finished);
+    const QTextBlock row = document->lastBlock();
+    // From the picture's cell to the name's: the picture's column.
+    const auto nameLeft = [&] { return row.layout()->lineAt(1).rect().left() - row.layout()->lineAt(0).rect().left(); };
+    const double before = nameLeft();
+    pictures.picture.image = QImage(100, 50, QImage::Format_ARGB32_Premultiplied);
+    pictures.finished();
+    layout->layoutAll();
+    // The placeholder was 480 wide; the picture is 100.
+    EXPECT_NEAR(before - nameLeft(), 380, 1);
+    layout->setPictureSource(nullptr);
+}
+
+TEST(PageLayout, AGlowingThemeHalosItsTextAndAPlainOneDoesNot)
+{
+    Theme plain = Theme::builtIn().at(Theme::ID::amber);
+    ASSERT_TRUE(plain.glow);
+    plain.glow = false;
+    for (const Theme& theme : {Theme::builtIn().at(Theme::ID::amber), plain}) {
+        for (double zoom : {1.0, 2.0}) {
+            const Painted painted = paint(QStringLiteral("Glowing words\n\nMore text well below\n"), zoom, theme);
+            const QTextBlock block = painted.block(QStringLiteral("Glowing"));
+            const QTextLine line = block.layout()->lineAt(0);
+            const QRectF ink = line.naturalTextRect().translated(block.layout()->position());
+            // The rows just above the line's box hold no glyphs, only the halo.
+            int marked = 0;
+            for (int x = int(ink.left()); x < int(ink.right()); ++x)
+                marked += markedRows(painted.image, x, int(ink.top()) - 3, int(ink.top()));
+            if (theme.glow)
+                EXPECT_GT(marked, int(ink.width() / 4)) << "zoom " << zoom;
+            else
+                EXPECT_EQ(marked, 0) << "zoom " << zoom;
+            // Far from any text the page is untouched.
+            EXPECT_TRUE(isBackground(painted.image, int(ink.right()) + 40 * int(zoom), int(ink.center().y())));
+        }
+    }
+}
+
+TEST(TextGlow, BlurSpreadsAPixelAndKeepsItsColour)
+{
+    QImage image(21, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 9; y <= 11; ++y)
+        for (int x = 9; x <= 11; ++x)
+            image.setPixelColor(x, y, QColor(255, 0, 0));
+    blurImage(image, 2);
+    EXPECT_GT(qAlpha(image.pixel(10, 10)), qAlpha(image.pixel(14, 10)));
+    EXPECT_GT(qAlpha(image.pixel(14, 14)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // three passes of radius 2 reach 7 pixels from the centre
+    const QColor spread = image.pixelColor(12, 10);
+    EXPECT_EQ(spread.green(), 0);
+    EXPECT_EQ(spread.blue(), 0);
+    EXPECT_GT(spread.red(), 200);  // un-premultiplied it is still red
+}
+
+TEST(PageLayout, AStrikeLineTakesItsOwnFainterColour)
+{
+    const Painted painted = paint(QStringLiteral("~~struck   through~~\n"));
+    const QTextBlock block = painted.block(QStringLiteral("struck"));
+    const QTextLine line = block.layout()->lineAt(0);
+    const QPointF origin = block.layout()->position();
+    // Between the words only the strike line marks the column.
+    const int x = int(origin.x() + (line.cursorToX(7) + line.cursorToX(9)) / 2);
+    const QRectF rect = line.rect().translated(origin);
+    QColor darkest = Qt::white;
+    for (int y = int(rect.top()); y < int(rect.bottom()); ++y)
+        if (painted.image.pixelColor(x, y).lightness() < darkest.lightness())
+            darkest = painted.image.pixelColor(x, y);
+    const QColor text = block.begin().fragment().charFormat().foreground().color();
+    const QColor strike = block.begin().fragment().charFormat().colorProperty(TextProperty::strikeColor);
+    ASSERT_LT(strike.alphaF(), 1);
+    EXPECT_GT(markedRows(painted.image, x, int(rect.top()), int(rect.bottom())), 0);
+    EXPECT_GT(darkest.lightness(), text.lightness() + 40) << darkest.name().toStdString();
 }

@@ -1,0 +1,72 @@
+#include "Verrin/app/BrowserModelTarget.h"
+
+#include "Verrin/app/BrowserModelState.h"
+#include "Verrin/app/PropertyChanges.h"
+#include "Verrin/browser/AddressFieldText.h"
+#include "Verrin/browser/BrowserModel.h"
+
+
+namespace verrin {
+
+BrowserModelTarget::BrowserModelTarget(BrowserModel& model, std::function<void(Command)> windowCommands, QObject* parent)
+    : CommandTarget(parent)
+    , m_model(&model)
+    , m_windowCommands(std::move(windowCommands))
+{
+    // Any property of the model may change a title or an enabled state.
+    connectEveryPropertyChange(model, *this, "commandStateChanged()");
+}
+
+BrowserState BrowserModelTarget::commandState() const
+{
+    return m_model ? browserState(*m_model) : BrowserState{};
+}
+
+void BrowserModelTarget::perform(Command command)
+{
+    if (!m_model)
+        return;
+    BrowserModel& model = *m_model;
+    using Arrival = BrowserModel::Arrival;
+    switch (command) {
+    case Command::back: model.goBack(1); break;
+    case Command::forward: model.goForward(1); break;
+    case Command::nextInSequence: openInSequence(1); break;
+    case Command::previousInSequence: openInSequence(-1); break;
+    case Command::reload: model.reload(); break;
+    case Command::stop: model.stopLoading(); break;
+    case Command::openLocation: model.setFocusAddressRequest(model.focusAddressRequest() + 1); break;
+    case Command::home:
+        model.open(BrowserModel::homeURL(*model.services().settings), std::nullopt, Arrival::chosen);
+        break;
+    case Command::enclosingPage:
+        if (const QList<URL> pages = enclosingPages(model.url()); !pages.isEmpty())
+            model.open(pages.last(), std::nullopt, Arrival::chosen);
+        break;
+    case Command::newPageOnSite: model.setIsCreatingPage(true); break;
+    case Command::toggleDevTools: model.setShowsDevTools(!model.showsDevTools()); break;
+    case Command::undoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::undo); break;
+    case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;
+    case Command::versions: model.setIsShowingVersions(true); break;
+    case Command::signIn: model.setSignInRequest(model.signInRequest() + 1); break;
+    default:
+        if (m_windowCommands)
+            m_windowCommands(command);
+        break;
+    }
+}
+
+void BrowserModelTarget::openInSequence(int step)
+{
+    std::optional<Trail> trail = m_model->trail();
+    if (!trail)
+        return;
+    const int index = trail->index + step;
+    if (index < 0 || index >= trail->links.size())
+        return;
+    const URL link = trail->links[index];
+    trail->index = index;
+    m_model->open(link, std::move(trail), BrowserModel::Arrival::link);
+}
+
+}  // namespace verrin

@@ -1,0 +1,50 @@
+#pragma once
+
+// The icons of the toolbar, the status bar and the menus: taken from the
+// desktop's icon theme by their freedesktop names, with a picture of our own
+// (a Qt resource) where the theme has none.
+
+#include <QIcon>
+#include <QString>
+
+namespace verrin {
+
+enum class Icon {
+    outline,
+    back,
+    forward,
+    home,
+    reload,
+    stop,
+    share,
+    edit,
+    newPage,
+    publish,
+    bookmark,
+    bookmarked,
+    signIn,
+    readOnly,
+    editable,
+    editDenied,
+    link,
+    warning,
+    marked,
+    forgetMark,
+    languages,
+    developerTools,
+    follow,
+};
+
+// The colour a control draws its icon and text in.
+enum class Tint { standard, secondary, accent, orange, red, green, yellow };
+
+// The freedesktop icon name ("go-previous").
+QString iconName(Icon icon);
+
+// The resource path of our own picture (":/icons/go-previous.png").
+QString fallbackIconPath(Icon icon);
+
+// The theme's icon, else ours.
+QIcon themedIcon(Icon icon);
+
+}  // namespace verrin

@@ -1,0 +1,71 @@
+#include "Verrin/toolbar/BrowserBars.h"
+
+#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/BrowserModelState.h"
+#include "Verrin/app/PropertyChanges.h"
+#include "Verrin/toolbar/BrowserToolbar.h"
+#include "Verrin/toolbar/StatusBar.h"
+#include "base/Settings.h"
+
+
+namespace verrin {
+
+BrowserBars::BrowserBars(BrowserModel& model, BrowserToolbar& toolbar, StatusBar& statusBar, Settings& settings,
+    QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_toolbar(&toolbar)
+    , m_statusBar(&statusBar)
+    , m_settings(settings)
+{
+    // Any property of the model may change what the bars show.
+    connectEveryPropertyChange(model, *this, "refresh()");
+    connect(&m_settings, &Settings::changed, this, &BrowserBars::refresh);
+    connectToolbar();
+    connectStatusBar();
+    refresh();
+}
+
+void BrowserBars::connectToolbar()
+{
+    BrowserModel* model = m_model;
+    connect(m_toolbar, &BrowserToolbar::goBack, model, &BrowserModel::goBack);
+    connect(m_toolbar, &BrowserToolbar::goForward, model, &BrowserModel::goForward);
+    connect(m_toolbar, &BrowserToolbar::goHome, model, [this, model] {
+        model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
+    });
+    connect(m_toolbar, &BrowserToolbar::signIn, model, [model] { model->setSignInRequest(model->signInRequest() + 1); });
+    connect(m_toolbar, &BrowserToolbar::newPage, model, [model] { model->setIsCreatingPage(true); });
+    connect(m_toolbar, &BrowserToolbar::toggleOutline, this, [this] {
+        applySettingsCommand(Command::toggleOutline, readAppState(m_settings, false, m_mark), m_settings);
+    });
+    connect(m_toolbar, &BrowserToolbar::richEditorChosen, this,
+        [this](bool rich) { m_settings.setValue(QStringLiteral("editor.rich"), rich); });
+}
+
+void BrowserBars::connectStatusBar()
+{
+    BrowserModel* model = m_model;
+    connect(m_statusBar, &StatusBar::resetZoom, this,
+        [this] { applySettingsCommand(Command::actualSize, readAppState(m_settings, false, m_mark), m_settings); });
+    connect(m_statusBar, &StatusBar::toggleDevTools, model, [model] { model->setShowsDevTools(!model->showsDevTools()); });
+    connect(m_statusBar, &StatusBar::openAddress, model,
+        [model](const URL& address) { model->open(address, std::nullopt, BrowserModel::Arrival::chosen); });
+}
+
+void BrowserBars::setMark(std::optional<MarkedPage> mark)
+{
+    m_mark = std::move(mark);
+    refresh();
+}
+
+void BrowserBars::refresh()
+{
+    if (!m_model || !m_toolbar || !m_statusBar)
+        return;
+    const BrowserState state = browserState(*m_model);
+    m_toolbar->setState(state);
+    m_statusBar->setState(state, readAppState(m_settings, false, m_mark));
+}
+
+}  // namespace verrin

@@ -1,0 +1,66 @@
+#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/toolbar/BrowserBars.h"
+#include "Verrin/toolbar/BrowserToolbar.h"
+#include "Verrin/toolbar/HistoryButton.h"
+#include "Verrin/toolbar/StatusBar.h"
+#include "base/Settings.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAction>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+class BrowserBarsTest : public testing::Test {
+protected:
+    BrowserServices services()
+    {
+        BrowserServices services;
+        services.settings = &settings;
+        return BrowserServices::completed(services);
+    }
+
+    test::TempFolder folder;
+    Settings settings{folder.file(QStringLiteral("settings.json"))};
+    BrowserModel model{*URL::parse(u"https://notes.test/page.md"), BrowserModel::Defer::everything, services()};
+    BrowserToolbar toolbar;
+    StatusBar statusBar;
+    BrowserBars bars{model, toolbar, statusBar, settings};
+};
+
+TEST_F(BrowserBarsTest, BarsFollowTheModelAndTheSettings)
+{
+    EXPECT_FALSE(toolbar.backButton()->isEnabled());
+    model.setBackStack({{*URL::parse(u"https://notes.test/"), QStringLiteral("Notes"), 0, std::nullopt}});
+    EXPECT_TRUE(toolbar.backButton()->isEnabled());
+
+    auto* zoom = statusBar.findChild<QToolButton*>(QStringLiteral("zoom"));
+    EXPECT_TRUE(zoom->isHidden());
+    settings.setValue(QStringLiteral("textZoom"), 1.21);
+    EXPECT_FALSE(zoom->isHidden());
+    EXPECT_EQ(zoom->text(), QStringLiteral("121 %"));
+    zoom->click();
+    EXPECT_EQ(settings.value(QStringLiteral("textZoom")).toDouble(), 1.0);
+    EXPECT_TRUE(zoom->isHidden());
+}
+
+TEST_F(BrowserBarsTest, ClicksReachTheModelAndTheSettings)
+{
+    statusBar.findChild<QToolButton*>(QStringLiteral("developerTools"))->click();
+    EXPECT_TRUE(model.showsDevTools());
+
+    model.setAccess({BrowserModel::EditAccess::Kind::granted, std::nullopt});
+    toolbar.action(ToolbarItem::newPage)->trigger();
+    EXPECT_TRUE(model.isCreatingPage());
+
+    toolbar.action(ToolbarItem::outline)->setEnabled(true);
+    toolbar.action(ToolbarItem::outline)->trigger();
+    EXPECT_TRUE(settings.value(QStringLiteral("outline.visible")).toBool());
+}
+
+}  // namespace
+}  // namespace verrin

@@ -1,0 +1,89 @@
+#include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/toolbar/CommandRouter.h"
+#include "Verrin/toolbar/MenuBarCommands.h"
+#include "base/Settings.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace verrin {
+namespace {
+
+// A browser window as far as the commands go: its model, its target and
+// its menu bar.
+struct ModelWindow {
+    ModelWindow(CommandRouter& router, BrowserServices services)
+        : model(*URL::parse(u"https://notes.test/page.md"), BrowserModel::Defer::everything, services)
+        , target(model, {})
+    {
+        commands = new MenuBarCommands(window.menuBar(), router);
+        router.add(&window, &target);
+        window.show();
+    }
+    void activate()
+    {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QMainWindow window;
+    BrowserModel model;
+    BrowserModelTarget target;
+    MenuBarCommands* commands = nullptr;
+};
+
+class BrowserWindowCommandsTest : public testing::Test {
+protected:
+    BrowserServices services()
+    {
+        BrowserServices services;
+        services.settings = &settings;
+        return BrowserServices::completed(services);
+    }
+
+    test::TempFolder folder;
+    Settings settings{folder.file(QStringLiteral("settings.json"))};
+    CommandRouter router{settings, {}};
+};
+
+TEST_F(BrowserWindowCommandsTest, AShortcutReachesTheActiveWindowsModel)
+{
+    ModelWindow first(router, services());
+    ModelWindow second(router, services());
+
+    second.activate();
+    QTest::keyClick(&second.window, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(second.model.focusAddressRequest(), 1);
+    EXPECT_EQ(first.model.focusAddressRequest(), 0);
+
+    first.activate();
+    QTest::keyClick(&first.window, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(first.model.showsDevTools());
+    EXPECT_FALSE(second.model.showsDevTools());
+    EXPECT_EQ(first.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Hide Developer Tools"));
+    EXPECT_EQ(second.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Hide Developer Tools"));
+
+    // Each window's menu bar shows the active window's model.
+    second.activate();
+    EXPECT_EQ(first.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Show Developer Tools"));
+}
+
+TEST_F(BrowserWindowCommandsTest, BackIsEnabledOnceTheModelHasAPageBehind)
+{
+    ModelWindow window(router, services());
+    window.activate();
+    QAction* back = window.commands->action(Command::back);
+    EXPECT_FALSE(back->isEnabled());
+    window.model.setBackStack({{*URL::parse(u"https://notes.test/"), QStringLiteral("Notes"), 0, std::nullopt}});
+    EXPECT_TRUE(back->isEnabled());
+}
+
+}  // namespace
+}  // namespace verrin
