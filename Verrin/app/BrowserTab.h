@@ -11,6 +11,7 @@
 // first appears, after a restored state ("page", "history") may have
 // replaced it.
 
+#include "Verrin/app/DesktopElsewhere.h"
 #include "Verrin/app/PageActions.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/TabRequest.h"
@@ -95,6 +96,7 @@ private:
     std::optional<int> readingOffset() const override;
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
+    ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
 
     QWidget* makeToolbar();
     void connectModel();
@@ -114,6 +116,7 @@ private:
     std::optional<SavedTab> m_saved;
     std::unique_ptr<BrowserModel> m_model;
     PageActions m_pageActions;
+    DesktopElsewhere m_elsewhere{this};
     QToolButton* m_back;
     QToolButton* m_forward;
     AddressBar* m_addressBar;
