@@ -1,9 +1,9 @@
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/toolbar/BrowserBars.h"
-#include "Verrin/toolbar/BrowserToolbar.h"
-#include "Verrin/toolbar/HistoryButton.h"
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/BrowserBars.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/StatusBar.h"
 #include "base/Settings.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,10 +1,10 @@
-#include "Verrin/toolbar/BrowserBars.h"
+#include "Verrin/app/BrowserBars.h"
 
 #include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/BrowserModelState.h"
 #include "Verrin/app/PropertyChanges.h"
-#include "Verrin/toolbar/BrowserToolbar.h"
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/StatusBar.h"
 #include "base/Settings.h"
 
 
