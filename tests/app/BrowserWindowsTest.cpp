@@ -328,15 +328,17 @@ TEST(BrowserWindows, KeysAndTheToolbarReachTheCurrentTabOnly)
     second->focusPage();
 
     // Each tab's buttons follow its own lists.
-    EXPECT_TRUE(second->toolbar()->backButton()->isEnabled());
-    EXPECT_FALSE(second->toolbar()->forwardButton()->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return second->toolbar()->backButton()->isEnabled() && !second->toolbar()->forwardButton()->isEnabled();
+    }));
 
     QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/1.md"_qs); }));
     EXPECT_TRUE(test::waitForLoad(second->model()));
     EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
-    EXPECT_FALSE(second->toolbar()->backButton()->isEnabled());
-    EXPECT_TRUE(second->toolbar()->forwardButton()->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !second->toolbar()->backButton()->isEnabled() && second->toolbar()->forwardButton()->isEnabled();
+    }));
     EXPECT_TRUE(first->toolbar()->backButton()->isEnabled());
 
     QTest::keyClick(&window, Qt::Key_Right, Qt::AltModifier);
