@@ -7,9 +7,9 @@
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/StatusBar.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/StatusBar.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
@@ -22,9 +22,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
