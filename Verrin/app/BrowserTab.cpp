@@ -2,9 +2,14 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/BrowserBars.h"
+#include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/StatusBar.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
@@ -17,13 +22,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace verrin {
@@ -61,20 +63,22 @@ BrowserTab::BrowserTab(
     , m_model(std::make_unique<BrowserModel>(
           firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
     , m_pageActions(*this, *m_model, registry)
-    , m_back(new QToolButton)
-    , m_forward(new QToolButton)
     , m_addressBar(new AddressBar)
+    , m_toolbar(makeToolbar())
+    , m_statusBar(new StatusBar)
     , m_note(new QLabel)
     , m_view(new MarkdownView)
     , m_notice(new NoticeOverlay(m_view))
+    , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
     launchMark(u"BrowserWindow.init"_qs);
     m_model->setHost(this);
+    new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makeToolbar());
+    layout->addWidget(m_toolbar);
     m_note->setContentsMargins(14, 6, 14, 6);
     m_note->setWordWrap(true);
     m_note->setForegroundRole(QPalette::PlaceholderText);
@@ -82,10 +86,10 @@ BrowserTab::BrowserTab(
     m_view->setMinimumHeight(minimumPageHeight);
     m_view->setHost(&m_pageActions);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_statusBar);
     connectModel();
     m_addressBar->setText(m_model->addressText());
     showAddress();
-    showHistory();
     showNote();
     showPage();
 }
@@ -96,49 +100,36 @@ BrowserTab::~BrowserTab()
     m_view->setHost(nullptr);
 }
 
-QWidget* BrowserTab::makeToolbar()
+BrowserToolbar* BrowserTab::makeToolbar()
 {
-    auto* toolbar = new QWidget;
-    auto* row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(6, 2, 6, 2);
-    row->setSpacing(2);
-    auto* home = new QToolButton;
-    const auto setUp = [this](QToolButton* button, const QString& icon, QStyle::StandardPixmap fallback,
-                           const QString& help) {
-        button->setIcon(QIcon::fromTheme(icon, style()->standardIcon(fallback)));
-        button->setToolTip(help);
-        button->setAccessibleName(help);
-        button->setAutoRaise(true);
-    };
-    // FIXME: the toolbar of Verrin/toolbar (with the lists' menus, the
-    // access badge and the page's buttons) replaces this row once the
-    // window sits above that library.
-    setUp(m_back, u"go-previous"_qs, QStyle::SP_ArrowBack, tr("Back (Alt+Left)"));
-    setUp(m_forward, u"go-next"_qs, QStyle::SP_ArrowForward, tr("Forward (Alt+Right)"));
-    setUp(home, u"go-home"_qs, QStyle::SP_DirHomeIcon, tr("Home"));
-    row->addWidget(m_back);
-    row->addWidget(m_forward);
-    row->addWidget(home);
-    row->addWidget(m_addressBar, 1);
-
-    connect(m_back, &QToolButton::clicked, this, [this] { m_model->goBack(1); });
-    connect(m_forward, &QToolButton::clicked, this, [this] { m_model->goForward(1); });
-    connect(home, &QToolButton::clicked, this, [this] {
-        m_model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
-    });
-    auto addShortcut = [this](const QKeySequence& keys, auto function) {
-        auto* action = new QAction(this);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, function);
-        addAction(action);
-    };
-    addShortcut(QKeySequence::Back, [this] { m_model->goBack(1); });
-    addShortcut(QKeySequence::Forward, [this] { m_model->goForward(1); });
-    addShortcut(QKeySequence::Refresh, [this] { m_model->reload(); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_model->reload(); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), [this] { m_model->stopLoading(); });
+    auto* toolbar = new BrowserToolbar;
+    toolbar->setAddressBar(m_addressBar);
     return toolbar;
+}
+
+void BrowserTab::windowCommand(Command command)
+{
+    BrowserWindow* window = browserWindow();
+    switch (command) {
+    case Command::newTab: m_registry.newTab(this); break;
+    case Command::reopenClosedTab: m_registry.reopenClosedTab(this); break;
+    case Command::openFile:
+        if (const std::optional<URL> chosen = chooseFileOrFolder(window))
+            m_registry.openInNewTab(this, *chosen, false);
+        break;
+    case Command::quit: m_registry.quit(); break;
+    case Command::showPreviousTab:
+        if (window)
+            window->showNeighbourTab(-1);
+        break;
+    case Command::showNextTab:
+        if (window)
+            window->showNeighbourTab(1);
+        break;
+    default:
+        // Finding, printing, sharing and editing have no window side yet.
+        break;
+    }
 }
 
 void BrowserTab::connectModel()
@@ -172,10 +163,7 @@ void BrowserTab::connectModel()
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
     for (auto changed : {&BrowserModel::backStackChanged, &BrowserModel::forwardStackChanged})
-        connect(model, changed, this, [this] {
-            showHistory();
-            Q_EMIT stateChanged();
-        });
+        connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
@@ -196,12 +184,6 @@ void BrowserTab::showPage()
     inputs.theme = look.theme;
     inputs.scrollAnchor = m_model->scrollAnchor();
     m_view->update(inputs);
-}
-
-void BrowserTab::showHistory()
-{
-    m_back->setEnabled(!m_model->backStack().isEmpty());
-    m_forward->setEnabled(!m_model->forwardStack().isEmpty());
 }
 
 void BrowserTab::showAddress()

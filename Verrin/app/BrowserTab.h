@@ -1,8 +1,9 @@
 #pragma once
 
-// One browser tab: its browser model, its toolbar (back, forward, home and
-// the address bar), the note above a page, the page view and the notices
-// over it. The tab carries out what the model asks of its window: alerts,
+// One browser tab: its browser model, its toolbar (with the address bar),
+// the note above a page, the page view with the notices over it and the
+// status bar under it; its bars follow its model. The tab's command target
+// carries out the menu commands on its model and its window. The tab carries out what the model asks of its window: alerts,
 // the question whether to publish before leaving, focusing the address field.
 //
 // A tab is made from a TabRequest (or none for the first window of a start)
@@ -11,6 +12,7 @@
 // first appears, after a restored state ("page", "history") may have
 // replaced it.
 
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/DesktopElsewhere.h"
 #include "Verrin/app/PageActions.h"
 #include "Verrin/app/SessionFile.h"
@@ -29,16 +31,19 @@
 
 class QLabel;
 class QMimeData;
-class QToolButton;
 class QMessageBox;
 
 namespace verrin {
 
 class AddressBar;
+class BrowserBars;
+class BrowserModelTarget;
+class BrowserToolbar;
 class BrowserModel;
 class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
+class StatusBar;
 class WindowRegistry;
 
 class BrowserTab : public QWidget, private BrowserHost {
@@ -77,6 +82,10 @@ public:
     BrowserWindow* browserWindow() const;
     AddressBar* addressBar() const { return m_addressBar; }
     MarkdownView* pageView() const { return m_view; }
+    BrowserToolbar* toolbar() const { return m_toolbar; }
+    StatusBar* statusBar() const { return m_statusBar; }
+    // Carries out the menu commands while this tab is its window's current one.
+    BrowserModelTarget* commands() const { return m_commands; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -98,10 +107,11 @@ private:
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
 
-    QWidget* makeToolbar();
+    BrowserToolbar* makeToolbar();
+    // The commands that concern the window or the desktop rather than the model.
+    void windowCommand(Command command);
     void connectModel();
     void showPage();
-    void showHistory();
     void showAddress();
     void showNote();
     void showAlert();
@@ -117,12 +127,13 @@ private:
     std::unique_ptr<BrowserModel> m_model;
     PageActions m_pageActions;
     DesktopElsewhere m_elsewhere{this};
-    QToolButton* m_back;
-    QToolButton* m_forward;
     AddressBar* m_addressBar;
+    BrowserToolbar* m_toolbar;
+    StatusBar* m_statusBar;
     QLabel* m_note;
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
+    BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;
 };

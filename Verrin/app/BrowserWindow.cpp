@@ -1,11 +1,15 @@
 #include "Verrin/app/BrowserWindow.h"
 
 #include "Verrin/app/BrowserTab.h"
+#include "Verrin/app/CommandRouter.h"
+#include "Verrin/app/CurrentTabTarget.h"
+#include "Verrin/app/MenuBarCommands.h"
 #include "Verrin/app/WindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -22,6 +26,7 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     : m_registry(registry)
     , m_tabBar(new QTabBar)
     , m_pages(new QStackedWidget)
+    , m_commands(new CurrentTabTarget(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
@@ -45,6 +50,8 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) { closeTab(tabAt(index)); });
     connect(m_tabBar, &QTabBar::customContextMenuRequested, this, &BrowserWindow::showTabMenu);
     addActions();
+    new MenuBarCommands(menuBar(), m_registry.commandRouter());
+    m_registry.commandRouter().add(this, m_commands);
 }
 
 BrowserWindow::~BrowserWindow() = default;
@@ -58,20 +65,15 @@ void BrowserWindow::addActions()
         connect(action, &QAction::triggered, this, function);
         addAction(action);
     };
-    add(tr("New Tab"), QKeySequence::AddTab, [this] { m_registry.newTab(currentTab()); });
+    // The other window commands come with the menu bar.
     add(tr("New Window"), QKeySequence::New, [this] { m_registry.newTab(nullptr); });
     add(tr("Close Tab"), QKeySequence::Close, [this] { closeTab(currentTab()); });
-    add(tr("Reopen Closed Tab"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
-        [this] { m_registry.reopenClosedTab(currentTab()); });
-    add(tr("Open Location"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
-        if (BrowserTab* tab = currentTab())
-            tab->focusAddressField();
-    });
-    add(tr("Next Tab"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-        [this] { m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + 1) % std::max(1, count())); });
-    add(tr("Previous Tab"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-        [this] { m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + count() - 1) % std::max(1, count())); });
-    add(tr("Quit"), QKeySequence::Quit, [this] { m_registry.quit(); });
+}
+
+void BrowserWindow::showNeighbourTab(int step)
+{
+    const int tabs = std::max(1, count());
+    m_tabBar->setCurrentIndex(((m_tabBar->currentIndex() + step) % tabs + tabs) % tabs);
 }
 
 void BrowserWindow::insertTab(int index, BrowserTab* tab)
@@ -237,6 +239,7 @@ void BrowserWindow::showTabMenu(const QPoint& position)
 void BrowserWindow::currentChanged(int index)
 {
     m_pages->setCurrentIndex(index);
+    m_commands->currentTabChanged();
     updateTitle();
     if (isActiveWindow())
         m_registry.windowActivated(this);

@@ -1,6 +1,8 @@
 #pragma once
 
-// A browser window: a tab bar over the stacked tabs of the window. The bar
+// A browser window: its menu bar, built from the command model, over a tab
+// bar over the stacked tabs of the window. Its menu commands go to the
+// current tab. The bar
 // hides while the window holds a single tab, as a window without a tab group
 // shows none. Each tab has its own address bar and page (BrowserTab).
 //
@@ -17,6 +19,7 @@ class QTabBar;
 namespace verrin {
 
 class BrowserTab;
+class CurrentTabTarget;
 class WindowRegistry;
 
 class BrowserWindow : public QMainWindow {
@@ -46,6 +49,8 @@ public:
     bool hasTabList() const { return count() > 1; }
     // Selects tab `number` (1 to 9; 9 is the last tab) when it exists.
     void selectTabNumber(int number);
+    // Selects the tab `step` places after the current one, wrapping around.
+    void showNeighbourTab(int step);
 
     QTabBar* tabBar() const { return m_tabBar; }
 
@@ -66,6 +71,7 @@ private:
     WindowRegistry& m_registry;
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
+    CurrentTabTarget* m_commands;
 };
 
 }  // namespace verrin

@@ -2,6 +2,7 @@
 
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/IncomingAddresses.h"
 #include "Verrin/browser/PageFetch.h"
 
@@ -34,6 +35,7 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     : QObject(parent)
     , m_sessionFile(std::move(session))
     , m_services(BrowserServices::completed(std::move(services)))
+    , m_router(*m_services.settings, [this](Command command) { applicationCommand(command); })
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
@@ -318,6 +320,20 @@ void WindowRegistry::adopt(BrowserTab* tab)
         ++index;
     hostWindow->insertTab(index, tab);
     hostWindow->setCurrentTab(staysInFront ? host : tab);
+}
+
+void WindowRegistry::applicationCommand(Command command)
+{
+    switch (command) {
+    case Command::newTab: newTab(nullptr); break;
+    case Command::reopenClosedTab: reopenClosedTab(nullptr); break;
+    case Command::openFile:
+        if (const std::optional<URL> chosen = chooseFileOrFolder(nullptr))
+            openInNewWindow(*chosen);
+        break;
+    case Command::quit: quit(); break;
+    default: break;
+    }
 }
 
 BrowserWindow* WindowRegistry::newWindow()

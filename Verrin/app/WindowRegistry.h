@@ -11,6 +11,7 @@
 // here.
 
 #include "Verrin/app/ClosedTabs.h"
+#include "Verrin/app/CommandRouter.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/TabRequest.h"
 #include "Verrin/browser/BrowserServices.h"
@@ -104,6 +105,10 @@ public:
     // Writes the session file now.
     void saveSession();
 
+    // Sends the menu commands to the active window; every browser window
+    // registers with it.
+    CommandRouter& commandRouter() { return m_router; }
+
     // The settings of the tabs' models.
     Settings& settings() const { return *m_services.settings; }
 
@@ -123,6 +128,8 @@ private:
     void adopt(BrowserTab* tab);
     BrowserWindow* newWindow();
     void setActiveTab(BrowserTab* tab);
+    // The commands that need no browser window.
+    void applicationCommand(Command command);
     bool isClosing(const BrowserWindow* window) const;
 
     std::optional<SessionFile> m_sessionFile;
@@ -138,6 +145,7 @@ private:
     bool m_tabHostStaysInFront = false;
     QPointer<BrowserTab> m_activeTab;
     ClosedTabs m_closedTabs;
+    CommandRouter m_router;
     QTimer m_saveTimer;
     bool m_quitting = false;
 };

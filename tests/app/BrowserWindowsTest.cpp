@@ -1,7 +1,9 @@
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/BrowserApplication.h"
 #include "Verrin/app/BrowserTab.h"
+#include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/HistoryButton.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/pageview/LinkTextView.h"
@@ -298,6 +300,74 @@ TEST(BrowserWindows, LinksOpenInNewTabsOrWindowsByTheirTarget)
     EXPECT_TRUE(tab->model().alert());
     for (BrowserTab* each : registry.tabs())
         test::waitForLoad(each->model());
+}
+
+// Opens `page` in `tab` and waits until it has loaded.
+bool openAndLoad(BrowserTab& tab, const char* page)
+{
+    tab.open(address(QString::fromUtf8(page)));
+    return test::waitUntil([&] { return tab.url() == address(QString::fromUtf8(page)); })
+        && test::waitForLoad(tab.model());
+}
+
+TEST(BrowserWindows, KeysAndTheToolbarReachTheCurrentTabOnly)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
+    BrowserWindow& window = *first->browserWindow();
+    ASSERT_TRUE(test::waitForLoad(first->model()));
+    ASSERT_TRUE(openAndLoad(*first, "http://a.test/2.md"));
+    registry.openInNewTab(first, address(u"http://b.test/1.md"_qs), false);
+    BrowserTab* second = window.currentTab();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(test::waitForLoad(second->model()));
+    ASSERT_TRUE(openAndLoad(*second, "http://b.test/2.md"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->focusPage();
+
+    // Each tab's buttons follow its own lists.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return second->toolbar()->backButton()->isEnabled() && !second->toolbar()->forwardButton()->isEnabled();
+    }));
+
+    QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/1.md"_qs); }));
+    EXPECT_TRUE(test::waitForLoad(second->model()));
+    EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !second->toolbar()->backButton()->isEnabled() && second->toolbar()->forwardButton()->isEnabled();
+    }));
+    EXPECT_TRUE(first->toolbar()->backButton()->isEnabled());
+
+    QTest::keyClick(&window, Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/2.md"_qs); }));
+    EXPECT_TRUE(test::waitForLoad(second->model()));
+    EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
+
+    QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return second->addressBar()->field()->hasFocus(); }));
+    second->focusPage();
+
+    // The zoom keys step the shared zoom and set it back.
+    const std::pair<QKeyCombination, double> zoomCases[] = {
+        {Qt::ControlModifier | Qt::Key_Equal, 1.1},
+        {Qt::ControlModifier | Qt::Key_Plus, 1.21},
+        {Qt::ControlModifier | Qt::Key_Minus, 1.1},
+        {Qt::ControlModifier | Qt::Key_0, 1.0},
+    };
+    for (const auto& [keys, zoom] : zoomCases) {
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        EXPECT_DOUBLE_EQ(sites.rig.settings->value(u"textZoom"_qs).toDouble(1.0), zoom) << keys.key();
+    }
+
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(window.count(), 3);
+    for (BrowserTab* tab : registry.tabs())
+        test::waitForLoad(tab->model());
+    window.setCurrentTab(second);
+    window.grab().save(u"/tmp/verrin-window-commands.png"_qs);
 }
 
 TEST(BrowserApplication, ALaterStartsAddressesArriveInTheRunningProgram)

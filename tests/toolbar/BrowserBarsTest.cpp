@@ -1,10 +1,11 @@
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/toolbar/BrowserBars.h"
-#include "Verrin/toolbar/BrowserToolbar.h"
-#include "Verrin/toolbar/HistoryButton.h"
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/BrowserBars.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/StatusBar.h"
 #include "base/Settings.h"
+#include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ TEST_F(BrowserBarsTest, BarsFollowTheModelAndTheSettings)
 {
     EXPECT_FALSE(toolbar.backButton()->isEnabled());
     model.setBackStack({{*URL::parse(u"https://notes.test/"), QStringLiteral("Notes"), 0, std::nullopt}});
-    EXPECT_TRUE(toolbar.backButton()->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return toolbar.backButton()->isEnabled(); }));
 
     auto* zoom = statusBar.findChild<QToolButton*>(QStringLiteral("zoom"));
     EXPECT_TRUE(zoom->isHidden());
@@ -54,6 +55,7 @@ TEST_F(BrowserBarsTest, ClicksReachTheModelAndTheSettings)
     EXPECT_TRUE(model.showsDevTools());
 
     model.setAccess({BrowserModel::EditAccess::Kind::granted, std::nullopt});
+    ASSERT_TRUE(test::waitUntil([&] { return toolbar.action(ToolbarItem::newPage)->isEnabled(); }));
     toolbar.action(ToolbarItem::newPage)->trigger();
     EXPECT_TRUE(model.isCreatingPage());
 

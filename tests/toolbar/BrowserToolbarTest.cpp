@@ -1,7 +1,7 @@
 #include "Verrin/app/ToolbarItems.h"
-#include "Verrin/toolbar/AccessBadge.h"
-#include "Verrin/toolbar/BrowserToolbar.h"
-#include "Verrin/toolbar/HistoryButton.h"
+#include "Verrin/app/AccessBadge.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/HistoryButton.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "Verrin/app/BrowserModelTarget.h"
-#include "Verrin/toolbar/CommandRouter.h"
-#include "Verrin/toolbar/MenuBarCommands.h"
+#include "Verrin/app/CommandRouter.h"
+#include "Verrin/app/MenuBarCommands.h"
 #include "base/Settings.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,5 +1,5 @@
-#include "Verrin/toolbar/CommandRouter.h"
-#include "Verrin/toolbar/MenuBarCommands.h"
+#include "Verrin/app/CommandRouter.h"
+#include "Verrin/app/MenuBarCommands.h"
 #include "base/Settings.h"
 #include "tests/support/TempFolder.h"
 

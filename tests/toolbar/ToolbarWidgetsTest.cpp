@@ -1,8 +1,8 @@
-#include "Verrin/toolbar/AccessBadge.h"
-#include "Verrin/toolbar/FileOrFolderDialog.h"
-#include "Verrin/toolbar/FollowButton.h"
-#include "Verrin/toolbar/HistoryButton.h"
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/AccessBadge.h"
+#include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/FollowButton.h"
+#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/StatusBar.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>

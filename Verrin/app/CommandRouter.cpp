@@ -1,4 +1,4 @@
-#include "Verrin/toolbar/CommandRouter.h"
+#include "Verrin/app/CommandRouter.h"
 
 #include "base/Settings.h"
 

@@ -1,8 +1,8 @@
-#include "Verrin/toolbar/FollowButton.h"
+#include "Verrin/app/FollowButton.h"
 
 #include "Verrin/app/ToolbarItems.h"
-#include "Verrin/toolbar/MenuBarCommands.h"
-#include "Verrin/toolbar/Tints.h"
+#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/Tints.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
-#include "Verrin/toolbar/MenuBarCommands.h"
+#include "Verrin/app/MenuBarCommands.h"
 
-#include "Verrin/toolbar/CommandRouter.h"
+#include "Verrin/app/CommandRouter.h"
 
 #include <QAction>
 #include <QMenu>

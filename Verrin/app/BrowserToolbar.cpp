@@ -1,10 +1,10 @@
-#include "Verrin/toolbar/BrowserToolbar.h"
+#include "Verrin/app/BrowserToolbar.h"
 
 #include "Verrin/app/ToolbarItems.h"
-#include "Verrin/toolbar/AccessBadge.h"
-#include "Verrin/toolbar/BookmarkButton.h"
-#include "Verrin/toolbar/HistoryButton.h"
-#include "Verrin/toolbar/Tints.h"
+#include "Verrin/app/AccessBadge.h"
+#include "Verrin/app/BookmarkButton.h"
+#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/Tints.h"
 
 #include <QAction>
 #include <QButtonGroup>

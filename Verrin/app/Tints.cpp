@@ -1,4 +1,4 @@
-#include "Verrin/toolbar/Tints.h"
+#include "Verrin/app/Tints.h"
 
 #include <QApplication>
 #include <QWidget>

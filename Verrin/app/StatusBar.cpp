@@ -1,8 +1,8 @@
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/StatusBar.h"
 
 #include "Verrin/app/StatusBarContent.h"
-#include "Verrin/toolbar/MenuBarCommands.h"
-#include "Verrin/toolbar/Tints.h"
+#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/Tints.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "Verrin/toolbar/AccessBadge.h"
+#include "Verrin/app/AccessBadge.h"
 
-#include "Verrin/toolbar/MenuBarCommands.h"
-#include "Verrin/toolbar/Tints.h"
+#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/Tints.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

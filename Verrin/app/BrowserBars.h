@@ -34,6 +34,8 @@ public:
 public Q_SLOTS:
     // Shows the model's and the settings' current state.
     void refresh();
+    // Refreshes once the events of this turn of the event loop are handled.
+    void scheduleRefresh();
 
 private:
     void connectToolbar();
@@ -44,6 +46,7 @@ private:
     QPointer<StatusBar> m_statusBar;
     Settings& m_settings;
     std::optional<MarkedPage> m_mark;
+    bool m_refreshScheduled = false;
 };
 
 }  // namespace verrin

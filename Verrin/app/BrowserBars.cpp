@@ -1,10 +1,10 @@
-#include "Verrin/toolbar/BrowserBars.h"
+#include "Verrin/app/BrowserBars.h"
 
 #include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/BrowserModelState.h"
 #include "Verrin/app/PropertyChanges.h"
-#include "Verrin/toolbar/BrowserToolbar.h"
-#include "Verrin/toolbar/StatusBar.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/StatusBar.h"
 #include "base/Settings.h"
 
 
@@ -18,8 +18,9 @@ BrowserBars::BrowserBars(BrowserModel& model, BrowserToolbar& toolbar, StatusBar
     , m_statusBar(&statusBar)
     , m_settings(settings)
 {
-    // Any property of the model may change what the bars show.
-    connectEveryPropertyChange(model, *this, "refresh()");
+    // Any property of the model may change what the bars show; a load
+    // changes many at once, so they are shown together once it is done.
+    connectEveryPropertyChange(model, *this, "scheduleRefresh()");
     connect(&m_settings, &Settings::changed, this, &BrowserBars::refresh);
     connectToolbar();
     connectStatusBar();
@@ -59,8 +60,17 @@ void BrowserBars::setMark(std::optional<MarkedPage> mark)
     refresh();
 }
 
+void BrowserBars::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &BrowserBars::refresh, Qt::QueuedConnection);
+}
+
 void BrowserBars::refresh()
 {
+    m_refreshScheduled = false;
     if (!m_model || !m_toolbar || !m_statusBar)
         return;
     const BrowserState state = browserState(*m_model);

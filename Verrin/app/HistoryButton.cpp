@@ -1,6 +1,6 @@
-#include "Verrin/toolbar/HistoryButton.h"
+#include "Verrin/app/HistoryButton.h"
 
-#include "Verrin/toolbar/MenuBarCommands.h"
+#include "Verrin/app/MenuBarCommands.h"
 
 #include <QMenu>
 

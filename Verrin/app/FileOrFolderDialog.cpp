@@ -1,4 +1,4 @@
-#include "Verrin/toolbar/FileOrFolderDialog.h"
+#include "Verrin/app/FileOrFolderDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

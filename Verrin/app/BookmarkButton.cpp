@@ -1,4 +1,4 @@
-#include "Verrin/toolbar/BookmarkButton.h"
+#include "Verrin/app/BookmarkButton.h"
 
 namespace verrin {
 
