@@ -40,3 +40,10 @@ function(verrin_benchmark name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${ARGN})
 endfunction()
+
+# verrin_gui_benchmark(NAME deps...): a benchmark whose main makes a
+# QGuiApplication, for benchmarks that lay out text.
+function(verrin_gui_benchmark name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE verrin_gui_benchmark_main benchmark::benchmark ${ARGN})
+endfunction()
