@@ -257,7 +257,10 @@ bool BrowserTab::hasUnpublishedChanges() const
 
 void BrowserTab::open(const URL& address)
 {
+    // A page chosen for the tab takes the focus from the address field.
+    m_focusOnAppear = false;
     m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
+    focusPage();
 }
 
 void BrowserTab::restore(const SavedTab& saved)

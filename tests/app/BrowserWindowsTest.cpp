@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QApplication>
 #include <QTabBar>
 #include <QTest>
 
@@ -94,6 +95,24 @@ TEST(BrowserWindows, AddressesHandedAtStartOpenAsOneWindowWithTabsInOrder)
     EXPECT_EQ(addressesOf(window).size(), 4u);
     EXPECT_EQ(addressesOf(window).back(), "http://a.test/x.md");
     EXPECT_EQ(registry.windows().size(), 1);
+}
+
+TEST(BrowserWindows, AWindowOpenedWithAnAddressPutsTheFocusOnThePage)
+{
+    Sites sites;
+    WindowRegistry registry(std::nullopt, sites.services());
+    // As when the program starts with an address: it waits for the first window.
+    registry.openIncoming({u"http://a.test/1.md"_qs});
+    registry.openBrowser(std::nullopt);
+    ASSERT_EQ(registry.windows().size(), 1);
+    BrowserWindow& window = *registry.windows().front();
+    ASSERT_TRUE(waitForAddresses(window, {"http://a.test/1.md"}));
+    BrowserTab* tab = window.currentTab();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &tab->pageView()->textView(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 TEST(BrowserWindows, TabsOpenAfterTheirHostInFrontOrBehind)
