@@ -1,6 +1,7 @@
 #include "Verrin/app/BrowserModelState.h"
 #include "Verrin/app/BrowserModelTarget.h"
 #include "base/Settings.h"
+#include "tests/browser/SettingsOnlyServices.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSignalSpy>
@@ -17,12 +18,7 @@ URL address(const char* text)
 
 class BrowserModelTargetTest : public testing::Test {
 protected:
-    BrowserServices services()
-    {
-        BrowserServices services;
-        services.settings = &settings;
-        return BrowserServices::completed(services);
-    }
+    BrowserServices services() { return test::settingsOnlyServices(settings); }
 
     test::TempFolder folder;
     Settings settings{folder.file(QStringLiteral("settings.json"))};

@@ -5,6 +5,7 @@
 #include "Verrin/app/HistoryButton.h"
 #include "Verrin/app/StatusBar.h"
 #include "base/Settings.h"
+#include "tests/browser/SettingsOnlyServices.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 class BrowserBarsTest : public testing::Test {
 protected:
-    BrowserServices services()
-    {
-        BrowserServices services;
-        services.settings = &settings;
-        return BrowserServices::completed(services);
-    }
+    BrowserServices services() { return test::settingsOnlyServices(settings); }
 
     test::TempFolder folder;
     Settings settings{folder.file(QStringLiteral("settings.json"))};

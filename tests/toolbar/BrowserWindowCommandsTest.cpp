@@ -2,6 +2,7 @@
 #include "Verrin/app/CommandRouter.h"
 #include "Verrin/app/MenuBarCommands.h"
 #include "base/Settings.h"
+#include "tests/browser/SettingsOnlyServices.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
@@ -41,12 +42,7 @@ struct ModelWindow {
 
 class BrowserWindowCommandsTest : public testing::Test {
 protected:
-    BrowserServices services()
-    {
-        BrowserServices services;
-        services.settings = &settings;
-        return BrowserServices::completed(services);
-    }
+    BrowserServices services() { return test::settingsOnlyServices(settings); }
 
     test::TempFolder folder;
     Settings settings{folder.file(QStringLiteral("settings.json"))};
