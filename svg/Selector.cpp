@@ -113,6 +113,9 @@ std::optional<std::vector<Selector::Compound>> parseList(QStringView text, int d
         return std::nullopt;
     std::vector<Selector::Compound> list;
     for (QStringView piece : pieces) {
+        // An empty entry would be a universal selector nobody wrote.
+        if (trimmedBlanks(piece).isEmpty())
+            return std::nullopt;
         std::optional<Selector::Compound> compound = Selector::Compound::parse(trimmedBlanks(piece), depth + 1);
         if (!compound)
             return std::nullopt;
