@@ -91,7 +91,9 @@ double viewportFactor(QStringView unit, double width, double height)
     return std::max(width, height);
 }
 
-// Replaces the matches in a text without url() references. A failed attempt
+// Replaces the matches in a text without url() references. A number right
+// after a word character is part of a name ("x5vw", an id or a class), not a
+// length, and stays as written. A failed attempt
 // at `start` resumes after the next point, "e" or sign inside the number it
 // read, where a new number may begin; the rest of its digits would fail alike,
 // so every character is read a bounded number of times.
@@ -101,7 +103,8 @@ void replaceUnits(QStringView text, double width, double height, QString& out)
     qsizetype start = 0;
     while (start < text.size()) {
         const QChar c = text[start];
-        if (!isDigit(c) && c != u'.' && c != u'+' && c != u'-') {
+        if ((!isDigit(c) && c != u'.' && c != u'+' && c != u'-')
+            || (start > 0 && isWordCharacter(text[start - 1].unicode()))) {
             ++start;
             continue;
         }
