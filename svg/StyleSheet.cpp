@@ -278,7 +278,7 @@ StyleSheet StyleSheet::parse(QStringView css)
     StyleSheet sheet;
     const QString text = withoutComments(css);
     Reader(sheet).readBlocks(text, std::nullopt, 0);
-    std::stable_sort(sheet.m_rules.begin(), sheet.m_rules.end(), ruleBefore);
+    sheet.sortAndIndex();
     return sheet;
 }
 
@@ -306,18 +306,54 @@ void StyleSheet::append(const StyleSheet& other)
         added.order += held;
         m_rules.push_back(std::move(added));
     }
-    // Both runs are sorted; merging them keeps the matching order.
-    std::inplace_merge(m_rules.begin(), m_rules.begin() + held, m_rules.end(), ruleBefore);
+    if (m_rules.size() > size_t(held))
+        sortAndIndex();
+}
+
+void StyleSheet::sortAndIndex()
+{
+    std::stable_sort(m_rules.begin(), m_rules.end(), ruleBefore);
+    m_byID.clear();
+    m_byClass.clear();
+    m_byName.clear();
+    m_unindexed.clear();
+    for (size_t i = 0; i < m_rules.size(); ++i) {
+        const Selector::Compound& last = m_rules[i].selector.compounds.back();
+        if (last.id)
+            m_byID[*last.id].push_back(int(i));
+        else if (!last.classes.empty())
+            m_byClass[last.classes.front()].push_back(int(i));
+        else if (last.name)
+            m_byName[*last.name].push_back(int(i));
+        else
+            m_unindexed.push_back(int(i));
+    }
 }
 
 std::vector<const DeclarationBlock*> StyleSheet::matchingBlocks(const Element& element,
                                                                 std::span<const Element> ancestors,
                                                                 Budget& budget) const
 {
+    std::vector<int> candidates = m_unindexed;
+    const auto add = [&candidates](const QHash<QString, std::vector<int>>& index, const QString& key) {
+        const auto found = index.constFind(key);
+        if (found != index.constEnd())
+            candidates.insert(candidates.end(), found->begin(), found->end());
+    };
+    if (const std::optional<QString> id = element.attribute(u"id"))
+        add(m_byID, *id);
+    add(m_byName, element.name());
+    if (const std::optional<QString> classes = element.attribute(u"class"); classes && !m_byClass.isEmpty())
+        for (QStringView word : splitWords(*classes))
+            add(m_byClass, word.toString());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
     std::vector<const DeclarationBlock*> blocks;
-    for (const Rule& rule : m_rules) {
+    for (int index : candidates) {
         if (budget.over())
             break;
+        const Rule& rule = m_rules[size_t(index)];
         if (rule.scheme && *rule.scheme != m_scheme)
             continue;
         if (rule.selector.matches(element, ancestors, budget))

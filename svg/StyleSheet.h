@@ -9,6 +9,7 @@
 #include "svg/FontFace.h"
 #include "svg/Selector.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -84,6 +85,9 @@ public:
 
     // The declaration blocks of the rules that match `element`, least
     // specific first; the rules limited to another colour scheme are skipped.
+    // Only rules whose last compound can match the element's id, classes or
+    // name are tried, so a sheet of many class rules costs each element the
+    // rules of its own classes.
     std::vector<const DeclarationBlock*> matchingBlocks(const Element& element, std::span<const Element> ancestors,
                                                         Budget& budget) const;
 
@@ -98,11 +102,21 @@ public:
 private:
     class Reader;
 
+    // Sorts the rules into matching order and indexes them by what their last
+    // compound requires.
+    void sortAndIndex();
+
     std::vector<Rule> m_rules;
     std::map<QString, std::vector<Keyframe>> m_keyframes;
     std::vector<FontFace> m_fontFaces;
     Scheme m_scheme = Scheme::light;
     qsizetype m_declarationCount = 0;
+    // Positions in `m_rules`, by the id, first class or name their last
+    // compound requires; rules that require none of them.
+    QHash<QString, std::vector<int>> m_byID;
+    QHash<QString, std::vector<int>> m_byClass;
+    QHash<QString, std::vector<int>> m_byName;
+    std::vector<int> m_unindexed;
 };
 
 }  // namespace verrin::svg

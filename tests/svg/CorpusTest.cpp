@@ -55,7 +55,7 @@ TEST(Corpus, PrintsTheCascadedStyleOfEachElement)
         "    = fill: rgb(0 0 128); strokeWidth: 4\n"
         "    <rect #8 fill=\"inherit\" height=\"20\" width=\"20\" y=\"50\">\n"
         "      = fill: rgb(255 0 0); stroke: rgb(255 0 0)\n"
-        "budget: 34 of 2000000\n");
+        "budget: 23 of 2000000\n");
     EXPECT_EQ(svg::treeText(image), expected);
 }
 

@@ -228,3 +228,18 @@ TEST(StyleSheet, MatchesInRuleOrderUnderItsScheme)
     Budget budget(1000);
     EXPECT_EQ(sheet.matchingBlocks(found->first, {}, budget).size(), 3u);
 }
+
+TEST(StyleSheet, TriesOnlyRulesTheElementCanMatch)
+{
+    QString css;
+    for (int i = 0; i < StyleSheet::maxRules - 3; ++i)
+        css += QStringLiteral(".c%1 { fill: red } ").arg(i);
+    css += QStringLiteral("#r { stroke: red } rect { opacity: 0.5 } :not(g) { stroke-width: 2 }");
+    const StyleSheet sheet = StyleSheet::parse(css);
+    const Element root = tree(QStringLiteral("<svg><rect id='r' class='c7 c9 c7 x'/></svg>"));
+    const std::vector<Element> ancestors{root};
+    Budget budget(1'000'000);
+    const std::vector<const DeclarationBlock*> blocks = sheet.matchingBlocks(root.children()[0], ancestors, budget);
+    EXPECT_EQ(blocks.size(), 5u);  // .c7, .c9, rect, :not(g), #r; .c7 once
+    EXPECT_LT(budget.spent(), 20);
+}
