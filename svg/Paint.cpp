@@ -43,7 +43,7 @@ std::optional<Paint> Paint::parse(QStringView text, int depth)
     text = text.trimmed();
     if (text == u"none")
         return none();
-    if (text.compare(u"currentcolor", Qt::CaseInsensitive) == 0)
+    if (text.size() == 12 && text.compare(u"currentcolor", Qt::CaseInsensitive) == 0)
         return currentColor();
     if (text == u"context-fill")
         return contextFill();

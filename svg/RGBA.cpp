@@ -337,13 +337,20 @@ std::optional<RGBA> hexColor(QStringView digits)
 
 std::optional<RGBA> RGBA::parse(QStringView text)
 {
-    const QString lower = text.trimmed().toString().toLower();
+    // Most colours are written in lower case already; only others are copied.
+    const QStringView trimmed = text.trimmed();
+    QString lowered;
+    QStringView lower = trimmed;
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() > 0x7F || (c >= u'A' && c <= u'Z'); })) {
+        lowered = trimmed.toString().toLower();
+        lower = lowered;
+    }
     if (lower.startsWith(u'#'))
-        return hexColor(QStringView(lower).sliced(1));
+        return hexColor(lower.sliced(1));
     const qsizetype open = lower.indexOf(u'(');
     if (open >= 0 && lower.endsWith(u')')) {
-        const QStringView name = trimmedBlanks(QStringView(lower).first(open));
-        const std::vector<QStringView> list = tokens(QStringView(lower).sliced(open + 1, lower.size() - open - 2));
+        const QStringView name = trimmedBlanks(lower.first(open));
+        const std::vector<QStringView> list = tokens(lower.sliced(open + 1, lower.size() - open - 2));
         if (name == u"rgb" || name == u"rgba")
             return rgbFunction(list);
         if (name == u"hsl" || name == u"hsla")
@@ -356,7 +363,7 @@ std::optional<RGBA> RGBA::parse(QStringView text)
     }
     if (lower == u"transparent")
         return RGBA{0, 0, 0, 0};
-    const auto found = namedColors().constFind(lower);
+    const auto found = namedColors().constFind(lower.toString());
     if (found == namedColors().constEnd())
         return std::nullopt;
     return RGBA{((*found >> 16) & 0xFF) / 255.0, ((*found >> 8) & 0xFF) / 255.0, (*found & 0xFF) / 255.0, 1};

@@ -117,7 +117,7 @@ QString blendMode(const std::optional<Style::BlendMode>& mode)
     return mode ? QString::fromLatin1(names[int(*mode)]) : QStringLiteral("normal");
 }
 
-QString paintOrder(const std::vector<Style::PaintStep>& steps)
+QString paintOrder(const std::array<Style::PaintStep, 3>& steps)
 {
     QStringList words;
     for (Style::PaintStep step : steps)

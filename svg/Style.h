@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -62,7 +63,7 @@ struct Style {
     std::optional<QString> markerStart;
     std::optional<QString> markerMid;
     std::optional<QString> markerEnd;
-    std::vector<PaintStep> paintOrder{PaintStep::fill, PaintStep::stroke, PaintStep::markers};
+    std::array<PaintStep, 3> paintOrder{PaintStep::fill, PaintStep::stroke, PaintStep::markers};
     bool filtersInLinearRGB = true;
     QMap<QString, QString> custom;  // custom properties, "--" names to values
 

@@ -25,77 +25,88 @@ enum class Property {
     maskType, overflow, vectorEffect, paintOrder, colorInterpolationFilters, clipPath, mask, d, geometry,
 };
 
-const QHash<QString, Property>& properties()
+struct PropertyName {
+    QStringView name;
+    Property property;
+};
+
+// Sorted by name, for a lookup that needs no copy of the name.
+constexpr PropertyName propertyNames[] = {
+        {u"-webkit-clip-path", Property::clipPath},
+        {u"alignment-baseline", Property::baseline},
+        {u"baseline-shift", Property::baselineShift},
+        {u"clip-path", Property::clipPath},
+        {u"clip-rule", Property::clipRule},
+        {u"color", Property::color},
+        {u"color-interpolation-filters", Property::colorInterpolationFilters},
+        {u"cx", Property::geometry},
+        {u"cy", Property::geometry},
+        {u"d", Property::d},
+        {u"direction", Property::direction},
+        {u"display", Property::display},
+        {u"dominant-baseline", Property::baseline},
+        {u"fill", Property::fill},
+        {u"fill-opacity", Property::fillOpacity},
+        {u"fill-rule", Property::fillRule},
+        {u"filter", Property::filter},
+        {u"flood-color", Property::floodColor},
+        {u"flood-opacity", Property::floodOpacity},
+        {u"font", Property::font},
+        {u"font-family", Property::fontFamily},
+        {u"font-size", Property::fontSize},
+        {u"font-style", Property::fontStyle},
+        {u"font-weight", Property::fontWeight},
+        {u"glyph-orientation-vertical", Property::glyphOrientation},
+        {u"height", Property::geometry},
+        {u"isolation", Property::isolation},
+        {u"letter-spacing", Property::letterSpacing},
+        {u"lighting-color", Property::lightingColor},
+        {u"marker", Property::marker},
+        {u"marker-end", Property::markerEnd},
+        {u"marker-mid", Property::markerMid},
+        {u"marker-start", Property::markerStart},
+        {u"mask", Property::mask},
+        {u"mask-type", Property::maskType},
+        {u"mix-blend-mode", Property::blendMode},
+        {u"opacity", Property::opacity},
+        {u"overflow", Property::overflow},
+        {u"paint-order", Property::paintOrder},
+        {u"r", Property::geometry},
+        {u"rx", Property::geometry},
+        {u"ry", Property::geometry},
+        {u"stop-color", Property::stopColor},
+        {u"stop-opacity", Property::stopOpacity},
+        {u"stroke", Property::stroke},
+        {u"stroke-dasharray", Property::dashArray},
+        {u"stroke-dashoffset", Property::dashOffset},
+        {u"stroke-linecap", Property::lineCap},
+        {u"stroke-linejoin", Property::lineJoin},
+        {u"stroke-miterlimit", Property::miterLimit},
+        {u"stroke-opacity", Property::strokeOpacity},
+        {u"stroke-width", Property::strokeWidth},
+        {u"text-anchor", Property::textAnchor},
+        {u"text-decoration", Property::textDecoration},
+        {u"text-orientation", Property::textOrientation},
+        {u"transform", Property::transform},
+        {u"transform-box", Property::transformBox},
+        {u"transform-origin", Property::transformOrigin},
+        {u"unicode-bidi", Property::unicodeBidi},
+        {u"vector-effect", Property::vectorEffect},
+        {u"visibility", Property::visibility},
+        {u"width", Property::geometry},
+        {u"word-spacing", Property::wordSpacing},
+        {u"writing-mode", Property::writingMode},
+        {u"x", Property::geometry},
+        {u"y", Property::geometry},
+};
+
+std::optional<Property> findProperty(QStringView name)
 {
-    static const QHash<QString, Property> table{
-        {QStringLiteral("fill"), Property::fill},
-        {QStringLiteral("stroke"), Property::stroke},
-        {QStringLiteral("fill-opacity"), Property::fillOpacity},
-        {QStringLiteral("stroke-opacity"), Property::strokeOpacity},
-        {QStringLiteral("opacity"), Property::opacity},
-        {QStringLiteral("stop-opacity"), Property::stopOpacity},
-        {QStringLiteral("fill-rule"), Property::fillRule},
-        {QStringLiteral("clip-rule"), Property::clipRule},
-        {QStringLiteral("stroke-width"), Property::strokeWidth},
-        {QStringLiteral("stroke-linecap"), Property::lineCap},
-        {QStringLiteral("stroke-linejoin"), Property::lineJoin},
-        {QStringLiteral("stroke-miterlimit"), Property::miterLimit},
-        {QStringLiteral("stroke-dasharray"), Property::dashArray},
-        {QStringLiteral("stroke-dashoffset"), Property::dashOffset},
-        {QStringLiteral("color"), Property::color},
-        {QStringLiteral("stop-color"), Property::stopColor},
-        {QStringLiteral("flood-color"), Property::floodColor},
-        {QStringLiteral("lighting-color"), Property::lightingColor},
-        {QStringLiteral("font-family"), Property::fontFamily},
-        {QStringLiteral("font-size"), Property::fontSize},
-        {QStringLiteral("font-weight"), Property::fontWeight},
-        {QStringLiteral("font-style"), Property::fontStyle},
-        {QStringLiteral("font"), Property::font},
-        {QStringLiteral("text-anchor"), Property::textAnchor},
-        {QStringLiteral("dominant-baseline"), Property::baseline},
-        {QStringLiteral("alignment-baseline"), Property::baseline},
-        {QStringLiteral("letter-spacing"), Property::letterSpacing},
-        {QStringLiteral("word-spacing"), Property::wordSpacing},
-        {QStringLiteral("visibility"), Property::visibility},
-        {QStringLiteral("display"), Property::display},
-        {QStringLiteral("direction"), Property::direction},
-        {QStringLiteral("writing-mode"), Property::writingMode},
-        {QStringLiteral("glyph-orientation-vertical"), Property::glyphOrientation},
-        {QStringLiteral("text-orientation"), Property::textOrientation},
-        {QStringLiteral("unicode-bidi"), Property::unicodeBidi},
-        {QStringLiteral("baseline-shift"), Property::baselineShift},
-        {QStringLiteral("text-decoration"), Property::textDecoration},
-        {QStringLiteral("marker"), Property::marker},
-        {QStringLiteral("marker-start"), Property::markerStart},
-        {QStringLiteral("marker-mid"), Property::markerMid},
-        {QStringLiteral("marker-end"), Property::markerEnd},
-        {QStringLiteral("filter"), Property::filter},
-        {QStringLiteral("transform"), Property::transform},
-        {QStringLiteral("transform-origin"), Property::transformOrigin},
-        {QStringLiteral("transform-box"), Property::transformBox},
-        {QStringLiteral("flood-opacity"), Property::floodOpacity},
-        {QStringLiteral("mix-blend-mode"), Property::blendMode},
-        {QStringLiteral("isolation"), Property::isolation},
-        {QStringLiteral("mask-type"), Property::maskType},
-        {QStringLiteral("overflow"), Property::overflow},
-        {QStringLiteral("vector-effect"), Property::vectorEffect},
-        {QStringLiteral("paint-order"), Property::paintOrder},
-        {QStringLiteral("color-interpolation-filters"), Property::colorInterpolationFilters},
-        {QStringLiteral("clip-path"), Property::clipPath},
-        {QStringLiteral("-webkit-clip-path"), Property::clipPath},
-        {QStringLiteral("mask"), Property::mask},
-        {QStringLiteral("d"), Property::d},
-        {QStringLiteral("x"), Property::geometry},
-        {QStringLiteral("y"), Property::geometry},
-        {QStringLiteral("width"), Property::geometry},
-        {QStringLiteral("height"), Property::geometry},
-        {QStringLiteral("cx"), Property::geometry},
-        {QStringLiteral("cy"), Property::geometry},
-        {QStringLiteral("r"), Property::geometry},
-        {QStringLiteral("rx"), Property::geometry},
-        {QStringLiteral("ry"), Property::geometry},
-    };
-    return table;
+    const auto found = std::lower_bound(std::begin(propertyNames), std::end(propertyNames), name,
+                                        [](const PropertyName& entry, QStringView key) { return entry.name < key; });
+    if (found == std::end(propertyNames) || found->name != name)
+        return std::nullopt;
+    return found->property;
 }
 
 // The id of a "url(#id)" value; none for any other value.
@@ -161,11 +172,11 @@ std::vector<Length> dashArray(QStringView value)
     return dashes;
 }
 
-std::optional<std::vector<Style::PaintStep>> paintOrder(QStringView value)
+std::optional<std::array<Style::PaintStep, 3>> paintOrder(QStringView value)
 {
     using Step = Style::PaintStep;
     if (value == u"normal")
-        return std::vector<Step>{Step::fill, Step::stroke, Step::markers};
+        return std::array{Step::fill, Step::stroke, Step::markers};
     std::vector<Step> steps;
     for (QStringView word : splitWords(value)) {
         std::optional<Step> step;
@@ -186,7 +197,7 @@ std::optional<std::vector<Style::PaintStep>> paintOrder(QStringView value)
     for (Step step : {Step::fill, Step::stroke, Step::markers})
         if (std::find(steps.begin(), steps.end(), step) == steps.end())
             steps.push_back(step);
-    return steps;
+    return std::array{steps[0], steps[1], steps[2]};
 }
 
 void applyTextDecoration(Style& style, QStringView value)
@@ -285,8 +296,8 @@ std::optional<double> parseFontSize(QStringView text, double parentSize)
 
 void Style::apply(QStringView property, QStringView rawValue, const Style& parent)
 {
-    const auto found = properties().constFind(property.toString());
-    if (found == properties().constEnd())
+    const std::optional<Property> found = findProperty(property);
+    if (!found)
         return;
     const QStringView value = rawValue.trimmed();
     if (value == u"inherit") {

@@ -334,11 +334,17 @@ std::vector<const DeclarationBlock*> StyleSheet::matchingBlocks(const Element& e
                                                                 std::span<const Element> ancestors,
                                                                 Budget& budget) const
 {
+    if (budget.over())
+        return {};
+    // Every list is in rule order; merging keeps the candidates in it.
     std::vector<int> candidates = m_unindexed;
     const auto add = [&candidates](const QHash<QString, std::vector<int>>& index, const QString& key) {
         const auto found = index.constFind(key);
-        if (found != index.constEnd())
-            candidates.insert(candidates.end(), found->begin(), found->end());
+        if (found == index.constEnd())
+            return;
+        const auto middle = qsizetype(candidates.size());
+        candidates.insert(candidates.end(), found->begin(), found->end());
+        std::inplace_merge(candidates.begin(), candidates.begin() + middle, candidates.end());
     };
     if (const std::optional<QString> id = element.attribute(u"id"))
         add(m_byID, *id);
@@ -346,7 +352,6 @@ std::vector<const DeclarationBlock*> StyleSheet::matchingBlocks(const Element& e
     if (const std::optional<QString> classes = element.attribute(u"class"); classes && !m_byClass.isEmpty())
         for (QStringView word : splitWords(*classes))
             add(m_byClass, word.toString());
-    std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
     std::vector<const DeclarationBlock*> blocks;
