@@ -192,9 +192,9 @@ TEST(StyleProperties, ReadsColoursAndKeywords)
     EXPECT_EQ(applied(u"color", u"currentcolor", current).color, (RGBA{0, 0, 1, 1}));
 
     EXPECT_EQ(applied(u"paint-order", u"stroke").paintOrder,
-              (std::vector{Style::PaintStep::stroke, Style::PaintStep::fill, Style::PaintStep::markers}));
+              (std::array{Style::PaintStep::stroke, Style::PaintStep::fill, Style::PaintStep::markers}));
     EXPECT_EQ(applied(u"paint-order", u"markers stroke").paintOrder,
-              (std::vector{Style::PaintStep::markers, Style::PaintStep::stroke, Style::PaintStep::fill}));
+              (std::array{Style::PaintStep::markers, Style::PaintStep::stroke, Style::PaintStep::fill}));
     const Style stroked = applied(u"paint-order", u"stroke");
     EXPECT_EQ(applied(u"paint-order", u"stroke stroke", stroked).paintOrder, stroked.paintOrder);
     EXPECT_EQ(applied(u"paint-order", u"foo", stroked).paintOrder, stroked.paintOrder);
