@@ -215,7 +215,7 @@ std::optional<Length> Length::parse(std::optional<QStringView> text)
     const QStringView trimmed = text->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (utf8Length(trimmed) >= 6 && trimmed.first(5).compare(u"calc(", Qt::CaseInsensitive) == 0) {
+    if (trimmed.size() >= 5 && utf8Length(trimmed) >= 6 && trimmed.first(5).compare(u"calc(", Qt::CaseInsensitive) == 0) {
         const std::optional<CalcValue> calc = parseCalc(trimmed);
         if (!calc)
             return std::nullopt;

@@ -141,6 +141,8 @@ TEST(Length, ReadsEveryUnit)
         {u"calc(1px", std::nullopt},
         {u"calc(1vw)", std::nullopt},
         {u"calc(1px) 2", std::nullopt},
+        {u"\u00e9\u20ac", std::nullopt},  // six UTF-8 bytes in two characters
+        {u"calc", std::nullopt},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Length::parse(QStringView(test.text)), test.length) << QString::fromUtf16(test.text).toStdString();
