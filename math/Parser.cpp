@@ -389,7 +389,9 @@ std::optional<QString> Parser::readDelimiter()
         return std::nullopt;
     if (c == U'\\') {
         const Name name = readCommandName();
-        if (const QString* entry = lookup(delimiterTable(), U"\\" + name))
+        Name command(1, U'\\');
+        command += name;
+        if (const QString* entry = lookup(delimiterTable(), command))
             return *entry;
         if (name.size() == 1)
             return toQString(name);

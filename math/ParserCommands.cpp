@@ -88,7 +88,9 @@ std::optional<QString> fractionDelimiter(NameView written)
         return std::nullopt;
     if (const QString* entry = lookup(delimiterTable(), written))
         return *entry;
-    if (const QString* entry = lookup(delimiterTable(), U"\\" + Name(written)))
+    Name command(1, U'\\');
+    command += written;
+    if (const QString* entry = lookup(delimiterTable(), command))
         return *entry;
     return toQString(written);
 }
