@@ -75,12 +75,33 @@ TEST(MathDelimiters, LeavesCodeAlone)
         EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
 }
 
+TEST(MathDelimiters, LeavesLinkDestinationsTitlesAndAutolinksAlone)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"[a](/p\\(1\\)) \\(x\\)"_qs, u"[a](/p\\(1\\)) $x$"_qs},
+        {u"[a](/u \"t\n\\(x\\)\") \\(y\\)\n\\(z\\)"_qs, u"[a](/u \"t\n\\(x\\)\") $y$\n$z$"_qs},
+        {u"[a]: /u\n  '\\(t\\)'\n\\(x\\)"_qs, u"[a]: /u\n  '\\(t\\)'\n$x$"_qs},
+        {u"1. > [a]:\n/p\\(1\\)"_qs, u"1. > [a]:\n/p\\(1\\)"_qs},
+        {u"<http://x.org/\\(a\\)> \\(b\\)"_qs, u"<http://x.org/\\(a\\)> $b$"_qs},
+        {u"(https://x.org/\\(a\\)) \\(b\\)"_qs, u"(https://x.org/\\(a\\)) $b$"_qs},
+        // A title that is none, an address inside a word and a bracket that
+        // nothing opens leave the rule as it was.
+        {u"[a](/u \\(x\\))"_qs, u"[a](/u $x$)"_qs},
+        {u"xwww.a\\(b\\)"_qs, u"xwww.a$b$"_qs},
+        {u"[a]\n\n](/p\\(1\\))"_qs, u"[a]\n\n](/p$1$)"_qs},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
+}
+
 TEST(MathDelimiters, ReturnsTheSameStringWhenNothingChanges)
 {
     const QString plain = QString::fromUtf8("no delimiters, $x$ only");
     EXPECT_EQ(normalizeMathDelimiters(plain).constData(), plain.constData());
     const QString code = QString::fromUtf8("`\\(x\\)`");
     EXPECT_EQ(normalizeMathDelimiters(code).constData(), code.constData());
+    const QString link = QString::fromUtf8("[a](/p\\(1\\))");
+    EXPECT_EQ(normalizeMathDelimiters(link).constData(), link.constData());
 }
 
 TEST(MathDelimiters, LongLinesOfOpenersAreRewrittenInLinearTime)
