@@ -181,11 +181,11 @@ NameSet wordSet(NameView text)
     return NameSet(list.begin(), list.end());
 }
 
-NameMap<QString> textMap(NameView pairs, NameView keyPrefix = {})
+NameMap<QString> textMap(NameView pairs)
 {
     NameMap<QString> map;
     for (const auto& [key, text] : readSymbolPairs(pairs))
-        map.insert_or_assign(Name(keyPrefix) + key, toQString(text));
+        map.insert_or_assign(key, toQString(text));
     return map;
 }
 
@@ -324,8 +324,8 @@ const NameMap<QString>& delimiterTable()
 {
     static const NameMap<QString> table = [] {
         NameMap<QString> map = textMap(fixedDelimiters);
-        for (auto& [key, text] : textMap(namedDelimiters, U"\\"))
-            map.insert_or_assign(key, text);
+        for (const auto& [name, text] : readSymbolPairs(namedDelimiters))
+            map.insert_or_assign(U"\\" + name, toQString(text));
         return map;
     }();
     return table;
