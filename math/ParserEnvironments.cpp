@@ -104,12 +104,12 @@ std::optional<Environment> environmentSettings(NameView name)
     return std::nullopt;
 }
 
-// Column letters and bars of an array's column specification; every other
+// Column letters and bars of an array's preamble; every other
 // character is ignored, so "p{2cm}" counts the "c" of "cm".
-void readColumns(NameView specification, MathTable& table)
+void readColumns(NameView preamble, MathTable& table)
 {
     table.align.clear();
-    for (const char32_t c : specification) {
+    for (const char32_t c : preamble) {
         if (c == U'l')
             table.align.push_back(Align::left);
         else if (c == U'c')
