@@ -74,7 +74,8 @@ TEST(StyleSheet, LimitsRulesToTheirColourScheme)
     };
     for (const Case& test : cases) {
         std::vector<std::optional<Scheme>> schemes;
-        for (const StyleSheet::Rule& rule : StyleSheet::parse(test.css).rules())
+        const StyleSheet sheet = StyleSheet::parse(test.css);
+        for (const StyleSheet::Rule& rule : sheet.rules())
             schemes.push_back(rule.scheme);
         EXPECT_EQ(schemes, test.schemes) << QString::fromUtf16(test.css).toStdString();
     }
