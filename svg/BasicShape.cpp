@@ -18,18 +18,6 @@ std::optional<double> resolveLength(QStringView text, double reference, double e
     return length ? std::optional(length->resolved(reference, em)) : std::nullopt;
 }
 
-double positionCoordinate(std::optional<QStringView> word, double start, double size, double em)
-{
-    if (!word || *word == u"center")
-        return start + size / 2;
-    if (*word == u"left" || *word == u"top")
-        return start;
-    if (*word == u"right" || *word == u"bottom")
-        return start + size;
-    const std::optional<double> length = resolveLength(*word, size, em);
-    return length ? start + *length : start + size / 2;
-}
-
 QPointF parsePosition(std::optional<QStringView> text, const QRectF& box, double em)
 {
     const QString lower = text.value_or(QStringView()).toString().toLower();
@@ -39,7 +27,8 @@ QPointF parsePosition(std::optional<QStringView> text, const QRectF& box, double
         words = {words.size() > 1 ? words[1] : QStringView(u"center"), first};
     }
     const auto word = [&](size_t i) { return i < words.size() ? std::optional(words[i]) : std::nullopt; };
-    return {positionCoordinate(word(0), box.x(), box.width(), em), positionCoordinate(word(1), box.y(), box.height(), em)};
+    return {positionCoordinate(word(0), box.x(), box.width(), em, box.x() + box.width() / 2),
+            positionCoordinate(word(1), box.y(), box.height(), em, box.y() + box.height() / 2)};
 }
 
 std::optional<double> shapeRadius(std::optional<QStringView> word, std::initializer_list<double> sides,

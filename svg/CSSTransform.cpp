@@ -13,11 +13,6 @@ namespace verrin::svg {
 
 namespace {
 
-bool isListSpace(QChar c)
-{
-    return c == u' ' || c == u',' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 // The number an argument begins with, its unit ignored; 0 when none.
 double leadingNumber(QStringView text)
 {
@@ -87,21 +82,6 @@ std::optional<QTransform> function(const QString& name, const std::vector<QStrin
     return std::nullopt;
 }
 
-// One coordinate of the origin on an axis starting at `start` with `size`.
-double originCoordinate(std::optional<QStringView> word, double start, double size, const Style& style)
-{
-    if (!word || *word == u"center")
-        return start + size / 2;
-    if (*word == u"left" || *word == u"top")
-        return start;
-    if (*word == u"right" || *word == u"bottom")
-        return start + size;
-    const std::optional<Length> length = Length::parse(*word);
-    if (!length)
-        return start;
-    return start + length->resolved(size, style.fontSize);
-}
-
 QPointF origin(const Style& style, const QRectF& box)
 {
     if (!style.transformOrigin)
@@ -124,39 +104,18 @@ QPointF origin(const Style& style, const QRectF& box)
             vertical = u"center";
         }
     }
-    return {originCoordinate(horizontal, box.left(), box.width(), style),
-            originCoordinate(vertical, box.top(), box.height(), style)};
+    // A word that is no length puts the origin on the box's start edge.
+    return {positionCoordinate(horizontal, box.left(), box.width(), style.fontSize, box.left()),
+            positionCoordinate(vertical, box.top(), box.height(), style.fontSize, box.top())};
 }
 
 }  // namespace
 
 std::optional<QTransform> parseCSSTransform(QStringView text)
 {
-    QTransform accumulated;
-    qsizetype position = 0;
-    for (;;) {
-        const qsizetype open = text.indexOf(u'(', position);
-        if (open < 0) {
-            for (QChar c : text.sliced(position))
-                if (!isListSpace(c))
-                    return std::nullopt;
-            return accumulated;
-        }
-        const qsizetype close = text.indexOf(u')', open + 1);
-        if (close < 0)
-            return std::nullopt;
-        QStringView name = text.sliced(position, open - position);
-        while (!name.isEmpty() && isListSpace(name.front()))
-            name = name.sliced(1);
-        while (!name.isEmpty() && isListSpace(name.back()))
-            name.chop(1);
-        const std::optional<QTransform> matrix =
-            function(name.toString().toLower(), splitAtCommasAndSpaces(text.sliced(open + 1, close - open - 1)));
-        if (!matrix)
-            return std::nullopt;
-        accumulated = *matrix * accumulated;
-        position = close + 1;
-    }
+    return transformList(text, [](QStringView name, QStringView arguments) {
+        return function(name.toString().toLower(), splitAtCommasAndSpaces(arguments));
+    });
 }
 
 std::optional<QTransform> cssTransform(const Element& element, const Style& style, QSizeF viewport,

@@ -16,24 +16,14 @@ namespace {
 std::vector<QStringView> splitOutside(QStringView text, QChar separator)
 {
     std::vector<QStringView> pieces;
-    QChar quote;
-    int depth = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && depth > 0)
-            --depth;
-        else if (c == separator && depth == 0) {
-            pieces.push_back(text.sliced(start, i - start));
-            start = i + 1;
-        }
+    for (;;) {
+        const qsizetype end =
+            findOutsideQuotes(text, start, [separator](QChar c, int depth) { return c == separator && depth == 0; });
+        if (end < 0)
+            break;
+        pieces.push_back(text.sliced(start, end - start));
+        start = end + 1;
     }
     pieces.push_back(text.sliced(start));
     return pieces;

@@ -228,6 +228,18 @@ std::optional<Length> Length::parse(std::optional<QStringView> text)
     return withUnit(*number, trimmedSpacesAndTabs(trimmed.sliced(cursor.position)));
 }
 
+double positionCoordinate(std::optional<QStringView> word, double start, double size, double fontSize, double otherwise)
+{
+    if (!word || *word == u"center")
+        return start + size / 2;
+    if (*word == u"left" || *word == u"top")
+        return start;
+    if (*word == u"right" || *word == u"bottom")
+        return start + size;
+    const std::optional<Length> length = Length::parse(*word);
+    return length ? start + length->resolved(size, fontSize) : otherwise;
+}
+
 double Length::resolved(double reference, double fontSize) const
 {
     double base = value;

@@ -30,6 +30,13 @@ struct Length {
     bool operator==(const Length& other) const = default;
 };
 
+// One coordinate of a position on an axis that starts at `start` and spans
+// `size`: no word or "center" is the middle, "left" and "top" the start,
+// "right" and "bottom" the end (on either axis), a length is measured from the
+// start (a percentage of `size`, an em of `fontSize`); any other word gives
+// `otherwise`.
+double positionCoordinate(std::optional<QStringView> word, double start, double size, double fontSize, double otherwise);
+
 // The intermediate value of calc(): a bare number may multiply or divide a
 // length but not be added to one.
 struct CalcValue {

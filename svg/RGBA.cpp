@@ -4,6 +4,7 @@
 #include "svg/Transform.h"
 #include "svg/Words.h"
 
+#include "base/UnicodeText.h"
 #include "markdown/NamedColors.h"
 
 #include <algorithm>
@@ -38,36 +39,32 @@ std::vector<QStringView> tokens(QStringView arguments)
     return list;
 }
 
-// A token as a fraction: "none" is 0, a percentage is of 100, a number is
-// divided by `divisor`.
-std::optional<double> colorFraction(const std::vector<QStringView>& list, size_t i, double divisor)
+// Token i as a number: "none" is 0, a percentage is scaled by
+// `percentScale`, a plain number by `numberScale`.
+std::optional<double> colorToken(const std::vector<QStringView>& list, size_t i, double percentScale, double numberScale)
 {
     if (i >= list.size())
         return std::nullopt;
     const QStringView token = list[i];
     if (token == u"none")
         return 0.0;
-    if (token.endsWith(u'%')) {
-        const std::optional<double> number = readDecimal(token.chopped(1));
-        return number ? std::optional(*number / 100) : std::nullopt;
-    }
-    const std::optional<double> number = readDecimal(token);
-    return number ? std::optional(*number / divisor) : std::nullopt;
+    const bool percent = token.endsWith(u'%');
+    const std::optional<double> number = readDecimal(percent ? token.chopped(1) : token);
+    if (!number)
+        return std::nullopt;
+    return *number * (percent ? percentScale : numberScale);
+}
+
+// A token as a fraction: a percentage is of 100, a number is divided by `divisor`.
+std::optional<double> colorFraction(const std::vector<QStringView>& list, size_t i, double divisor)
+{
+    return colorToken(list, i, 1.0 / 100, 1 / divisor);
 }
 
 // A token as a value whose percentage is of `reference`.
 std::optional<double> colorComponent(const std::vector<QStringView>& list, size_t i, double reference)
 {
-    if (i >= list.size())
-        return std::nullopt;
-    const QStringView token = list[i];
-    if (token == u"none")
-        return 0.0;
-    if (token.endsWith(u'%')) {
-        const std::optional<double> number = readDecimal(token.chopped(1));
-        return number ? std::optional(reference * *number / 100) : std::nullopt;
-    }
-    return readDecimal(token);
+    return colorToken(list, i, reference / 100, 1);
 }
 
 double alpha(const std::vector<QStringView>& list, size_t i)
@@ -306,31 +303,20 @@ std::optional<RGBA> labFunction(QStringView name, const std::vector<QStringView>
     return RGBA{rgb[0], rgb[1], rgb[2], alpha(list, 3)};
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-// Lower-case hexadecimal digits after "#".
+// Hexadecimal digits after "#".
 std::optional<RGBA> hexColor(QStringView digits)
 {
-    if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8)
+    const qsizetype count = digits.size();
+    if ((count != 3 && count != 4 && count != 6 && count != 8)
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return isASCIIHexDigit(c.unicode()); }))
         return std::nullopt;
-    std::vector<double> values;
-    for (QChar c : digits) {
-        if (hexValue(c) < 0)
-            return std::nullopt;
-        values.push_back(hexValue(c));
-    }
-    if (values.size() <= 4)
-        return RGBA{values[0] / 15, values[1] / 15, values[2] / 15, values.size() == 4 ? values[3] / 15 : 1};
-    const auto pair = [&](size_t i) { return (16 * values[i] + values[i + 1]) / 255; };
-    return RGBA{pair(0), pair(2), pair(4), values.size() == 8 ? pair(6) : 1};
+    const quint32 value = digits.toUInt(nullptr, 16);
+    // Short forms have one digit per channel, long forms two.
+    const int bits = count <= 4 ? 4 : 8;
+    const double maximum = count <= 4 ? 15 : 255;
+    const int channels = count <= 4 ? int(count) : int(count) / 2;
+    const auto channel = [&](int i) { return ((value >> ((channels - 1 - i) * bits)) & ((1u << bits) - 1)) / maximum; };
+    return RGBA{channel(0), channel(1), channel(2), channels == 4 ? channel(3) : 1};
 }
 
 }  // namespace

@@ -52,23 +52,7 @@ qsizetype closingBrace(QStringView text, qsizetype open)
 // parentheses are skipped. -1 when the text ends first.
 qsizetype atRuleEnd(QStringView text, qsizetype start)
 {
-    QChar quote;
-    int depth = 0;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && depth > 0)
-            --depth;
-        else if (c == u'{' || (c == u';' && depth == 0))
-            return i;
-    }
-    return -1;
+    return findOutsideQuotes(text, start, [](QChar c, int depth) { return c == u'{' || (c == u';' && depth == 0); });
 }
 
 struct Media {

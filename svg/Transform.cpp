@@ -88,7 +88,8 @@ std::optional<double> parseAngle(QStringView text)
     return *value * factor;
 }
 
-std::optional<QTransform> parseTransform(QStringView text)
+std::optional<QTransform> transformList(
+    QStringView text, const std::function<std::optional<QTransform>(QStringView name, QStringView arguments)>& function)
 {
     QTransform accumulated;
     qsizetype position = 0;
@@ -99,11 +100,11 @@ std::optional<QTransform> parseTransform(QStringView text)
                 return std::nullopt;
             return accumulated;
         }
-        const QStringView name = trimmedListSpace(text.sliced(position, open - position));
         const qsizetype close = text.indexOf(u')', open + 1);
         if (close < 0)
             return std::nullopt;
-        const std::optional<QTransform> matrix = function(name, numbers(text.sliced(open + 1, close - open - 1)));
+        const std::optional<QTransform> matrix =
+            function(trimmedListSpace(text.sliced(position, open - position)), text.sliced(open + 1, close - open - 1));
         if (!matrix)
             return std::nullopt;
         // QTransform multiplies row vectors: `*matrix * accumulated` applies
@@ -111,6 +112,11 @@ std::optional<QTransform> parseTransform(QStringView text)
         accumulated = *matrix * accumulated;
         position = close + 1;
     }
+}
+
+std::optional<QTransform> parseTransform(QStringView text)
+{
+    return transformList(text, [](QStringView name, QStringView arguments) { return function(name, numbers(arguments)); });
 }
 
 std::optional<QString> urlReferenceID(QStringView text)

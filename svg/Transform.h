@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 
 namespace verrin::svg {
@@ -19,6 +20,13 @@ std::optional<double> parseAngle(QStringView text);
 // unknown function, a wrong argument count, a missing ")" or stray text. An
 // empty text is the identity.
 std::optional<QTransform> parseTransform(QStringView text);
+
+// The transform of a list of functions "name(arguments)" between spaces and
+// commas, each read by `function` from its trimmed name and its argument
+// text; the first function applies last to points. None when a function
+// gives none, a ")" is missing or stray text stands between functions.
+std::optional<QTransform> transformList(
+    QStringView text, const std::function<std::optional<QTransform>(QStringView name, QStringView arguments)>& function);
 
 // The local id a url() reference names: the text between "url(" and ")",
 // optionally quoted, must be "#" and an id. None for references into other
