@@ -157,6 +157,7 @@ std::optional<Style::BlendMode> blendMode(QStringView name)
 // negative one.
 std::vector<Length> dashArray(QStringView value)
 {
+    // More dashes than this draw as none: each is a segment of every stroke.
     constexpr size_t maxDashes = 64;
     std::vector<Length> dashes;
     if (value == u"none")
@@ -279,6 +280,7 @@ std::optional<double> parseFontSize(QStringView text, double parentSize)
         {QStringLiteral("medium"), 16},  {QStringLiteral("large"), 18},   {QStringLiteral("x-large"), 24},
         {QStringLiteral("xx-large"), 32},
     };
+    // Larger sizes are clamped: text metrics grow with them.
     constexpr double maxFontSize = 10'000;
     std::optional<double> size;
     if (const auto found = keywords.constFind(text.toString()); found != keywords.constEnd())

@@ -123,14 +123,24 @@ TEST(Cascade, SubstitutesCustomProperties)
     EXPECT_EQ(fill(QStringLiteral("--a: var(--a); fill: var(--a, blue)")), blue);  // removed, so the fallback serves
     EXPECT_EQ(fill(QStringLiteral("--c: red; fill: var(--c")), green);
 
-    const Style references = styleOf({}, u"<rect id='e' style='--x: 1; fill: "_qs + QStringLiteral("var(--x)").repeated(300)
-                                                + u"; stroke: "_qs + QStringLiteral("var(--x)").repeated(200) + u"'/>"_qs,
-                                     parent);
-    EXPECT_EQ(references.fill, green);
-    EXPECT_EQ(references.stroke, Paint::none());  // "1111..." is no paint, but the substitution itself succeeded
+    // References per declaration: up to the limit they resolve.
+    const auto references = [&](int count) {
+        return styleOf({}, u"<rect id='e' style='--x: 1; --y: "_qs + QStringLiteral("var(--x)").repeated(count) + u"'/>"_qs,
+                       parent)
+            .custom.value(u"--y"_qs);
+    };
+    EXPECT_EQ(references(maxVariableReferences), QString(maxVariableReferences, u'1'));
+    EXPECT_EQ(references(maxVariableReferences + 1), QString());
 
-    const Style longValue = styleOf({}, u"<rect id='e' style='--big: "_qs + QString(5000, u'x') + u"'/>"_qs, parent);
-    EXPECT_FALSE(longValue.custom.contains(u"--big"_qs));
+    const auto customValue = [&](qsizetype bytes) {
+        return styleOf({}, u"<rect id='e' style='--big: "_qs + QString(bytes, u'x') + u"'/>"_qs, parent).custom;
+    };
+    EXPECT_TRUE(customValue(maxCustomValueBytes).contains(u"--big"_qs));
+    EXPECT_FALSE(customValue(maxCustomValueBytes + 1).contains(u"--big"_qs));
+    // Nor may a substitution make a longer value.
+    const Style grown = styleOf({}, u"<rect id='e' style='--a: "_qs + QString(3000, u'x') + u"; --b: var(--a)var(--a)'/>"_qs,
+                                parent);
+    EXPECT_FALSE(grown.custom.contains(u"--b"_qs));
 
     // Substitutions nest sixteen deep, not seventeen. Declared from the top
     // down, each property resolves through all those below it.

@@ -110,6 +110,11 @@ TEST(BasicShape, ReadsInsetsPolygonsAndPaths)
     EXPECT_FALSE(shape(u"polygon(EVENODD, 0 0, 1 1, 2 2)"));
     EXPECT_FALSE(shape(u"polygon(0 0, 1 1)"));
     EXPECT_FALSE(shape(u"polygon(0 0 0, 1 1, 2 2)"));
+    const auto polygon = [](int points) {
+        return u"polygon("_qs + QStringList(points, QStringLiteral("1 1")).join(u',') + u')';
+    };
+    EXPECT_TRUE(BasicShape::parse(polygon(BasicShape::maxPolygonPoints), {0, 0, 1, 1}, 0, {1, 1}, 16));
+    EXPECT_FALSE(BasicShape::parse(polygon(BasicShape::maxPolygonPoints + 1), {0, 0, 1, 1}, 0, {1, 1}, 16));
 
     const std::optional<BasicShape> path = shape(u"path(evenodd, 'M0 0 L10 0 L10 10 Z') fill-box", {5, 5, 50, 50});
     EXPECT_EQ(path->fillRule, Qt::OddEvenFill);

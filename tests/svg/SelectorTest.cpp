@@ -222,6 +222,16 @@ TEST(Selector, ChargesTheBudgetByWhatItTests)
     // A long compound costs by its length, not one unit.
     const QString classes = u"rect"_qs + QStringLiteral(".a").repeated(1000);
     EXPECT_GE(spent(classes), 1 + classes.size() / Selector::charactersPerUnit);
+    // A class test costs by the length of the class attribute it splits.
+    const Element wide = tree(u"<svg><rect id='w' class='"_qs + QString(6400, u'a') + u" x'/></svg>"_qs);
+    Budget classBudget(1'000'000);
+    Selector::parse(QStringLiteral(".x"))->matches(wide.children()[0], std::vector<Element>{wide}, classBudget);
+    EXPECT_GE(classBudget.spent(), 1 + 6402 / Selector::classCharactersPerUnit);
+    // An of-type test costs by the siblings it counts.
+    const Element many = tree(u"<svg>"_qs + QStringLiteral("<rect/>").repeated(640) + u"</svg>"_qs);
+    Budget siblings(1'000'000);
+    Selector::parse(QStringLiteral("rect:only-of-type"))->matches(many.children()[0], std::vector<Element>{many}, siblings);
+    EXPECT_EQ(siblings.spent(), (1 + 17 / Selector::charactersPerUnit) + (640 / Selector::siblingsPerUnit + 1));
     // An exhausted budget matches nothing.
     Budget empty(0);
     empty.charge(1);

@@ -134,8 +134,11 @@ TEST(StyleSheet, ReadsSelectorListsAndDeclarations)
         EXPECT_EQ(block.important, test.important) << QString::fromUtf16(test.text).toStdString();
     }
     EXPECT_EQ(summary(StyleSheet::parse(u"rect { fill: ; stroke }")), (std::vector<RuleSummary>{{0, std::nullopt, u"-"_qs}}));
-    const QString longPrelude = QString(StyleSheet::maxPreludeBytes, u'a') + u",rect{}"_qs;
-    EXPECT_EQ(StyleSheet::parse(longPrelude).rules().size(), 0u);
+    // A selector list of exactly the prelude limit is read; one byte more is not.
+    const QString prelude = QStringLiteral("rect,").repeated(StyleSheet::maxPreludeBytes / 5) + u'g';
+    ASSERT_EQ(prelude.size(), StyleSheet::maxPreludeBytes);
+    EXPECT_EQ(StyleSheet::parse(prelude + u"{}"_qs).rules().size(), size_t(StyleSheet::maxRules));
+    EXPECT_EQ(StyleSheet::parse(prelude + u"g{}"_qs).rules().size(), 0u);
     EXPECT_EQ(ruleCount(u"rect { fill: red"), 0u);
     EXPECT_EQ(ruleCount(u"rect {} circle { fill: red"), 1u);
 }
