@@ -34,8 +34,12 @@ struct TOCPlace {
 // The history store and the site icons.
 class HistoryService {
 public:
+    // A visit counts; a page refreshed in place only updates its record.
+    enum class Visit { counted, refreshed };
+
     virtual ~HistoryService() = default;
-    virtual void noteVisit(const LoadedPage& page, const QString& title, const MarkdownDocument& document);
+    virtual void noteVisit(
+        const LoadedPage& page, const QString& title, const MarkdownDocument& document, Visit visit);
     virtual void collectIcons(const LoadedPage& page, const IconLinks& links, bool isWebPage);
 };
 
