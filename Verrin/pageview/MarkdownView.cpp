@@ -7,6 +7,8 @@
 #include "Verrin/rendering/PagePictures.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "base/UnicodeText.h"
+#include "markdown/MarkdownDocument.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -29,7 +31,32 @@ constexpr double anchorMargin = 12;
 // A text fragment directive's prefix in an address's fragment.
 constexpr QStringView textDirective = u":~:text=";
 
+// How a heading anchor is looked up: canonically composed and lower-cased.
+QString anchorKey(QStringView text)
+{
+    return normalizedNFC(lowercased(text));
+}
+
 }  // namespace
+
+std::optional<int> MarkdownView::anchorOffset(const QHash<QString, int>& anchors, const QString& fragment)
+{
+    // Addresses carry their fragment percent-encoded (UTF-8); outlines give
+    // the slug itself, in which a "%" cannot occur.
+    const QString decoded = decodeUTF8(QByteArray::fromPercentEncoding(fragment.toUtf8()).toStdString());
+    const QString wanted = anchorKey(decoded);
+    // A fragment written like its heading ("#Über uns") finds it as well.
+    const QString asSlug = anchorKey(MarkdownDocument::headingSlug(decoded));
+    std::optional<int> bySlug;
+    for (const auto& [slug, offset] : anchors.asKeyValueRange()) {
+        const QString key = anchorKey(slug);
+        if (key == wanted)
+            return offset;
+        if (key == asSlug)
+            bySlug = offset;
+    }
+    return bySlug;
+}
 
 MarkdownView::MarkdownView(QWidget* parent)
     : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
@@ -170,8 +197,8 @@ void MarkdownView::showNewDocument(const Inputs& inputs)
 void MarkdownView::scrollToAnchor(const QString& anchor)
 {
     const QString slug = anchor.toLower();
-    if (const auto found = m_anchors.constFind(slug); found != m_anchors.constEnd()) {
-        m_textView->scrollToOffset(*found, anchorMargin);
+    if (const std::optional<int> heading = anchorOffset(m_anchors, anchor)) {
+        m_textView->scrollToOffset(*heading, anchorMargin);
     } else if (slug.startsWith(textDirective)) {
         // The passage's first words, up to any further part of the directive.
         const QString words =

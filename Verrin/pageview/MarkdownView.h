@@ -56,6 +56,11 @@ public:
     // How many renderings the view has made itself.
     int renderCount() const { return m_renderCount; }
 
+    // The offset of the heading that `fragment` names among `anchors` (slugs
+    // to offsets): percent-decoded, compared without case and composition,
+    // and else read as a heading's text.
+    static std::optional<int> anchorOffset(const QHash<QString, int>& anchors, const QString& fragment);
+
 Q_SIGNALS:
     // The scroll anchor was acted on; the owner sets its anchor back to none.
     void scrollAnchorHandled();
