@@ -7,7 +7,6 @@
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
@@ -55,6 +54,13 @@ URL firstAddress(const std::optional<TabRequest>& request, const Settings& setti
     return startURLSetting(settings).value_or(home);
 }
 
+// Marks the start of a window before its model, which may start loading at once.
+const BrowserServices& markedWindowStart(const BrowserServices& services)
+{
+    services.launch->mark(u"BrowserWindow.init"_qs);
+    return services;
+}
+
 }  // namespace
 
 BrowserTab::BrowserTab(
@@ -65,7 +71,7 @@ BrowserTab::BrowserTab(
     , m_settings(*services.settings)
     , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
     , m_model(std::make_unique<BrowserModel>(
-          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
+          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, markedWindowStart(services)))
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
@@ -76,7 +82,6 @@ BrowserTab::BrowserTab(
     , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
-    launchMark(u"BrowserWindow.init"_qs);
     m_model->setHost(this);
     new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
     setAcceptDrops(true);
@@ -299,7 +304,7 @@ void BrowserTab::appear()
 {
     if (std::exchange(m_appeared, true))
         return;
-    launchMark(u"window onAppear"_qs);
+    m_model->services().launch->mark(u"window onAppear"_qs);
     if (m_saved && m_saved->history) {
         if (const std::optional<BrowserModel::History> history = BrowserModel::History::fromJSON(*m_saved->history)) {
             m_model->setBackStack(history->back);

@@ -108,6 +108,7 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
             model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
         co_return;
     }
+    model->m_services.launch->mark(u"page shown"_qs);
     model->runHeldClick();
     model->m_beforeClick.reset();
     model->applyLoadedPage(prepared.page, prepared.document, prepared.parseTime, requested, prepared.prerendered);
@@ -317,6 +318,7 @@ void BrowserModel::noteFirstScreen(int id)
     if (id != m_documentID || m_phase.kind == Phase::Kind::loading || m_loadTime)
         return;
     setLoadTime(m_services.clock->now() - m_loadStart);
+    m_services.launch->mark(u"first screen loaded"_qs);
 }
 
 }  // namespace verrin

@@ -65,6 +65,7 @@ MarkdownView::MarkdownView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_textView);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::updateSection);
+    connect(m_textView, &LinkTextView::painted, this, &MarkdownView::noteDrawn);
     // A switch between the desktop's light and dark look renders the page
     // again in the theme's other colours, at the same place.
     connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, [this] {
@@ -155,8 +156,12 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
     if (inputs.prerendered && inputs.prerendered->key == key) {
         output = inputs.prerendered->output;
     } else {
+        LaunchMarks& marks = m_host ? m_host->launchMarks() : LaunchMarks::off();
+        const auto start = marks.enabled() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         output = DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
                                           inputs.theme, inputs.zoom);
+        if (marks.enabled())
+            marks.time(start, u"render on the main thread"_qs);
         ++m_renderCount;
     }
     m_anchors = output.anchors;
@@ -184,14 +189,35 @@ void MarkdownView::showNewDocument(const Inputs& inputs)
         m_textView->scrollToOffset(*inputs.restoreOffset, 0);
     if (!m_host)
         return;
-    // Reported once the pictures that were loading have arrived or failed.
+    // The pictures that are loading now arrive or fail first.
     QPointer<MarkdownView> self(this);
     const int documentID = m_documentID;
     [](QPointer<MarkdownView> self, int documentID) -> QCoro::Task<void> {
         co_await self->imageCache().waitForLoads();
-        if (self && self->m_host)
-            self->m_host->firstScreenLoaded(documentID);
+        if (!self)
+            co_return;
+        self->m_loadedDocument = documentID;
+        self->reportFirstScreen();
     }(self, documentID);
+}
+
+void MarkdownView::noteDrawn()
+{
+    if (m_drawnDocument == m_documentID)
+        return;
+    m_drawnDocument = m_documentID;
+    if (m_host && !m_textView->document()->isEmpty())
+        m_host->launchMarks().mark(u"page drawn"_qs);
+    reportFirstScreen();
+}
+
+void MarkdownView::reportFirstScreen()
+{
+    const bool ready = m_drawnDocument == m_documentID && m_loadedDocument == m_documentID;
+    if (!m_host || !ready || m_reportedDocument == m_documentID)
+        return;
+    m_reportedDocument = m_documentID;
+    m_host->firstScreenLoaded(m_documentID);
 }
 
 void MarkdownView::scrollToAnchor(const QString& anchor)
