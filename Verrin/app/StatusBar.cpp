@@ -113,6 +113,7 @@ StatusBar::StatusBar(QWidget* parent)
     m_devToolsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_devToolsButton->setText(developerToolsTitle());
     m_devToolsButton->setToolTip(developerToolsHelp());
+    m_devToolsButton->setEnabled(commandBuilt(Command::toggleDevTools));
 
     connect(m_markButton, &QToolButton::clicked, this, [this] {
         if (m_markCanLink)
