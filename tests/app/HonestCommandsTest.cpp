@@ -73,6 +73,9 @@ struct LoadedWindow {
     explicit LoadedWindow(test::BrowserRig& rig)
     {
         rig.settings->setValue(u"textZoom"_qs, 1.1);
+        // A home page on the loopback site: the built-in one's two-second
+        // race would outlive the test.
+        rig.settings->setValue(u"homePage"_qs, u"http://a.test/docs/"_qs);
         BrowserServices services = rig.services();
         services.clock = &Clock::steady();
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
