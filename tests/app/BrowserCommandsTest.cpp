@@ -1,5 +1,6 @@
 #include "Verrin/app/BrowserCommands.h"
 #include "base/Settings.h"
+#include "tests/app/MenuCommands.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSet>
@@ -46,23 +47,9 @@ std::vector<Command> allCommands()
     return commands;
 }
 
-std::vector<Command> commandsInMenus()
-{
-    std::vector<Command> commands;
-    for (const Menu& menu : browserMenus()) {
-        for (const MenuEntry& entry : menu.entries) {
-            if (const auto* command = std::get_if<Command>(&entry))
-                commands.push_back(*command);
-            if (const auto* submenu = std::get_if<Submenu>(&entry))
-                commands.insert(commands.end(), submenu->commands.begin(), submenu->commands.end());
-        }
-    }
-    return commands;
-}
-
 TEST(BrowserCommands, EveryCommandIsInTheMenusOnce)
 {
-    auto inMenus = commandsInMenus();
+    auto inMenus = test::commandsInMenus();
     std::sort(inMenus.begin(), inMenus.end());
     EXPECT_EQ(inMenus, allCommands());
 }

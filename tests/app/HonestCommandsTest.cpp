@@ -9,6 +9,7 @@
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 
+#include "tests/app/MenuCommands.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
@@ -28,20 +29,6 @@ const std::set<Command> outsideTheProgram{
     Command::quit,      // ends the program
     Command::openFile,  // asks in the desktop's file dialog
 };
-
-std::vector<Command> everyCommand()
-{
-    std::vector<Command> commands;
-    for (const Menu& menu : browserMenus()) {
-        for (const MenuEntry& entry : menu.entries) {
-            if (const auto* command = std::get_if<Command>(&entry))
-                commands.push_back(*command);
-            if (const auto* submenu = std::get_if<Submenu>(&entry))
-                commands.insert(commands.end(), submenu->commands.begin(), submenu->commands.end());
-        }
-    }
-    return commands;
-}
 
 // What a user can see of the program: windows and tabs, the current tab's
 // address, load, lists and scrolling, the zoom, and where the keyboard focus
@@ -104,7 +91,7 @@ TEST(HonestCommands, EveryEnabledCommandDoesSomething)
             {}},
         {"GET", "/docs/", std::nullopt, test::textAnswer("# Docs"), {}}});
     QStringList performed;
-    for (const Command command : everyCommand()) {
+    for (const Command command : test::commandsInMenus()) {
         if (outsideTheProgram.contains(command))
             continue;
         // Each command on a window of its own, as it was before any other.
