@@ -113,7 +113,7 @@ TableSet smallTrueType(int glyphCount)
     for (int g = 0; g < glyphCount; ++g)
         hmtx.u16(g == 1 ? 600 : 500).u16(g == 1 ? 100 : 0);
     tables["hmtx"] = hmtx;
-    // One format 4 subtable: 'A' and 'B' on glyph 1, then the 0xFFFF end segment.
+    // One format 4 subtable: 'A' and 'B' on glyphs 1 and 2, then the 0xFFFF end segment.
     Bytes format4;
     format4.u16(4).u16(32).u16(0).u16(4).u16(4).u16(1).u16(0)
         .u16('B').u16(0xFFFF).u16(0).u16('A').u16(0xFFFF)

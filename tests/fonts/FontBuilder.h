@@ -56,8 +56,9 @@ using TableSet = std::map<std::string, QByteArray>;
 QByteArray sfnt(const TableSet& tables, std::uint32_t version = 0x00010000);
 
 // A valid TrueType font: `glyphCount` glyphs (at least 2), glyph 1 a square
-// from (100, 0) to (500, 400) with advance 600, characters "A" and "B" both
-// on glyph 1, unitsPerEm 1000. Tests replace or drop its tables.
+// from (100, 0) to (500, 400) with advance 600, the character "A" on glyph 1
+// and "B" on glyph 2 (unmapped in a font of two glyphs), unitsPerEm 1000.
+// Tests replace or drop its tables.
 TableSet smallTrueType(int glyphCount = 2);
 // A glyf record of a simple glyph with these contours of on-curve points.
 QByteArray simpleGlyphRecord(const std::vector<std::vector<std::pair<int, int>>>& contours);
