@@ -103,7 +103,7 @@ TEST(FontFileRead, RequiredTablesAndTheirValues)
     moreMetricsThanGlyphs["hhea"][35] = 9;
     EXPECT_EQ(readFailure(sfnt(moreMetricsThanGlyphs)), std::nullopt) << "more metrics than glyphs are accepted";
     TableSet shortHmtx = smallTrueType();
-    shortHmtx["hmtx"] = Bytes().u16(500).u16(0).u16(600);
+    shortHmtx["hmtx"] = Bytes().u16(500).u16(0);
     EXPECT_EQ(readFailure(sfnt(shortHmtx)), malformed) << "an hmtx too short for the advances";
     TableSet noMetrics = smallTrueType();
     noMetrics["hhea"][35] = 0;
