@@ -29,6 +29,13 @@ QByteArray dictInt(int value);
 QByteArray cffIndex(const std::vector<QByteArray>& entries);
 
 struct CffSpec {
+    CffSpec(std::vector<QByteArray> charstrings, std::vector<QByteArray> globalSubrs = {},
+            std::vector<QByteArray> localSubrs = {}, QByteArray topExtra = {})
+        : charstrings(std::move(charstrings)), globalSubrs(std::move(globalSubrs)), localSubrs(std::move(localSubrs)),
+          topExtra(std::move(topExtra))
+    {
+    }
+
     std::vector<QByteArray> charstrings;
     std::vector<QByteArray> globalSubrs;
     std::vector<QByteArray> localSubrs;  // in a Private DICT when not empty
