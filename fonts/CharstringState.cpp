@@ -27,8 +27,10 @@ void CharstringState::closeContour()
 {
     if (m_contour.size() >= 2 && m_contour.back() == m_contour.front())
         m_contour.pop_back();
+    // The open contour is a buffer kept from contour to contour; each closed
+    // one is copied out at its size, in one allocation.
     if (m_contour.size() >= 2)
-        m_contours.push_back(std::move(m_contour));
+        m_contours.emplace_back(m_contour.begin(), m_contour.end());
     m_contour.clear();
 }
 

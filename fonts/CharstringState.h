@@ -26,6 +26,7 @@ public:
                     double tolerance)
         : m_globalSubrs(globalSubrs), m_localSubrs(localSubrs), m_tolerance(tolerance)
     {
+        m_stack.reserve(maxStack + 1);
     }
 
     // Runs `charstring` at `depth` (0 for a glyph's own); throws FontFailure.

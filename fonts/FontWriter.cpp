@@ -18,7 +18,7 @@ constexpr std::size_t maxPairsPerKernSubtable = 10000;
 
 class Output {
 public:
-    void u8(std::uint32_t value) { m_bytes.append(char(value & 0xFF)); }
+    void u8(std::uint32_t value) { m_bytes.push_back(std::uint8_t(value)); }
     void u16(std::int64_t value)
     {
         u8(std::uint32_t(value >> 8));
@@ -29,39 +29,59 @@ public:
         u16(value >> 16);
         u16(value);
     }
-    void zeros(int count) { m_bytes.append(count, '\0'); }
-    void append(const QByteArray& bytes) { m_bytes.append(bytes); }
+    void zeros(int count) { m_bytes.insert(m_bytes.end(), std::size_t(count), 0); }
+    void append(const Output& other) { m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end()); }
+    void append(QByteArrayView text) { m_bytes.insert(m_bytes.end(), text.begin(), text.end()); }
     void pad4()
     {
         while (m_bytes.size() % 4)
-            m_bytes.append('\0');
+            m_bytes.push_back(0);
     }
-    qsizetype size() const { return m_bytes.size(); }
-    const QByteArray& bytes() const { return m_bytes; }
-    QByteArray& bytes() { return m_bytes; }
+    void reserve(std::size_t size) { m_bytes.reserve(size); }
+    // Makes room for `count` bytes at the end and returns where they start.
+    std::uint8_t* grow(std::size_t count)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + count);
+        return m_bytes.data() + at;
+    }
+    std::int64_t size() const { return std::int64_t(m_bytes.size()); }
+    std::uint8_t* data() { return m_bytes.data(); }
+    QByteArray toByteArray() const { return QByteArray(reinterpret_cast<const char*>(m_bytes.data()), qsizetype(m_bytes.size())); }
 
     std::uint32_t checksum() const
     {
         std::uint32_t sum = 0;
-        const auto* data = reinterpret_cast<const std::uint8_t*>(m_bytes.constData());
-        for (qsizetype i = 0; i < m_bytes.size(); i += 4) {
-            std::uint32_t word = 0;
-            for (qsizetype k = 0; k < 4; ++k)
-                word = word << 8 | (i + k < m_bytes.size() ? data[i + k] : 0);
-            sum += word;
-        }
-        return sum;
+        const std::size_t count = m_bytes.size();
+        const std::uint8_t* b = m_bytes.data();
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            sum += std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 | std::uint32_t(b[i + 2]) << 8 | b[i + 3];
+        // A last partial word is completed with zeros.
+        std::uint32_t last = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            last = last << 8 | (i + k < count ? b[i + k] : 0);
+        return sum + (i < count ? last : 0);
     }
 
 private:
-    QByteArray m_bytes;
+    std::vector<std::uint8_t> m_bytes;
 };
 
+// Rounded half away from zero, then clamped. Clamping first makes the
+// fraction exact, so halves are found without a call into the maths library.
 int clampedCoordinate(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    return int(std::clamp(std::round(value), -maxCoordinate, maxCoordinate));
+    const double clamped = std::clamp(value, -maxCoordinate - 1, maxCoordinate + 1);
+    int whole = int(clamped);
+    const double fraction = clamped - whole;
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return std::clamp(whole, int(-maxCoordinate), int(maxCoordinate));
 }
 
 struct Point {
@@ -69,26 +89,27 @@ struct Point {
     bool onCurve;
 };
 
-// A glyph's points cut to the per-glyph limits, whole contours only.
-std::vector<std::vector<Point>> writablePoints(const FontFile::Outline& outline)
-{
-    std::vector<std::vector<Point>> contours;
-    std::int64_t total = 0;
-    for (const FontFile::Contour& contour : outline) {
-        if (contour.empty())
-            continue;
-        if (contours.size() >= maxContoursPerGlyph)
-            break;
-        total += std::int64_t(contour.size());
-        if (total > maxPointsPerGlyph)
-            break;
-        std::vector<Point>& points = contours.emplace_back();
-        points.reserve(contour.size());
-        for (const FontFile::Point& p : contour)
-            points.push_back({clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve});
+// One glyph's points cut to the per-glyph limits, whole contours only, with
+// the index after each contour's last point. Reused from glyph to glyph.
+struct GlyphPoints {
+    std::vector<Point> points;
+    std::vector<std::int64_t> ends;
+
+    void take(const FontFile::Outline& outline)
+    {
+        points.clear();
+        ends.clear();
+        for (const FontFile::Contour& contour : outline) {
+            if (contour.empty())
+                continue;
+            if (ends.size() >= maxContoursPerGlyph || std::int64_t(points.size() + contour.size()) > maxPointsPerGlyph)
+                break;
+            for (const FontFile::Point& p : contour)
+                points.push_back({clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve});
+            ends.push_back(std::int64_t(points.size()));
+        }
     }
-    return contours;
-}
+};
 
 struct Bounds {
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -105,62 +126,69 @@ struct Glyphs {
     int maxContours = 0;
 };
 
-void writeGlyph(Glyphs& out, const std::vector<std::vector<Point>>& contours, const Bounds& box)
+// The simple-glyph record: every flag is 0 or 1 (no repeats, no short
+// vectors), so its size is known before it is written.
+void writeGlyph(Output& glyf, const GlyphPoints& glyph, const Bounds& box)
 {
-    Output& glyf = out.glyf;
-    glyf.u16(std::int64_t(contours.size()));
-    glyf.u16(box.xMin);
-    glyf.u16(box.yMin);
-    glyf.u16(box.xMax);
-    glyf.u16(box.yMax);
-    std::int64_t end = -1;
-    for (const auto& contour : contours) {
-        end += std::int64_t(contour.size());
-        glyf.u16(end);
-    }
-    glyf.u16(0);  // no instructions
-    for (const auto& contour : contours)
-        for (const Point& p : contour)
-            glyf.u8(p.onCurve ? 1 : 0);
+    const std::size_t points = glyph.points.size();
+    const std::size_t size = 12 + 2 * glyph.ends.size() + 5 * points;
+    std::uint8_t* out = glyf.grow((size + 3) / 4 * 4);
+    auto put16 = [&out](std::int64_t value) {
+        out[0] = std::uint8_t(value >> 8);
+        out[1] = std::uint8_t(value);
+        out += 2;
+    };
+    put16(std::int64_t(glyph.ends.size()));
+    put16(box.xMin);
+    put16(box.yMin);
+    put16(box.xMax);
+    put16(box.yMax);
+    for (const std::int64_t end : glyph.ends)
+        put16(end - 1);
+    put16(0);  // no instructions
+    for (const Point& p : glyph.points)
+        *out++ = p.onCurve ? 1 : 0;
     int previous = 0;
-    for (const auto& contour : contours)
-        for (const Point& p : contour) {
-            glyf.u16(p.x - previous);
-            previous = p.x;
-        }
+    for (const Point& p : glyph.points) {
+        put16(p.x - previous);
+        previous = p.x;
+    }
     previous = 0;
-    for (const auto& contour : contours)
-        for (const Point& p : contour) {
-            glyf.u16(p.y - previous);
-            previous = p.y;
-        }
-    glyf.pad4();
+    for (const Point& p : glyph.points) {
+        put16(p.y - previous);
+        previous = p.y;
+    }
+    // The padding to 4 bytes was zeroed by grow().
 }
 
 Glyphs writeGlyphs(const FontFile& font)
 {
     Glyphs out;
+    std::size_t pointCount = 0;
+    for (const FontFile::Outline& outline : font.glyphs)
+        for (const FontFile::Contour& contour : outline)
+            pointCount += contour.size();
+    out.glyf.reserve(pointCount * 5 + font.glyphs.size() * 16);
+    out.loca.reserve(4 * (font.glyphs.size() + 1));
+    out.hmtx.reserve(4 * font.glyphs.size());
     bool anyPoints = false;
+    GlyphPoints glyph;
     for (std::size_t g = 0; g < font.glyphs.size(); ++g) {
         out.loca.u32(out.glyf.size());
-        const std::vector<std::vector<Point>> contours = writablePoints(font.glyphs[g]);
+        glyph.take(font.glyphs[g]);
         const int advance = g < font.advances.size() ? std::clamp(font.advances[g], 0, 65535) : 0;
         out.advanceWidthMax = std::max(out.advanceWidthMax, advance);
-        if (contours.empty()) {
+        if (glyph.points.empty()) {
             out.hmtx.u16(advance);
             out.hmtx.u16(0);
             continue;
         }
-        Bounds box{contours[0][0].x, contours[0][0].y, contours[0][0].x, contours[0][0].y};
-        int points = 0;
-        for (const auto& contour : contours) {
-            points += int(contour.size());
-            for (const Point& p : contour) {
-                box.xMin = std::min(box.xMin, p.x);
-                box.yMin = std::min(box.yMin, p.y);
-                box.xMax = std::max(box.xMax, p.x);
-                box.yMax = std::max(box.yMax, p.y);
-            }
+        Bounds box{glyph.points[0].x, glyph.points[0].y, glyph.points[0].x, glyph.points[0].y};
+        for (const Point& p : glyph.points) {
+            box.xMin = std::min(box.xMin, p.x);
+            box.yMin = std::min(box.yMin, p.y);
+            box.xMax = std::max(box.xMax, p.x);
+            box.yMax = std::max(box.yMax, p.y);
         }
         if (!anyPoints) {
             out.font = box;
@@ -174,9 +202,9 @@ Glyphs writeGlyphs(const FontFile& font)
         out.minLeftSideBearing = std::min(out.minLeftSideBearing, box.xMin);
         out.minRightSideBearing = std::min(out.minRightSideBearing, advance - box.xMax);
         out.xMaxExtent = std::max(out.xMaxExtent, box.xMax);
-        out.maxPoints = std::max(out.maxPoints, points);
-        out.maxContours = std::max(out.maxContours, int(contours.size()));
-        writeGlyph(out, contours, box);
+        out.maxPoints = std::max(out.maxPoints, int(glyph.points.size()));
+        out.maxContours = std::max(out.maxContours, int(glyph.ends.size()));
+        writeGlyph(out.glyf, glyph, box);
     }
     out.loca.u32(out.glyf.size());
     return out;
@@ -351,7 +379,7 @@ Output name(const QString& text)
         t.u16((strings[i].size() % 32768) * 2);
         t.u16(offset);
     }
-    t.append(storage.bytes());
+    t.append(storage);
     return t;
 }
 
@@ -393,7 +421,7 @@ Output kern(const FontFile& font)
 
 QByteArray write(const FontFile& font, const QString& fontName)
 {
-    const Glyphs glyphs = writeGlyphs(font);
+    Glyphs glyphs = writeGlyphs(font);
     struct Entry {
         const char* tag;
         Output table;
@@ -401,13 +429,13 @@ QByteArray write(const FontFile& font, const QString& fontName)
     std::vector<Entry> entries;
     entries.push_back({"OS/2", os2(font, glyphs)});
     entries.push_back({"cmap", cmap(font)});
-    entries.push_back({"glyf", glyphs.glyf});
+    entries.push_back({"glyf", std::move(glyphs.glyf)});
     entries.push_back({"head", head(font, glyphs)});
     entries.push_back({"hhea", hhea(font, glyphs)});
-    entries.push_back({"hmtx", glyphs.hmtx});
+    entries.push_back({"hmtx", std::move(glyphs.hmtx)});
     if (!font.kerning.empty())
         entries.push_back({"kern", kern(font)});
-    entries.push_back({"loca", glyphs.loca});
+    entries.push_back({"loca", std::move(glyphs.loca)});
     entries.push_back({"maxp", maxp(font, glyphs)});
     entries.push_back({"name", name(fontName)});
     entries.push_back({"post", post(font)});
@@ -423,7 +451,7 @@ QByteArray write(const FontFile& font, const QString& fontName)
     std::int64_t offset = 12 + 16 * numTables;
     std::int64_t headOffset = 0;
     for (const Entry& entry : entries) {
-        file.append(QByteArray(entry.tag, 4));
+        file.append(QByteArrayView(entry.tag, 4));
         file.u32(entry.table.checksum());
         file.u32(offset);
         file.u32(entry.table.size());
@@ -431,15 +459,15 @@ QByteArray write(const FontFile& font, const QString& fontName)
             headOffset = offset;
         offset += (entry.table.size() + 3) / 4 * 4;
     }
+    file.reserve(std::size_t(offset));
     for (const Entry& entry : entries) {
-        file.append(entry.table.bytes());
+        file.append(entry.table);
         file.pad4();
     }
     const std::uint32_t adjustment = 0xB1B0AFBAu - file.checksum();
-    auto* data = reinterpret_cast<std::uint8_t*>(file.bytes().data());
     for (int k = 0; k < 4; ++k)
-        data[headOffset + 8 + k] = std::uint8_t(adjustment >> (24 - 8 * k));
-    return file.bytes();
+        file.data()[headOffset + 8 + k] = std::uint8_t(adjustment >> (24 - 8 * k));
+    return file.toByteArray();
 }
 
 }  // namespace verrin::FontWriter
