@@ -163,7 +163,8 @@ TEST(FontWriter, CharacterGroupsFollowRunsOfCodesAndGlyphs)
         font.characters.push_back({char32_t(c), c - 64});
     font.characters.push_back({92, 27});   // a gap in the codes
     font.characters.push_back({93, 29});   // a gap in the glyphs
-    const FontBytes& cmap = Written(font).table(FontReaders::Table::cmap);
+    const Written output(font);
+    const FontBytes& cmap = output.table(FontReaders::Table::cmap);
     EXPECT_EQ(cmap.u16(4), 0);
     EXPECT_EQ(cmap.u16(6), 4);
     EXPECT_EQ(cmap.u16(12), 3);
@@ -181,7 +182,8 @@ TEST(FontWriter, KerningIsCutIntoSubtablesAndClamped)
     for (int left = 0; left < 125; ++left)
         for (int right = 0; right < 200; ++right)
             font.kerning.push_back({left, right, left == 0 && right == 0 ? 40000 : left == 0 && right == 1 ? -40000 : -1});
-    const FontBytes& kern = Written(font).table(FontReaders::Table::kern);
+    const Written output(font);
+    const FontBytes& kern = output.table(FontReaders::Table::kern);
     EXPECT_EQ(kern.u16(2), 3);
     EXPECT_EQ(kern.u16(4 + 6), 10000);
     EXPECT_EQ(kern.u16(4 + 8), 6 * 8192);
@@ -208,7 +210,8 @@ TEST(FontWriter, StyleBitsAndDefaultHeights)
         EXPECT_EQ(written.table(FontReaders::Table::head).u16(44), c.macStyle) << c.weight;
         EXPECT_EQ(written.table(FontReaders::Table::os2).u16(62), c.fsSelection) << c.weight;
     }
-    const FontBytes& os2 = Written(smallModel()).table(FontReaders::Table::os2);
+    const Written output(smallModel());
+    const FontBytes& os2 = output.table(FontReaders::Table::os2);
     EXPECT_EQ(os2.count(), 96);
     EXPECT_EQ(os2.i16(86), 500);
     EXPECT_EQ(os2.i16(88), 700);
