@@ -47,6 +47,24 @@ private:
     std::unordered_map<std::int64_t, int> m_pairs;
 };
 
+// The ranges of a format 2 Coverage or ClassDef table: each six-byte record
+// from o + 4 starts with its first and last glyph, and is charged a unit per
+// glyph before `visit` gets it.
+template<typename Visit>
+void walkRanges(const FontBytes& table, std::int64_t o, FontBudget& budget, Visit visit)
+{
+    const int ranges = table.u16(o + 2);
+    for (int i = 0; i < ranges; ++i) {
+        const std::int64_t record = o + 4 + 6 * std::int64_t(i);
+        const int start = table.u16(record);
+        const int end = table.u16(record + 2);
+        if (end < start)
+            throw FontFailure::malformed("glyph range ends before it starts");
+        budget.charge(end - start + 1);
+        visit(start, end, record);
+    }
+}
+
 std::vector<int> coverage(const FontBytes& table, std::int64_t o, FontBudget& budget)
 {
     std::vector<int> glyphs;
@@ -61,16 +79,10 @@ std::vector<int> coverage(const FontBytes& table, std::int64_t o, FontBudget& bu
     }
     if (format != 2)
         throw FontFailure::malformed("Coverage format other than 1 and 2");
-    const int ranges = table.u16(o + 2);
-    for (int i = 0; i < ranges; ++i) {
-        const int start = table.u16(o + 4 + 6 * std::int64_t(i));
-        const int end = table.u16(o + 6 + 6 * std::int64_t(i));
-        if (end < start)
-            throw FontFailure::malformed("Coverage range ends before it starts");
-        budget.charge(end - start + 1);
+    walkRanges(table, o, budget, [&](int start, int end, std::int64_t) {
         for (int g = start; g <= end; ++g)
             glyphs.push_back(g);
-    }
+    });
     return glyphs;
 }
 
@@ -88,17 +100,11 @@ std::unordered_map<int, int> classDef(const FontBytes& table, std::int64_t o, Fo
     }
     if (format != 2)
         throw FontFailure::malformed("ClassDef format other than 1 and 2");
-    const int ranges = table.u16(o + 2);
-    for (int i = 0; i < ranges; ++i) {
-        const int start = table.u16(o + 4 + 6 * std::int64_t(i));
-        const int end = table.u16(o + 6 + 6 * std::int64_t(i));
-        const int value = table.u16(o + 8 + 6 * std::int64_t(i));
-        if (end < start)
-            throw FontFailure::malformed("ClassDef range ends before it starts");
-        budget.charge(end - start + 1);
+    walkRanges(table, o, budget, [&](int start, int end, std::int64_t record) {
+        const int value = table.u16(record + 4);
         for (int g = start; g <= end; ++g)
             classes[g] = value;
-    }
+    });
     return classes;
 }
 

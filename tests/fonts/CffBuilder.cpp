@@ -7,9 +7,9 @@ namespace verrin::test {
 Charstring& Charstring::num(int value)
 {
     if (value >= -107 && value <= 107)
-        m_bytes.append(char(value + 139));
+        m_bytes.u8(value + 139);
     else
-        m_bytes.append(char(28)).append(char((value >> 8) & 0xFF)).append(char(value & 0xFF));
+        m_bytes.u8(28).u16(value);
     return *this;
 }
 
@@ -22,20 +22,19 @@ Charstring& Charstring::nums(std::initializer_list<int> values)
 
 Charstring& Charstring::op(int code)
 {
-    m_bytes.append(char(code));
+    m_bytes.u8(code);
     return *this;
 }
 
 Charstring& Charstring::op(int escape, int code)
 {
-    m_bytes.append(char(escape)).append(char(code));
+    m_bytes.u8(escape).u8(code);
     return *this;
 }
 
 Charstring& Charstring::raw(std::initializer_list<int> bytes)
 {
-    for (const int b : bytes)
-        m_bytes.append(char(b));
+    m_bytes.bytes(bytes);
     return *this;
 }
 

@@ -2,6 +2,8 @@
 
 // CFF tables and Type 2 charstrings built byte by byte.
 
+#include "tests/fonts/FontBuilder.h"
+
 #include <QByteArray>
 
 #include <initializer_list>
@@ -20,7 +22,7 @@ public:
     operator QByteArray() const { return m_bytes; }
 
 private:
-    QByteArray m_bytes;
+    Bytes m_bytes;
 };
 
 // A DICT operand as a five-byte integer, whatever its value.
