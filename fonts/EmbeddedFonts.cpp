@@ -24,6 +24,15 @@ QString nextPostScriptName()
 
 }  // namespace
 
+EmbeddedFonts::EmbeddedFonts(std::vector<FontFace> faces)
+    : m_faces([&] {
+          if (faces.size() > maxFaces)
+              faces.resize(maxFaces);
+          return std::move(faces);
+      }())
+{
+}
+
 int EmbeddedFonts::chooseFace(const QString& family, Weight weight, Slant slant) const
 {
     const bool italic = slant == Slant::italic;

@@ -28,7 +28,7 @@ public:
     // Work units one font may use, and all fonts of one picture together.
     static constexpr std::int64_t fontBudget = 4000000;
     static constexpr std::int64_t pictureBudget = 8000000;
-    // A style sheet keeps at most this many faces.
+    // A picture keeps at most this many faces: each may cost a conversion.
     static constexpr std::size_t maxFaces = 32;
     // The text drawing's cache of resolved fonts holds at most this many.
     static constexpr qsizetype maxResolved = 256;
@@ -38,7 +38,8 @@ public:
     enum class Weight { regular, bold };
     enum class Slant { upright, italic };
 
-    explicit EmbeddedFonts(std::vector<FontFace> faces) : m_faces(std::move(faces)) {}
+    // Faces beyond maxFaces are dropped.
+    explicit EmbeddedFonts(std::vector<FontFace> faces);
     EmbeddedFonts(const EmbeddedFonts&) = delete;
     EmbeddedFonts& operator=(const EmbeddedFonts&) = delete;
 

@@ -124,6 +124,9 @@ TEST(EmbeddedFonts, TheLookupTakesTheNearestWeightOfTheRightSlant)
     }
     EmbeddedFonts fonts({face(QStringLiteral("square"), squareFont)});
     EXPECT_FALSE(fonts.font(QStringLiteral("Square"), Weight::regular, Slant::upright)) << "families match exactly";
+    std::vector<FontFace> many(32, face(QStringLiteral("other"), brokenFont));
+    many.push_back(face(QStringLiteral("square"), squareFont));
+    EXPECT_FALSE(EmbeddedFonts(many).font(QStringLiteral("square"), Weight::regular, Slant::upright)) << "the 33rd face is dropped";
     EXPECT_FALSE(fonts.font(QStringLiteral("other"), Weight::regular, Slant::upright));
 }
 
