@@ -8,9 +8,10 @@
 
 #include "svg/Budget.h"
 #include "svg/Element.h"
-#include "svg/EmbeddedFontRegistry.h"
 #include "svg/Style.h"
 #include "svg/StyleSheet.h"
+
+#include "fonts/EmbeddedFonts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -58,8 +59,9 @@ public:
     const QHash<QString, svg::Element>& elements() const { return m_elements; }
     const QHash<QString, std::vector<int>>& places() const { return m_places; }
     const svg::StyleSheet& sheet() const { return *m_sheet; }
-    // Present when embedded fonts are allowed and the sheet has a face.
-    const std::shared_ptr<const svg::EmbeddedFontRegistry>& fonts() const { return m_fonts; }
+    // Present when embedded fonts are allowed and the sheet has a face; shared
+    // by every copy of the picture, it converts a face on its first use.
+    const std::shared_ptr<verrin::EmbeddedFonts>& fonts() const { return m_fonts; }
 
     // The same picture with its style sheet matched under `scheme`.
     SVGImage withScheme(svg::StyleSheet::Scheme scheme) const;
@@ -83,7 +85,7 @@ private:
     QHash<QString, svg::Element> m_elements;
     QHash<QString, std::vector<int>> m_places;
     std::shared_ptr<const svg::StyleSheet> m_sheet;
-    std::shared_ptr<const svg::EmbeddedFontRegistry> m_fonts;
+    std::shared_ptr<verrin::EmbeddedFonts> m_fonts;
 };
 
 namespace svg {

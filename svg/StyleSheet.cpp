@@ -12,6 +12,8 @@
 
 namespace verrin::svg {
 
+using verrin::FontFace;
+
 namespace {
 
 // The text without its comments; an unclosed comment removes the rest.
@@ -133,7 +135,7 @@ DeclarationBlock parseDeclarations(QStringView text)
 
 class StyleSheet::Reader {
 public:
-    explicit Reader(StyleSheet& sheet) : m_sheet(sheet) {}
+    Reader(StyleSheet& sheet, const QString& text) : m_sheet(sheet), m_text(text) {}
 
     void readBlocks(QStringView text, std::optional<Scheme> scheme, int mediaDepth)
     {
@@ -192,7 +194,9 @@ private:
         } else if (lower.startsWith(u"@font-face")) {
             if (m_sheet.m_fontFaces.size() >= size_t(maxFontFaces))
                 return;
-            if (std::optional<FontFace> face = FontFace::parse(body))
+            // The face keeps its source as a piece of the sheet's text.
+            const qsizetype start = body.data() - m_text.constData();
+            if (std::optional<FontFace> face = FontFace::parse(m_text, start, body.size()))
                 m_sheet.m_fontFaces.push_back(std::move(*face));
         }
     }
@@ -254,6 +258,7 @@ private:
     }
 
     StyleSheet& m_sheet;
+    const QString& m_text;  // the whole text every block is a piece of
     int m_order = 0;
 };
 
@@ -261,7 +266,7 @@ StyleSheet StyleSheet::parse(QStringView css)
 {
     StyleSheet sheet;
     const QString text = withoutComments(css);
-    Reader(sheet).readBlocks(text, std::nullopt, 0);
+    Reader(sheet, text).readBlocks(text, std::nullopt, 0);
     sheet.sortAndIndex();
     return sheet;
 }

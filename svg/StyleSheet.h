@@ -6,8 +6,9 @@
 
 #include "svg/Budget.h"
 #include "svg/Element.h"
-#include "svg/FontFace.h"
 #include "svg/Selector.h"
+
+#include "fonts/FontFace.h"
 
 #include <QHash>
 #include <QString>
@@ -93,7 +94,7 @@ public:
 
     const std::vector<Rule>& rules() const { return m_rules; }
     const std::map<QString, std::vector<Keyframe>>& keyframes() const { return m_keyframes; }
-    const std::vector<FontFace>& fontFaces() const { return m_fontFaces; }
+    const std::vector<verrin::FontFace>& fontFaces() const { return m_fontFaces; }
     Scheme scheme() const { return m_scheme; }
     void setScheme(Scheme scheme) { m_scheme = scheme; }
     // True when a rule is limited to a colour scheme.
@@ -108,7 +109,7 @@ private:
 
     std::vector<Rule> m_rules;
     std::map<QString, std::vector<Keyframe>> m_keyframes;
-    std::vector<FontFace> m_fontFaces;
+    std::vector<verrin::FontFace> m_fontFaces;
     Scheme m_scheme = Scheme::light;
     qsizetype m_declarationCount = 0;
     // Positions in `m_rules`, by the id, first class or name their last

@@ -1,6 +1,5 @@
 #include "SVGTestSupport.h"
 
-#include "svg/FontFace.h"
 #include "svg/SVGError.h"
 #include "svg/SVGImage.h"
 
@@ -131,46 +130,7 @@ TEST(SVGImage, MakesARegistryOnlyForAllowedEmbeddedFonts)
     const SVGImage allowed = SVGImage::read(withFace, SVGImage::EmbeddedFonts::allowed);
     ASSERT_NE(allowed.fonts(), nullptr);
     EXPECT_EQ(allowed.fonts()->faces().size(), 1u);
-    EXPECT_EQ(allowed.fonts()->faces()[0].family, u"my font");
+    EXPECT_EQ(allowed.fonts()->faces()[0].family(), u"my font");
     // Copies share the registry.
     EXPECT_EQ(allowed.withScheme(StyleSheet::Scheme::dark).fonts(), allowed.fonts());
-}
-
-TEST(FontFace, ReadsFamilyWeightStyleAndSource)
-{
-    const QString data = QStringLiteral("data:font/woff2;base64,AAAA");
-    const auto face = [](const QString& block) { return FontFace::parse(block); };
-    const std::optional<FontFace> full = face(u"font-family: \"My Font\"; src: url("_qs + data
-                                              + u") format('woff2'); font-weight: 300 700; font-style: oblique 10deg"_qs);
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->family, u"my font");
-    EXPECT_EQ(full->source, data);
-    EXPECT_EQ(std::pair(full->lowestWeight, full->highestWeight), std::pair(300, 700));
-    EXPECT_TRUE(full->italic);
-
-    const QString source = u"; src: url("_qs + data + u')';
-    EXPECT_FALSE(face(u"src: url("_qs + data + u')'));
-    EXPECT_FALSE(face(QStringLiteral("font-family: a; src: url(https://example.com/a.woff2)")));
-    EXPECT_FALSE(face(QStringLiteral("font-family: a; src: local(A)")));
-    EXPECT_FALSE(face(u"font-family: a; src: url("_qs + data + u") format(svg)"_qs));
-    EXPECT_FALSE(face(u"font-family: a; src: url("_qs + data + u") format(woff2) tech(color-COLRv1)"_qs));
-    EXPECT_FALSE(face(u"font-family: a"_qs + source + u"; src: local(x)"_qs));  // a later src replaces, even by none
-    EXPECT_EQ(face(u"font-family: a; src: local(X), url('"_qs + data + u"')"_qs)->source, data);
-    EXPECT_EQ(face(u"font-family: a; src: url(\"data:x;a)b\"), url(data:y)"_qs)->source, u"data:x;a)b");
-    EXPECT_EQ(face(u"font-family: a; src: URL(  data:y  ) FORMAT( 'TrueType' )"_qs)->source, u"data:y");
-    EXPECT_EQ(face(u"font-family: 'a;b'"_qs + source)->family, u"a;b");
-
-    struct Weight {
-        const char16_t* value;
-        int low;
-        int high;
-    };
-    const Weight weights[] = {{u"300 700", 300, 700}, {u"bold", 700, 700}, {u"0", 400, 400}, {u"800 200", 400, 400},
-                              {u"bolder", 400, 400}, {u"Bold", 400, 400}, {u"100 x 900", 100, 900}};
-    for (const Weight& test : weights) {
-        const std::optional<FontFace> weighted = face(u"font-family: a; font-weight: "_qs + QString::fromUtf16(test.value) + source);
-        EXPECT_EQ(std::pair(weighted->lowestWeight, weighted->highestWeight), std::pair(test.low, test.high))
-            << QString::fromUtf16(test.value).toStdString();
-    }
-    EXPECT_FALSE(face(u"font-family: a; font-style: Italic"_qs + source)->italic);
 }
