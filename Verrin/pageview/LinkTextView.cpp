@@ -25,17 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds spinnerInterval{50};
 constexpr double spinnerTurnSeconds = 1;
 
-QTextCharFormat formatAt(const QTextDocument& document, int position)
-{
-    const QTextBlock block = document.findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (position >= fragment.position() && position < fragment.position() + fragment.length())
-            return fragment.charFormat();
-    }
-    return {};
-}
-
 }  // namespace
 
 LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
@@ -137,7 +126,7 @@ std::optional<int> LinkTextView::linkIndex(const QPoint& point) const
     const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
     if (position < 0 || position >= m_document->characterCount() - 1)
         return std::nullopt;
-    if (!formatAt(*m_document, position).isAnchor())
+    if (!charFormatAt(*m_document, position).isAnchor())
         return std::nullopt;
     return position;
 }
@@ -147,7 +136,7 @@ std::optional<URL> LinkTextView::linkURL(const QPoint& point) const
     const auto index = linkIndex(point);
     if (!index)
         return std::nullopt;
-    return URL::parse(formatAt(*m_document, *index).anchorHref());
+    return URL::parse(charFormatAt(*m_document, *index).anchorHref());
 }
 
 bool LinkTextView::isOverText(const QPoint& point) const
@@ -164,7 +153,7 @@ bool LinkTextView::isOverText(const QPoint& point) const
         return false;
     // A picture or formula alone on its line is no text.
     return line.textLength() > 2
-        || formatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
+        || charFormatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
 }
 
 std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
@@ -175,7 +164,7 @@ std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
     const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
     if (position < 0 || position >= m_document->characterCount() - 1)
         return std::nullopt;
-    const QTextCharFormat format = formatAt(*m_document, position);
+    const QTextCharFormat format = charFormatAt(*m_document, position);
     if (format.objectType() != TextObject::picture)
         return std::nullopt;
     const auto picture =
@@ -240,7 +229,7 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
     const int position = textCursor().selectionStart();
     if (position >= m_document->characterCount() - 1)
         return std::nullopt;
-    const QTextCharFormat format = formatAt(*m_document, position);
+    const QTextCharFormat format = charFormatAt(*m_document, position);
     if (!format.isAnchor())
         return std::nullopt;
     const auto url = URL::parse(format.anchorHref());
@@ -249,9 +238,9 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
     // The link's whole run of characters.
     int start = position;
     int end = position + 1;
-    while (start > 0 && formatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
+    while (start > 0 && charFormatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
         --start;
-    while (end < m_document->characterCount() - 1 && formatAt(*m_document, end).anchorHref() == format.anchorHref())
+    while (end < m_document->characterCount() - 1 && charFormatAt(*m_document, end).anchorHref() == format.anchorHref())
         ++end;
     return std::pair(*url, plainText(start, end));
 }

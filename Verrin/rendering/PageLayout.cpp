@@ -113,8 +113,10 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         // Table geometries and pictures may have gone with the removed text.
         m_columns.clear();
         m_glow.clear();
+        // Pictures after the change may stand elsewhere now; their next
+        // layout tells where.
+        m_picturePositions.removeIf([from](const auto& entry) { return entry.value().second >= from; });
         if (firstNumber == 0) {
-            m_picturePositions.clear();
             m_pictureRects.clear();
             m_measured.clear();
             m_rowNatural.clear();
@@ -425,7 +427,7 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
         const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
         if (m_pictures && state.image.isNull() && !state.failed) {
             if (!m_picturePositions.contains(picture.get())) {
-                m_picturePositions.insert(picture.get(), position);
+                m_picturePositions.insert(picture.get(), {picture, position});
                 QPointer<PageLayout> self(this);
                 const RemoteImageAttachment* key = picture.get();
                 m_pictures->load(picture, [self, key] {
@@ -450,8 +452,9 @@ void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
     const auto found = m_picturePositions.constFind(attachment);
     if (found == m_picturePositions.constEnd())
         return;
-    const QTextBlock block = document()->findBlock(*found);
-    if (!block.isValid())
+    const int position = found->second;
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || pictureOf(charFormatAt(*document(), position)).get() != attachment)
         return;
     if (tableRow(block) && m_pictures) {
         // Cell widths were measured with the placeholder's width.
@@ -459,7 +462,7 @@ void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
         const double before = pictureBounds(*attachment, PictureState{}, unlimited).width();
         const double after = pictureBounds(*attachment, m_pictures->state(*attachment), unlimited).width();
         if (after != before)
-            remeasureTable(block, *found, after - before);
+            remeasureTable(block, position, after - before);
     }
     m_blocks[size_t(block.blockNumber())].valid = false;
     m_resume = std::min(m_resume, block.blockNumber());

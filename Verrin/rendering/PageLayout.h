@@ -127,7 +127,10 @@ private:
     double m_verticalInset = 0;
     std::optional<double> m_paperHeight;
     PictureSource* m_pictures = nullptr;
-    QHash<const RemoteImageAttachment*, int> m_picturePositions;  // where each picture stands
+    // Where each picture asked for stands; the attachment is held so that
+    // its address cannot pass to another one while its load is under way.
+    QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, int>>
+        m_picturePositions;
     // Tables measured again since a picture in them arrived: their widths
     // and each changed row's cell widths.
     QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;

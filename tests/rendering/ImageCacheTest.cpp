@@ -107,6 +107,28 @@ TEST(ImageCache, OneFetchPerAddressForEveryAttachmentShowingIt)
     EXPECT_TRUE(runTask(cache.cache.waitForLoads()));
 }
 
+TEST(ImageCache, WaitingForLoadsOutlastsLoadsThatEndInOneTurn)
+{
+    Answer slow = pictureAnswer(png(2, 2));
+    slow.delay = std::chrono::milliseconds(200);
+    LoopbackServer server({route("/slow.png", slow)});
+    Cache cache;
+    const URL slowURL = urlOf(server, u"/slow.png");
+    cache.cache.load(slowURL, std::nullopt, [](std::optional<QImage>) {});
+    bool idle = false;
+    const auto wait = [](ImageCache& cache, bool& idle) -> QCoro::Task<void> {
+        co_await cache.waitForLoads();
+        idle = true;
+    }(cache.cache, idle);
+    // Two missing local pictures end at once, while the slow one goes on.
+    for (QStringView name : {u"/nowhere/one.png", u"/nowhere/two.png"})
+        cache.cache.load(*URL::parse(u"file://"_qs + name.toString()), u"file://"_qs, [](std::optional<QImage>) {});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(idle);
+    EXPECT_TRUE(waitUntil([&] { return idle; }));
+    EXPECT_TRUE(cache.cache.cachedImage(slowURL, std::nullopt));
+}
+
 TEST(ImageCache, TheTokenGoesOnlyToThePagesOrigin)
 {
     const QList<Route> routes{route("/p.png", pictureAnswer(png(2, 2)))};
