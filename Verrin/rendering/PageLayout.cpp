@@ -579,7 +579,12 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
         m_paintingGlow = false;
     }
     painter.setPen(context.palette.color(QPalette::Text));
-    layout.draw(&painter, QPointF(0, 0), selections, context.clip);
+    // QTextLayout skips the lines after the first one below the clip, which
+    // only holds while lines run downwards; table cells and the text beside
+    // a floated picture go back up, so those paragraphs are drawn whole
+    // (the painter's own clip still keeps it to the area asked for).
+    const bool linesGoDown = !tableRow(block) && !floatPicture(block);
+    layout.draw(&painter, QPointF(0, 0), selections, linesGoDown ? context.clip : QRectF());
     paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);

@@ -411,3 +411,85 @@ TEST(LinkTextView, APictureShowsItsTitleElseItsAltAsItsToolTip)
         EXPECT_EQ(page.view.pictureToolTip(centre + QPoint(0, 400)), std::nullopt);
     }
 }
+
+namespace {
+
+// What the viewport shows on screen: its window's backing store, not a
+// fresh rendering of the widget.
+QImage onScreen(QWidget& viewport)
+{
+    const QPoint origin = viewport.mapTo(viewport.window(), QPoint(0, 0));
+    const QPixmap window = viewport.screen()->grabWindow(viewport.window()->winId());
+    return window.toImage().copy(QRect(origin * window.devicePixelRatio(), viewport.size() * window.devicePixelRatio()));
+}
+
+// An antialiased curve painted in two pieces (the strip exposed by a scroll
+// and the part scrolled into view) can round a channel one or two levels
+// apart from the same curve painted at once; anything drawn wrong is far
+// further off.
+constexpr int antialiasingSlack = 2;
+
+// The largest difference of one colour channel between two images of one size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 255;
+    const QImage first = one.convertToFormat(QImage::Format_RGB32);
+    const QImage second = other.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = reinterpret_cast<const QRgb*>(first.constScanLine(y))[x];
+            const QRgb b = reinterpret_cast<const QRgb*>(second.constScanLine(y))[x];
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    return largest;
+}
+
+void wheelStep(QWidget& viewport, int angle)
+{
+    QWheelEvent event(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &event);
+    // Layout slices and the repaints they ask for run meanwhile.
+    QCoreApplication::processEvents();
+}
+
+// Tables whose first cells wrap, so that a row's lines go down and up
+// again, between quotes, code and pictures.
+QString repaintPage()
+{
+    QString page = u"# Repaints\n\n"_qs;
+    for (int i = 0; i < 6; ++i) {
+        page += QStringLiteral("Paragraph %1 with words enough to wrap over two lines of the column of text here.\n\n").arg(i);
+        page += u"| Algorithm | Complexity | Notes |\n|---|:-:|--:|\n"_qs;
+        for (int row = 0; row < 4; ++row)
+            page += QStringLiteral("| Quicksort %1 in a cell long enough to wrap onto lines of its own | n log n "
+                                   "| notes that take their share of the row as well |\n").arg(row);
+        page += QStringLiteral("\n> A quote\n>\n> that goes on\n\n```\ncode line one\ncode line two\n```\n\n"
+                               "![Picture %1](https://example.com/%1.png)\n\n").arg(i);
+    }
+    return page;
+}
+
+}  // namespace
+
+TEST(LinkTextView, ScrollingByWheelStepsDrawsWhatAFullRepaintDraws)
+{
+    PictureView page(repaintPage());
+    page.pictures.arrive();
+    // The pictures' lines are laid out again, and repainted.
+    QTest::qWait(50);
+    QWidget& viewport = *page.view.viewport();
+    // Down in steps of one and three lines, so that the exposed strips
+    // start and end all over the rows, then back up part of the way.
+    for (int step = 0; step < 40; ++step) {
+        wheelStep(viewport, step < 30 ? (step % 2 ? -120 : -40) : 120);
+        const QImage scrolled = onScreen(viewport);
+        viewport.repaint();
+        ASSERT_LE(largestDifference(scrolled, onScreen(viewport)), antialiasingSlack)
+            << "after wheel step " << step << " at " << page.view.verticalScrollBar()->value();
+    }
+    EXPECT_GT(page.view.verticalScrollBar()->value(), 0);
+}
