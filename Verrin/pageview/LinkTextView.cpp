@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -312,6 +313,24 @@ void LinkTextView::keyPressEvent(QKeyEvent* event)
     if (!(m_host && m_host->isEditing()) && PageScrollView::handleSpaceKey(*event, *this))
         return;
     QTextBrowser::keyPressEvent(event);
+}
+
+void LinkTextView::wheelEvent(QWheelEvent* event)
+{
+    // One notch of a wheel, 120 eighths of a degree, moves a table this far.
+    constexpr double pixelsPerNotch = 60;
+    double dx = event->pixelDelta().x();
+    if (dx == 0)
+        dx = event->angleDelta().x() * pixelsPerNotch / 120;
+    // Shift turns a plain wheel sideways.
+    if (dx == 0 && (event->modifiers() & Qt::ShiftModifier))
+        dx = (event->pixelDelta().y() ? event->pixelDelta().y() : event->angleDelta().y() * pixelsPerNotch / 120);
+    PageLayout* layout = pageLayout();
+    if (dx != 0 && layout && layout->scrollTableAt(documentPoint(event->position().toPoint()), -dx)) {
+        event->accept();
+        return;
+    }
+    QTextBrowser::wheelEvent(event);
 }
 
 std::optional<int> LinkTextView::textOffset(double y) const

@@ -3,6 +3,7 @@
 #include "Verrin/rendering/BlockPainter.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/StrikeLines.h"
@@ -304,7 +305,8 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
     const QTextBlockFormat format = block.blockFormat();
     const double spacing = lineSpacing(format);
     const double left = format.leftMargin();
-    const TableColumns& table = columns(*row.geometry, columnWidth() - left - format.rightMargin());
+    const TablePlace place = tablePlace(row, format);
+    const TableColumns& table = place.columns;
     const double z = row.geometry->zoom;
     const double rowTop = format.topMargin();
     std::vector<double> cellBottom(std::max<size_t>(row.cellStarts.size(), 1), -1);
@@ -327,7 +329,7 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
         const bool firstLine = column < row.cellStarts.size() && offset == row.cellStarts[column];
         const double y = firstLine ? rowTop + 7 * z : (cellBottom[cell] >= 0 ? cellBottom[cell] : rowTop);
         const double inner = table.width[column] - 24 * z;
-        double x = left + table.x[column] + 12 * z;
+        double x = left + table.x[column] + 12 * z + place.window.shift;
         double width = inner;
         const std::vector<double>& naturalWidths = cellNatural(row);
         const double content = (column < naturalWidths.size() ? naturalWidths[column] : inner) + 1;
@@ -406,6 +408,63 @@ const TableColumns& PageLayout::columns(const TableGeometry& geometry, double av
     return *cached.second;
 }
 
+double PageLayout::tableRoom(const QTextBlockFormat& format) const
+{
+    return columnWidth() - format.leftMargin() - format.rightMargin();
+}
+
+PageLayout::TablePlace PageLayout::tablePlace(const TableRow& row, const QTextBlockFormat& format) const
+{
+    const double room = tableRoom(format);
+    const TableColumns& table = columns(*row.geometry, room);
+    const double beside = m_horizontalInset - PageColumn::minimumSideInset;
+    return {table, tableWindow(table, row.geometry->centered, room, beside, m_tableOffsets.value(row.geometry.get()))};
+}
+
+bool PageLayout::scrollTableAt(const QPointF& point, double dx)
+{
+    const std::optional<int> position = blockPositionAt(point.y());
+    if (!position)
+        return false;
+    const QTextBlock block = document()->findBlock(*position);
+    const TableRow* row = tableRow(block);
+    if (!row)
+        return false;
+    const TableWindow before = tablePlace(*row, block.blockFormat()).window;
+    const double left = m_horizontalInset + block.blockFormat().leftMargin() + before.left;
+    if (!before.scrolls() || point.x() < left || point.x() > left + before.width)
+        return false;
+    const TableGeometry* geometry = row->geometry.get();
+    const double offset = std::clamp(m_tableOffsets.value(geometry) + dx, 0.0, before.scrollRange);
+    m_tableOffsets.insert(geometry, offset);
+    const double shift = tablePlace(*row, block.blockFormat()).window.shift - before.shift;
+    if (shift == 0)
+        return true;
+    // Only the cells move: every line of the table's rows, by the same amount.
+    QTextBlock first = block;
+    while (first.previous().isValid() && tableRow(first.previous()) && tableRow(first.previous())->geometry.get() == geometry)
+        first = first.previous();
+    double top = INFINITY;
+    double bottom = -INFINITY;
+    for (QTextBlock each = first; each.isValid() && tableRow(each) && tableRow(each)->geometry.get() == geometry;
+         each = each.next()) {
+        QTextLayout& layout = *each.layout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            line.setPosition(line.position() + QPointF(shift, 0));
+        }
+        m_glow.forget(each);
+        if (size_t(each.blockNumber()) < m_blocks.size()) {
+            const BlockGeometry& placed = m_blocks[size_t(each.blockNumber())];
+            top = std::min(top, placed.top);
+            bottom = std::max(bottom, placed.top + placed.height);
+        }
+    }
+    if (top < bottom)
+        Q_EMIT update(QRectF(0, top, document()->textWidth(), bottom - top));
+    return true;
+}
+
 double PageLayout::attachmentRoom(int position) const
 {
     const QTextBlock block = document()->findBlock(position);
@@ -414,7 +473,7 @@ double PageLayout::attachmentRoom(int position) const
     const TableRow* row = tableRow(block);
     if (!row)
         return room;
-    const TableColumns& table = columns(*row->geometry, columnWidth() - format.leftMargin() - format.rightMargin());
+    const TableColumns& table = columns(*row->geometry, tableRoom(format));
     if (table.width.empty())
         return room;
     const size_t column = std::min(table.width.size() - 1, cellAt(*row, position - block.position()));
@@ -555,14 +614,28 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
 {
     const QTextLayout& layout = *block.layout();
     const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
+    const TableRow* row = tableRow(block);
+    std::optional<TablePlace> place;
+    painter.save();
+    if (row) {
+        place.emplace(tablePlace(*row, block.blockFormat()));
+        // A table that scrolls sideways shows only its window (and the frame's stroke).
+        if (place->window.scrolls())
+            painter.setClipRect(QRectF(m_horizontalInset + block.blockFormat().leftMargin() + place->window.left - 1,
+                                       geometry.top, place->window.width + 2, geometry.height),
+                                Qt::IntersectClip);
+    }
     if (const BlockDecoration* decoration = blockDecoration(block); decoration && !decoration->isTrivial()) {
         BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, m_horizontalInset,
                          m_horizontalInset + columnWidth()};
-        const TableRow* row = tableRow(block);
-        const TableColumns* table =
-            row ? &columns(*row->geometry, columnWidth() - block.blockFormat().leftMargin() - block.blockFormat().rightMargin())
-                : nullptr;
-        paintBlockDecoration(painter, block, *decoration, frame, table);
+        std::optional<TableColumns> shown;
+        if (place) {
+            shown = place->columns;
+            shown->left += place->window.shift;
+            for (double& x : shown->x)
+                x += place->window.shift;
+        }
+        paintBlockDecoration(painter, block, *decoration, frame, shown ? &*shown : nullptr);
     }
     QList<QTextLayout::FormatRange> selections;
     const int start = block.position();
@@ -583,11 +656,35 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
     // only holds while lines run downwards; table cells and the text beside
     // a floated picture go back up, so those paragraphs are drawn whole
     // (the painter's own clip still keeps it to the area asked for).
-    const bool linesGoDown = !tableRow(block) && !floatPicture(block);
+    const bool linesGoDown = !row && !floatPicture(block);
     layout.draw(&painter, QPointF(0, 0), selections, linesGoDown ? context.clip : QRectF());
     paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);
+    if (place && place->window.scrolls() && row->index == row->geometry->rowCount - 1)
+        paintTableScroller(painter, block, *place);
+    painter.restore();
+}
+
+void PageLayout::paintTableScroller(QPainter& painter, const QTextBlock& block, const TablePlace& place) const
+{
+    // A thin bar just under the table's frame: how much of it shows, and where.
+    const TableWindow& window = place.window;
+    const double z = tableRow(block)->geometry->zoom;
+    const double thickness = 3 * z;
+    const double thumb = std::max(window.width * window.width / place.columns.total, 4 * thickness);
+    const double scrolled = window.left - place.columns.left - window.shift;
+    const double x = m_horizontalInset + block.blockFormat().leftMargin() + window.left
+        + (window.width - thumb) * scrolled / window.scrollRange;
+    const double y = linesRect(*block.layout()).bottom() + 7 * z + 3 * z;
+    const BlockDecoration* decoration = blockDecoration(block);
+    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    QColor color = theme.resolved(theme.secondary);
+    color.setAlphaF(0.45f);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(x, y, thumb, thickness), thickness / 2, thickness / 2);
 }
 
 std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const

@@ -10,6 +10,7 @@
 // would cross a page's bottom move to the next page (table rows and
 // floated pictures stay where they are).
 
+#include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextGlow.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,9 +27,6 @@ namespace verrin {
 
 class PictureSource;
 struct RemoteImageAttachment;
-class TableGeometry;
-class TableRow;
-struct TableColumns;
 
 class PageLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
@@ -69,6 +67,9 @@ public:
     std::vector<QRectF> loadingPictures(const QRectF& area) const;
     // The turn of the loading spinners, 0 to 1.
     void setSpinnerPhase(double phase);
+    // Scrolls the table at document point `point` sideways by `dx` when it
+    // is too wide to show whole; false when there is no such table there.
+    bool scrollTableAt(const QPointF& point, double dx);
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -111,6 +112,14 @@ private:
     double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
     double pushToPage(double y, double height, double top) const;
     const TableColumns& columns(const TableGeometry& geometry, double available) const;
+    // The room a row's table is laid out for, its columns there and the part of it that shows.
+    double tableRoom(const QTextBlockFormat& format) const;
+    struct TablePlace {
+        const TableColumns& columns;
+        TableWindow window;
+    };
+    TablePlace tablePlace(const TableRow& row, const QTextBlockFormat& format) const;
+    void paintTableScroller(QPainter& painter, const QTextBlock& block, const TablePlace& place) const;
     // The room an attachment at `position` has to fit into.
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
@@ -136,6 +145,8 @@ private:
     QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;
     QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
+    // How far each table too wide for the view is scrolled sideways.
+    QHash<const TableGeometry*, double> m_tableOffsets;
     // Where each picture still loading was last drawn.
     QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
     double m_spinnerPhase = 0;

@@ -5,6 +5,7 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QApplication>
@@ -492,4 +493,72 @@ TEST(LinkTextView, ScrollingByWheelStepsDrawsWhatAFullRepaintDraws)
             << "after wheel step " << step << " at " << page.view.verticalScrollBar()->value();
     }
     EXPECT_GT(page.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(MarkdownView, AShortPageAfterALongOneLeavesNothingOfTheLongOne)
+{
+    MarkdownView::Inputs inputs = inputsFor(repaintPage());
+    View page(inputs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.view));
+    QWidget& viewport = *page.text().viewport();
+    for (const int scrolled : {0, 100, 300, 700}) {
+        inputs = inputsFor(repaintPage(), inputs.documentID + 1);
+        page.view.update(inputs);
+        page.layout()->layoutAll();
+        page.text().verticalScrollBar()->setValue(scrolled);
+        QTest::qWait(30);
+        inputs = inputsFor(u"# Short\n\nA page of one line.\n"_qs, inputs.documentID + 1);
+        page.view.update(inputs);
+        QTest::qWait(30);
+        const QImage shown = onScreen(viewport);
+        viewport.repaint();
+        EXPECT_LE(largestDifference(shown, onScreen(viewport)), antialiasingSlack) << "scrolled to " << scrolled;
+    }
+}
+
+TEST(LinkTextView, AWideTableKeepsItsWordsWholeAndScrollsSideways)
+{
+    PictureView page(u"Text before the table.\n\n"
+                     u"| Algorithm | Complexity | Stability | Memory | Parallel | Adaptive | Online | Recursive "
+                     u"| Comparison | Inplace | Notes | Origin | Year |\n|"_qs
+                     + u"---|"_qs.repeated(13)
+                     + u"\n| Quicksort | Logarithmic | Unstable | Constant | Sometimes | Never | Offline | Usually "
+                       u"| Exchange | Mostly | Fast | Hoare | 1959 |\n"_qs);
+    QTextDocument& document = *page.view.document();
+    const QTextBlock text = document.begin();
+    const QTextBlock header = text.next();
+    const QTextBlock row = header.next();
+    ASSERT_NE(verrin::tableRow(row), nullptr);
+    // One line per cell: no word is broken.
+    EXPECT_EQ(header.layout()->lineCount(), 13);
+    EXPECT_EQ(row.layout()->lineCount(), 13);
+    const auto lineLeft = [](const QTextBlock& block, int line) {
+        return block.layout()->position().x() + block.layout()->lineAt(line).x();
+    };
+    // The table takes the room left of the text column too.
+    const double first = lineLeft(row, 0);
+    EXPECT_LT(first, lineLeft(text, 0));
+
+    // Sideways over the table, its cells move, to its end and no further.
+    QWidget& viewport = *page.view.viewport();
+    const QPoint overRow = (row.layout()->position() + row.layout()->lineAt(0).rect().center()).toPoint()
+        - QPoint(0, page.view.verticalScrollBar()->value());
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent sideways(overRow, viewport.mapToGlobal(overRow), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport, &sideways);
+    }
+    const double scrolled = first - lineLeft(row, 0);
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(lineLeft(header, 0), lineLeft(row, 0)) << "the rows move together";
+    EXPECT_EQ(lineLeft(text, 0), lineLeft(document.begin(), 0));
+    const double lastRight = row.layout()->position().x() + row.layout()->lineAt(12).naturalTextRect().right();
+    EXPECT_LE(lastRight, viewport.width()) << "the last cell comes into view";
+    EXPECT_GT(lastRight, viewport.width() - 80) << "and the table stops at its end";
+    // Back with Shift and the wheel.
+    QWheelEvent back(overRow, viewport.mapToGlobal(overRow), QPoint(), QPoint(0, 120 * 40), Qt::NoButton,
+                     Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &back);
+    EXPECT_EQ(lineLeft(row, 0), first);
+    EXPECT_EQ(page.view.verticalScrollBar()->value(), 0);
 }

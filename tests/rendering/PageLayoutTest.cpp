@@ -158,9 +158,43 @@ TEST(PageLayout, ColumnLayoutSharesWhatDoesNotFit)
     const TableColumns between = columnLayout(geometry, 302);
     // Minimum 75 and 125, natural 125 and 325: each gets 0.4 of its range.
     EXPECT_EQ(between.width, (std::vector<double>{95, 205}));
-    const TableColumns shrunk = columnLayout(geometry, 102);
-    EXPECT_NEAR(shrunk.width[0], 100 * 75 / 200.0, 1e-9);
-    EXPECT_EQ(shrunk.left, 0);
+    // Below the minimum widths the columns keep them: words are not broken
+    // letter by letter, the table is wider than its room instead.
+    const TableColumns tooWide = columnLayout(geometry, 102);
+    EXPECT_EQ(tooWide.width, (std::vector<double>{75, 125}));
+    EXPECT_EQ(tooWide.total, 202);
+    EXPECT_EQ(tooWide.left, 0);
+}
+
+TEST(PageLayout, ATableTooWideTakesTheRoomBesideTheColumnThenScrolls)
+{
+    TableColumns columns;
+    columns.total = 300;
+    struct Case {
+        const char* name;
+        double total;
+        bool centered;
+        double beside;
+        double offset;
+        TableWindow expected;
+    };
+    const Case cases[] = {
+        {"fits in its room", 180, true, 50, 0, {columns.left, 180, 0, 0}},
+        {"centred in the room beside", 260, true, 50, 0, {-30, 260, -30, 0}},
+        {"beside on the right only", 260, false, 100, 0, {0, 260, 0, 0}},
+        {"scrolls once the room is used", 400, true, 50, 0, {-50, 300, -50, 100}},
+        {"scrolled", 400, true, 50, 40, {-50, 300, -90, 100}},
+        {"scrolled no further than its end", 400, true, 50, 500, {-50, 300, -150, 100}},
+        {"no room beside", 400, false, -10, 0, {0, 200, 0, 200}},
+    };
+    for (const Case& each : cases) {
+        columns.total = each.total;
+        const TableWindow window = tableWindow(columns, each.centered, 200, each.beside, each.offset);
+        EXPECT_EQ(window.left, each.expected.left) << each.name;
+        EXPECT_EQ(window.width, each.expected.width) << each.name;
+        EXPECT_EQ(window.shift, each.expected.shift) << each.name;
+        EXPECT_EQ(window.scrollRange, each.expected.scrollRange) << each.name;
+    }
 }
 
 TEST(PageLayout, FloatedPictureTextRunsBesideItThenBelow)
