@@ -74,10 +74,17 @@ void LinkTextView::detachPictures()
 void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSource* pictures)
 {
     detachPictures();
-    auto* layout = new PageLayout(document.get());
-    document->setDocumentMargin(0);
+    // A page shown before (the browser model's rendering, shown again at its
+    // zoom) keeps its layout: Qt drops every paragraph's user data, and with
+    // it the decorations and table rows, when a document gets a second one.
+    // documentLayout() would make a default layout first, so it is not asked.
+    auto* layout = document->findChild<PageLayout*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!layout) {
+        layout = new PageLayout(document.get());
+        document->setDocumentMargin(0);
+        document->setDocumentLayout(layout);
+    }
     layout->setPictureSource(pictures);
-    document->setDocumentLayout(layout);
     layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
     layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());

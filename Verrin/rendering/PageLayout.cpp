@@ -81,6 +81,9 @@ void PageLayout::setInsets(double horizontal, double vertical)
 void PageLayout::setPictureSource(PictureSource* source)
 {
     m_pictures = source;
+    // What the pictures were asked for and how they stood came from the old source.
+    m_picturePositions.clear();
+    m_pictureRects.clear();
     invalidateFrom(0);
     scheduleSlice(std::chrono::milliseconds(0));
 }

@@ -2,6 +2,7 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PictureSource.h"
@@ -561,4 +562,57 @@ TEST(LinkTextView, AWideTableKeepsItsWordsWholeAndScrollsSideways)
     QApplication::sendEvent(&viewport, &back);
     EXPECT_EQ(lineLeft(row, 0), first);
     EXPECT_EQ(page.view.verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// Every paragraph's decoration and lines as laid out, one line of text each.
+std::string layoutDump(LinkTextView& view)
+{
+    view.pageLayout()->layoutAll();
+    std::string dump;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const BlockDecoration* decoration = blockDecoration(block);
+        dump += (decoration && !decoration->isTrivial() ? "decorated" : "plain");
+        dump += verrin::tableRow(block) ? " row" : "";
+        const QTextLayout& layout = *block.layout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QRectF line = layout.lineAt(i).rect().translated(layout.position());
+            dump += QStringLiteral(" (%1,%2 %3x%4)")
+                        .arg(line.x(), 0, 'f', 1)
+                        .arg(line.y(), 0, 'f', 1)
+                        .arg(line.width(), 0, 'f', 1)
+                        .arg(line.height(), 0, 'f', 1)
+                        .toStdString();
+        }
+        dump += '\n';
+    }
+    return dump;
+}
+
+// The browser model's rendering made ahead, at the zoom of its page.
+std::shared_ptr<const Prerendered> prerendered(const MarkdownView::Inputs& inputs)
+{
+    Prerendered::Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
+    return std::make_shared<const Prerendered>(Prerendered{
+        key, DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
+                                      inputs.theme, inputs.zoom)});
+}
+
+}  // namespace
+
+TEST(MarkdownView, EveryZoomStepLaysOutAsAFreshLoadAtThatZoom)
+{
+    MarkdownView::Inputs inputs = inputsFor(decoratedPage);
+    inputs.prerendered = prerendered(inputs);
+    View stepped(inputs);
+    for (const double zoom : {1.1, 1.0, 0.9, 1.0, 1.25, 1.0}) {
+        inputs.zoom = zoom;
+        stepped.view.update(inputs);
+        MarkdownView::Inputs fresh = inputs;
+        if (zoom == 1.0)
+            fresh.prerendered = prerendered(fresh);
+        View loaded(fresh);
+        EXPECT_EQ(layoutDump(stepped.text()), layoutDump(loaded.text())) << "zoom " << zoom;
+    }
 }
