@@ -38,8 +38,8 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     setAcceptDrops(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
-                            | Qt::LinksAccessibleByKeyboard);
+    // No selection by keyboard: a page has no caret, and the arrow keys scroll.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         const auto url = URL::parse(link.toString(QUrl::FullyEncoded));
         if (!url || !m_host)
@@ -317,8 +317,24 @@ void LinkTextView::leaveEvent(QEvent* event)
 
 void LinkTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (!(m_host && m_host->isEditing()) && PageScrollView::handleSpaceKey(*event, *this))
+    if (m_host && m_host->isEditing()) {
+        QTextBrowser::keyPressEvent(event);
         return;
+    }
+    if (PageScrollView::handleSpaceKey(*event, *this))
+        return;
+    // Home and End, alone or with Ctrl, go to the page's top and bottom.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        const int direction = event->key() == Qt::Key_Home ? -1 : 1;
+        // The bottom is where the last paragraph ends, not an estimate.
+        if (PageLayout* layout = pageLayout(); layout && direction > 0 && !layout->isComplete())
+            layout->layoutAll();
+        PageScrollView::scrollToEnd(*this, direction);
+        event->accept();
+        return;
+    }
     QTextBrowser::keyPressEvent(event);
 }
 

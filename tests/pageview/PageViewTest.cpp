@@ -459,8 +459,10 @@ void wheelStep(QWidget& viewport, int angle)
 }
 
 // Tables whose first cells wrap, so that a row's lines go down and up
-// again, between quotes, code and pictures.
-QString repaintPage()
+// again, between quotes and code, and pictures when asked for (from a
+// picture source of the test's own: the addresses are never fetched).
+enum class WithPictures { no, yes };
+QString repaintPage(WithPictures pictures = WithPictures::no)
 {
     QString page = u"# Repaints\n\n"_qs;
     for (int i = 0; i < 6; ++i) {
@@ -469,8 +471,9 @@ QString repaintPage()
         for (int row = 0; row < 4; ++row)
             page += QStringLiteral("| Quicksort %1 in a cell long enough to wrap onto lines of its own | n log n "
                                    "| notes that take their share of the row as well |\n").arg(row);
-        page += QStringLiteral("\n> A quote\n>\n> that goes on\n\n```\ncode line one\ncode line two\n```\n\n"
-                               "![Picture %1](https://example.com/%1.png)\n\n").arg(i);
+        page += u"\n> A quote\n>\n> that goes on\n\n```\ncode line one\ncode line two\n```\n\n"_qs;
+        if (pictures == WithPictures::yes)
+            page += QStringLiteral("![Picture %1](https://example.com/%1.png)\n\n").arg(i);
     }
     return page;
 }
@@ -479,7 +482,7 @@ QString repaintPage()
 
 TEST(LinkTextView, ScrollingByWheelStepsDrawsWhatAFullRepaintDraws)
 {
-    PictureView page(repaintPage());
+    PictureView page(repaintPage(WithPictures::yes));
     page.pictures.arrive();
     // The pictures' lines are laid out again, and repainted.
     QTest::qWait(50);
@@ -615,4 +618,54 @@ TEST(MarkdownView, EveryZoomStepLaysOutAsAFreshLoadAtThatZoom)
         View loaded(fresh);
         EXPECT_EQ(layoutDump(stepped.text()), layoutDump(loaded.text())) << "zoom " << zoom;
     }
+}
+
+TEST(LinkTextView, KeysScrollAReadOnlyPageWhereverTheClickWas)
+{
+    View page(inputsFor(repaintPage() + repaintPage()));
+    page.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view));
+    LinkTextView& text = page.text();
+    QScrollBar& bar = *text.verticalScrollBar();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&text, key, modifiers);
+        // Paging is animated; going to the top or the bottom is not.
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp)
+            QTest::qWait(int(PageScrollView::pagingDuration.count()) + 50);
+        return bar.value();
+    };
+    const int step = int(PageScrollView::pageStep(text.viewport()->height()));
+
+    // A click in a table cell two screens down puts the (unseen) caret there.
+    QTextBlock row = text.document()->begin();
+    while (!verrin::tableRow(row) || page.layout()->blockBoundingRect(row).top() < 2 * text.viewport()->height())
+        row = row.next();
+    text.scrollToOffset(row.position(), 0);
+    QCoreApplication::processEvents();
+    const QPoint inCell = (row.layout()->position() + row.layout()->lineAt(0).rect().center()).toPoint()
+        - QPoint(0, bar.value());
+    QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, inCell);
+    const int atCell = bar.value();
+    ASSERT_TRUE(text.hasFocus());
+
+    // The page shows no caret: with the focus it looks as it does without.
+    const QImage focused = text.viewport()->grab().toImage();
+    text.clearFocus();
+    EXPECT_EQ(text.viewport()->grab().toImage(), focused);
+    text.setFocus();
+
+    EXPECT_NEAR(press(Qt::Key_PageDown), atCell + step, 1);
+    EXPECT_NEAR(press(Qt::Key_PageUp), atCell, 1);
+    const int bottom = int(std::ceil(page.layout()->documentSize().height())) - text.viewport()->height();
+    EXPECT_EQ(press(Qt::Key_End), bottom);
+    EXPECT_EQ(press(Qt::Key_Home), 0);
+    EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier), bottom);
+    EXPECT_EQ(press(Qt::Key_Home, Qt::ControlModifier), 0);
+    EXPECT_EQ(press(Qt::Key_PageDown), step);
+
+    // Selecting all and copying still work from the keyboard.
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text.textCursor().selectionEnd() - text.textCursor().selectionStart(),
+              text.document()->characterCount() - 1);
+
 }
