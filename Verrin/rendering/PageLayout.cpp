@@ -49,6 +49,46 @@ size_t cellAt(const TableRow& row, int offset)
     return cell;
 }
 
+// A paragraph runs right to left when its first strong character does
+// (Unicode's paragraph rule). Code keeps its own left-to-right order, and
+// table rows and floated pictures keep their places.
+bool runsRightToLeft(const QTextBlock& block)
+{
+    if (tableRow(block) || floatPicture(block))
+        return false;
+    if (const BlockDecoration* decoration = blockDecoration(block);
+        decoration && std::holds_alternative<BlockDecoration::Code>(decoration->kind))
+        return false;
+    return block.text().isRightToLeft();
+}
+
+// A right-to-left paragraph aligns to its start on the right. A theme's
+// "left" and "right" name the start and the end too (its sheets take
+// "start" and "end" for them), so they follow the direction as well.
+Qt::Alignment visualAlignment(Qt::Alignment alignment, bool rightToLeft)
+{
+    const Qt::Alignment horizontal = alignment & (Qt::AlignLeft | Qt::AlignRight);
+    if (!rightToLeft || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight))
+        return alignment;
+    const Qt::Alignment rest = alignment & ~(Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute);
+    return rest | (horizontal == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+// Tab stops for a right-to-left paragraph. Qt measures their positions from
+// the line's right edge there but keeps their kinds as given, so a right tab
+// would start its text at its stop rather than end it there: the kinds are
+// swapped, and a list marker ends where it ends in a left-to-right item.
+QList<QTextOption::Tab> mirroredTabs(QList<QTextOption::Tab> tabs)
+{
+    for (QTextOption::Tab& tab : tabs) {
+        if (tab.type == QTextOption::LeftTab)
+            tab.type = QTextOption::RightTab;
+        else if (tab.type == QTextOption::RightTab)
+            tab.type = QTextOption::LeftTab;
+    }
+    return tabs;
+}
+
 QRectF linesRect(const QTextLayout& layout)
 {
     QRectF rect;
@@ -213,7 +253,8 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     while (block.isValid()) {
         BlockGeometry& geometry = m_blocks[size_t(number)];
         if (!geometry.valid || geometry.width != width || m_paperHeight) {
-            geometry.height = layoutBlock(block, top);
+            geometry.rightToLeft = runsRightToLeft(block);
+            geometry.height = layoutBlock(block, top, geometry.rightToLeft);
             geometry.width = width;
             geometry.valid = true;
         } else if (geometry.top != top) {
@@ -233,16 +274,16 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), top - firstTop + 1));
 }
 
-double PageLayout::layoutBlock(const QTextBlock& block, double top)
+double PageLayout::layoutBlock(const QTextBlock& block, double top, bool rightToLeft)
 {
     QTextLayout& layout = *block.layout();
     const QTextBlockFormat format = block.blockFormat();
     QTextOption option = document()->defaultTextOption();
-    option.setAlignment(format.alignment());
+    option.setAlignment(visualAlignment(format.alignment(), rightToLeft));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (!format.tabPositions().isEmpty())
-        option.setTabs(format.tabPositions());
-    option.setTextDirection(format.layoutDirection());
+        option.setTabs(rightToLeft ? mirroredTabs(format.tabPositions()) : format.tabPositions());
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.setPosition(QPointF(m_horizontalInset, top));
     m_glow.forget(block);
@@ -256,7 +297,7 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     else if (floatPicture(block))
         bottom = placeLinesFloat(layout, block);
     else
-        bottom = placeLinesPlain(layout, format, top);
+        bottom = placeLinesPlain(layout, format, top, rightToLeft);
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
     return bottom + format.bottomMargin();
 }
@@ -276,11 +317,12 @@ double PageLayout::pushToPage(double y, double height, double top) const
     return pageTop + page - top + 1.0 / 64;
 }
 
-double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top)
+double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top, bool rightToLeft)
 {
     const double spacing = lineSpacing(format);
-    const double left = format.leftMargin();
-    const double width = columnWidth() - left - format.rightMargin();
+    // Right to left, the indent (and a list marker hanging into it) is on the right.
+    const double left = rightToLeft ? format.rightMargin() : format.leftMargin();
+    const double width = columnWidth() - format.leftMargin() - format.rightMargin();
     double y = format.topMargin();
     double bottom = y;
     layout.beginLayout();
@@ -290,11 +332,12 @@ double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& 
             break;
         line.setLeadingIncluded(true);
         const double indent = first ? format.textIndent() : 0;
-        line.setPosition(QPointF(left + indent, y));
+        const double x = rightToLeft ? left : left + indent;
+        line.setPosition(QPointF(x, y));
         line.setLineWidth(std::max(width - indent, minimumColumnWidth));
         const double placed = pushToPage(y, line.height(), top);
         if (placed != y)
-            line.setPosition(QPointF(left + indent, placed));
+            line.setPosition(QPointF(x, placed));
         bottom = placed + line.height();
         y = bottom + spacing;
     }
@@ -630,7 +673,7 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
     }
     if (const BlockDecoration* decoration = blockDecoration(block); decoration && !decoration->isTrivial()) {
         BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, m_horizontalInset,
-                         m_horizontalInset + columnWidth()};
+                         m_horizontalInset + columnWidth(), geometry.rightToLeft};
         std::optional<TableColumns> shown;
         if (place) {
             shown = place->columns;

@@ -94,6 +94,7 @@ private:
         double height = 0;
         double width = -1;   // the column width it was laid out for
         bool valid = false;
+        bool rightToLeft = false;
     };
 
     double columnWidth() const;
@@ -106,8 +107,8 @@ private:
     void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
                      double untilY = -1);
     double laidOutBottom() const;
-    double layoutBlock(const class QTextBlock& block, double top);
-    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
+    double layoutBlock(const class QTextBlock& block, double top, bool rightToLeft);
+    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top, bool rightToLeft);
     double placeLinesRow(QTextLayout& layout, const class QTextBlock& block);
     double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
     double pushToPage(double y, double height, double top) const;

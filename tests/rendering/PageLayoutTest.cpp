@@ -359,3 +359,58 @@ TEST(PageLayout, AStrikeLineTakesItsOwnFainterColour)
     EXPECT_GT(markedRows(painted.image, x, int(rect.top()), int(rect.bottom())), 0);
     EXPECT_GT(darkest.lightness(), text.lightness() + 40) << darkest.name().toStdString();
 }
+
+TEST(PageLayout, AParagraphRunsInTheDirectionOfItsFirstStrongCharacter)
+{
+    const Painted painted = paint(QStringLiteral(
+        "## שלום עולם\n\n"
+        "هذه فقرة باللغة العربية.\n\n"
+        "2024: שנה טובה, good year.\n\n"
+        "Good year: שנה טובה.\n\n"
+        "- עניין ראשון\n\n"
+        "> اقتباس قصير\n"));
+    const double left = painted.layout().horizontalInset();
+    const double right = pageWidth - left;
+    struct Case {
+        const char* text;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"שלום עולם", true}, {"هذه فقرة", true}, {"2024: ", true}, {"Good year", false}, {"עניין", true},
+        {"اقتباس", true},
+    };
+    for (const Case& each : cases) {
+        const QTextBlock block = painted.block(QString::fromUtf8(each.text));
+        ASSERT_TRUE(block.isValid()) << each.text;
+        const QRectF text = block.layout()->lineAt(0).naturalTextRect().translated(block.layout()->position());
+        // The first line's indent: a list item's marker hangs into the item's indent.
+        const double indent = block.blockFormat().leftMargin() + block.blockFormat().textIndent();
+        if (each.rightToLeft) {
+            EXPECT_NEAR(text.right(), right - indent, 1) << each.text << ": starts at the right, after its indent";
+            EXPECT_GT(text.left(), left + indent + 50) << each.text;
+        } else {
+            EXPECT_NEAR(text.left(), left, 1) << each.text;
+        }
+    }
+
+    // The list marker stands right of its item, in the indent, where a
+    // left-to-right item has it on the left.
+    const QTextBlock item = painted.block(QStringLiteral("עניין"));
+    const QTextLine line = item.layout()->lineAt(0);
+    const double x = item.layout()->position().x();
+    const double markerStart = x + line.cursorToX(1);
+    const double markerEnd = x + line.cursorToX(2);
+    const double content = item.blockFormat().leftMargin();
+    EXPECT_GT(std::min(markerStart, markerEnd), right - content);
+    EXPECT_LE(std::max(markerStart, markerEnd), right);
+    EXPECT_NEAR(x + line.cursorToX(3), right - content, 1) << "the item's text starts at its indent";
+
+    // The quote's bar stands on the right.
+    const QTextBlock quote = painted.block(QStringLiteral("اقتباس"));
+    const BlockDecoration& decoration = *blockDecoration(quote);
+    ASSERT_EQ(decoration.bars.size(), 1u);
+    const int barX = int(right - decoration.bars[0] - decoration.zoom);
+    const int y = int(painted.lineRect(quote, 0).center().y());
+    EXPECT_FALSE(isBackground(painted.image, barX, y));
+    EXPECT_TRUE(isBackground(painted.image, int(left + decoration.bars[0] + decoration.zoom), y));
+}
