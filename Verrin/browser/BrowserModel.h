@@ -309,8 +309,9 @@ public:
     static URL homeURL(const Settings& settings);
 
     // Starting: loads `restored` (the page the window saved) when it is
-    // given, differs and has a shown scheme; else the waiting first address.
-    void start(const std::optional<URL>& restored);
+    // given, differs and has a shown scheme, opened where it was read to
+    // (`restoredOffset`); else the waiting first address.
+    void start(const std::optional<URL>& restored, int restoredOffset = 0);
 
     // Navigation. None of these throws; refusals are told through `alert`.
     void open(const URL& address, std::optional<Trail> trail, Arrival arrival);
