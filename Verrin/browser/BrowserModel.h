@@ -437,8 +437,11 @@ private:
     // The navigation takes effect: saves the state left, runs its own
     // change and shows the target as loading.
     void commitNavigation(const Action& onCommit, const URL& target);
-    static QCoro::Task<> offerToOpenElsewhere(
-        QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage);
+    // After an address was handed to another application: whether the window
+    // goes back to the page it showed before (it shows the failure page then).
+    enum class AfterHandOver { returnToPrevious, stay };
+    static QCoro::Task<> offerToOpenElsewhere(QPointer<BrowserModel> model, URL address, QString contentType,
+        bool fromRemotePage, AfterHandOver after);
     void runHeldClick();
     void restoreBeforeClick();
     void settleShownPage();
