@@ -73,7 +73,8 @@ void BrowserModel::start(const std::optional<URL>& restored, int restoredOffset)
     if (!target)
         return;
     setPendingStart(std::nullopt);
-    const std::optional<int> offset = target == restored && restoredOffset > 0 ? std::optional(restoredOffset) : std::nullopt;
+    const std::optional<int> offset
+        = target == restored && restoredOffset > 0 ? std::optional(restoredOffset) : std::nullopt;
     navigate(*target, PageRequest::Reload::no, offset, UseKept::no, Arrival::returning);
 }
 

@@ -49,6 +49,22 @@ size_t cellAt(const TableRow& row, int offset)
     return cell;
 }
 
+// Whether `block` is a row of the table of `geometry`.
+bool isRowOf(const QTextBlock& block, const TableGeometry* geometry)
+{
+    const TableRow* row = block.isValid() ? tableRow(block) : nullptr;
+    return row && row->geometry.get() == geometry;
+}
+
+// The first row of the table whose row `block` is.
+QTextBlock firstRow(QTextBlock block)
+{
+    const TableGeometry* geometry = tableRow(block)->geometry.get();
+    while (isRowOf(block.previous(), geometry))
+        block = block.previous();
+    return block;
+}
+
 // A paragraph runs right to left when its first strong character does
 // (Unicode's paragraph rule). Code keeps its own left-to-right order, and
 // table rows and floated pictures keep their places.
@@ -487,13 +503,9 @@ bool PageLayout::scrollTableAt(const QPointF& point, double dx)
     if (shift == 0)
         return true;
     // Only the cells move: every line of the table's rows, by the same amount.
-    QTextBlock first = block;
-    while (first.previous().isValid() && tableRow(first.previous()) && tableRow(first.previous())->geometry.get() == geometry)
-        first = first.previous();
     double top = INFINITY;
     double bottom = -INFINITY;
-    for (QTextBlock each = first; each.isValid() && tableRow(each) && tableRow(each)->geometry.get() == geometry;
-         each = each.next()) {
+    for (QTextBlock each = firstRow(block); isRowOf(each, geometry); each = each.next()) {
         QTextLayout& layout = *each.layout();
         for (int i = 0; i < layout.lineCount(); ++i) {
             QTextLine line = layout.lineAt(i);
@@ -587,13 +599,9 @@ void PageLayout::remeasureTable(const QTextBlock& block, int position, double ch
     m_rowNatural.insert(&row, std::move(natural));
 
     // The table's rows stand together; its columns take the widest cells again.
-    QTextBlock first = block;
-    while (first.previous().isValid() && tableRow(first.previous())
-           && tableRow(first.previous())->geometry == row.geometry)
-        first = first.previous();
+    const QTextBlock first = firstRow(block);
     std::vector<double> columnNatural(original.natural.size(), 0);
-    for (QTextBlock each = first; each.isValid() && tableRow(each) && tableRow(each)->geometry == row.geometry;
-         each = each.next()) {
+    for (QTextBlock each = first; isRowOf(each, &original); each = each.next()) {
         const std::vector<double>& widths = cellNatural(*tableRow(each));
         for (size_t c = 0; c < columnNatural.size() && c < widths.size(); ++c)
             columnNatural[c] = std::max(columnNatural[c], widths[c]);

@@ -8,9 +8,9 @@
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -22,17 +22,6 @@ namespace verrin {
 namespace {
 
 using test::address;
-
-QByteArray png(int width, int height, QColor color)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString longText()
 {
@@ -55,7 +44,8 @@ struct PictureSite {
         QByteArray page = "# Pictures\n\n";
         for (int i = 1; i <= 6; ++i) {
             const QByteArray path = "/p" + QByteArray::number(i) + ".png";
-            test::Answer answer = test::textAnswer(png(160 + 30 * i, 90 + 10 * i, QColor::fromHsv(i * 50, 200, 200)), "image/png");
+            const QColor color = QColor::fromHsv(i * 50, 200, 200);
+            test::Answer answer = test::textAnswer(test::pngBytes(160 + 30 * i, 90 + 10 * i, color), "image/png");
             if (i == 2 || i == 5)
                 answer.status = 404;
             answer.delay = std::chrono::milliseconds(40 * i);

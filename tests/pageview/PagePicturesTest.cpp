@@ -5,10 +5,10 @@
 #include "Verrin/rendering/ImageCache.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -20,17 +20,6 @@ using namespace verrin::test;
 
 namespace {
 
-QByteArray png(int width, int height, QColor color)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Six pictures, two of them missing, arriving one after another.
 QList<Route> pictureRoutes()
 {
@@ -38,7 +27,7 @@ QList<Route> pictureRoutes()
     for (int i = 1; i <= 6; ++i) {
         Route route;
         route.path = "/p" + QByteArray::number(i) + ".png";
-        route.answer = textAnswer(png(200 + 40 * i, 120 + 10 * i, QColor::fromHsv(i * 50, 200, 200)), "image/png");
+        route.answer = textAnswer(pngBytes(200 + 40 * i, 120 + 10 * i, QColor::fromHsv(i * 50, 200, 200)), "image/png");
         if (i == 2 || i == 5)
             route.answer.status = 404;
         route.answer.delay = std::chrono::milliseconds(30 * i);
