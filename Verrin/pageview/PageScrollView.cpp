@@ -88,6 +88,9 @@ bool PageScrollView::handleWheel(QWheelEvent& event)
 {
     if (!onRefresh || m_refreshing)
         return false;
+    // A sideways wheel (or Shift and the wheel) scrolls tables, never pulls.
+    if ((event.modifiers() & Qt::ShiftModifier) || std::abs(event.angleDelta().x()) > std::abs(event.angleDelta().y()))
+        return false;
     const QScrollBar& bar = *m_area.verticalScrollBar();
     const double delta = !event.pixelDelta().isNull() ? event.pixelDelta().y() : event.angleDelta().y() / 4.0;
     const bool atTop = bar.value() <= bar.minimum();

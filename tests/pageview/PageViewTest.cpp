@@ -284,6 +284,13 @@ TEST(PageScrollView, PullingPastTheTopArmsAndReleasingReloads)
     wheel(viewport, 69, Qt::ScrollBegin);
     wheel(viewport, 0, Qt::ScrollEnd);
     EXPECT_EQ(host.reloads, 1);
+
+    // With Shift the wheel goes sideways, to tables: it pulls nothing.
+    QWheelEvent sideways(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(0, 80), QPoint(0, 320),
+                         Qt::NoButton, Qt::ShiftModifier, Qt::ScrollBegin, false);
+    QApplication::sendEvent(&viewport, &sideways);
+    EXPECT_FALSE(scroll.isArmed());
+    EXPECT_EQ(scroll.wheelOpacity(), 0);
 }
 
 TEST(PageScrollView, AWheelWithoutPhasesEndsItsGestureWhenIdle)
