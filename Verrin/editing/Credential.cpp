@@ -11,7 +11,7 @@ namespace {
 
 const QDateTime& referenceDate()
 {
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return date;
 }
 
