@@ -102,8 +102,10 @@ QCoro::Task<AuthManager::Fetched> AuthManager::fetchJSON(URL address)
 QCoro::Task<Discovery> AuthManager::discover(QString originKey, std::optional<URL> resourceMetadata)
 {
     const auto known = m_discovered.constFind(originKey);
-    if (known != m_discovered.constEnd() && (known->offersSignIn() || !resourceMetadata))
-        co_return *known;
+    if (known != m_discovered.constEnd() && (known->offersSignIn() || !resourceMetadata)) {
+        Discovery cached = *known;
+        co_return cached;
+    }
     std::shared_ptr<SharedResult<Discovery>> shared = m_inflight.value(originKey);
     if (!shared) {
         shared = std::make_shared<SharedResult<Discovery>>();
@@ -127,7 +129,9 @@ QCoro::Task<> AuthManager::runDiscovery(QPointer<AuthManager> self, QString orig
 {
     Discovery discovery = co_await self->discoverServer(originKey, resourceMetadata);
     if (self) {
-        if (discovery.kind != Discovery::Kind::unreachable && self->m_discovered.value(originKey) != discovery) {
+        const auto known = self->m_discovered.constFind(originKey);
+        const bool changed = known == self->m_discovered.constEnd() || *known != discovery;
+        if (discovery.kind != Discovery::Kind::unreachable && changed) {
             self->m_discovered.insert(originKey, discovery);
             Q_EMIT self->discoveredChanged();
         }

@@ -42,13 +42,15 @@ struct SharedResult {
     }
 };
 
-// The value of `shared` once it is there.
+// The value of `shared` once it is there, copied for each caller. (QCoro
+// moves from an lvalue handed to co_return, so only copies are returned.)
 template<typename T>
 QCoro::Task<T> awaitShared(std::shared_ptr<SharedResult<T>> shared)
 {
     if (!shared->completion.isDone())
         co_await qCoro(&shared->completion, &Completion::done);
-    co_return *shared->value;
+    T value = *shared->value;
+    co_return value;
 }
 
 }  // namespace verrin

@@ -54,9 +54,8 @@ TEST(OAuthEncoding, VerifiersAndChallenges)
     EXPECT_EQ(state->size(), 22);
     EXPECT_TRUE(alphabet.match(*verifier).hasMatch());
     EXPECT_NE(makeVerifier(32), verifier);
-    // The example of RFC 7636, appendix B.
-    EXPECT_EQ(codeChallenge(u"dBjftJeZ4CVP-mJ92K27uhbUJU1p1r_wW1gFWFOEjXk"_qs),
-        u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_qs);
+    // SHA-256 of "abc" (FIPS 180-2), URL-safe and unpadded.
+    EXPECT_EQ(codeChallenge(u"abc"_qs), u"ungWv48Bz-pBQUDeXa4iI7ADYaOWF3qctBD_YfIAFa0"_qs);
 }
 
 TEST(ServerMetadata, DocumentsAndSecureAddresses)

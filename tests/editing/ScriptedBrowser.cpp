@@ -19,16 +19,18 @@ bool ScriptedBrowser::open(const URL& address)
     if (m_ssl)
         request.setSslConfiguration(*m_ssl);
     QNetworkReply* reply = m_manager.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-        reply->deleteLater();
-        std::optional<URL> callback = URL::parse(QString::fromUtf8(reply->rawHeader("Location")));
-        if (!callback || !deliver)
-            return;
-        if (rewrite)
-            callback = rewrite(*callback);
-        for (int count = 0; count < deliveries; ++count)
-            deliver(*callback);
-    });
+    // What happens to the answer is decided now, as a browser's tab is.
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+        [reply, deliver = deliver, rewrite = rewrite, deliveries = deliveries] {
+            reply->deleteLater();
+            std::optional<URL> callback = URL::parse(QString::fromUtf8(reply->rawHeader("Location")));
+            if (!callback || !deliver)
+                return;
+            if (rewrite)
+                callback = rewrite(*callback);
+            for (int count = 0; count < deliveries; ++count)
+                deliver(*callback);
+        });
     return true;
 }
 

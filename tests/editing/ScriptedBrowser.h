@@ -24,6 +24,7 @@ public:
     bool open(const URL& address) override;
 
     std::function<void(const URL&)> deliver;
+    // What an opened page does with its answer is fixed when it opens.
     // Changes the callback before it is delivered (a forged state).
     std::function<URL(URL)> rewrite;
     // How many times the callback is delivered.

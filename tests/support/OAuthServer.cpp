@@ -161,13 +161,13 @@ Answer OAuthServer::page(const HttpRequest& request) const
     const QString token = QString::fromUtf8(authorization.startsWith("Bearer ") ? authorization.sliced(7) : QByteArray());
     if (!token.isEmpty() && accessTokens.contains(token)) {
         Answer answer = textAnswer(privateText);
-        answer.headers.append({"Allow", "GET, PUT"});
+        answer.headers.append(std::pair<QByteArray, QByteArray>("Allow", "GET, PUT"));
         return answer;
     }
     Answer refused = textAnswer("# Sign in\n\nThis page is private.\n");
     refused.status = 401;
-    refused.headers.append({"WWW-Authenticate",
-        "Bearer resource_metadata=\"" + address(u"/.well-known/oauth-protected-resource"_qs).toUtf8() + "\""});
+    refused.headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate",
+        "Bearer resource_metadata=\"" + address(u"/.well-known/oauth-protected-resource"_qs).toUtf8() + "\""));
     return refused;
 }
 
