@@ -1,5 +1,7 @@
 #include "Verrin/editing/AuthManager.h"
 
+#include "Verrin/editing/JSONFields.h"
+
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/loading/RequestError.h"
 #include "base/ApplicationDataFolder.h"
@@ -22,17 +24,6 @@ namespace {
 bool isRefusal(const AuthError& error)
 {
     return error.kind() == AuthError::Kind::tokenEndpoint && error.status() >= 400 && error.status() < 500;
-}
-
-bool readOptionalText(const QJsonObject& object, QLatin1StringView name, std::optional<QString>& into)
-{
-    const QJsonValue value = object.value(name);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    into = value.toString();
-    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Verrin/editing/Credential.h"
 
+#include "Verrin/editing/JSONFields.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -18,18 +20,6 @@ const QDateTime& referenceDate()
 // A stored expiry past this is no date a server meant: it keeps the
 // conversion to milliseconds far from overflowing.
 constexpr double maxStoredSeconds = 1e11;
-
-// Reads an optional text member: absent is fine, another type is not.
-bool readText(const QJsonObject& object, QLatin1StringView name, std::optional<QString>& into)
-{
-    const QJsonValue value = object.value(name);
-    if (value.isUndefined())
-        return true;
-    if (!value.isString())
-        return false;
-    into = value.toString();
-    return true;
-}
 
 }  // namespace
 
@@ -68,8 +58,8 @@ std::optional<Credential> Credential::fromJSON(const QJsonObject& object)
     credential.accessToken = access.toString();
     credential.clientID = client.toString();
     credential.tokenEndpoint = *tokenEndpoint;
-    if (!readText(object, QLatin1StringView("refreshToken"), credential.refreshToken)
-        || !readText(object, QLatin1StringView("user"), credential.user))
+    if (!readOptionalText(object, QLatin1StringView("refreshToken"), credential.refreshToken)
+        || !readOptionalText(object, QLatin1StringView("user"), credential.user))
         return std::nullopt;
     const QJsonValue expires = object.value(QLatin1StringView("expiresAt"));
     if (!expires.isUndefined()) {

@@ -64,6 +64,14 @@ struct ServiceUnref {
 };
 using Service = std::unique_ptr<SecretService, ServiceUnref>;
 
+// The attributes of the item of one origin.
+HashTable originAttributes(const QString& originKey)
+{
+    const QByteArray origin = originKey.toUtf8();
+    return HashTable(secret_attributes_build(
+        credentialSchema(), "application", SecretServiceStore::applicationID, "origin", origin.constData(), nullptr));
+}
+
 }  // namespace
 
 std::optional<QMap<QString, QByteArray>> SecretServiceStore::readAll()
@@ -101,10 +109,8 @@ bool SecretServiceStore::write(const QString& originKey, const QByteArray& secre
     const Service service(openService());
     if (!service)
         return false;
-    const QByteArray origin = originKey.toUtf8();
-    const HashTable attributes(
-        secret_attributes_build(credentialSchema(), "application", applicationID, "origin", origin.constData(), nullptr));
-    const QByteArray label = "Verrin sign-in for " + origin;
+    const HashTable attributes = originAttributes(originKey);
+    const QByteArray label = "Verrin sign-in for " + originKey.toUtf8();
     const Value value(secret_value_new(secret.constData(), secret.size(), "application/json"));
     GError* raw = nullptr;
     const gboolean stored = secret_service_store_sync(service.get(), credentialSchema(), attributes.get(),
@@ -118,9 +124,7 @@ bool SecretServiceStore::remove(const QString& originKey)
     const Service service(openService());
     if (!service)
         return false;
-    const QByteArray origin = originKey.toUtf8();
-    const HashTable attributes(
-        secret_attributes_build(credentialSchema(), "application", applicationID, "origin", origin.constData(), nullptr));
+    const HashTable attributes = originAttributes(originKey);
     GError* raw = nullptr;
     secret_service_clear_sync(service.get(), credentialSchema(), attributes.get(), nullptr, &raw);
     const Error error(raw);
