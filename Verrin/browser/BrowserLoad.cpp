@@ -103,10 +103,13 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
     }
     PreparedPage& prepared = result->prepared;
     if (prepared.page.webPageTitle && arrival == Arrival::link) {
-        // A web page reached by a link opens where web pages open.
+        // A web page reached by a link (its card's own link among them) is
+        // offered to the web browser; the window stays where it was.
         model->restoreBeforeClick();
-        if (model->m_host)
-            model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
+        const bool fromRemotePage = model->m_page && model->m_page->url.scheme != u"file";
+        URL webPage = prepared.page.htmlPage.value_or(prepared.page.url);
+        QString contentType = u"text/html"_qs;
+        offerToOpenElsewhere(model, std::move(webPage), std::move(contentType), fromRemotePage, AfterHandOver::stay);
         co_return;
     }
     model->m_services.launch->mark(u"page shown"_qs);
@@ -300,11 +303,11 @@ void BrowserModel::showFailure(const URL& address, const std::exception_ptr& err
     setPhase(Phase::failed(description));
     setAccess({});
     if (const std::optional<QString> contentType = unshownContentType(error))
-        offerToOpenElsewhere(this, address, *contentType, fromRemotePage);
+        offerToOpenElsewhere(this, address, *contentType, fromRemotePage, AfterHandOver::returnToPrevious);
 }
 
 QCoro::Task<> BrowserModel::offerToOpenElsewhere(
-    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage)
+    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage, AfterHandOver after)
 {
     ElsewhereDesktop* desktop = model->m_host ? model->m_host->elsewhereDesktop() : nullptr;
     if (!desktop)
@@ -313,7 +316,7 @@ QCoro::Task<> BrowserModel::offerToOpenElsewhere(
     const bool handedOver
         = co_await offerElsewhere(std::move(address), std::move(contentType), source, *desktop,
             *model->m_services.settings, QPointer<QObject>(model.data()));
-    if (handedOver && model)
+    if (handedOver && model && after == AfterHandOver::returnToPrevious)
         model->returnToPrevious();
 }
 

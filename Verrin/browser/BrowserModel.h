@@ -311,8 +311,9 @@ public:
     static URL homeURL(const Settings& settings);
 
     // Starting: loads `restored` (the page the window saved) when it is
-    // given, differs and has a shown scheme; else the waiting first address.
-    void start(const std::optional<URL>& restored);
+    // given, differs and has a shown scheme, opened where it was read to
+    // (`restoredOffset`); else the waiting first address.
+    void start(const std::optional<URL>& restored, int restoredOffset = 0);
 
     // Navigation. None of these throws; refusals are told through `alert`.
     void open(const URL& address, std::optional<Trail> trail, Arrival arrival);
@@ -451,8 +452,11 @@ private:
     // The navigation takes effect: saves the state left, runs its own
     // change and shows the target as loading.
     void commitNavigation(const Action& onCommit, const URL& target);
-    static QCoro::Task<> offerToOpenElsewhere(
-        QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage);
+    // After an address was handed to another application: whether the window
+    // goes back to the page it showed before (it shows the failure page then).
+    enum class AfterHandOver { returnToPrevious, stay };
+    static QCoro::Task<> offerToOpenElsewhere(QPointer<BrowserModel> model, URL address, QString contentType,
+        bool fromRemotePage, AfterHandOver after);
     void runHeldClick();
     void restoreBeforeClick();
     void settleShownPage();
