@@ -18,6 +18,8 @@
 #include "tests/support/AsyncTest.h"
 #include "tests/support/OAuthServer.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace verrin {
@@ -107,6 +109,8 @@ TEST(SignInEndToEnd, AProtectedPageSignsInThroughTheBrowserAndOutFromTheMenu)
     ASSERT_TRUE(test::waitUntil([&] { return model.access().kind == Kind::signInAvailable; }));
     for (BrowserTab* tab : registry.tabs())
         test::waitForLoad(tab->model());
+    // The reload's held click and the transfers ended on the way finish.
+    QTest::qWait(300);
 }
 
 }  // namespace
