@@ -183,6 +183,7 @@ void BrowserTab::connectModel()
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
+    connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
     connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
@@ -400,6 +401,17 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+void BrowserTab::bringToFront()
+{
+    BrowserWindow* window = browserWindow();
+    if (!window)
+        return;
+    window->setCurrentTab(this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace verrin

@@ -331,6 +331,12 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Signs in to the site of the page shown, through the sign-in service;
+    // success reloads the page, failure shows an alert (a cancelled sign-in
+    // shows nothing). Either way the window comes to the front again.
+    QCoro::Task<> signIn();
+    // Signs out of the site of the page shown and reloads it.
+    void signOut();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
     void prepareFetch(const URL& address);
@@ -457,6 +463,9 @@ private:
     void afterLoad(const LoadedPage& page);
     void finishPendingEdit(const LoadedPage& page);
     void updateAccess();
+    // The discovery step of updateAccess: `signInAvailable` or `none` once
+    // the service answers, unless another page of another origin came.
+    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
     void lookUpSiteFiles(const LoadedPage& page);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
     // Appends the page to the kept pages, dropping the oldest past the bound.
