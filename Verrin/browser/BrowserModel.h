@@ -19,6 +19,7 @@
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
+#include "Verrin/editing/Publication.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
 
@@ -139,22 +140,8 @@ public:
         bool operator==(const History&) const = default;
     };
 
-    // One publishing of a page's changed text.
-    struct Publication {
-        URL url;      // where the text was written
-        URL pageURL;  // the page as shown
-        QString title;
-        QString previous;
-        QString published;
-        QDateTime date;
-
-        // The date as seconds since 1 January 2001, 00:00 UTC.
-        QJsonObject toJSON() const;
-        static std::optional<Publication> fromJSON(const QJsonObject& object);
-        bool operator==(const Publication&) const = default;
-    };
-
-    enum class PublicationChange { undo, redo };
+    using Publication = verrin::Publication;
+    using PublicationChange = verrin::PublicationChange;
 
     // How a navigation came about: a followed link, an address the user
     // typed or picked, or a reload or step through the lists.
