@@ -318,6 +318,11 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Reads a local page again, at the same place, when its file changed on
+    // disk since it was shown (the application calls it when it becomes
+    // active); a page being edited or loaded is left alone: its save will
+    // find the change.
+    void checkLocalFile();
     // Signs in to the site of the page shown, through the sign-in service;
     // success reloads the page, failure shows an alert (a cancelled sign-in
     // shows nothing). Either way the window comes to the front again.
