@@ -31,13 +31,14 @@ struct StoredVersion {
 };
 
 // The versions in `folder`, oldest first.
-QList<StoredVersion> storedVersions(const QByteArray& folder)
+QList<StoredVersion> storedVersions(const QByteArray& folder, int maxVersions)
 {
     QList<StoredVersion> found;
     qsizetype more = 0;
     QList<QByteArray> names;
     try {
-        names = folderEntries(folder, FileVersionStore::maxVersions * 4, &more);
+        // A few more than are kept: a version written while another was dropped.
+        names = folderEntries(folder, qsizetype(maxVersions) * 4 + 8, &more);
     } catch (const LocalFileError&) {
         return found;
     }
@@ -77,7 +78,7 @@ size_t qHash(const FileVersion& version, size_t seed)
     return qHashMulti(seed, version.url, version.date ? version.date->toMSecsSinceEpoch() : -1);
 }
 
-FileVersionStore::FileVersionStore(QString folder) : m_folder(std::move(folder)) {}
+FileVersionStore::FileVersionStore(QString folder, Limits limits) : m_folder(std::move(folder)), m_limits(limits) {}
 
 FileVersionStore& FileVersionStore::standard()
 {
@@ -95,11 +96,11 @@ std::optional<URL> FileVersionStore::keep(const QByteArray& path)
     const QMutexLocker lock(&m_mutex);
     const std::optional<QByteArray> resolved = resolvedPath(path);
     const std::optional<FileStatus> status = resolved ? fileStatus(*resolved) : std::nullopt;
-    if (!status || !status->isFile || status->size > maxBytes)
+    if (!status || !status->isFile || status->size > m_limits.bytes)
         return std::nullopt;
     QByteArray contents;
     try {
-        contents = readLocalFile(*resolved, maxBytes);
+        contents = readLocalFile(*resolved, m_limits.bytes);
     } catch (const LocalFileError&) {
         return std::nullopt;
     }
@@ -112,7 +113,7 @@ std::optional<URL> FileVersionStore::keep(const QByteArray& path)
     if (!fileStatus(pathFile) && writeAtomically(*resolved, QFile::decodeName(pathFile)))
         return std::nullopt;
 
-    QList<StoredVersion> stored = storedVersions(folder);
+    QList<StoredVersion> stored = storedVersions(folder, m_limits.versions);
     const qint64 number = stored.isEmpty() ? 1 : stored.last().number + 1;
     const QByteArray versionPath = folder + '/' + versionName(number, *resolved);
     if (writeAtomically(contents, QFile::decodeName(versionPath)))
@@ -128,7 +129,7 @@ std::optional<URL> FileVersionStore::keep(const QByteArray& path)
     for (const StoredVersion& version : stored)
         total += version.status.size;
     // The newest fits by itself, so the oldest go until it is within bounds.
-    while (stored.size() > maxVersions || total > maxBytes) {
+    while (stored.size() > m_limits.versions || total > m_limits.bytes) {
         total -= stored.first().status.size;
         ::unlink(stored.first().path.constData());
         stored.removeFirst();
@@ -152,7 +153,7 @@ QList<FileVersion> FileVersionStore::versions(const URL& address) const
     if (!resolved)
         return {};
     QList<FileVersion> versions;
-    const QList<StoredVersion> stored = storedVersions(folderOf(*resolved));
+    const QList<StoredVersion> stored = storedVersions(folderOf(*resolved), m_limits.versions);
     for (auto version = stored.crbegin(); version != stored.crend(); ++version) {
         versions.append({fileAddress(version->path),
             QDateTime::fromMSecsSinceEpoch(version->status.modified / 1'000'000, QTimeZone::utc())});

@@ -12,9 +12,9 @@
 //
 // where <key> is the SHA-256 of that resolved path in hexadecimal. Each
 // version file (0600) holds the bytes the file held, with the modification
-// time the file had; its number orders the versions. Per file at most
-// `maxVersions` versions and `maxBytes` in all are kept, the oldest dropped
-// first; a file larger than `maxBytes` gets no version.
+// time the file had; its number orders the versions. Per file at most 20
+// versions and 64 MiB in all are kept (Limits), the oldest dropped
+// first; a file larger than that gets no version.
 
 #include "base/URL.h"
 
@@ -39,12 +39,19 @@ struct FileVersion {
 
 size_t qHash(const FileVersion& version, size_t seed = 0);
 
+// What is kept per file: old contents are worth keeping, but not more of
+// them than the user will look through, nor more space than a few large
+// files take.
+struct FileVersionLimits {
+    int versions = 20;
+    qint64 bytes = 64 * 1024 * 1024;
+};
+
 class FileVersionStore {
 public:
-    static constexpr int maxVersions = 20;
-    static constexpr qint64 maxBytes = 64 * 1024 * 1024;
+    using Limits = FileVersionLimits;
 
-    explicit FileVersionStore(QString folder);
+    explicit FileVersionStore(QString folder, Limits limits = {});
     FileVersionStore(const FileVersionStore&) = delete;
     FileVersionStore& operator=(const FileVersionStore&) = delete;
 
@@ -67,6 +74,7 @@ private:
     QByteArray folderOf(const QByteArray& resolved) const;
 
     QString m_folder;
+    Limits m_limits;
     mutable QMutex m_mutex;
 };
 
