@@ -7,9 +7,11 @@
 #include "base/UnicodeText.h"
 #include "markdown/FrontMatter.h"
 
-#include <QCollator>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QStringDecoder>
+
+#include <unicode/ucol.h>
 
 #include <algorithm>
 
@@ -45,20 +47,63 @@ QString baseName(const QString& name)
     return dot <= 0 ? name : name.first(dot);
 }
 
-// The order of the desktop's file manager: letters without regard to case,
-// numbers by their value; equal names by their bytes.
+// A sort key in the order of the desktop's file manager: letters without
+// regard to case, numbers by their value, in the user's language (the root
+// order for the "C" locale, which knows none of this).
+class FileManagerOrder {
+public:
+    FileManagerOrder()
+    {
+        const QString name = QLocale().name();
+        const QByteArray locale = name == u"C" ? QByteArray() : name.toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open(locale.constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setStrength(m_collator, UCOL_SECONDARY);
+    }
+    FileManagerOrder(const FileManagerOrder&) = delete;
+    FileManagerOrder& operator=(const FileManagerOrder&) = delete;
+    ~FileManagerOrder()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+
+    QByteArray key(const QString& text) const
+    {
+        if (!m_collator)
+            return text.toUtf8();
+        const auto* characters = reinterpret_cast<const UChar*>(text.utf16());
+        QByteArray key(int(text.size()) * 4 + 16, Qt::Uninitialized);
+        for (;;) {
+            const int32_t length = ucol_getSortKey(m_collator, characters, int32_t(text.size()),
+                reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+            if (length <= key.size()) {
+                key.resize(std::max(length, 1) - 1);  // without the final zero
+                return key;
+            }
+            key.resize(length);
+        }
+    }
+
+private:
+    UCollator* m_collator = nullptr;
+};
+
+// Sorts in the file manager's order; equal names by their bytes.
 void sortLikeFileManager(QList<Entry>& entries)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    const FileManagerOrder order;
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
     keys.reserve(size_t(entries.size()));
     for (qsizetype i = 0; i < entries.size(); ++i)
-        keys.emplace_back(collator.sortKey(entries[i].shown), i);
+        keys.emplace_back(order.key(entries[i].shown), i);
     std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first);
-        return order != 0 ? order < 0 : entries[a.second].name < entries[b.second].name;
+        return a.first != b.first ? a.first < b.first : entries[a.second].name < entries[b.second].name;
     });
     QList<Entry> sorted;
     sorted.reserve(entries.size());
