@@ -47,7 +47,10 @@ bool startsWith(const QList<QByteArray>& path, const QList<QByteArray>& prefix)
 QList<FilePlace> filePlaces()
 {
     QList<FilePlace> places;
-    const std::optional<FilePlace> home = placeAt(QDir::homePath(), QCoreApplication::translate("FilePlaces", "Home"));
+    std::optional<FilePlace> home = placeAt(QDir::homePath(), QCoreApplication::translate("FilePlaces", "Home"));
+    // A home folder that is the root (a system account's) would claim every file.
+    if (home && home->folder.path == u"/")
+        home.reset();
     if (home)
         places.append(*home);
     const QString documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
