@@ -81,8 +81,18 @@ TEST(FilePlaces, APlacePathNamesItsFile)
 
 TEST(FilePlaces, ThisUsersPlacesBeginWithTheHomeFolder)
 {
+    TempFolder home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
     const QList<FilePlace> places = filePlaces();
+    // A system account's home folder, the root, is no place.
+    qputenv("HOME", "/");
+    const QList<FilePlace> rootHome = filePlaces();
+    qputenv("HOME", oldHome);
     ASSERT_FALSE(places.isEmpty());
     EXPECT_EQ(places[0].names, QStringList{u"Home"_qs});
-    EXPECT_EQ(localPath(places[0].folder), *resolvedPath(QFile::encodeName(QDir::homePath())) + '/');
+    EXPECT_EQ(localPath(places[0].folder), *resolvedPath(QFile::encodeName(home.path())) + '/');
+    EXPECT_TRUE(std::none_of(rootHome.begin(), rootHome.end(), [](const FilePlace& place) {
+        return place.names == QStringList{u"Home"_qs};
+    }));
 }
