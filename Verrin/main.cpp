@@ -6,6 +6,7 @@
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/SiteIconHistory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     std::optional<verrin::SessionFile> session;
     if (verrin::restoresWindows())
         session.emplace();
-    verrin::BrowserServices services = verrin::BrowserServices::standard();
+    verrin::BrowserServices services = verrin::programServices();
     services.launch = &verrin::processLaunchTrace();
     verrin::BrowserApplication browser(std::move(session), instance, services);
     browser.start(addresses);

@@ -1,5 +1,6 @@
 #include "Verrin/app/WindowRegistry.h"
 
+#include "Verrin/app/BookmarkFileCommands.h"
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
@@ -37,6 +38,11 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     , m_services(BrowserServices::completed(std::move(services)))
     , m_router(*m_services.settings, [this](Command command) { applicationCommand(command); })
 {
+    if (!m_services.bookmarks)
+        m_services.bookmarks = &BookmarkStore::shared();
+    const auto noteFavorites = [this] { m_router.setHasFavorites(!m_services.bookmarks->favorites().empty()); };
+    connect(m_services.bookmarks, &BookmarkStore::itemsChanged, this, noteFavorites);
+    noteFavorites();
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowRegistry::saveSession);
@@ -335,6 +341,8 @@ void WindowRegistry::applicationCommand(Command command)
             openInNewWindow(*chosen);
         break;
     case Command::quit: quit(); break;
+    case Command::importBookmarks: importBookmarks(nullptr, *m_services.bookmarks, nullptr); break;
+    case Command::showBookmarksFile: showBookmarksFile(*m_services.bookmarks); break;
     default: break;
     }
 }

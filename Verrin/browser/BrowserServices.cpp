@@ -9,8 +9,10 @@
 
 namespace verrin {
 
-// FIXME: visits are recorded and icons collected once the history service exists.
+// FIXME: visits are recorded once the history service exists.
 void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
+// Icons are collected by the program's own service (SiteIconHistory in the
+// application); without it, none are.
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
 // FIXME: the site settings file and tables of contents are read once the

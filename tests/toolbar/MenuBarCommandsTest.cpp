@@ -23,6 +23,8 @@ public:
 
     BrowserState commandState() const override { return state; }
     void perform(Command command) override { performed.push_back(command); }
+    void openAddress(const URL& address) override { opened.push_back(address); }
+    std::vector<URL> opened;
     void change(BrowserState next)
     {
         state = std::move(next);
