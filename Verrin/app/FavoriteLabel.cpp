@@ -146,7 +146,10 @@ QIcon fileIcon(const URL& address)
     if (icons.size() > maxFileIcons)
         icons.clear();
     const QString path = QUrl::fromPercentEncoding(address.path.toUtf8());
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    // A desktop without an icon theme knows no icon for the file's type.
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     icons.insert(key, icon);
     return icon;
 }

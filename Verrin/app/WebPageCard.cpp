@@ -115,7 +115,6 @@ WebPageCard::WebPageCard(BrowserModel& model, Favicons* icons, ElsewhereDesktop&
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    m_column->setMaximumWidth(columnWidth);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -185,6 +184,8 @@ void WebPageCard::setPage(const LoadedPage& page, const QString& title)
     m_site->setText(site.value_or(QString()));
     m_site->setVisible(site.has_value());
     m_open->setText(openInBrowserLabel());
+    // A large button: room around its label.
+    m_open->setMinimumWidth(m_open->fontMetrics().horizontalAdvance(m_open->text()) + 48);
     m_feed->setVisible(!page.feeds.isEmpty());
     arrangeButtons();
 }
@@ -231,11 +232,14 @@ bool WebPageCard::showsSiteIcon() const
 
 void WebPageCard::arrangeButtons()
 {
+    // The column takes the card's width, up to its own, so that text wraps
+    // only where it must.
+    const int columnShown = std::max(0, std::min(columnWidth, width() - 2 * margin));
+    m_column->setFixedWidth(columnShown);
     int rowWidth = m_copy->sizeHint().width();
     if (!m_feed->isHidden())
         rowWidth += rowSpacing + m_feed->sizeHint().width();
-    const int available = std::min(columnWidth, width() - 2 * margin);
-    const bool row = rowWidth <= available;
+    const bool row = rowWidth <= columnShown;
     m_buttons->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_buttons->setSpacing(row ? rowSpacing : columnSpacing);
 }
