@@ -32,6 +32,18 @@ URL address(const char* text)
     return *URL::parse(QString::fromUtf8(text));
 }
 
+// The icon addresses a page declares; absent ones left out.
+IconLinks declared(std::optional<URL> touch, std::optional<URL> icon = {}, std::optional<URL> shortcut = {},
+    std::optional<URL> tile = {})
+{
+    IconLinks links;
+    links.touch = std::move(touch);
+    links.icon = std::move(icon);
+    links.shortcut = std::move(shortcut);
+    links.tile = std::move(tile);
+    return links;
+}
+
 test::Answer image(const QByteArray& bytes, const QByteArray& type = "image/png")
 {
     test::Answer answer;
@@ -162,7 +174,10 @@ TEST(SiteIcons, PicturesChosenAndRefused)
     EXPECT_FALSE(bestFrame(test::declaredPNG(100'000, 100'000)));
     EXPECT_FALSE(iconThumbnail(test::declaredPNG(100'000, 100'000), 0));
     EXPECT_TRUE(bestFrame(test::pngFile(2000, 2000)));
-    // The cache holds PNG files only.
+    // JPEG and WebP serve as well; the cache holds PNG files only.
+    EXPECT_EQ(iconThumbnail(test::imageFile(32, 32, "jpeg"), 0)->image.size(), QSize(32, 32));
+    EXPECT_EQ(iconThumbnail(test::imageFile(180, 180, "webp"), 128)->image.size(), QSize(64, 64));
+    EXPECT_FALSE(readCachedIcon(test::imageFile(32, 32, "jpeg")));
     EXPECT_FALSE(readCachedIcon(ico));
     EXPECT_FALSE(bestFrame("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
 }
@@ -173,7 +188,7 @@ TEST(SiteIcons, ADeclaredIconIsFetchedOnceAndCachedForLaterRuns)
     rig.plainA.setRoutes({get("/touch.png", image(test::pngFile(180, 180)))});
     rig.icons->setCollectsFromPages(true);
     QSignalSpy changes(rig.icons.get(), &Favicons::iconsChanged);
-    rig.icons->collectIcons(address("http://a.test/page"), {address("http://a.test/touch.png")}, false);
+    rig.icons->collectIcons(address("http://a.test/page"), declared(address("http://a.test/touch.png")), false);
     ASSERT_TRUE(rig.fetched());
     EXPECT_EQ(paths(rig.plainA), QStringList{u"/touch.png"_qs});
     const std::optional<QImage> found = rig.icons->image(address("http://a.test/other"));
@@ -187,7 +202,7 @@ TEST(SiteIcons, ADeclaredIconIsFetchedOnceAndCachedForLaterRuns)
     EXPECT_EQ(readCachedIcon(contents(rig.cacheFile(u"http://a.test"_qs)))->size(), QSize(64, 64));
 
     // Found icons are not fetched again; a later run reads the cache file.
-    rig.icons->collectIcons(address("http://a.test/page"), {address("http://a.test/touch.png")}, false);
+    rig.icons->collectIcons(address("http://a.test/page"), declared(address("http://a.test/touch.png")), false);
     EXPECT_FALSE(rig.icons->isFetching());
     auto later = rig.makeIcons();
     EXPECT_FALSE(later->icon(address("http://a.test/")));
@@ -200,17 +215,21 @@ TEST(SiteIcons, WithoutDeclaredIconsTheConventionalOnesServe)
 {
     IconRig rig;
     rig.plainA.setRoutes({get("/favicon.ico", image(test::icoFile({16}), "image/x-icon"))});
+    rig.plainB.setRoutes({get("/apple-touch-icon.png", image(test::imageFile(180, 180, "webp"), "image/webp"))});
+    rig.icons->icon(address("http://b.test/"));
     EXPECT_FALSE(rig.icons->icon(address("http://a.test/page")));
     ASSERT_TRUE(rig.fetched());
     EXPECT_EQ(paths(rig.plainA), (QStringList{u"/apple-touch-icon.png"_qs, u"/favicon.ico"_qs}));
     EXPECT_EQ(rig.icons->image(address("http://a.test/"))->size(), QSize(16, 16));
+    EXPECT_EQ(paths(rig.plainB), QStringList{u"/apple-touch-icon.png"_qs});
+    EXPECT_EQ(rig.icons->image(address("http://b.test/"))->size(), QSize(64, 64));
 }
 
 TEST(SiteIcons, ASmallTouchIconWaitsForTheCandidatesOfAnySize)
 {
     IconRig rig;
     rig.plainA.setRoutes({get("/touch.png", image(test::pngFile(57, 57)))});
-    rig.icons->collectIcons(address("http://a.test/"), {address("http://a.test/touch.png")}, true);
+    rig.icons->collectIcons(address("http://a.test/"), declared(address("http://a.test/touch.png")), true);
     ASSERT_TRUE(rig.fetched());
     // Asked once: after the large candidates it serves from what it got.
     EXPECT_EQ(paths(rig.plainA), (QStringList{u"/touch.png"_qs, u"/apple-touch-icon.png"_qs}));
@@ -239,7 +258,7 @@ TEST(SiteIcons, AMissIsRecordedAndNotAskedAgainForAWeek)
     // A page that declares an icon not tried before is fetched at once.
     rig.plainA.setRoutes({get("/new.png", image(test::pngFile(32, 32)))});
     rig.icons->setCollectsFromPages(true);
-    rig.icons->collectIcons(address("http://a.test/"), {std::nullopt, address("http://a.test/new.png")}, false);
+    rig.icons->collectIcons(address("http://a.test/"), declared(std::nullopt, address("http://a.test/new.png")), false);
     ASSERT_TRUE(rig.fetched());
     EXPECT_TRUE(rig.icons->image(address("http://a.test/")));
 
@@ -282,7 +301,7 @@ TEST(SiteIcons, ASilentSiteEndsTheFetchAtTheDeadline)
     slow.delay = 2s;
     rig.plainA.setRoutes({get("/tile.png", slow), get("/favicon.ico", image(test::icoFile({16})))});
     const auto started = std::chrono::steady_clock::now();
-    rig.icons->collectIcons(address("http://a.test/"), {std::nullopt, std::nullopt, std::nullopt, address("http://a.test/tile.png")}, true);
+    rig.icons->collectIcons(address("http://a.test/"), declared(std::nullopt, std::nullopt, std::nullopt, address("http://a.test/tile.png")), true);
     ASSERT_TRUE(rig.fetched());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
     // After no answer, no new request in that fetch.
@@ -370,13 +389,13 @@ TEST(SiteIcons, DeclaredAddressesOfOtherSitesAreDropped)
     rig.plainB.setRoutes({get("/icon.png", image(test::pngFile(32, 32)))});
     rig.secureA.setRoutes({get("/secure.png", image(test::pngFile(32, 32)))});
     // Another site, and a step down from https: neither is asked for.
-    rig.icons->collectIcons(address("https://a.test/"), {address("http://b.test/icon.png"), address("http://a.test/icon.png")}, true);
+    rig.icons->collectIcons(address("https://a.test/"), declared(address("http://b.test/icon.png"), address("http://a.test/icon.png")), true);
     ASSERT_TRUE(rig.fetched());
     EXPECT_TRUE(rig.plainB.requests().isEmpty());
     EXPECT_TRUE(rig.plainA.requests().isEmpty());
     EXPECT_EQ(paths(rig.secureA), (QStringList{u"/apple-touch-icon.png"_qs, u"/favicon.ico"_qs}));
     // An http page may name an https icon of its own site.
-    rig.icons->collectIcons(address("http://a.test/"), {std::nullopt, address("https://a.test/secure.png")}, true);
+    rig.icons->collectIcons(address("http://a.test/"), declared(std::nullopt, address("https://a.test/secure.png")), true);
     ASSERT_TRUE(rig.fetched());
     EXPECT_TRUE(rig.icons->image(address("http://a.test/")));
 }

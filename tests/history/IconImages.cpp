@@ -65,6 +65,11 @@ QByteArray pngFile(int width, int height)
     return written(picture(width, height), "png");
 }
 
+QByteArray imageFile(int width, int height, const char* format)
+{
+    return written(picture(width, height), format);
+}
+
 QByteArray icoFile(const QList<int>& sides)
 {
     constexpr qsizetype headerSize = 6;

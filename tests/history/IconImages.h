@@ -11,6 +11,9 @@ namespace verrin::test {
 // A PNG file of one colour.
 QByteArray pngFile(int width, int height);
 
+// A file of the picture in `format` ("webp", "jpeg", "gif" when Qt writes it).
+QByteArray imageFile(int width, int height, const char* format);
+
 // An ICO file holding one picture of each side in `sides`, in that order.
 QByteArray icoFile(const QList<int>& sides);
 
