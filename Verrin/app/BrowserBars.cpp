@@ -40,6 +40,7 @@ void BrowserBars::connectToolbar()
         model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
     });
     connect(m_toolbar, &BrowserToolbar::signIn, model, [model] { model->setSignInRequest(model->signInRequest() + 1); });
+    connect(m_toolbar, &BrowserToolbar::signOut, model, &BrowserModel::signOut);
     connect(m_toolbar, &BrowserToolbar::newPage, model, [model] { model->setIsCreatingPage(true); });
     connect(m_toolbar, &BrowserToolbar::toggleBookmark, model, [model] {
         if (BookmarkStore* bookmarks = model->services().bookmarks)

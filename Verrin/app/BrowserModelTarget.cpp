@@ -53,6 +53,7 @@ void BrowserModelTarget::perform(Command command)
     case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;
     case Command::versions: model.setIsShowingVersions(true); break;
     case Command::signIn: model.setSignInRequest(model.signInRequest() + 1); break;
+    case Command::signOut: model.signOut(); break;
     case Command::toggleBookmark:
         if (BookmarkStore* bookmarks = model.services().bookmarks)
             bookmarks->toggle(model.windowTitle(), model.url());
