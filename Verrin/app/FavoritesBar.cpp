@@ -6,9 +6,11 @@
 #include "Verrin/app/FavoriteLabel.h"
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/PageFetch.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
 #include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/loading/WebAddress.h"
 #include "base/Settings.h"
 
 #include <QAction>
@@ -32,18 +34,6 @@ namespace verrin {
 namespace {
 
 using namespace favoritesBar;
-
-bool opensInNewTab(const URL& address)
-{
-    const QString scheme = address.scheme.value_or(QString()).toLower();
-    return scheme == u"http" || scheme == u"https" || scheme == u"file";
-}
-
-bool isAboutHome(const URL& url)
-{
-    return url.scheme && url.scheme->compare(QLatin1String("about"), Qt::CaseInsensitive) == 0 && !url.host
-        && url.path == QLatin1String("home") && !url.query && !url.fragment;
-}
 
 QMenu* popupMenu(QWidget* parent)
 {
@@ -95,7 +85,7 @@ bool FavoritesBar::isFavorite(const URL& address) const
 void FavoritesBar::openFavorite(const URL& address, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::ControlModifier) {
-        if (opensInNewTab(address) && m_openInNewTab)
+        if (isBrowsableAddress(address) && m_openInNewTab)
             m_openInNewTab(address, !(modifiers & Qt::ShiftModifier));
         return;
     }
@@ -269,7 +259,7 @@ void FavoritesBar::showFolderMenu(FavoriteButton* button)
 QList<QAction*> FavoritesBar::barMenuActions(QObject* parent)
 {
     QList<QAction*> actions;
-    if (m_model && !isAboutHome(m_model->url())) {
+    if (m_model && m_model->url() != aboutHomeURL()) {
         auto* add = new QAction(tr("Add This Page to Favorites"), parent);
         add->setEnabled(!isFavorite(m_model->url()));
         connect(add, &QAction::triggered, this, [this] {

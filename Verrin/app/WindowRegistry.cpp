@@ -6,6 +6,7 @@
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/IncomingAddresses.h"
 #include "Verrin/browser/PageFetch.h"
+#include "Verrin/loading/WebAddress.h"
 
 #include <QApplication>
 
@@ -13,12 +14,6 @@
 
 namespace verrin {
 namespace {
-
-bool opensAsNewTab(const URL& address)
-{
-    const QString scheme = address.scheme.value_or(QString()).toLower();
-    return scheme == u"http"_qs || scheme == u"https"_qs || scheme == u"file"_qs;
-}
 
 template<typename T>
 QList<T*> alive(const QList<QPointer<T>>& pointers)
@@ -104,7 +99,7 @@ void WindowRegistry::openInTab(BrowserTab* target)
         }
     }
     for (; next != addresses.end(); ++next) {
-        if (!opensAsNewTab(*next))
+        if (!isBrowsableAddress(*next))
             continue;
         m_tabHost = host->browserWindow() ? host : nullptr;
         m_tabHostStaysInFront = false;

@@ -1,5 +1,7 @@
 #include "Verrin/history/BookmarksFile.h"
 
+#include "Verrin/loading/WebAddress.h"
+
 #include <unicode/smpdtfmt.h>
 
 #include <memory>
@@ -66,19 +68,13 @@ struct OutlineReading {
     int skipped = 0;
 };
 
-bool isOpenable(const URL& url)
-{
-    const QString scheme = url.scheme.value_or(QString()).toLower();
-    return scheme == u"http" || scheme == u"https" || scheme == u"file";
-}
-
 std::optional<Bookmark> bookmarkFromOutline(const OPML::Outline& outline, bool topLevel, OutlineReading& reading)
 {
     Bookmark bookmark;
     const QString* address = addressText(outline);
     if (address)
         bookmark.url = bookmarkAddress(*address);
-    if (reading.onlyOpenable && address && (!bookmark.url || !isOpenable(*bookmark.url))) {
+    if (reading.onlyOpenable && address && (!bookmark.url || !isBrowsableAddress(*bookmark.url))) {
         ++reading.skipped;
         return std::nullopt;
     }
