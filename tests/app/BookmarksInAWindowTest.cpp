@@ -88,7 +88,6 @@ struct WindowRig {
         icons = std::make_unique<Favicons>(folder.file(u"Favicons"_qs), *browser.pages);
         history = std::make_unique<SiteIconHistory>(visits, *icons);
         BrowserServices services = browser.services();
-        services.clock = &Clock::steady();
         services.bookmarks = bookmarks.get();
         services.icons = icons.get();
         services.history = history.get();

@@ -136,7 +136,6 @@ struct BarRig {
         browser.plainA.setRoutes({{"GET", "/page.md", std::nullopt, test::textAnswer("# The Page"), {}},
             {"GET", "/other.md", std::nullopt, test::textAnswer("# Other"), {}}});
         BrowserServices services = browser.services();
-        services.clock = &Clock::steady();
         model = std::make_unique<BrowserModel>(test::address(QString::fromUtf8(page)), BrowserModel::Defer::everything, services);
         model->setHost(&browser.host);
         model->start(std::nullopt);

@@ -59,7 +59,6 @@ struct CardRig {
     {
         icons = std::make_unique<Favicons>(folder.file(u"Favicons"_qs), *browser.pages);
         BrowserServices services = browser.services();
-        services.clock = &Clock::steady();
         model = std::make_unique<BrowserModel>(test::address(u"about:blank"_qs), BrowserModel::Defer::everything, services);
         model->setHost(&browser.host);
         card = std::make_unique<WebPageCard>(*model, icons.get(), desktop);
