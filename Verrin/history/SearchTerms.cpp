@@ -3,6 +3,18 @@
 #include "base/UnicodeText.h"
 
 namespace verrin {
+namespace {
+
+qsizetype characterCount(QStringView word)
+{
+    qsizetype count = 0;
+    Characters characters(word);
+    for (Character character; characters.next(character);)
+        ++count;
+    return count;
+}
+
+}  // namespace
 
 QStringList searchWords(QStringView text)
 {
@@ -29,12 +41,17 @@ QString prefixQuery(const QStringList& words)
 {
     QStringList terms;
     terms.reserve(words.size());
+    bool allShort = true;
     for (QString word : words) {
+        allShort = allShort && characterCount(word) <= maxTitleOnlyWordLength;
         // Words hold no quotes; doubling any keeps a term a term regardless.
         word.replace(u'"', u"\"\""_qs);
         terms.append(u'"' + word + u"\"*"_qs);
     }
-    return terms.join(u' ');
+    const QString query = terms.join(u' ');
+    if (allShort && !terms.isEmpty())
+        return u"title : ("_qs + query + u')';
+    return query;
 }
 
 }  // namespace verrin

@@ -20,7 +20,15 @@ constexpr qsizetype maxSearchWords = 32;
 // separates words. At most maxSearchWords, in order.
 QStringList searchWords(QStringView text);
 
-// The query of prefix terms that requires every word: "word"* "other"* ...
+// Words of at most this many characters begin a word of nearly every page
+// and of every address ("https", "www", "com"), so a query of nothing but
+// such words looks in titles only: there the first letters typed lead
+// somewhere, and ranking every page of a large history for them would take
+// longer than the next keystroke.
+constexpr qsizetype maxTitleOnlyWordLength = 2;
+
+// The query of prefix terms that requires every word: "word"* "other"* ...,
+// limited to the title column when every word is short.
 QString prefixQuery(const QStringList& words);
 
 }  // namespace verrin

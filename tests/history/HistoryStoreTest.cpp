@@ -122,6 +122,12 @@ TEST(HistoryStore, Ranking)
             {"https://a.test/1"}},
         {"letters of any script", {{"https://a.test/1", "Доброе утро", "おはよう 123"}}, "утр 12",
             {"https://a.test/1"}},
+        {"one and two letters look in titles only",
+            {{"https://a.test/1", "Kestrels", "x"}, {"https://ke.test/2", "Other", "kestrels"}}, "k ke",
+            {"https://a.test/1"}},
+        {"three letters look everywhere",
+            {{"https://a.test/1", "Kestrels", "x"}, {"https://a.test/2", "Other", "kestrels"}}, "kes",
+            {"https://a.test/1", "https://a.test/2"}},
         {"no words, no results", {{"https://a.test/1", "Page", "text"}}, " -+ ... ", {}},
     };
     for (const Case& test : cases) {
