@@ -29,20 +29,27 @@ bool isSecretName(const QString& name)
     return false;
 }
 
-// The decoded, lower-cased names of the parameters in `items` ("a=1&b=2").
-QStringList parameterNames(QStringView items)
+enum class Items { all, withValues };
+
+// The decoded, lower-cased names of the parameters in `items` ("a=1&b=2");
+// with Items::withValues only of those with a "=" (a fragment without one
+// names a place in the page, not a parameter).
+QStringList parameterNames(QStringView items, Items which)
 {
     QStringList names;
     for (const QStringView item : items.split(u'&')) {
-        const QStringView name = item.left(item.indexOf(u'='));
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals < 0 && which == Items::withValues)
+            continue;
+        const QStringView name = item.left(equals);
         names.append(QString::fromUtf8(QByteArray::fromPercentEncoding(name.toUtf8())).toLower());
     }
     return names;
 }
 
-bool hasSecretParameter(QStringView items)
+bool hasSecretParameter(QStringView items, Items which)
 {
-    const QStringList names = parameterNames(items);
+    const QStringList names = parameterNames(items, which);
     return std::any_of(names.begin(), names.end(), isSecretName);
 }
 
@@ -52,7 +59,7 @@ bool isPrivateAddress(const URL& address)
 {
     if (address.user || address.password)
         return true;
-    if (address.query && hasSecretParameter(*address.query))
+    if (address.query && hasSecretParameter(*address.query, Items::all))
         return true;
     if (!address.fragment)
         return false;
@@ -60,7 +67,8 @@ bool isPrivateAddress(const URL& address)
     // ("#/callback?code=...").
     const QStringView fragment = *address.fragment;
     const qsizetype question = fragment.indexOf(u'?');
-    return hasSecretParameter(fragment) || (question >= 0 && hasSecretParameter(fragment.sliced(question + 1)));
+    return hasSecretParameter(fragment, Items::withValues)
+        || (question >= 0 && hasSecretParameter(fragment.sliced(question + 1), Items::withValues));
 }
 
 }  // namespace verrin
