@@ -134,7 +134,7 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
 
     m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
     if (page.status > lastGoodStatus) {
-        noteVisit(page);
+        noteVisit(page, HistoryService::Visit::counted);
         lookUpSiteFiles(page);
         return;
     }
@@ -143,7 +143,7 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
             m_keptPages.removeFirst();
         m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
     }
-    noteVisit(page);
+    noteVisit(page, HistoryService::Visit::counted);
     lookUpSiteFiles(page);
     if (m_url == aboutHomeURL())
         return;
@@ -153,9 +153,9 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
     m_services.history->collectIcons(page, links, page.webPageTitle.has_value());
 }
 
-void BrowserModel::noteVisit(const LoadedPage& page)
+void BrowserModel::noteVisit(const LoadedPage& page, HistoryService::Visit visit)
 {
-    m_services.history->noteVisit(page, windowTitle(), m_document);
+    m_services.history->noteVisit(page, windowTitle(), m_document, visit);
 }
 
 void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
