@@ -44,6 +44,7 @@ class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
 class StatusBar;
+class SuggestionPanel;
 class WindowRegistry;
 
 class BrowserTab : public QWidget, private BrowserHost {
@@ -116,6 +117,12 @@ private:
     void showNote();
     void showAlert();
     void askAboutLeaving();
+    // The address field's text changed: the completer searches for what
+    // was typed, or empties its list when the text is the page's address.
+    void suggest();
+    // Escape in the address field: the page's address back, the focus on the page.
+    void leaveAddressField();
+    void openSuggestion(const URL& address);
 
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
@@ -133,6 +140,7 @@ private:
     QLabel* m_note;
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
+    SuggestionPanel* m_suggestions = nullptr;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;
