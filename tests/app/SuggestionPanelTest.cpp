@@ -203,7 +203,8 @@ TEST(SuggestionPanel, OnlyTheSelectedRowIsTintedAndSnippetsTakeALine)
     window.key(Qt::Key_Down);
     EXPECT_EQ(tinted(2), (std::vector<bool>{false, false, true, false}));
 
-    const auto notes = std::find(window.shown().begin(), window.shown().end(), "/notes.md") - window.shown().begin();
+    const std::vector<std::string> shown = window.shown();
+    const auto notes = std::find(shown.begin(), shown.end(), "/notes.md") - shown.begin();
     ASSERT_LT(notes, 4);
     EXPECT_LT(panel.rowRect(int(notes)).height(), panel.rowRect(notes == 0 ? 1 : 0).height())
         << "a page kept without its text has no snippet line";
