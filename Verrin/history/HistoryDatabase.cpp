@@ -1,8 +1,10 @@
 #include "Verrin/history/HistoryDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -45,6 +47,13 @@ constexpr const char* connectionSettings = "PRAGMA secure_delete = ON;";
 
 // How many virtual machine steps pass between two looks at a stop request.
 constexpr int stepsBetweenStopChecks = 1000;
+
+// The database never holds up the GUI thread.
+[[maybe_unused]] bool offTheGUIThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() != application->thread();
+}
 
 bool isBrokenFile(int result)
 {
@@ -115,6 +124,7 @@ HistoryDatabase::~HistoryDatabase()
 
 void HistoryDatabase::open()
 {
+    Q_ASSERT(offTheGUIThread());
     // A folder that cannot be made shows when the file cannot be opened.
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!openConnection())
@@ -181,6 +191,7 @@ bool HistoryDatabase::execute(SQL statement, const QList<SQLValue>& arguments)
 bool HistoryDatabase::select(SQL statement, const QList<SQLValue>& arguments,
     const std::function<void(const Row&)>& row, std::stop_token stop)
 {
+    Q_ASSERT(offTheGUIThread());
     if (!m_db)
         return false;
     sqlite3_stmt* prepared = nullptr;
