@@ -8,6 +8,7 @@
 // The generated database is kept in the temporary folder between runs
 // (it takes a minute to make); each run works on fresh copies of it.
 
+#include "Verrin/history/HistoryDatabase.h"
 #include "Verrin/history/HistoryStatements.h"
 #include "Verrin/history/HistoryStore.h"
 #include "Verrin/history/SearchTerms.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include <benchmark/benchmark.h>
@@ -176,7 +178,9 @@ sqlite3* bareConnection()
     static sqlite3* const db = [] {
         sqlite3* db = nullptr;
         check(sqlite3_open(QFile::encodeName(copies().bare).constData(), &db), db);
+        // The store's own settings, so that only the statements' way differs.
         check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr), db);
+        check(sqlite3_exec(db, HistoryDatabase::connectionSettings, nullptr, nullptr, nullptr), db);
         return db;
     }();
     return db;
@@ -305,20 +309,31 @@ void BM_SearchTwoLetters(benchmark::State& state)
 }
 BENCHMARK(BM_SearchTwoLetters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A visit to a page already in the history, with new text: the row renewed
-// and its index entry replaced.
-void BM_VisitUpsert(benchmark::State& state)
+enum class VisitKind { newPage, changedPage, unchangedPage };
+
+// A visit written by the upsert: of a page new to the history (a row and its
+// index entry added), of a known page whose text changed (the row renewed,
+// its index entry replaced), and of a known page as it was (the row
+// renewed, the index untouched).
+void BM_Visit(benchmark::State& state, VisitKind kind)
 {
     std::mt19937 random(4);
     Vocabulary vocabulary(random);
     QStringList indexes;
     for (int visit = 0; visit < 200; ++visit)
         indexes.append(QString::number(visit * 97 % pageCount));
+    QHash<QString, GeneratedPage> pages;
+    for (const QString& index : indexes)
+        pages.insert(index, generatedPage(index.toInt(), vocabulary, random));
     int round = 0;
     const auto pageFor = [&](const QString& index) {
-        GeneratedPage page = generatedPage(index.toInt(), vocabulary, random);
+        GeneratedPage page = pages.value(index);
+        ++round;
         page.url = u"https://revisited.example/"_qs + index;
-        page.text += QString::number(++round);
+        if (kind == VisitKind::newPage)
+            page.url = u"https://new.example/"_qs + QString::number(round);
+        if (kind == VisitKind::changedPage)
+            page.text += QString::number(round);
         return page;
     };
     const auto ours = [&](const QString& index) {
@@ -349,7 +364,12 @@ void BM_VisitUpsert(benchmark::State& state)
     };
     measure(state, indexes, ours, bare, 1);
 }
-BENCHMARK(BM_VisitUpsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Visit, new_page, VisitKind::newPage)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Visit, changed_page, VisitKind::changedPage)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Visit, unchanged_page, VisitKind::unchangedPage)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

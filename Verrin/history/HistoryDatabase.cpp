@@ -41,10 +41,6 @@ WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
 END;)";
 
-// Pages freed by a deletion are overwritten with zeros, so deleted history
-// does not linger in the file.
-constexpr const char* connectionSettings = "PRAGMA secure_delete = ON;";
-
 // How many virtual machine steps pass between two looks at a stop request.
 constexpr int stepsBetweenStopChecks = 1000;
 

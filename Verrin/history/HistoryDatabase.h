@@ -40,6 +40,13 @@ using SQLValue = std::variant<std::monostate, QString, double, qint64>;
 
 class HistoryDatabase {
 public:
+    // What every connection is set to. Pages freed by a deletion are
+    // overwritten with zeros, so deleted history does not linger in the
+    // file. Reads map the file (its first 256 MiB) rather than copy it page
+    // by page: ranking thousands of pages for a short prefix touches much
+    // of the index.
+    static constexpr const char* connectionSettings = "PRAGMA secure_delete = ON; PRAGMA mmap_size = 268435456;";
+
     // One row of a SELECT, valid while the row callback runs.
     class Row {
     public:
