@@ -13,7 +13,6 @@
 #include "Verrin/history/HistoryStore.h"
 #include "Verrin/history/SearchTerms.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -372,14 +371,3 @@ BENCHMARK_CAPTURE(BM_Visit, unchanged_page, VisitKind::unchangedPage)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
