@@ -43,6 +43,7 @@ class BrowserModel;
 class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
+class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
 class WindowRegistry;
@@ -107,6 +108,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
     // The commands that concern the window or the desktop rather than the model.
@@ -123,6 +125,9 @@ private:
     // Escape in the address field: the page's address back, the focus on the page.
     void leaveAddressField();
     void openSuggestion(const URL& address);
+    // The window's scheme, its bar's colour and the scan lines, from the
+    // page theme and the system's appearance.
+    void showLook();
 
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
@@ -141,6 +146,7 @@ private:
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
     SuggestionPanel* m_suggestions = nullptr;
+    ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;

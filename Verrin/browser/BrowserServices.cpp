@@ -103,6 +103,8 @@ BrowserServices BrowserServices::completed(BrowserServices services)
     }
     if (!services.editing)
         services.editing = &editing;
+    if (!services.launch)
+        services.launch = &LaunchMarks::off();
     if (!services.history)
         services.history = &history;
     if (!services.site)

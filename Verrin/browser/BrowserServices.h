@@ -13,6 +13,7 @@
 #include "Verrin/browser/SignInService.h"
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
+#include "base/LaunchMarks.h"
 #include "base/Settings.h"
 
 #include <QCoro/QCoroTask>
@@ -92,6 +93,8 @@ struct BrowserServices {
     ImageCache* imageCache = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
+    // The application's launch trace: the steps of fetching and showing a page.
+    LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
     // the standard settings, the history store and the site settings files
