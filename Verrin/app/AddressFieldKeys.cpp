@@ -19,13 +19,15 @@ AddressFieldKeys::AddressFieldKeys(QLineEdit& field, AddressCompleter& completer
 
 int AddressFieldKeys::selectionMove(int key, Qt::KeyboardModifiers modifiers) const
 {
-    if (m_completer.results().isEmpty() || (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+    if (m_completer.results().isEmpty())
         return 0;
+    // The arrows of the keypad move as the others do.
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     switch (key) {
-    case Qt::Key_Down: return modifiers ? 0 : 1;
-    case Qt::Key_Up: return modifiers ? 0 : -1;
-    case Qt::Key_Tab: return modifiers ? 0 : 1;
-    case Qt::Key_Backtab: return -1;
+    case Qt::Key_Down:
+    case Qt::Key_Tab: return held == Qt::NoModifier ? 1 : 0;
+    case Qt::Key_Up: return held == Qt::NoModifier ? -1 : 0;
+    case Qt::Key_Backtab: return held == Qt::ShiftModifier || held == Qt::NoModifier ? -1 : 0;
     default: return 0;
     }
 }

@@ -162,7 +162,7 @@ TEST(SuggestionPanel, TheKeysMoveTheSelectionAndEscapeLeaves)
     const std::vector<Step> steps{
         {Qt::Key_Down, Qt::NoModifier, 1},
         {Qt::Key_Tab, Qt::NoModifier, 2},
-        {Qt::Key_Down, Qt::NoModifier, 3},
+        {Qt::Key_Down, Qt::KeypadModifier, 3},
         {Qt::Key_Down, Qt::NoModifier, std::nullopt},
         {Qt::Key_Up, Qt::NoModifier, 3},
         {Qt::Key_Backtab, Qt::ShiftModifier, 2},
