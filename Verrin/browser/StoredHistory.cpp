@@ -1,7 +1,7 @@
 #include "Verrin/browser/StoredHistory.h"
 
-#include "Verrin/history/PrivateAddress.h"
 #include "Verrin/browser/PageFetch.h"
+#include "Verrin/history/PrivateAddress.h"
 #include "markdown/MarkdownDocument.h"
 
 namespace verrin {
