@@ -12,6 +12,7 @@
 #include "tests/support/AsyncTest.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -172,6 +173,14 @@ TEST(SuggestionPanel, TheKeysMoveTheSelectionAndEscapeLeaves)
         EXPECT_EQ(window.completer().selectedIndex(), step.selection) << step.key;
         EXPECT_EQ(QApplication::focusWidget(), window.field()) << "the keys stay in the field";
     }
+
+    // While an input method composes, Escape is the input method's.
+    QInputMethodEvent composing(u"ke"_qs, {});
+    QApplication::sendEvent(window.field(), &composing);
+    window.key(Qt::Key_Escape);
+    EXPECT_TRUE(window.panel()->isVisible());
+    QInputMethodEvent committed;
+    QApplication::sendEvent(window.field(), &committed);
 
     window.key(Qt::Key_Escape);
     EXPECT_FALSE(window.panel()->isVisible());
