@@ -2,6 +2,7 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/AddressFieldKeys.h"
 #include "Verrin/app/BrowserBars.h"
 #include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
@@ -14,9 +15,11 @@
 #include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/app/SuggestionPanel.h"
 #include "Verrin/app/WebPageCard.h"
 #include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/history/BookmarkStore.h"
@@ -34,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -121,6 +125,9 @@ BrowserTab::BrowserTab(
     m_pageArea->addWidget(m_card);
     layout->addWidget(m_pageArea, 1);
     layout->addWidget(m_statusBar);
+    m_suggestions = new SuggestionPanel(m_model->completer(), this);
+    m_suggestions->setAnchor(m_addressBar);
+    new AddressFieldKeys(*m_addressBar->field(), m_model->completer(), [this] { leaveAddressField(); });
     connectModel();
     m_addressBar->setText(m_model->addressText());
     showAddress();
@@ -200,7 +207,11 @@ void BrowserTab::connectModel()
         });
     connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showNote);
     connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showCard);
-    connect(model, &BrowserModel::addressTextChanged, this, [this] { m_addressBar->setText(m_model->addressText()); });
+    connect(model, &BrowserModel::addressTextChanged, this, [this] {
+        m_addressBar->setText(m_model->addressText());
+        suggest();
+    });
+    connect(m_suggestions, &SuggestionPanel::chosen, this, &BrowserTab::openSuggestion);
     connect(model, &BrowserModel::phaseChanged, this,
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
@@ -312,6 +323,35 @@ void BrowserTab::askAboutLeaving()
             m_model->setPendingLeave({});
     });
     m_leaveBox->open();
+}
+
+void BrowserTab::suggest()
+{
+    AddressCompleter& completer = m_model->completer();
+    const QString& text = m_model->addressText();
+    // Only what the user types is searched for, not the texts the model
+    // puts into the field.
+    if (!m_addressBar->field()->hasFocus() || text == addressFieldText(m_model->url())) {
+        completer.clear();
+        return;
+    }
+    const std::optional<LoadedPage>& page = m_model->page();
+    const bool startPage = m_model->url() == aboutHomeURL() || (page && page->requestedURL == aboutHomeURL());
+    completer.updateSuggestions(text, page && !startPage ? std::optional<URL>(page->url) : std::nullopt);
+}
+
+void BrowserTab::leaveAddressField()
+{
+    m_model->setAddressText(addressFieldText(m_model->url()));
+    m_model->completer().clear();
+    m_view->textView().setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserTab::openSuggestion(const URL& address)
+{
+    m_model->completer().clear();
+    m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
+    focusPage();
 }
 
 URL BrowserTab::url() const

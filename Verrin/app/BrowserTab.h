@@ -48,6 +48,7 @@ class OpenHTMLPageButton;
 class NoticeOverlay;
 class ScanLinesOverlay;
 class StatusBar;
+class SuggestionPanel;
 class WebPageCard;
 class WindowRegistry;
 
@@ -130,6 +131,12 @@ private:
     void showCard();
     void showAlert();
     void askAboutLeaving();
+    // The address field's text changed: the completer searches for what
+    // was typed, or empties its list when the text is the page's address.
+    void suggest();
+    // Escape in the address field: the page's address back, the focus on the page.
+    void leaveAddressField();
+    void openSuggestion(const URL& address);
     // The window's scheme, its bar's colour and the scan lines, from the
     // page theme and the system's appearance.
     void showLook();
@@ -155,6 +162,7 @@ private:
     MarkdownView* m_view;
     WebPageCard* m_card;
     NoticeOverlay* m_notice;
+    SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;

@@ -27,6 +27,7 @@ BrowserServices programServices()
     static SiteIconHistory history(*services.history, Favicons::shared());
     services.history = &history;
     services.bookmarks = &BookmarkStore::shared();
+    services.completion.bookmarks = &BookmarkStore::shared();
     services.icons = &Favicons::shared();
     return services;
 }

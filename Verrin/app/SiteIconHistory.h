@@ -25,7 +25,8 @@ private:
 };
 
 // The services of the program's windows: the standard ones with the
-// program's bookmark store and site icon service.
+// program's bookmark store (which the address completer searches too) and
+// its site icon service.
 BrowserServices programServices();
 
 }  // namespace verrin

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the address completer asks of the bookmarks: the links that match
-// words typed in the address field. The bookmark store answers it; tests
-// stand in for it.
+// What the address completer asks of the bookmarks: the links whose title
+// and address hold every word typed. The bookmark store answers it; until
+// a window has one, its completer offers no bookmarks.
 
 #include "base/URL.h"
 
@@ -11,19 +11,19 @@
 
 namespace verrin {
 
-struct BookmarkMatch {
-    QString title;
-    URL url;
-    friend bool operator==(const BookmarkMatch&, const BookmarkMatch&) = default;
-};
-
 class BookmarkSearch {
 public:
+    struct Match {
+        QString title;
+        URL url;
+        friend bool operator==(const Match&, const Match&) = default;
+    };
+
     virtual ~BookmarkSearch() = default;
-    // At most `limit` links, in tree order, whose title and address hold
-    // every word of `text` (words are split at spaces), ignoring case and
-    // diacritics. Text without words gives none.
-    virtual QList<BookmarkMatch> search(const QString& text, int limit) const = 0;
+    // The first `limit` link bookmarks, in the order of the tree, whose
+    // title, a space and address hold every word of `text` (split at
+    // spaces), ignoring case and diacritics.
+    virtual QList<Match> searchBookmarks(const QString& text, int limit) const = 0;
 };
 
 }  // namespace verrin

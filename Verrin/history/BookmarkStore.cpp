@@ -177,10 +177,10 @@ void BookmarkStore::saveBookmarks()
     m_writeError = writeAtomically(writeOPML(m_items, QString::fromLatin1(fileTitle), now()), m_path);
 }
 
-QList<BookmarkMatch> BookmarkStore::search(const QString& text, int limit) const
+QList<BookmarkSearch::Match> BookmarkStore::searchBookmarks(const QString& text, int limit) const
 {
-    QList<BookmarkMatch> matches;
-    for (const Bookmark& link : searchBookmarks(m_items, text, limit))
+    QList<Match> matches;
+    for (const Bookmark& link : verrin::searchBookmarks(m_items, text, limit))
         matches.append({link.title, *link.url});
     return matches;
 }

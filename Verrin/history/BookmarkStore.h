@@ -83,7 +83,7 @@ public:
     void saveBookmarks();
 
     // BookmarkSearch: the completer's word search.
-    QList<BookmarkMatch> search(const QString& text, int limit) const override;
+    QList<Match> searchBookmarks(const QString& text, int limit) const override;
 
     bool isBookmarked(const URL& url) const { return verrin::isBookmarked(m_items, url); }
     // Appends a link for `url`, unless it is bookmarked already.

@@ -57,7 +57,7 @@ TEST(BookmarkStore, TheStoreAnswersTheCompletersSearch)
     test::TempFolder folder;
     BookmarkStore store(folder.file(u"bookmarks.opml"_qs));
     const BookmarkSearch& search = store;
-    const QList<BookmarkMatch> matches = search.search(u"comm spec"_qs, 4);
+    const QList<BookmarkSearch::Match> matches = search.searchBookmarks(u"comm spec"_qs, 4);
     ASSERT_EQ(matches.size(), 1);
     EXPECT_EQ(matches[0].title, u"CommonMark spec"_qs);
     EXPECT_EQ(matches[0].url.host, u"raw.githubusercontent.com"_qs);
