@@ -35,6 +35,9 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
 {
     if (!m_services.bookmarks)
         m_services.bookmarks = &BookmarkStore::shared();
+    // The address field completes from the same tree the bars show.
+    if (!m_services.completion.bookmarks)
+        m_services.completion.bookmarks = m_services.bookmarks;
     const auto noteFavorites = [this] { m_router.setHasFavorites(!m_services.bookmarks->favorites().empty()); };
     connect(m_services.bookmarks, &BookmarkStore::itemsChanged, this, noteFavorites);
     noteFavorites();

@@ -145,6 +145,10 @@ TEST(BookmarksInAWindow, StarMenuBarImportAndTheNextRun)
     EXPECT_TRUE(rig.bookmarks->isBookmarked(page));
     ASSERT_TRUE(test::waitUntil([&] { return tab->toolbar()->bookmarkButton()->toolTip() == u"Remove from bookmarks (Ctrl+D)"; }));
     EXPECT_TRUE(bookmarkMenuTitles(window).contains(u"Field Notes"_qs));
+    // The address field completes from the same tree.
+    tab->model().completer().updateSuggestions(u"field notes"_qs, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().completer().results().isEmpty(); }));
+    EXPECT_EQ(tab->model().completer().results().first().url, page);
     // The loaded page brought its site's icon.
     ASSERT_TRUE(test::waitUntil([&] { return !rig.icons->isFetching(); }));
     EXPECT_TRUE(rig.icons->image(page));
