@@ -12,7 +12,6 @@
 // The model reaches its window, page view and the desktop only through a
 // BrowserHost, and the shared services through BrowserServices.
 
-#include "Verrin/browser/AddressCompleter.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/OutlineItem.h"
@@ -20,6 +19,7 @@
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
 #include "Verrin/editing/Publication.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
 
