@@ -3,8 +3,6 @@
 #include "Verrin/loading/Origin.h"
 #include "base/UnicodeText.h"
 
-#include <unicode/unorm2.h>
-
 namespace verrin {
 
 namespace {
@@ -21,31 +19,6 @@ QString trimmedSpacesAndTabs(QStringView text)
     while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
         --end;
     return text.sliced(start, end - start).toString();
-}
-
-// Full-width and other compatibility forms as their plain letters, so that
-// "ＡＢＣ" gives the slug of "ABC".
-QString compatibilityComposed(QStringView text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
-    if (U_FAILURE(status) || text.isEmpty())
-        return text.toString();
-    // NFKC grows a text by at most a factor of eighteen; most by far less.
-    QString result(text.size() * 4 + 16, Qt::Uninitialized);
-    for (;;) {
-        status = U_ZERO_ERROR;
-        const int32_t length = unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(text.utf16()),
-            int32_t(text.size()), reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            result.resize(length);
-            continue;
-        }
-        if (U_FAILURE(status))
-            return text.toString();
-        result.resize(length);
-        return result;
-    }
 }
 
 QString trimmedDashes(QStringView text)
@@ -104,7 +77,7 @@ QString wikiLinkReplacement(const QRegularExpressionMatch& match, QStringList& t
 
 QString pageSlug(QStringView title)
 {
-    const QString folded = foldedForMatching(compatibilityComposed(title));
+    const QString folded = foldedForMatching(normalizedNFKC(title));
     QString slug;
     for (qsizetype i = 0; i < folded.size();) {
         const char32_t scalar = scalarAt(folded, i);
