@@ -11,37 +11,14 @@ namespace verrin {
 
 namespace {
 
-// ---- Destruction without recursion -------------------------------------------------
-//
-// When a node's last owner goes away, its heap value is queued instead of being
-// destroyed at once. One loop per thread destroys queued values; the children of
-// a destroyed value queue themselves in turn, so the call depth stays constant.
+// ---- Stores ------------------------------------------------------------------------
 
-using QueuedValue = std::variant<std::shared_ptr<const Inline::Value>, std::shared_ptr<const Block::Value>>;
-
-struct Dismantling {
-    bool active = false;
-    std::vector<QueuedValue> queue;
+// The store of one node made by hand.
+template <class Value> class NodeBox final : public NodeStore {
+public:
+    explicit NodeBox(Value&& value) : value(std::move(value)) {}
+    const Value value;
 };
-
-thread_local Dismantling dismantling;
-
-template <class Pointer>
-void release(Pointer& value)
-{
-    if (!value || value.use_count() != 1)
-        return;
-    dismantling.queue.emplace_back(std::move(value));
-    if (dismantling.active)
-        return;
-    dismantling.active = true;
-    while (!dismantling.queue.empty()) {
-        QueuedValue last = std::move(dismantling.queue.back());
-        dismantling.queue.pop_back();
-        // `last` is destroyed here; its children land in the queue.
-    }
-    dismantling.active = false;
-}
 
 // ---- Structural equality -----------------------------------------------------------
 
@@ -164,7 +141,7 @@ private:
             a.value());
     }
 
-    bool items(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+    bool items(const std::pmr::vector<ListItem>& a, const std::pmr::vector<ListItem>& b)
     {
         if (a.size() != b.size())
             return false;
@@ -381,27 +358,29 @@ std::vector<std::pair<QString, QString>> canonicalEntries(const QMap<QString, QS
 // ---- Inline -----------------------------------------------------------------------
 
 Inline::Inline(Value value)
-    : m_value(std::make_shared<const Value>(std::move(value)))
 {
+    if (std::holds_alternative<SoftBreak>(value)) {
+        m_value = softBreak().m_value;
+    } else if (std::holds_alternative<LineBreak>(value)) {
+        m_value = lineBreak().m_value;
+    } else {
+        const auto* box = new NodeBox<Value>(std::move(value));
+        m_value = &box->value;
+        m_store = StoreReference::owning(box);
+    }
 }
 
-Inline::~Inline()
+// Nodes without data share one value each that lives as long as the program.
+Inline Inline::softBreak()
 {
-    release(m_value);
+    static const Value value{SoftBreak{}};
+    return Inline(&value, {});
 }
 
-Inline& Inline::operator=(const Inline& other)
+Inline Inline::lineBreak()
 {
-    Inline old(std::move(*this));
-    m_value = other.m_value;
-    return *this;
-}
-
-Inline& Inline::operator=(Inline&& other) noexcept
-{
-    Inline old(std::move(*this));
-    m_value = std::move(other.m_value);
-    return *this;
+    static const Value value{LineBreak{}};
+    return Inline(&value, {});
 }
 
 bool Inline::operator==(const Inline& other) const
@@ -449,27 +428,20 @@ QString Inline::plainText(const Inlines& inlines)
 // ---- Block, list items, tables ----------------------------------------------------
 
 Block::Block(Value value)
-    : m_value(std::make_shared<const Value>(std::move(value)))
 {
+    if (std::holds_alternative<ThematicBreak>(value)) {
+        m_value = thematicBreak().m_value;
+    } else {
+        const auto* box = new NodeBox<Value>(std::move(value));
+        m_value = &box->value;
+        m_store = StoreReference::owning(box);
+    }
 }
 
-Block::~Block()
+Block Block::thematicBreak()
 {
-    release(m_value);
-}
-
-Block& Block::operator=(const Block& other)
-{
-    Block old(std::move(*this));
-    m_value = other.m_value;
-    return *this;
-}
-
-Block& Block::operator=(Block&& other) noexcept
-{
-    Block old(std::move(*this));
-    m_value = std::move(other.m_value);
-    return *this;
+    static const Value value{ThematicBreak{}};
+    return Block(&value, {});
 }
 
 bool Block::operator==(const Block& other) const

@@ -1,16 +1,23 @@
 #pragma once
 
 // The parsed form of a Markdown page: blocks holding inlines, to any depth.
-// Every node is an immutable value whose data lives in a shared heap object,
-// so copies are cheap. Equality, hashing, plain text and destruction walk the
-// tree with explicit stacks: a hostile page nested 100,000 levels deep must
-// not overflow the call stack.
+// Every node is an immutable value whose data lives in a shared store, so
+// copies are cheap: the parser puts all nodes of a page in one arena
+// (DocumentArena), a node made by hand gets a store of its own. A node copied
+// out of a document keeps its whole arena alive. Equality, hashing and plain
+// text walk the tree with explicit stacks, and stores are destroyed in a loop:
+// a hostile page nested 100,000 levels deep must not overflow the call stack.
+//
+// The sequences are std::pmr vectors so that the arena can hold them too;
+// ones made anywhere else use the ordinary heap, and a copy always does.
+
+#include "markdown/NodeStore.h"
 
 #include <QMap>
 #include <QString>
 
 #include <cstddef>
-#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -19,8 +26,9 @@ namespace verrin {
 
 class Inline;
 class Block;
-using Inlines = std::vector<Inline>;
-using Blocks = std::vector<Block>;
+class DocumentArena;
+using Inlines = std::pmr::vector<Inline>;
+using Blocks = std::pmr::vector<Block>;
 
 // A span of a block.
 class Inline {
@@ -52,21 +60,16 @@ public:
                                Math>;
     enum class Kind { text, softBreak, lineBreak, code, emphasis, strong, strikethrough, link, image, math };
 
+    // A node in a store of its own.
     Inline(Value value);
-    Inline(const Inline&) = default;
-    Inline(Inline&&) noexcept = default;
-    // Assignment releases the old tree through the destructor, never recursively.
-    Inline& operator=(const Inline& other);
-    Inline& operator=(Inline&& other) noexcept;
-    ~Inline();
 
     static Inline text(QString text) { return Inline(Text{std::move(text)}); }
-    static Inline softBreak() { return Inline(SoftBreak{}); }
-    static Inline lineBreak() { return Inline(LineBreak{}); }
+    static Inline softBreak();
+    static Inline lineBreak();
 
     const Value& value() const { return *m_value; }
     Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+    template <class T> const T* as() const { return std::get_if<T>(m_value); }
 
     // The text a reader sees, without markup.
     static QString plainText(const Inlines& inlines);
@@ -75,7 +78,11 @@ public:
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<const Value> m_value;
+    friend class DocumentArena;
+    Inline(const Value* value, StoreReference store) : m_value(value), m_store(std::move(store)) {}
+
+    const Value* m_value = nullptr;
+    StoreReference m_store;
 };
 
 // How a list is marked.
@@ -108,12 +115,12 @@ struct ListItem {
 struct Table {
     enum class Alignment { natural, left, center, right };
     using Cell = Inlines;
-    using Row = std::vector<Cell>;
+    using Row = std::pmr::vector<Cell>;
 
     // The parser keeps all three the same length: the column count.
-    std::vector<Alignment> alignments;
+    std::pmr::vector<Alignment> alignments;
     Row header;
-    std::vector<Row> rows;
+    std::pmr::vector<Row> rows;
 
     bool operator==(const Table& other) const;
     std::size_t hash() const;
@@ -131,7 +138,7 @@ public:
     struct List {
         ListKind kind;
         bool tight = false;
-        std::vector<ListItem> items;
+        std::pmr::vector<ListItem> items;
     };
     struct CodeBlock {
         std::optional<QString> language;
@@ -142,23 +149,24 @@ public:
     using Value = std::variant<Heading, Paragraph, BlockQuote, List, CodeBlock, ThematicBreak, Table>;
     enum class Kind { heading, paragraph, blockQuote, list, codeBlock, thematicBreak, table };
 
+    // A node in a store of its own.
     Block(Value value);
-    Block(const Block&) = default;
-    Block(Block&&) noexcept = default;
-    // Assignment releases the old tree through the destructor, never recursively.
-    Block& operator=(const Block& other);
-    Block& operator=(Block&& other) noexcept;
-    ~Block();
+
+    static Block thematicBreak();
 
     const Value& value() const { return *m_value; }
     Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+    template <class T> const T* as() const { return std::get_if<T>(m_value); }
 
     bool operator==(const Block& other) const;
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<const Value> m_value;
+    friend class DocumentArena;
+    Block(const Value* value, StoreReference store) : m_value(value), m_store(std::move(store)) {}
+
+    const Value* m_value = nullptr;
+    StoreReference m_store;
 };
 
 // The plain text of blocks: one line per paragraph, heading, code block or

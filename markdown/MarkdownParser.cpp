@@ -4,6 +4,7 @@
 #include "markdown/MarkdownParser.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/DocumentArena.h"
 #include "markdown/FrontMatter.h"
 #include "markdown/HTMLMarkdown.h"
 #include "markdown/LinkDestinations_p.h"
@@ -79,56 +80,52 @@ bool isInlineMath(const QString& tex)
     return !isWhiteSpace(last.first);
 }
 
+// A string that only lends `text` for as long as `text` is not changed: what
+// the arena copies into its own text when a node is made.
+QString lent(const QString& text)
+{
+    return QString::fromRawData(text.constData(), text.size());
+}
+
+// Every sequence of a frame lives in the arena, so that its node takes it as it is.
 struct InlineContent {
+    explicit InlineContent(std::pmr::memory_resource* nodes) : inlines(nodes) {}
+
     Inlines inlines;
-    QString pendingText;
-
-    void flushText()
-    {
-        if (pendingText.isEmpty())
-            return;
-        inlines.push_back(Inline::text(std::move(pendingText)));
-        pendingText = QString();
-    }
-
-    void append(Inline node)
-    {
-        flushText();
-        inlines.push_back(std::move(node));
-    }
 };
 
 struct BlockFrame : InlineContent {
-    explicit BlockFrame(MD_BLOCKTYPE type) : type(type) {}
+    BlockFrame(MD_BLOCKTYPE type, std::pmr::memory_resource* nodes)
+        : InlineContent(nodes)
+        , type(type)
+        , blocks(nodes)
+        , items(nodes)
+        , cells(nodes)
+        , header(nodes)
+        , rows(nodes)
+        , alignments(nodes)
+    {
+    }
 
     MD_BLOCKTYPE type;
     Blocks blocks;
-    std::vector<ListItem> items;
+    std::pmr::vector<ListItem> items;
     std::optional<bool> checked;
     Table::Row cells;
     Table::Row header;
-    std::vector<Table::Row> rows;
-    std::vector<Table::Alignment> alignments;
+    std::pmr::vector<Table::Row> rows;
+    std::pmr::vector<Table::Alignment> alignments;
     Table::Alignment alignment = Table::Alignment::natural;
     QString code;
     long long level = 0;
     std::optional<QString> language;
     ListKind listKind;
     bool tight = false;
-
-    // In a tight list item md4c reports no paragraph: text that stands before
-    // a nested block, or alone, is wrapped in one here.
-    void wrapInlines()
-    {
-        flushText();
-        if (inlines.empty())
-            return;
-        blocks.push_back(Block(Block::Paragraph{std::move(inlines)}));
-        inlines = Inlines();
-    }
 };
 
 struct SpanFrame : InlineContent {
+    explicit SpanFrame(int type, std::pmr::memory_resource* nodes) : InlineContent(nodes), type(type) {}
+
     int type = 0;
     QString code;
     QString destination;
@@ -136,12 +133,19 @@ struct SpanFrame : InlineContent {
     QString tag;  // the element name of a span opened by an HTML tag
 };
 
-MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting);
+struct ParsedText {
+    Blocks blocks;  // in the arena, borrowing from it
+    QMap<QString, QString> frontMatter;
+};
+
+ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, int htmlNesting);
 
 class Builder {
 public:
-    Builder(QSet<QString> closedElements, bool restoresLinkDelimiters, int htmlNesting)
-        : m_closedElements(std::move(closedElements))
+    Builder(DocumentArena& arena, QSet<QString> closedElements, bool restoresLinkDelimiters, int htmlNesting)
+        : m_arena(arena)
+        , m_result(arena.resource())
+        , m_closedElements(std::move(closedElements))
         , m_restoresLinkDelimiters(restoresLinkDelimiters)
         , m_htmlNesting(htmlNesting)
     {
@@ -153,11 +157,12 @@ public:
     {
         flushHTML();
         closeHTMLSpans();
+        flushText();
         if (!m_blocks.empty())
-            m_blocks.back().wrapInlines();
+            wrapInlines(m_blocks.back());
         if (type == MD_BLOCK_HR) {
             if (!m_blocks.empty())
-                m_blocks.back().blocks.push_back(Block(Block::ThematicBreak{}));
+                m_blocks.back().blocks.push_back(Block::thematicBreak());
             return;
         }
         if (isContainer(type)) {
@@ -170,7 +175,7 @@ public:
                 return;
             ++m_containerDepth;
         }
-        BlockFrame frame(type);
+        BlockFrame frame(type, m_arena.resource());
         fillFrame(frame, detail);
         m_blocks.push_back(std::move(frame));
     }
@@ -193,9 +198,9 @@ public:
         }
         if (m_blocks.empty())
             return;
+        flushText();
         BlockFrame frame = std::move(m_blocks.back());
         m_blocks.pop_back();
-        frame.flushText();
         finishBlock(frame);
     }
 
@@ -206,10 +211,8 @@ public:
             ++m_skippedSpans;
             return;
         }
-        if (InlineContent* content = innermostContent())
-            content->flushText();
-        SpanFrame span;
-        span.type = type;
+        flushText();
+        SpanFrame span(type, m_arena.resource());
         if (type == MD_SPAN_A) {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
             span.destination = attributeString(a->href);
@@ -234,11 +237,11 @@ public:
         }
         if (m_spans.empty() || m_spans.back().type != type)
             return;
+        flushText();
         SpanFrame span = std::move(m_spans.back());
         m_spans.pop_back();
         if (type == htmlSpanType)
             --m_openHTMLSpans;
-        span.flushText();
         finishSpan(span);
     }
 
@@ -280,14 +283,18 @@ public:
             appendText(decodeEntity(text, size));
             break;
         default:
-            if (InlineContent* content = innermostContent())
-                appendDecoded(content->pendingText, text, size);
+            if (innermostContent())
+                appendDecoded(m_text, text, size);
         }
     }
 
 private:
+    DocumentArena& m_arena;
     std::vector<BlockFrame> m_blocks;
     std::vector<SpanFrame> m_spans;
+    // Text of the innermost block or span that is not yet a node: it is made
+    // one before a frame opens or closes.
+    QString m_text;
     Blocks m_result;
     int m_skippedSpans = 0;
     QSet<QString> m_closedElements;
@@ -425,6 +432,17 @@ private:
     // Where a finished block of the popped frame goes; none at the top.
     BlockFrame* parent() { return m_blocks.empty() ? nullptr : &m_blocks.back(); }
 
+    // In a tight list item md4c reports no paragraph: text that stands before
+    // a nested block, or alone, is wrapped in one here. The text is made a
+    // node first.
+    void wrapInlines(BlockFrame& frame)
+    {
+        if (frame.inlines.empty())
+            return;
+        frame.blocks.push_back(m_arena.node(Block::Paragraph{std::move(frame.inlines)}));
+        frame.inlines.clear();
+    }
+
     void appendBlock(Block block)
     {
         if (BlockFrame* frame = parent())
@@ -435,35 +453,35 @@ private:
     {
         switch (frame.type) {
         case MD_BLOCK_DOC:
-            frame.wrapInlines();
+            wrapInlines(frame);
             m_result = std::move(frame.blocks);
             break;
         case MD_BLOCK_QUOTE:
-            frame.wrapInlines();
-            appendBlock(Block(Block::BlockQuote{std::move(frame.blocks)}));
+            wrapInlines(frame);
+            appendBlock(m_arena.node(Block::BlockQuote{std::move(frame.blocks)}));
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            appendBlock(Block(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
+            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
             break;
         case MD_BLOCK_LI:
-            frame.wrapInlines();
+            wrapInlines(frame);
             if (BlockFrame* list = parent())
                 list->items.push_back(ListItem{std::move(frame.blocks), frame.checked});
             break;
         case MD_BLOCK_H:
-            appendBlock(Block(Block::Heading{frame.level, std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Heading{frame.level, std::move(frame.inlines)}));
             break;
         case MD_BLOCK_CODE:
             if (frame.code.endsWith(u'\n'))
                 frame.code.chop(1);
-            appendBlock(Block(Block::CodeBlock{std::move(frame.language), std::move(frame.code)}));
+            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), std::move(frame.code)}));
             break;
         case MD_BLOCK_HTML:
             finishHTMLBlock(frame.code);
             break;
         case MD_BLOCK_TABLE:
-            appendBlock(Block(finishedTable(frame)));
+            appendBlock(m_arena.node(finishedTable(frame)));
             break;
         case MD_BLOCK_THEAD:
         case MD_BLOCK_TBODY:
@@ -489,7 +507,7 @@ private:
                     }
             break;
         default:
-            appendBlock(Block(Block::Paragraph{std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Paragraph{std::move(frame.inlines)}));
         }
     }
 
@@ -514,10 +532,10 @@ private:
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
         const QString markdown = markdownFromHTML(html, elements);
-        MarkdownDocument document = parseText(markdown, Macros::keep, m_htmlNesting + 1);
+        ParsedText parsed = parseText(markdown, Macros::keep, m_arena, m_htmlNesting + 1);
         Blocks& blocks = parent()->blocks;
-        blocks.insert(blocks.end(), std::make_move_iterator(document.blocks.begin()),
-                      std::make_move_iterator(document.blocks.end()));
+        blocks.insert(blocks.end(), std::make_move_iterator(parsed.blocks.begin()),
+                      std::make_move_iterator(parsed.blocks.end()));
     }
 
     void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
@@ -538,33 +556,33 @@ private:
     {
         switch (span.type) {
         case MD_SPAN_EM:
-            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Emphasis{std::move(span.inlines)}));
             break;
         case MD_SPAN_STRONG:
-            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{std::move(span.inlines)}));
             break;
         case MD_SPAN_A:
-            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
+            appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
                                              std::move(span.inlines)}));
             break;
         case MD_SPAN_IMG:
-            appendInline(Inline(Inline::Image{std::move(span.destination), std::move(span.title),
+            appendInline(m_arena.node(Inline::Image{std::move(span.destination), std::move(span.title),
                                               Inline::plainText(span.inlines)}));
             break;
         case MD_SPAN_CODE:
-            appendInline(Inline(Inline::Code{std::move(span.code)}));
+            appendInline(m_arena.node(Inline::Code{std::move(span.code)}));
             break;
         case MD_SPAN_DEL:
-            appendInline(Inline(Inline::Strikethrough{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strikethrough{std::move(span.inlines)}));
             break;
         case MD_SPAN_LATEXMATH:
             if (isInlineMath(span.code))
-                appendInline(Inline(Inline::Math{std::move(span.code), false}));
+                appendInline(m_arena.node(Inline::Math{std::move(span.code), false}));
             else
                 appendLiteralMath(span.code);
             break;
         case MD_SPAN_LATEXMATH_DISPLAY:
-            appendInline(Inline(Inline::Math{std::move(span.code), true}));
+            appendInline(m_arena.node(Inline::Math{std::move(span.code), true}));
             break;
         case htmlSpanType:
             finishHTMLSpan(span);
@@ -577,12 +595,12 @@ private:
     void finishHTMLSpan(SpanFrame& span)
     {
         if (span.tag == u"a" && !span.destination.isEmpty())
-            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
+            appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
                                              std::move(span.inlines)}));
         else if (span.tag == u"b" || span.tag == u"strong")
-            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{std::move(span.inlines)}));
         else if (span.tag == u"i" || span.tag == u"em")
-            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Emphasis{std::move(span.inlines)}));
         else
             appendInlines(std::move(span.inlines));
     }
@@ -593,13 +611,15 @@ private:
         InlineContent* content = innermostContent();
         if (!content)
             return;
-        if (content->pendingText.isEmpty() && !content->inlines.empty()) {
+        if (m_text.isEmpty() && !content->inlines.empty()) {
             if (const auto* text = content->inlines.back().as<Inline::Text>()) {
-                content->pendingText = text->text;
+                m_text.append(text->text);
                 content->inlines.pop_back();
             }
         }
-        content->pendingText += u'$' + tex + u'$';
+        m_text += u'$';
+        m_text += tex;
+        m_text += u'$';
     }
 
     InlineContent* innermostContent()
@@ -613,14 +633,25 @@ private:
 
     void appendText(const QString& text)
     {
-        if (InlineContent* content = innermostContent())
-            content->pendingText += text;
+        if (innermostContent())
+            m_text += text;
     }
 
     void appendInline(Inline node)
     {
+        if (InlineContent* content = innermostContent()) {
+            flushText();
+            content->inlines.push_back(std::move(node));
+        }
+    }
+
+    void flushText()
+    {
+        if (m_text.isEmpty())
+            return;
         if (InlineContent* content = innermostContent())
-            content->append(std::move(node));
+            content->inlines.push_back(m_arena.node(Inline::Text{lent(m_text)}));
+        m_text.resize(0);
     }
 
     void appendInlines(Inlines nodes)
@@ -666,7 +697,7 @@ private:
             appendInline(Inline::lineBreak());
         } else if (tag.name == u"img") {
             if (auto source = HTMLMarkdown::attributeValue(u"src", tag.attributes))
-                appendInline(Inline(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
+                appendInline(m_arena.node(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
                                                   HTMLMarkdown::attributeValue(u"alt", tag.attributes).value_or(QString())}));
         } else if (isHTMLSpanTag(tag.name)) {
             if (tag.closing)
@@ -680,10 +711,8 @@ private:
     {
         if (m_openHTMLSpans >= maxOpenHTMLSpans || m_spans.size() >= maxOpenSpans)
             return;
-        if (InlineContent* content = innermostContent())
-            content->flushText();
-        SpanFrame span;
-        span.type = htmlSpanType;
+        flushText();
+        SpanFrame span(htmlSpanType, m_arena.resource());
         span.tag = tag.name;
         if (tag.name == u"a") {
             span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
@@ -734,7 +763,7 @@ int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
     return 0;
 }
 
-Blocks parseBody(const QString& body, int htmlNesting)
+Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
 {
     QSet<QString> closedElements = HTMLMarkdown::closedElementNames(body);
     QByteArray bytes = body.toUtf8();
@@ -747,8 +776,8 @@ Blocks parseBody(const QString& body, int htmlNesting)
     if (bytes.size() > md4c::maxInputBytes)
         bytes.truncate(md4c::maxInputBytes);
     if (bytes.isEmpty())
-        return {};
-    Builder builder(std::move(closedElements), restores, htmlNesting);
+        return Blocks(arena.resource());
+    Builder builder(arena, std::move(closedElements), restores, htmlNesting);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = md4c::dialectFlags;
@@ -761,21 +790,24 @@ Blocks parseBody(const QString& body, int htmlNesting)
     return builder.takeResult();
 }
 
-MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting)
+ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, int htmlNesting)
 {
     const FrontMatter::Split split = splitFrontMatter(text);
     QString body = split.body.toString();
     if (macros == Macros::expand)
         body = expandPageMacros(body, split.fields);
     body = normalizeMathDelimiters(body);
-    return MarkdownDocument{parseBody(body, htmlNesting), split.fields};
+    return {parseBody(body, arena, htmlNesting), split.fields};
 }
 
 }  // namespace
 
 MarkdownDocument parse(const QString& text, Macros macros)
 {
-    return parseText(text, macros, 0);
+    const DocumentArena::Pointer arena = DocumentArena::make(text.size());
+    const ParsedText parsed = parseText(text, macros, *arena, 0);
+    // Copies own: the document's blocks keep the arena alive after its first owner goes.
+    return MarkdownDocument{Blocks(parsed.blocks.begin(), parsed.blocks.end()), parsed.frontMatter};
 }
 
 }  // namespace verrin::MarkdownParser

@@ -23,7 +23,7 @@ std::string quoted(const QString& text)
 std::string dumpNode(const Inline& node);
 std::string dumpNode(const Block& block);
 
-template <class T> std::string joined(const std::vector<T>& nodes)
+template <class T> std::string joined(const std::pmr::vector<T>& nodes)
 {
     std::string result;
     for (const T& node : nodes) {
