@@ -13,7 +13,7 @@ namespace {
 using namespace std::string_view_literals;
 
 // Sorted, so that a name is found by binary search without building a string.
-constexpr std::array<std::u16string_view, 133> knownElementNames{
+constexpr std::array<std::u16string_view, knownElementCount> knownElementNames{
     u"a"sv,        u"abbr"sv,     u"acronym"sv,  u"address"sv,  u"applet"sv,   u"area"sv,     u"article"sv,
     u"aside"sv,    u"audio"sv,    u"b"sv,        u"base"sv,     u"basefont"sv, u"bdi"sv,      u"bdo"sv,
     u"big"sv,      u"blink"sv,    u"blockquote"sv, u"body"sv,   u"br"sv,       u"button"sv,   u"canvas"sv,
@@ -58,6 +58,16 @@ constexpr std::array<NamedReference, 6> basicNamedReferences{{
 template <std::size_t N> bool contains(const std::array<std::u16string_view, N>& names, QStringView name)
 {
     return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return QStringView(n) == name; });
+}
+
+// The place of a name in knownElementNames, which is sorted.
+std::optional<std::size_t> knownElementIndex(QStringView name)
+{
+    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+    const auto found = std::lower_bound(knownElementNames.begin(), knownElementNames.end(), key);
+    if (found == knownElementNames.end() || *found != key)
+        return std::nullopt;
+    return std::size_t(found - knownElementNames.begin());
 }
 
 bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }
@@ -340,7 +350,7 @@ QString stripTags(QStringView text)
     return result;
 }
 
-bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements)
+bool isMarkupTag(const Tag& tag, const ElementSet& closedElements)
 {
     if (tag.isDeclarationOrComment())
         return true;
@@ -351,7 +361,7 @@ bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements)
     return !attributePairs(tag.attributes).empty();
 }
 
-bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements)
+bool containsMarkupTag(QStringView text, const ElementSet& closedElements)
 {
     qsizetype position = 0;
     while (const auto tag = nextTag(text, position)) {
@@ -364,26 +374,26 @@ bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements)
     return false;
 }
 
-QSet<QString> closedElementNames(QStringView text)
+ElementSet closedElementNames(QStringView text)
 {
-    QSet<QString> names;
-    for (qsizetype at = text.indexOf(u"</"); at >= 0; at = text.indexOf(u"</", at + 1)) {
+    ElementSet names;
+    for (qsizetype at = indexOfPair(text, u"</"); at >= 0; at = indexOfPair(text, u"</", at + 1)) {
         qsizetype end = at + 2;
         while (end < text.size() && (isASCIILetter(text[end]) || isASCIIDigit(text[end]) || text[end] == u'-'))
             ++end;
-        const QString name = asciiLowercased(text.sliced(at + 2, end - at - 2));
-        if (isKnownElement(name))
-            names.insert(name);
+        const QStringView written = text.sliced(at + 2, end - at - 2);
+        const bool lowercase = std::none_of(written.begin(), written.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+        names.insert(lowercase ? written : QStringView(asciiLowercased(written)));
     }
     return names;
 }
 
-const QSet<QString>& knownElements()
+const ElementSet& knownElements()
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
+    static const ElementSet names = [] {
+        ElementSet set;
         for (std::u16string_view name : knownElementNames)
-            set.insert(QStringView(name).toString());
+            set.insert(name);
         return set;
     }();
     return names;
@@ -391,8 +401,34 @@ const QSet<QString>& knownElements()
 
 bool isKnownElement(QStringView name)
 {
-    return std::binary_search(knownElementNames.begin(), knownElementNames.end(), name,
-                              [](auto a, auto b) { return QStringView(a).compare(QStringView(b)) < 0; });
+    return knownElementIndex(name).has_value();
+}
+
+ElementSet::ElementSet(std::initializer_list<QStringView> names)
+{
+    for (QStringView name : names)
+        insert(name);
+}
+
+bool ElementSet::contains(QStringView name) const
+{
+    const auto index = knownElementIndex(name);
+    return index && m_names.test(*index);
+}
+
+void ElementSet::insert(QStringView name)
+{
+    if (const auto index = knownElementIndex(name))
+        m_names.set(*index);
+}
+
+QStringList ElementSet::names() const
+{
+    QStringList list;
+    for (std::size_t i = 0; i < knownElementNames.size(); ++i)
+        if (m_names.test(i))
+            list.append(QStringView(knownElementNames[i]).toString());
+    return list;
 }
 
 bool isBlockElement(QStringView name)

@@ -80,11 +80,11 @@ QString tidiedLines(const QString& output)
     return trimmedWhiteSpace(lines.join(u'\n')).toString();
 }
 
-QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode);
+QString convert(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode);
 
 class Converter {
 public:
-    Converter(QStringView html, const QSet<QString>* elements, BlockMode mode)
+    Converter(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode)
         : m_html(html), m_elements(elements), m_mode(mode)
     {
     }
@@ -113,7 +113,7 @@ public:
 
 private:
     QStringView m_html;
-    const QSet<QString>* m_elements;
+    const HTMLMarkdown::ElementSet* m_elements;
     BlockMode m_mode;
 
     QString m_output;
@@ -471,7 +471,7 @@ private:
     }
 };
 
-QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode)
+QString convert(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode)
 {
     qsizetype limit = elements ? maxPageHTMLLength : maxFeedHTMLLength;
     if (html.size() > limit) {
@@ -484,7 +484,7 @@ QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode)
 
 }  // namespace
 
-QString markdownFromHTML(QStringView html, const std::optional<QSet<QString>>& elements)
+QString markdownFromHTML(QStringView html, const std::optional<HTMLMarkdown::ElementSet>& elements)
 {
     return convert(html, elements ? &*elements : nullptr, elements ? BlockMode::on : BlockMode::off);
 }

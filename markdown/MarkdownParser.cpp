@@ -142,7 +142,7 @@ ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, i
 
 class Builder {
 public:
-    Builder(DocumentArena& arena, QSet<QString> closedElements, bool restoresLinkDelimiters, int htmlNesting)
+    Builder(DocumentArena& arena, HTMLMarkdown::ElementSet closedElements, bool restoresLinkDelimiters, int htmlNesting)
         : m_arena(arena)
         , m_result(arena.resource())
         , m_closedElements(std::move(closedElements))
@@ -297,7 +297,7 @@ private:
     QString m_text;
     Blocks m_result;
     int m_skippedSpans = 0;
-    QSet<QString> m_closedElements;
+    HTMLMarkdown::ElementSet m_closedElements;
     QString m_pendingHTML;
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
@@ -528,7 +528,7 @@ private:
     {
         if (!parent() || m_htmlNesting >= maxHTMLBlockNesting)
             return;
-        const QSet<QString>& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
+        const HTMLMarkdown::ElementSet& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
         const QString markdown = markdownFromHTML(html, elements);
@@ -765,7 +765,7 @@ int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
 
 Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
 {
-    QSet<QString> closedElements = HTMLMarkdown::closedElementNames(body);
+    HTMLMarkdown::ElementSet closedElements = HTMLMarkdown::closedElementNames(body);
     QByteArray bytes = body.toUtf8();
     bool restores = false;
     if (auto protectedBytes = protectLinkDestinations(bytes)) {
