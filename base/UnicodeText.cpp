@@ -60,6 +60,9 @@ char32_t scalarAt(QStringView text, qsizetype index)
 
 bool isWhiteSpace(char32_t scalar)
 {
+    // ASCII's White_Space characters are tab to carriage return and the space.
+    if (scalar < 0x80)
+        return scalar == U' ' || (scalar >= U'\t' && scalar <= U'\r');
     return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
 }
 

@@ -51,6 +51,13 @@ Block DocumentArena::node(Block::Value value)
     return Block(placed, StoreReference::borrowed(this));
 }
 
+Inline DocumentArena::textNode(QStringView text)
+{
+    auto* placed = new (m_nodes.allocate(sizeof(Inline::Value), alignof(Inline::Value)))
+        Inline::Value(std::in_place_type<Inline::Text>, Inline::Text{borrowedText(text)});
+    return Inline(placed, StoreReference::borrowed(this));
+}
+
 // A string in the current text, followed by the NUL that Qt keeps after the
 // text of every string it owns, holding no owner.
 QString DocumentArena::borrowedText(QStringView text)

@@ -42,6 +42,8 @@ public:
     // other nodes of the arena or is copied.
     Inline node(Inline::Value value);
     Block node(Block::Value value);
+    // The same for a text node, the most common node by far, made straight from its text.
+    Inline textNode(QStringView text);
 
 private:
     explicit DocumentArena(qsizetype pageSize);

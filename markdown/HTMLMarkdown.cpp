@@ -71,6 +71,17 @@ std::optional<std::size_t> knownElementIndex(QStringView name)
 }
 
 bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }
+
+// What escapeMarkdown escapes: "[" as a character reference, the others with a backslash.
+bool isEscapedInMarkdown(char16_t c)
+{
+    switch (c) {
+    case u'[': case u'\\': case u'`': case u'*': case u'_': case u']': case u'<': case u'|': case u'$': case u'~':
+        return true;
+    default:
+        return false;
+    }
+}
 bool isASCIILetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isASCIIDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isHexDigit(QChar c) { return isASCIIDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
@@ -154,19 +165,18 @@ std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsize
 
 QString escapeMarkdown(QStringView text)
 {
+    // Most text holds nothing to escape and is copied whole.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapedInMarkdown(c.unicode()); }))
+        return text.toString();
     QString result;
     result.reserve(text.size() + text.size() / 8);
     // Every escaped character is ASCII, so walking UTF-16 units walks code points.
     for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'[':
+        if (c == u'[') {
             result += u"&#91;";
-            break;
-        case u'\\': case u'`': case u'*': case u'_': case u']': case u'<': case u'|': case u'$': case u'~':
-            result += u'\\';
-            result += c;
-            break;
-        default:
+        } else {
+            if (isEscapedInMarkdown(c.unicode()))
+                result += u'\\';
             result += c;
         }
     }

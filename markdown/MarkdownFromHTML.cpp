@@ -26,20 +26,21 @@ enum class BlockMode {
 
 QString collapsedWhiteSpace(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
     bool inSpace = false;
     for (QChar c : text) {
         // Every White_Space character lies in the Basic Multilingual Plane.
         if (isWhiteSpace(c.unicode())) {
             if (!inSpace)
-                result += u' ';
+                *out++ = u' ';
             inSpace = true;
         } else {
-            result += c;
+            *out++ = c;
             inSpace = false;
         }
     }
+    result.truncate(out - result.constData());
     return result;
 }
 

@@ -80,13 +80,6 @@ bool isInlineMath(const QString& tex)
     return !isWhiteSpace(last.first);
 }
 
-// A string that only lends `text` for as long as `text` is not changed: what
-// the arena copies into its own text when a node is made.
-QString lent(const QString& text)
-{
-    return QString::fromRawData(text.constData(), text.size());
-}
-
 // Every sequence of a frame lives in the arena, so that its node takes it as it is.
 struct InlineContent {
     explicit InlineContent(std::pmr::memory_resource* nodes) : inlines(nodes) {}
@@ -175,9 +168,7 @@ public:
                 return;
             ++m_containerDepth;
         }
-        BlockFrame frame(type, m_arena.resource());
-        fillFrame(frame, detail);
-        m_blocks.push_back(std::move(frame));
+        fillFrame(m_blocks.emplace_back(type, m_arena.resource()), detail);
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
@@ -199,9 +190,9 @@ public:
         if (m_blocks.empty())
             return;
         flushText();
-        BlockFrame frame = std::move(m_blocks.back());
+        // The frame is finished where it stands, then dropped: frames are large to move.
+        finishBlock(m_blocks.back());
         m_blocks.pop_back();
-        finishBlock(frame);
     }
 
     void enterSpan(MD_SPANTYPE type, void* detail)
@@ -332,17 +323,25 @@ private:
         return result;
     }
 
-    // Decodes into `target` directly: most pieces are plain text appended to a run.
+    // Decodes into `target` directly: most pieces are plain ASCII text appended
+    // to a run, widened in place. A stand-in for a link delimiter is no ASCII,
+    // so only the other pieces need restoring.
     void appendDecoded(QString& target, const char* text, std::size_t size)
     {
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            high |= static_cast<unsigned char>(text[i]);
+        if (high < 0x80 && !std::memchr(text, 0, size)) {
+            const qsizetype start = target.size();
+            target.resize(start + qsizetype(size));
+            char16_t* out = reinterpret_cast<char16_t*>(target.data()) + start;
+            for (std::size_t i = 0; i < size; ++i)
+                out[i] = char16_t(text[i]);
+            return;
+        }
         std::string_view bytes(text, size);
         if (m_restoresLinkDelimiters)
             bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; });
-        if (ascii) {
-            target.append(QLatin1StringView(bytes.data(), qsizetype(bytes.size())));
-            return;
-        }
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
             piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
@@ -430,7 +429,9 @@ private:
     }
 
     // Where a finished block of the popped frame goes; none at the top.
-    BlockFrame* parent() { return m_blocks.empty() ? nullptr : &m_blocks.back(); }
+    // Where a finished block goes: the frame below the one being finished (the
+    // top one); none at the top.
+    BlockFrame* parent() { return m_blocks.size() < 2 ? nullptr : &m_blocks[m_blocks.size() - 2]; }
 
     // In a tight list item md4c reports no paragraph: text that stands before
     // a nested block, or alone, is wrapped in one here. The text is made a
@@ -487,9 +488,9 @@ private:
         case MD_BLOCK_TBODY:
             break;
         case MD_BLOCK_TR:
-            if (m_blocks.size() >= 2) {
-                BlockFrame& table = m_blocks[m_blocks.size() - 2];
-                if (m_blocks.back().type == MD_BLOCK_THEAD)
+            if (m_blocks.size() >= 3) {
+                BlockFrame& table = m_blocks[m_blocks.size() - 3];
+                if (parent()->type == MD_BLOCK_THEAD)
                     table.header = std::move(frame.cells);
                 else
                     table.rows.push_back(std::move(frame.cells));
@@ -650,7 +651,7 @@ private:
         if (m_text.isEmpty())
             return;
         if (InlineContent* content = innermostContent())
-            content->inlines.push_back(m_arena.node(Inline::Text{lent(m_text)}));
+            content->inlines.push_back(m_arena.textNode(m_text));
         m_text.resize(0);
     }
 
