@@ -72,6 +72,11 @@ bool isInlineMath(const QString& tex)
 {
     if (tex.isEmpty() || isWhiteSpace(scalarAt(tex, 0)))
         return false;
+    // The character that ends in an ASCII letter, digit or mark starts with it
+    // or with a prepended mark, neither of which is white space.
+    const char16_t lastUnit = tex.back().unicode();
+    if (lastUnit < 0x80 && !isWhiteSpace(lastUnit))
+        return true;
     Characters characters(tex);
     Character character;
     Character last;
@@ -365,18 +370,19 @@ private:
                 result += decodeEntity(piece, size);
                 break;
             default:
-                result += decode(piece, size);
+                appendDecoded(result, piece, size);
             }
         }
         return result;
     }
 
+    // md4c reports only references of ASCII letters and digits, read here as bytes.
     QString decodeEntity(const char* text, std::size_t size)
     {
-        const QString piece = decode(text, size);
-        if (piece.startsWith(u"&#")) {
-            const QStringView number = QStringView(piece).sliced(2, std::max<qsizetype>(0, piece.size() - 3));
-            const bool hex = number.startsWith(u'x') || number.startsWith(u'X');
+        const QByteArrayView piece(text, qsizetype(size));
+        if (piece.startsWith("&#")) {
+            const QByteArrayView number = piece.sliced(2, std::max<qsizetype>(0, piece.size() - 3));
+            const bool hex = number.startsWith('x') || number.startsWith('X');
             bool ok = false;
             const uint value = (hex ? number.sliced(1) : number).toUInt(&ok, hex ? 16 : 10);
             if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
@@ -384,10 +390,9 @@ private:
             const char32_t scalar = value;
             return QString::fromUcs4(&scalar, 1);
         }
-        const QByteArray name = piece.toUtf8();
-        const auto reference = namedCharacterReference(std::string_view(name.constData(), name.size()));
+        const auto reference = namedCharacterReference(std::string_view(text, size));
         if (!reference)
-            return piece;
+            return decode(text, size);
         QString result;
         for (char32_t scalar : {reference->first, reference->second})
             if (scalar != 0 && scalar <= 0x10FFFF && !(scalar >= 0xD800 && scalar <= 0xDFFF))
