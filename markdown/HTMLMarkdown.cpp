@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Sorted, so that a name is found by binary search without building a string.
+// Sorted, so that a name is found among those of its first letter without building a string.
 constexpr std::array<std::u16string_view, knownElementCount> knownElementNames{
     u"a"sv,        u"abbr"sv,     u"acronym"sv,  u"address"sv,  u"applet"sv,   u"area"sv,     u"article"sv,
     u"aside"sv,    u"audio"sv,    u"b"sv,        u"base"sv,     u"basefont"sv, u"bdi"sv,      u"bdo"sv,
@@ -60,14 +60,26 @@ template <std::size_t N> bool contains(const std::array<std::u16string_view, N>&
     return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return QStringView(n) == name; });
 }
 
-// The place of a name in knownElementNames, which is sorted.
+// The place of a name in knownElementNames, which is sorted. Names are looked
+// up for every tag of a page, so the search starts among those of its first letter.
 std::optional<std::size_t> knownElementIndex(QStringView name)
 {
-    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
-    const auto found = std::lower_bound(knownElementNames.begin(), knownElementNames.end(), key);
-    if (found == knownElementNames.end() || *found != key)
+    static const std::array<std::size_t, 27> letterStarts = [] {
+        std::array<std::size_t, 27> starts{};
+        for (int letter = 0; letter <= 26; ++letter)
+            starts[letter] = std::size_t(std::lower_bound(knownElementNames.begin(), knownElementNames.end(),
+                                                          std::u16string(1, char16_t(u'a' + letter)))
+                                         - knownElementNames.begin());
+        return starts;
+    }();
+    if (name.isEmpty() || name[0] < u'a' || name[0] > u'z')
         return std::nullopt;
-    return std::size_t(found - knownElementNames.begin());
+    const int letter = name[0].unicode() - u'a';
+    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+    for (std::size_t i = letterStarts[letter]; i < letterStarts[letter + 1]; ++i)
+        if (knownElementNames[i] == key)
+            return i;
+    return std::nullopt;
 }
 
 bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }

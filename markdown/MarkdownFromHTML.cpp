@@ -70,15 +70,28 @@ bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 // Drops lines of spaces and tabs except one empty line between paragraphs.
 QString tidiedLines(const QString& output)
 {
-    QStringList lines;
-    for (QStringView piece : QStringView(output).split(u'\n')) {
-        const bool blank = std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
-        if (!blank)
-            lines.append(piece.toString());
-        else if (!lines.isEmpty() && !lines.last().isEmpty())
-            lines.append(QString());
+    QString result;
+    result.reserve(output.size());
+    bool anyLine = false;
+    bool lastEmpty = false;
+    for (qsizetype start = 0; start <= output.size();) {
+        qsizetype end = output.indexOf(u'\n', start);
+        if (end < 0)
+            end = output.size();
+        const QStringView line = QStringView(output).sliced(start, end - start);
+        const bool blank = std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+        if (!blank || (anyLine && !lastEmpty)) {
+            if (anyLine)
+                result += u'\n';
+            if (!blank)
+                result += line;
+            anyLine = true;
+            lastEmpty = blank;
+        }
+        start = end + 1;
     }
-    return trimmedWhiteSpace(lines.join(u'\n')).toString();
+    const QStringView trimmed = trimmedWhiteSpace(result);
+    return trimmed.size() == result.size() ? result : trimmed.toString();
 }
 
 QString convert(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode);
