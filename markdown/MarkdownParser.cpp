@@ -68,7 +68,7 @@ Table::Alignment alignmentOf(MD_ALIGN align)
 
 // Whether inline math content is acceptable: not empty, and neither its first
 // nor its last character is white space.
-bool isInlineMath(const QString& tex)
+bool isInlineMath(QStringView tex)
 {
     if (tex.isEmpty() || isWhiteSpace(scalarAt(tex, 0)))
         return false;
@@ -83,6 +83,13 @@ bool isInlineMath(const QString& tex)
     while (characters.next(character))
         last = character;
     return !isWhiteSpace(last.first);
+}
+
+// A string that only lends `text` until `text` changes: the arena copies it
+// into its own text when it makes a node.
+QString lent(const std::u16string& text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
 // Every sequence of a frame lives in the arena, so that its node takes it as it is.
@@ -114,7 +121,6 @@ struct BlockFrame : InlineContent {
     std::pmr::vector<Table::Row> rows;
     std::pmr::vector<Table::Alignment> alignments;
     Table::Alignment alignment = Table::Alignment::natural;
-    QString code;
     long long level = 0;
     std::optional<QString> language;
     ListKind listKind;
@@ -125,7 +131,6 @@ struct SpanFrame : InlineContent {
     explicit SpanFrame(int type, std::pmr::memory_resource* nodes) : InlineContent(nodes), type(type) {}
 
     int type = 0;
-    QString code;
     QString destination;
     std::optional<QString> title;
     QString tag;  // the element name of a span opened by an HTML tag
@@ -173,6 +178,8 @@ public:
                 return;
             ++m_containerDepth;
         }
+        if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
+            m_code.clear();
         fillFrame(m_blocks.emplace_back(type, m_arena.resource()), detail);
     }
 
@@ -208,6 +215,8 @@ public:
             return;
         }
         flushText();
+        if (isCodeOrMath(type))
+            m_code.clear();
         SpanFrame span(type, m_arena.resource());
         if (type == MD_SPAN_A) {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
@@ -256,13 +265,12 @@ public:
         }
         flushHTML();
         if (!m_spans.empty() && isCodeOrMath(m_spans.back().type)) {
-            QString& code = m_spans.back().code;
             if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
-                code += u' ';
+                m_code += u' ';
             else if (type == MD_TEXT_NULLCHAR)
-                code += replacementCharacter;
+                m_code += QChar::ReplacementCharacter;
             else
-                appendDecoded(code, text, size);
+                appendDecoded(m_code, text, size);
             return;
         }
         switch (type) {
@@ -290,11 +298,14 @@ private:
     std::vector<SpanFrame> m_spans;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
-    QString m_text;
+    std::u16string m_text;
+    // Text of the code span, math span, code block or HTML block that is open.
+    // They hold nothing else, so at most one is open at a time.
+    std::u16string m_code;
     Blocks m_result;
     int m_skippedSpans = 0;
     HTMLMarkdown::ElementSet m_closedElements;
-    QString m_pendingHTML;
+    std::u16string m_pendingHTML;
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
@@ -331,15 +342,15 @@ private:
     // Decodes into `target` directly: most pieces are plain ASCII text appended
     // to a run, widened in place. A stand-in for a link delimiter is no ASCII,
     // so only the other pieces need restoring.
-    void appendDecoded(QString& target, const char* text, std::size_t size)
+    template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
         unsigned char high = 0;
         for (std::size_t i = 0; i < size; ++i)
             high |= static_cast<unsigned char>(text[i]);
         if (high < 0x80 && !std::memchr(text, 0, size)) {
-            const qsizetype start = target.size();
-            target.resize(start + qsizetype(size));
-            char16_t* out = reinterpret_cast<char16_t*>(target.data()) + start;
+            const std::size_t start = std::size_t(target.size());
+            target.resize(decltype(target.size())(start + size));
+            auto* out = reinterpret_cast<char16_t*>(target.data()) + start;
             for (std::size_t i = 0; i < size; ++i)
                 out[i] = char16_t(text[i]);
             return;
@@ -350,7 +361,13 @@ private:
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
             piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-        target += piece;
+        appendUnits(target, piece);
+    }
+
+    static void appendUnits(QString& target, QStringView units) { target += units; }
+    static void appendUnits(std::u16string& target, QStringView units)
+    {
+        target.append(units.utf16(), std::size_t(units.size()));
     }
 
     QString attributeString(const MD_ATTRIBUTE& attribute)
@@ -479,12 +496,12 @@ private:
             appendBlock(m_arena.node(Block::Heading{frame.level, std::move(frame.inlines)}));
             break;
         case MD_BLOCK_CODE:
-            if (frame.code.endsWith(u'\n'))
-                frame.code.chop(1);
-            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), std::move(frame.code)}));
+            if (!m_code.empty() && m_code.back() == u'\n')
+                m_code.pop_back();
+            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), lent(m_code)}));
             break;
         case MD_BLOCK_HTML:
-            finishHTMLBlock(frame.code);
+            finishHTMLBlock(m_code);
             break;
         case MD_BLOCK_TABLE:
             appendBlock(m_arena.node(finishedTable(frame)));
@@ -530,7 +547,7 @@ private:
         return table;
     }
 
-    void finishHTMLBlock(const QString& html)
+    void finishHTMLBlock(QStringView html)
     {
         if (!parent() || m_htmlNesting >= maxHTMLBlockNesting)
             return;
@@ -546,16 +563,15 @@ private:
 
     void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
     {
-        QString& code = m_blocks.back().code;
         if (type == MD_TEXT_NULLCHAR) {
-            code += replacementCharacter;
+            m_code += QChar::ReplacementCharacter;
             m_nullCharReported = true;
             return;
         }
         if (m_nullCharReported && !bytes.empty() && bytes.front() == '\0')
             bytes.remove_prefix(1);
         m_nullCharReported = false;
-        appendDecoded(code, bytes.data(), bytes.size());
+        appendDecoded(m_code, bytes.data(), bytes.size());
     }
 
     void finishSpan(SpanFrame& span)
@@ -576,19 +592,19 @@ private:
                                               Inline::plainText(span.inlines)}));
             break;
         case MD_SPAN_CODE:
-            appendInline(m_arena.node(Inline::Code{std::move(span.code)}));
+            appendInline(m_arena.node(Inline::Code{lent(m_code)}));
             break;
         case MD_SPAN_DEL:
             appendInline(m_arena.node(Inline::Strikethrough{std::move(span.inlines)}));
             break;
         case MD_SPAN_LATEXMATH:
-            if (isInlineMath(span.code))
-                appendInline(m_arena.node(Inline::Math{std::move(span.code), false}));
+            if (isInlineMath(m_code))
+                appendInline(m_arena.node(Inline::Math{lent(m_code), false}));
             else
-                appendLiteralMath(span.code);
+                appendLiteralMath(m_code);
             break;
         case MD_SPAN_LATEXMATH_DISPLAY:
-            appendInline(m_arena.node(Inline::Math{std::move(span.code), true}));
+            appendInline(m_arena.node(Inline::Math{lent(m_code), true}));
             break;
         case htmlSpanType:
             finishHTMLSpan(span);
@@ -612,19 +628,19 @@ private:
     }
 
     // Math that is no math stays as its source text, joined to the text before.
-    void appendLiteralMath(const QString& tex)
+    void appendLiteralMath(QStringView tex)
     {
         InlineContent* content = innermostContent();
         if (!content)
             return;
-        if (m_text.isEmpty() && !content->inlines.empty()) {
+        if (m_text.empty() && !content->inlines.empty()) {
             if (const auto* text = content->inlines.back().as<Inline::Text>()) {
-                m_text.append(text->text);
+                appendUnits(m_text, text->text);
                 content->inlines.pop_back();
             }
         }
         m_text += u'$';
-        m_text += tex;
+        appendUnits(m_text, tex);
         m_text += u'$';
     }
 
@@ -637,10 +653,10 @@ private:
         return nullptr;
     }
 
-    void appendText(const QString& text)
+    void appendText(QStringView text)
     {
         if (innermostContent())
-            m_text += text;
+            appendUnits(m_text, text);
     }
 
     void appendInline(Inline node)
@@ -653,11 +669,11 @@ private:
 
     void flushText()
     {
-        if (m_text.isEmpty())
+        if (m_text.empty())
             return;
         if (InlineContent* content = innermostContent())
             content->inlines.push_back(m_arena.textNode(m_text));
-        m_text.resize(0);
+        m_text.clear();
     }
 
     void appendInlines(Inlines nodes)
@@ -676,17 +692,23 @@ private:
 
     void flushHTML()
     {
-        if (m_pendingHTML.isEmpty())
+        if (m_pendingHTML.empty())
             return;
-        const QString html = std::move(m_pendingHTML);
-        m_pendingHTML = QString();
+        // Closing a span flushes again: the pending text is empty by then.
+        std::u16string html;
+        html.swap(m_pendingHTML);
+        const QStringView view(html);
         qsizetype position = 0;
-        while (const auto tag = HTMLMarkdown::nextTag(html, position)) {
-            appendText(html.sliced(position, tag->start - position));
-            handleTag(*tag, QStringView(html).sliced(tag->start, tag->end - tag->start));
+        while (const auto tag = HTMLMarkdown::nextTag(view, position)) {
+            appendText(view.sliced(position, tag->start - position));
+            handleTag(*tag, view.sliced(tag->start, tag->end - tag->start));
             position = tag->end;
         }
-        appendText(html.sliced(position));
+        appendText(view.sliced(position));
+        if (m_pendingHTML.empty()) {
+            html.clear();
+            m_pendingHTML.swap(html);  // its buffer serves the next piece
+        }
     }
 
     void handleTag(const HTMLMarkdown::Tag& tag, QStringView source)
@@ -694,7 +716,7 @@ private:
         if (tag.isDeclarationOrComment())
             return;
         if (m_foreign < 1 && !HTMLMarkdown::isMarkupTag(tag, m_closedElements)) {
-            appendText(source.toString());
+            appendText(source);
             return;
         }
         if ((tag.name == u"svg" || tag.name == u"math") && !tag.attributes.endsWith(u'/'))
