@@ -31,26 +31,6 @@ DocumentArena::DocumentArena(qsizetype pageSize)
 {
 }
 
-Inline DocumentArena::node(Inline::Value value)
-{
-    if (std::holds_alternative<Inline::SoftBreak>(value))
-        return Inline::softBreak();
-    if (std::holds_alternative<Inline::LineBreak>(value))
-        return Inline::lineBreak();
-    auto* placed = new (m_nodes.allocate(sizeof(Inline::Value), alignof(Inline::Value))) Inline::Value(std::move(value));
-    takeParts(*placed);
-    return Inline(placed, StoreReference::borrowed(this));
-}
-
-Block DocumentArena::node(Block::Value value)
-{
-    if (std::holds_alternative<Block::ThematicBreak>(value))
-        return Block::thematicBreak();
-    auto* placed = new (m_nodes.allocate(sizeof(Block::Value), alignof(Block::Value))) Block::Value(std::move(value));
-    takeParts(*placed);
-    return Block(placed, StoreReference::borrowed(this));
-}
-
 Inline DocumentArena::textNode(QStringView text)
 {
     auto* placed = new (m_nodes.allocate(sizeof(Inline::Value), alignof(Inline::Value)))
@@ -162,52 +142,53 @@ void DocumentArena::take(Table& table)
         take(row);
 }
 
-void DocumentArena::takeParts(Inline::Value& value)
+template <class Case> void DocumentArena::takeParts(Case& x)
 {
-    std::visit(
-        [&](auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, Inline::Text>) {
-                take(x.text);
-            } else if constexpr (std::is_same_v<T, Inline::Code>) {
-                take(x.code);
-            } else if constexpr (std::is_same_v<T, Inline::Emphasis> || std::is_same_v<T, Inline::Strong>
-                                 || std::is_same_v<T, Inline::Strikethrough>) {
-                take(x.children);
-            } else if constexpr (std::is_same_v<T, Inline::Link>) {
-                take(x.destination);
-                take(x.title);
-                take(x.children);
-            } else if constexpr (std::is_same_v<T, Inline::Image>) {
-                take(x.source);
-                take(x.title);
-                take(x.alt);
-            } else if constexpr (std::is_same_v<T, Inline::Math>) {
-                take(x.tex);
-            }
-        },
-        value);
+    if constexpr (std::is_same_v<Case, Inline::Text>) {
+        take(x.text);
+    } else if constexpr (std::is_same_v<Case, Inline::Code>) {
+        take(x.code);
+    } else if constexpr (std::is_same_v<Case, Inline::Emphasis> || std::is_same_v<Case, Inline::Strong>
+                         || std::is_same_v<Case, Inline::Strikethrough>) {
+        take(x.children);
+    } else if constexpr (std::is_same_v<Case, Inline::Link>) {
+        take(x.destination);
+        take(x.title);
+        take(x.children);
+    } else if constexpr (std::is_same_v<Case, Inline::Image>) {
+        take(x.source);
+        take(x.title);
+        take(x.alt);
+    } else if constexpr (std::is_same_v<Case, Inline::Math>) {
+        take(x.tex);
+    } else if constexpr (std::is_same_v<Case, Block::Heading> || std::is_same_v<Case, Block::Paragraph>) {
+        take(x.inlines);
+    } else if constexpr (std::is_same_v<Case, Block::BlockQuote>) {
+        take(x.blocks);
+    } else if constexpr (std::is_same_v<Case, Block::List>) {
+        take(x.items);
+    } else if constexpr (std::is_same_v<Case, Block::CodeBlock>) {
+        take(x.language);
+        take(x.code);
+    } else if constexpr (std::is_same_v<Case, Table>) {
+        take(x);
+    }
 }
 
-void DocumentArena::takeParts(Block::Value& value)
-{
-    std::visit(
-        [&](auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, Block::Heading> || std::is_same_v<T, Block::Paragraph>) {
-                take(x.inlines);
-            } else if constexpr (std::is_same_v<T, Block::BlockQuote>) {
-                take(x.blocks);
-            } else if constexpr (std::is_same_v<T, Block::List>) {
-                take(x.items);
-            } else if constexpr (std::is_same_v<T, Block::CodeBlock>) {
-                take(x.language);
-                take(x.code);
-            } else if constexpr (std::is_same_v<T, Table>) {
-                take(x);
-            }
-        },
-        value);
-}
+// Every case with data, for node().
+template void DocumentArena::takeParts(Inline::Text&);
+template void DocumentArena::takeParts(Inline::Code&);
+template void DocumentArena::takeParts(Inline::Emphasis&);
+template void DocumentArena::takeParts(Inline::Strong&);
+template void DocumentArena::takeParts(Inline::Strikethrough&);
+template void DocumentArena::takeParts(Inline::Link&);
+template void DocumentArena::takeParts(Inline::Image&);
+template void DocumentArena::takeParts(Inline::Math&);
+template void DocumentArena::takeParts(Block::Heading&);
+template void DocumentArena::takeParts(Block::Paragraph&);
+template void DocumentArena::takeParts(Block::BlockQuote&);
+template void DocumentArena::takeParts(Block::List&);
+template void DocumentArena::takeParts(Block::CodeBlock&);
+template void DocumentArena::takeParts(Table&);
 
 }  // namespace verrin

@@ -20,9 +20,15 @@
 
 #include <memory>
 #include <memory_resource>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace verrin {
+
+template <class Case, class Value> struct IsCaseOf : std::false_type {};
+template <class Case, class... Cases>
+struct IsCaseOf<Case, std::variant<Cases...>> : std::disjunction<std::is_same<Case, Cases>...> {};
 
 class DocumentArena final : public NodeStore {
 public:
@@ -36,13 +42,13 @@ public:
     // Where sequences meant for the arena's nodes are allocated.
     std::pmr::memory_resource* resource() { return &m_nodes; }
 
-    // A node whose data lives in the arena, from `value` (which may use any
-    // store and allocator: what lies outside the arena is moved or copied in).
-    // The handle borrows: the arena must outlive it, so it only goes into
-    // other nodes of the arena or is copied.
-    Inline node(Inline::Value value);
-    Block node(Block::Value value);
-    // The same for a text node, the most common node by far, made straight from its text.
+    // A node whose data lives in the arena, from `data`, one of the cases of
+    // Inline or Block (which may use any store and allocator: what lies outside
+    // the arena is moved or copied in). The handle borrows: the arena must
+    // outlive it, so it only goes into other nodes of the arena or is copied.
+    template <class Case> requires IsCaseOf<Case, Inline::Value>::value Inline node(Case data);
+    template <class Case> requires IsCaseOf<Case, Block::Value>::value Block node(Case data);
+    // A text node, the most common node by far, made straight from its text.
     Inline textNode(QStringView text);
 
 private:
@@ -70,8 +76,34 @@ private:
     void take(Table::Row& row);
     void take(Table& table);
     template <class Sequence> void rehome(Sequence& sequence);
-    void takeParts(Inline::Value& value);
-    void takeParts(Block::Value& value);
+    template <class Case> void takeParts(Case& data);
+    template <class Value, class Case> Value* place(Case&& data);
 };
+
+template <class Value, class Case> Value* DocumentArena::place(Case&& data)
+{
+    void* memory = m_nodes.allocate(sizeof(Value), alignof(Value));
+    auto* placed = new (memory) Value(std::in_place_type<Case>, std::move(data));
+    takeParts(*std::get_if<Case>(placed));
+    return placed;
+}
+
+template <class Case> requires IsCaseOf<Case, Inline::Value>::value Inline DocumentArena::node(Case data)
+{
+    if constexpr (std::is_same_v<Case, Inline::SoftBreak>)
+        return Inline::softBreak();
+    else if constexpr (std::is_same_v<Case, Inline::LineBreak>)
+        return Inline::lineBreak();
+    else
+        return Inline(place<Inline::Value>(std::move(data)), StoreReference::borrowed(this));
+}
+
+template <class Case> requires IsCaseOf<Case, Block::Value>::value Block DocumentArena::node(Case data)
+{
+    if constexpr (std::is_same_v<Case, Block::ThematicBreak>)
+        return Block::thematicBreak();
+    else
+        return Block(place<Block::Value>(std::move(data)), StoreReference::borrowed(this));
+}
 
 }  // namespace verrin
