@@ -177,41 +177,55 @@ std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsize
 
 QString escapeMarkdown(QStringView text)
 {
-    // Most text holds nothing to escape and is copied whole.
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapedInMarkdown(c.unicode()); }))
-        return text.toString();
     QString result;
-    result.reserve(text.size() + text.size() / 8);
+    appendEscapedMarkdown(result, text);
+    return result;
+}
+
+void appendEscapedMarkdown(QString& target, QStringView text)
+{
+    // Most text holds nothing to escape and is copied whole.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapedInMarkdown(c.unicode()); })) {
+        target += text;
+        return;
+    }
+    target.reserve(target.size() + text.size() + text.size() / 8);
     // Every escaped character is ASCII, so walking UTF-16 units walks code points.
     for (QChar c : text) {
         if (c == u'[') {
-            result += u"&#91;";
+            target += u"&#91;";
         } else {
             if (isEscapedInMarkdown(c.unicode()))
-                result += u'\\';
-            result += c;
+                target += u'\\';
+            target += c;
         }
     }
-    return result;
 }
 
 QString escapeBlockStart(const QString& text)
 {
-    if (text.isEmpty())
+    const qsizetype at = blockStartEscape(text);
+    if (at < 0)
         return text;
+    QString result = text;
+    result.insert(at, u'\\');
+    return result;
+}
+
+qsizetype blockStartEscape(QStringView text)
+{
+    if (text.isEmpty())
+        return -1;
     // The first code point decides, as it does for md4c: ">" followed by a
     // combining mark still opens a quote.
     if (QStringView(u"#>-+=").contains(text[0]))
-        return u'\\' + text;
+        return 0;
     qsizetype i = 0;
     while (i < text.size() && text[i].isDigit())
         ++i;
-    if (i > 0 && i < text.size() && (text[i] == u'.' || text[i] == u')')) {
-        QString result = text;
-        result.insert(i, u'\\');
-        return result;
-    }
-    return text;
+    if (i > 0 && i < text.size() && (text[i] == u'.' || text[i] == u')'))
+        return i;
+    return -1;
 }
 
 QString angleLinkDestination(QStringView text)

@@ -42,10 +42,14 @@ struct AttributePair {
 // that it reads as literal text in Markdown. "&" stays: a character reference
 // stays one. Works on code points, so a combining mark after "[" changes nothing.
 QString escapeMarkdown(QStringView text);
+// The same, appended to `target`.
+void appendEscapedMarkdown(QString& target, QStringView text);
 
 // Text that will begin a line, with a backslash before a leading # > - + = or
 // before the "." or ")" of a leading number.
 QString escapeBlockStart(const QString& text);
+// Where escapeBlockStart puts its backslash in `text`, or -1.
+qsizetype blockStartEscape(QStringView text);
 
 // A link destination in angle brackets, trimmed, with & < > \ made harmless and
 // control characters dropped. Empty input gives "<>".

@@ -24,10 +24,12 @@ enum class BlockMode {
     on,   // headings become "#" headings (HTML blocks of a page)
 };
 
-QString collapsedWhiteSpace(QStringView text)
+// Appends `text` to `target` with each run of white space as one space.
+void appendCollapsedWhiteSpace(QString& target, QStringView text)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    QChar* out = result.data();
+    const qsizetype start = target.size();
+    target.resize(start + text.size());
+    QChar* out = target.data() + start;
     bool inSpace = false;
     for (QChar c : text) {
         // Every White_Space character lies in the Basic Multilingual Plane.
@@ -40,7 +42,13 @@ QString collapsedWhiteSpace(QStringView text)
             inSpace = false;
         }
     }
-    result.truncate(out - result.constData());
+    target.truncate(out - target.constData());
+}
+
+QString collapsedWhiteSpace(QStringView text)
+{
+    QString result;
+    appendCollapsedWhiteSpace(result, text);
     return result;
 }
 
@@ -131,6 +139,7 @@ private:
     BlockMode m_mode;
 
     QString m_output;
+    QString m_collapsed;  // the text appendText works on, kept for its capacity
     std::optional<QString> m_code;     // an inline code span being collected
     std::optional<QString> m_pending;  // the marker written last, while no text followed it
     std::vector<QString> m_markers;
@@ -148,25 +157,30 @@ private:
     {
         if (source.isEmpty())
             return;
-        QString text = collapsedWhiteSpace(source);
+        m_collapsed.resize(0);
+        appendCollapsedWhiteSpace(m_collapsed, source);
         if (m_code) {
-            *m_code += decodeCharacterReferences(text);
+            *m_code += decodeCharacterReferences(m_collapsed);
             return;
         }
+        QStringView text = m_collapsed;
         if (atLineStart() && text.startsWith(u' '))
-            text.remove(0, 1);
+            text = text.sliced(1);
         if (m_pending && text.startsWith(u' ')) {
             // Move the space before the marker: "**" followed by " x" reads as "** x".
             m_output.chop(m_pending->size());
             if (!m_output.endsWith(u' ') && !atLineStart())
                 m_output += u' ';
             m_output += *m_pending;
-            text.remove(0, 1);
+            text = text.sliced(1);
         }
         if (text.isEmpty())
             return;
-        QString escaped = escapeMarkdown(text);
-        m_output += atLineStart() ? escapeBlockStart(escaped) : escaped;
+        const bool lineStart = atLineStart();
+        const qsizetype start = m_output.size();
+        appendEscapedMarkdown(m_output, text);
+        if (const qsizetype at = lineStart ? blockStartEscape(QStringView(m_output).sliced(start)) : -1; at >= 0)
+            m_output.insert(start + at, u'\\');
         m_pending.reset();
     }
 
