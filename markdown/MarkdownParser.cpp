@@ -345,9 +345,12 @@ private:
     template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
         unsigned char high = 0;
-        for (std::size_t i = 0; i < size; ++i)
+        bool nul = false;
+        for (std::size_t i = 0; i < size; ++i) {
             high |= static_cast<unsigned char>(text[i]);
-        if (high < 0x80 && !std::memchr(text, 0, size)) {
+            nul |= text[i] == 0;
+        }
+        if (high < 0x80 && !nul) {
             const std::size_t start = std::size_t(target.size());
             target.resize(decltype(target.size())(start + size));
             auto* out = reinterpret_cast<char16_t*>(target.data()) + start;
@@ -667,10 +670,15 @@ private:
         }
     }
 
+    // Called before every frame opens or closes: the check stays inline.
     void flushText()
     {
-        if (m_text.empty())
-            return;
+        if (!m_text.empty())
+            makeTextNode();
+    }
+
+    void makeTextNode()
+    {
         if (InlineContent* content = innermostContent())
             content->inlines.push_back(m_arena.textNode(m_text));
         m_text.clear();
@@ -690,11 +698,16 @@ private:
 
     // ---- Inline HTML ------------------------------------------------------------
 
+    // Called for every piece of text: the check stays inline.
     void flushHTML()
     {
-        if (m_pendingHTML.empty())
-            return;
-        // Closing a span flushes again: the pending text is empty by then.
+        if (!m_pendingHTML.empty())
+            handlePendingHTML();
+    }
+
+    // Closing a span flushes again: the pending text is empty by then.
+    void handlePendingHTML()
+    {
         std::u16string html;
         html.swap(m_pendingHTML);
         const QStringView view(html);
