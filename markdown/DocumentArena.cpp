@@ -13,9 +13,11 @@ namespace {
 constexpr qsizetype maxTextSize = 1 << 16;
 constexpr qsizetype minTextSize = 1 << 10;
 
-// Bytes of node data a page makes per UTF-16 unit of its text, about: the
-// arena's first buffer is sized from it.
-constexpr std::size_t nodeBytesPerUnit = 8;
+// Bytes of node data a page makes per UTF-16 unit of its text, with room to
+// spare (a page of varied Markdown makes about 15): the arena's first buffer
+// is sized from it, so that most pages need one buffer. Its pages that stay
+// untouched cost no memory.
+constexpr std::size_t nodeBytesPerUnit = 20;
 constexpr std::size_t minNodeBuffer = 1 << 12;
 
 }  // namespace

@@ -92,18 +92,22 @@ QString lent(const std::u16string& text)
     return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
-// Every sequence of a frame lives in the arena, so that its node takes it as it is.
+// The inlines and blocks of the open frames lie on two stacks of the builder,
+// each frame's at the top while it is the innermost one: a frame records
+// where its own begin. A finished frame's nodes move into a sequence of
+// their exact size in the arena.
 struct InlineContent {
-    explicit InlineContent(std::pmr::memory_resource* nodes) : inlines(nodes) {}
+    explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
 
-    Inlines inlines;
+    std::size_t inlinesStart;
 };
 
+// The sequences a frame holds itself live in the arena, so that its node takes them as they are.
 struct BlockFrame : InlineContent {
-    BlockFrame(MD_BLOCKTYPE type, std::pmr::memory_resource* nodes)
-        : InlineContent(nodes)
+    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::pmr::memory_resource* nodes)
+        : InlineContent(inlinesStart)
         , type(type)
-        , blocks(nodes)
+        , blocksStart(blocksStart)
         , items(nodes)
         , cells(nodes)
         , header(nodes)
@@ -113,7 +117,7 @@ struct BlockFrame : InlineContent {
     }
 
     MD_BLOCKTYPE type;
-    Blocks blocks;
+    std::size_t blocksStart;
     std::pmr::vector<ListItem> items;
     std::optional<bool> checked;
     Table::Row cells;
@@ -128,7 +132,7 @@ struct BlockFrame : InlineContent {
 };
 
 struct SpanFrame : InlineContent {
-    explicit SpanFrame(int type, std::pmr::memory_resource* nodes) : InlineContent(nodes), type(type) {}
+    SpanFrame(int type, std::size_t inlinesStart) : InlineContent(inlinesStart), type(type) {}
 
     int type = 0;
     QString destination;
@@ -165,7 +169,7 @@ public:
             wrapInlines(m_blocks.back());
         if (type == MD_BLOCK_HR) {
             if (!m_blocks.empty())
-                m_blocks.back().blocks.push_back(Block::thematicBreak());
+                m_blockStack.push_back(Block::thematicBreak());
             return;
         }
         if (isContainer(type)) {
@@ -180,7 +184,7 @@ public:
         }
         if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
             m_code.clear();
-        fillFrame(m_blocks.emplace_back(type, m_arena.resource()), detail);
+        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_arena.resource()), detail);
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
@@ -217,7 +221,7 @@ public:
         flushText();
         if (isCodeOrMath(type))
             m_code.clear();
-        SpanFrame span(type, m_arena.resource());
+        SpanFrame span(type, m_inlineStack.size());
         if (type == MD_SPAN_A) {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
             span.destination = attributeString(a->href);
@@ -296,6 +300,8 @@ private:
     DocumentArena& m_arena;
     std::vector<BlockFrame> m_blocks;
     std::vector<SpanFrame> m_spans;
+    std::vector<Inline> m_inlineStack;
+    std::vector<Block> m_blockStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
     std::u16string m_text;
@@ -461,18 +467,34 @@ private:
     // In a tight list item md4c reports no paragraph: text that stands before
     // a nested block, or alone, is wrapped in one here. The text is made a
     // node first.
+    // The frame is the innermost one.
     void wrapInlines(BlockFrame& frame)
     {
-        if (frame.inlines.empty())
-            return;
-        frame.blocks.push_back(m_arena.node(Block::Paragraph{std::move(frame.inlines)}));
-        frame.inlines.clear();
+        if (m_inlineStack.size() > frame.inlinesStart)
+            m_blockStack.push_back(m_arena.node(Block::Paragraph{takeInlines(frame)}));
     }
 
+    // A block for the parent of the innermost frame, whose blocks are taken already.
     void appendBlock(Block block)
     {
-        if (BlockFrame* frame = parent())
-            frame->blocks.push_back(std::move(block));
+        if (parent())
+            m_blockStack.push_back(std::move(block));
+    }
+
+    Inlines takeInlines(const InlineContent& content)
+    {
+        const auto start = m_inlineStack.begin() + std::ptrdiff_t(content.inlinesStart);
+        Inlines taken(std::make_move_iterator(start), std::make_move_iterator(m_inlineStack.end()), m_arena.resource());
+        m_inlineStack.erase(start, m_inlineStack.end());
+        return taken;
+    }
+
+    Blocks takeBlocks(const BlockFrame& frame)
+    {
+        const auto start = m_blockStack.begin() + std::ptrdiff_t(frame.blocksStart);
+        Blocks taken(std::make_move_iterator(start), std::make_move_iterator(m_blockStack.end()), m_arena.resource());
+        m_blockStack.erase(start, m_blockStack.end());
+        return taken;
     }
 
     void finishBlock(BlockFrame& frame)
@@ -480,11 +502,11 @@ private:
         switch (frame.type) {
         case MD_BLOCK_DOC:
             wrapInlines(frame);
-            m_result = std::move(frame.blocks);
+            m_result = takeBlocks(frame);
             break;
         case MD_BLOCK_QUOTE:
             wrapInlines(frame);
-            appendBlock(m_arena.node(Block::BlockQuote{std::move(frame.blocks)}));
+            appendBlock(m_arena.node(Block::BlockQuote{takeBlocks(frame)}));
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
@@ -493,10 +515,10 @@ private:
         case MD_BLOCK_LI:
             wrapInlines(frame);
             if (BlockFrame* list = parent())
-                list->items.push_back(ListItem{std::move(frame.blocks), frame.checked});
+                list->items.push_back(ListItem{takeBlocks(frame), frame.checked});
             break;
         case MD_BLOCK_H:
-            appendBlock(m_arena.node(Block::Heading{frame.level, std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Heading{frame.level, takeInlines(frame)}));
             break;
         case MD_BLOCK_CODE:
             if (!m_code.empty() && m_code.back() == u'\n')
@@ -524,7 +546,7 @@ private:
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
             if (BlockFrame* row = parent())
-                row->cells.push_back(std::move(frame.inlines));
+                row->cells.push_back(takeInlines(frame));
             if (frame.type == MD_BLOCK_TH)
                 for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
                     if (it->type == MD_BLOCK_TABLE) {
@@ -533,7 +555,7 @@ private:
                     }
             break;
         default:
-            appendBlock(m_arena.node(Block::Paragraph{std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Paragraph{takeInlines(frame)}));
         }
     }
 
@@ -559,9 +581,8 @@ private:
             : m_closedElements;
         const QString markdown = markdownFromHTML(html, elements);
         ParsedText parsed = parseText(markdown, Macros::keep, m_arena, m_htmlNesting + 1);
-        Blocks& blocks = parent()->blocks;
-        blocks.insert(blocks.end(), std::make_move_iterator(parsed.blocks.begin()),
-                      std::make_move_iterator(parsed.blocks.end()));
+        m_blockStack.insert(m_blockStack.end(), std::make_move_iterator(parsed.blocks.begin()),
+                            std::make_move_iterator(parsed.blocks.end()));
     }
 
     void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
@@ -581,24 +602,24 @@ private:
     {
         switch (span.type) {
         case MD_SPAN_EM:
-            appendInline(m_arena.node(Inline::Emphasis{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
             break;
         case MD_SPAN_STRONG:
-            appendInline(m_arena.node(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
             break;
         case MD_SPAN_A:
             appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
-                                             std::move(span.inlines)}));
+                                             takeInlines(span)}));
             break;
         case MD_SPAN_IMG:
             appendInline(m_arena.node(Inline::Image{std::move(span.destination), std::move(span.title),
-                                              Inline::plainText(span.inlines)}));
+                                              Inline::plainText(takeInlines(span))}));
             break;
         case MD_SPAN_CODE:
             appendInline(m_arena.node(Inline::Code{lent(m_code)}));
             break;
         case MD_SPAN_DEL:
-            appendInline(m_arena.node(Inline::Strikethrough{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strikethrough{takeInlines(span)}));
             break;
         case MD_SPAN_LATEXMATH:
             if (isInlineMath(m_code))
@@ -613,7 +634,7 @@ private:
             finishHTMLSpan(span);
             break;
         default:
-            appendInlines(std::move(span.inlines));
+            break;  // its children stay where they are, in the parent
         }
     }
 
@@ -621,13 +642,12 @@ private:
     {
         if (span.tag == u"a" && !span.destination.isEmpty())
             appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
-                                             std::move(span.inlines)}));
+                                             takeInlines(span)}));
         else if (span.tag == u"b" || span.tag == u"strong")
-            appendInline(m_arena.node(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
         else if (span.tag == u"i" || span.tag == u"em")
-            appendInline(m_arena.node(Inline::Emphasis{std::move(span.inlines)}));
-        else
-            appendInlines(std::move(span.inlines));
+            appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
+        // Otherwise its children stay where they are, in the parent.
     }
 
     // Math that is no math stays as its source text, joined to the text before.
@@ -636,10 +656,10 @@ private:
         InlineContent* content = innermostContent();
         if (!content)
             return;
-        if (m_text.empty() && !content->inlines.empty()) {
-            if (const auto* text = content->inlines.back().as<Inline::Text>()) {
+        if (m_text.empty() && m_inlineStack.size() > content->inlinesStart) {
+            if (const auto* text = m_inlineStack.back().as<Inline::Text>()) {
                 appendUnits(m_text, text->text);
-                content->inlines.pop_back();
+                m_inlineStack.pop_back();
             }
         }
         m_text += u'$';
@@ -664,9 +684,9 @@ private:
 
     void appendInline(Inline node)
     {
-        if (InlineContent* content = innermostContent()) {
+        if (innermostContent()) {
             flushText();
-            content->inlines.push_back(std::move(node));
+            m_inlineStack.push_back(std::move(node));
         }
     }
 
@@ -679,15 +699,9 @@ private:
 
     void makeTextNode()
     {
-        if (InlineContent* content = innermostContent())
-            content->inlines.push_back(m_arena.textNode(m_text));
+        if (innermostContent())
+            m_inlineStack.push_back(m_arena.textNode(m_text));
         m_text.clear();
-    }
-
-    void appendInlines(Inlines nodes)
-    {
-        for (Inline& node : nodes)
-            appendInline(std::move(node));
     }
 
     void closeHTMLSpans()
@@ -753,7 +767,7 @@ private:
         if (m_openHTMLSpans >= maxOpenHTMLSpans || m_spans.size() >= maxOpenSpans)
             return;
         flushText();
-        SpanFrame span(htmlSpanType, m_arena.resource());
+        SpanFrame span(htmlSpanType, m_inlineStack.size());
         span.tag = tag.name;
         if (tag.name == u"a") {
             span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
