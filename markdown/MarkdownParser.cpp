@@ -17,6 +17,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace verrin::MarkdownParser {
@@ -96,6 +97,30 @@ QString lent(const std::u16string& text)
 // each frame's at the top while it is the innermost one: a frame records
 // where its own begin. A finished frame's nodes move into a sequence of
 // their exact size in the arena.
+// Whether the bytes are ASCII without NUL, eight at a time.
+bool isPlainASCII(const char* text, std::size_t size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & highs) || ((word - ones) & ~word & highs))
+            return false;
+    }
+    for (; i < size; ++i)
+        if (text[i] <= 0)
+            return false;
+    return true;
+}
+
+void widen(char16_t* __restrict out, const char* __restrict text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(text[i]));
+}
+
 struct InlineContent {
     explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
 
@@ -350,18 +375,10 @@ private:
     // so only the other pieces need restoring.
     template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
-        unsigned char high = 0;
-        bool nul = false;
-        for (std::size_t i = 0; i < size; ++i) {
-            high |= static_cast<unsigned char>(text[i]);
-            nul |= text[i] == 0;
-        }
-        if (high < 0x80 && !nul) {
+        if (isPlainASCII(text, size)) {
             const std::size_t start = std::size_t(target.size());
             target.resize(decltype(target.size())(start + size));
-            auto* out = reinterpret_cast<char16_t*>(target.data()) + start;
-            for (std::size_t i = 0; i < size; ++i)
-                out[i] = char16_t(text[i]);
+            widen(reinterpret_cast<char16_t*>(target.data()) + start, text, size);
             return;
         }
         std::string_view bytes(text, size);
