@@ -410,18 +410,46 @@ bool containsMarkupTag(QStringView text, const ElementSet& closedElements)
     return false;
 }
 
-ElementSet closedElementNames(QStringView text)
+namespace {
+
+char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
+
+constexpr std::size_t longestKnownElementName =
+    std::max_element(knownElementNames.begin(), knownElementNames.end(),
+                     [](auto a, auto b) { return a.size() < b.size(); })->size();
+
+// Element names are ASCII, so UTF-16 and UTF-8 text are read alike.
+template <class Text> ElementSet closedNames(Text text, Text closer)
 {
     ElementSet names;
-    for (qsizetype at = indexOfPair(text, u"</"); at >= 0; at = indexOfPair(text, u"</", at + 1)) {
+    for (qsizetype at = indexOfPair(text, closer); at >= 0; at = indexOfPair(text, closer, at + 1)) {
         qsizetype end = at + 2;
-        while (end < text.size() && (isASCIILetter(text[end]) || isASCIIDigit(text[end]) || text[end] == u'-'))
+        while (end < text.size() && (isASCIILetter(unitAt(text, end)) || isASCIIDigit(unitAt(text, end)) || unitAt(text, end) == u'-'))
             ++end;
-        const QStringView written = text.sliced(at + 2, end - at - 2);
-        const bool lowercase = std::none_of(written.begin(), written.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-        names.insert(lowercase ? written : QStringView(asciiLowercased(written)));
+        const qsizetype length = end - at - 2;
+        if (length == 0 || std::size_t(length) > longestKnownElementName)
+            continue;  // no known element
+        char16_t name[longestKnownElementName];
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = unitAt(text, at + 2 + i);
+            name[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        names.insert(QStringView(name, length));
     }
     return names;
+}
+
+}  // namespace
+
+ElementSet closedElementNames(QStringView text)
+{
+    return closedNames(text, QStringView(u"</"));
+}
+
+ElementSet closedElementNames(QByteArrayView utf8)
+{
+    return closedNames(utf8, QByteArrayView("</"));
 }
 
 const ElementSet& knownElements()

@@ -6,6 +6,7 @@
 // that looks like a tag is HTML at all. Every operation is a pure function and
 // never fails: malformed input always gives some output.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -112,6 +113,7 @@ bool containsMarkupTag(QStringView text, const ElementSet& closedElements);
 
 // The known element names that occur as a closing tag anywhere in the text.
 ElementSet closedElementNames(QStringView text);
+ElementSet closedElementNames(QByteArrayView utf8);
 
 // All the element names that can count as HTML.
 const ElementSet& knownElements();

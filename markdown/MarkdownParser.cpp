@@ -837,8 +837,8 @@ int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
 
 Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
 {
-    HTMLMarkdown::ElementSet closedElements = HTMLMarkdown::closedElementNames(body);
     QByteArray bytes = body.toUtf8();
+    HTMLMarkdown::ElementSet closedElements = HTMLMarkdown::closedElementNames(bytes);
     bool restores = false;
     if (auto protectedBytes = protectLinkDestinations(bytes)) {
         bytes = std::move(*protectedBytes);

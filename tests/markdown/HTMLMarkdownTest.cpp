@@ -161,7 +161,10 @@ TEST(HTMLMarkdown, DecidesWhatCountsAsMarkup)
 
 TEST(HTMLMarkdown, FindsClosedElementNames)
 {
-    EXPECT_EQ(closedElementNames(u"x </B> </foo> </h2 > `</em>` </"), (ElementSet{u"b", u"h2", u"em"}));
+    const QString text = u"x </B> </foo> </h2 > `</em>` </figcaptionx> </é> </"_qs;
+    const ElementSet expected{u"b", u"h2", u"em"};
+    EXPECT_EQ(closedElementNames(text), expected);
+    EXPECT_EQ(closedElementNames(text.toUtf8()), expected);
 }
 
 TEST(HTMLMarkdown, KnowsTheElementTables)
