@@ -375,15 +375,18 @@ private:
     // so only the other pieces need restoring.
     template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
-        if (isPlainASCII(text, size)) {
+        std::string_view bytes(text, size);
+        bool ascii = isPlainASCII(bytes.data(), bytes.size());
+        if (!ascii && m_restoresLinkDelimiters) {
+            bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
+            ascii = isPlainASCII(bytes.data(), bytes.size());
+        }
+        if (ascii) {
             const std::size_t start = std::size_t(target.size());
-            target.resize(decltype(target.size())(start + size));
-            widen(reinterpret_cast<char16_t*>(target.data()) + start, text, size);
+            target.resize(decltype(target.size())(start + bytes.size()));
+            widen(reinterpret_cast<char16_t*>(target.data()) + start, bytes.data(), bytes.size());
             return;
         }
-        std::string_view bytes(text, size);
-        if (m_restoresLinkDelimiters)
-            bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
             piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
