@@ -35,6 +35,10 @@ constexpr std::array<std::u16string_view, knownElementCount> knownElementNames{
     u"track"sv,    u"tt"sv,       u"u"sv,        u"ul"sv,       u"var"sv,      u"video"sv,    u"wbr"sv,
 };
 
+constexpr std::size_t longestKnownElementName =
+    std::max_element(knownElementNames.begin(), knownElementNames.end(),
+                     [](auto a, auto b) { return a.size() < b.size(); })->size();
+
 constexpr std::array<std::u16string_view, 15> blockElementNames{
     u"p"sv, u"div"sv, u"blockquote"sv, u"ul"sv, u"ol"sv, u"li"sv, u"figure"sv, u"pre"sv,
     u"table"sv, u"h1"sv, u"h2"sv, u"h3"sv, u"h4"sv, u"h5"sv, u"h6"sv,
@@ -82,7 +86,17 @@ std::optional<std::size_t> knownElementIndex(QStringView name)
     return std::nullopt;
 }
 
-bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }
+// Tags are mostly ASCII: those units are told here, the others by ICU.
+bool isSpace(QChar unit)
+{
+    const char16_t c = unit.unicode();
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : isWhiteSpace(c);
+}
+
+bool endsAttributeName(QChar c)
+{
+    return c == u'/' || c == u'=' || c == u'>' || c == u'"' || c == u'\'' || isSpace(c);
+}
 
 // What escapeMarkdown escapes: "[" as a character reference, the others with a backslash.
 bool isEscapedInMarkdown(char16_t c)
@@ -105,6 +119,27 @@ QString asciiLowercased(QStringView text)
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     return result;
+}
+
+// A tag's name in lower case; known element names share the table's text
+// instead of being allocated for every tag.
+QString tagName(QStringView written, bool declaration)
+{
+    if (!declaration && std::size_t(written.size()) <= longestKnownElementName) {
+        char16_t lower[longestKnownElementName];
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const char16_t c = written[i].unicode();
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        if (const auto index = knownElementIndex(QStringView(lower, written.size()))) {
+            const std::u16string_view known = knownElementNames[*index];
+            return QString::fromRawData(reinterpret_cast<const QChar*>(known.data()), qsizetype(known.size()));
+        }
+    }
+    QString name = asciiLowercased(written);
+    if (declaration)
+        name.prepend(u'!');
+    return name;
 }
 
 // The end of a tag's attributes: the first ">" outside quotes after `from`,
@@ -283,7 +318,7 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
     // of "<" signs without tags is scanned once.
     qsizetype firstClose = -1;
     for (qsizetype open = text.indexOf(u'<', from); open >= 0; open = text.indexOf(u'<', open + 1)) {
-        if (text.sliced(open).startsWith(u"<!--")) {
+        if (open + 3 < text.size() && text[open + 1] == u'!' && text[open + 2] == u'-' && text[open + 3] == u'-') {
             const qsizetype close = text.indexOf(u"-->", open);
             return Tag{open, close < 0 ? text.size() : close + 3, false, QStringLiteral("!--"), {}};
         }
@@ -309,10 +344,8 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
         if (nameEnd < firstClose && !isSpace(text[nameEnd]) && text[nameEnd] != u'/')
             continue;
         const qsizetype close = quoteAwareEnd(text, nameEnd).value_or(firstClose);
-        QString name = asciiLowercased(text.sliced(nameStart, nameEnd - nameStart));
-        if (declaration)
-            name.prepend(u'!');
-        return Tag{open, close + 1, closing, std::move(name), text.sliced(nameEnd, close - nameEnd)};
+        return Tag{open, close + 1, closing, tagName(text.sliced(nameStart, nameEnd - nameStart), declaration),
+                   text.sliced(nameEnd, close - nameEnd)};
     }
     return std::nullopt;
 }
@@ -332,7 +365,7 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
         if (i >= size)
             break;
         const qsizetype nameStart = i;
-        while (i < size && !isSpace(attributes[i]) && !QStringView(u"/=>\"'").contains(attributes[i]))
+        while (i < size && !endsAttributeName(attributes[i]))
             ++i;
         if (i == nameStart) {
             ++i;
@@ -414,10 +447,6 @@ namespace {
 
 char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
 char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
-
-constexpr std::size_t longestKnownElementName =
-    std::max_element(knownElementNames.begin(), knownElementNames.end(),
-                     [](auto a, auto b) { return a.size() < b.size(); })->size();
 
 // Element names are ASCII, so UTF-16 and UTF-8 text are read alike.
 template <class Text> ElementSet closedNames(Text text, Text closer)
