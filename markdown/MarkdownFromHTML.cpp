@@ -70,9 +70,15 @@ std::optional<int> headingLevel(QStringView name)
     return std::nullopt;
 }
 
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
+// Tag names are compared often and mostly differ in length: decided inline.
+bool is(QStringView name, std::u16string_view expected)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return std::u16string_view(name.utf16(), std::size_t(name.size())) == expected;
+}
+
+bool isOneOf(QStringView name, std::initializer_list<std::u16string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return is(name, n); });
 }
 
 // Drops lines of spaces and tabs except one empty line between paragraphs.
@@ -292,11 +298,11 @@ private:
     {
         const QString& name = tag.name;
         if (m_code) {
-            if (name == u"code" && tag.closing) {
+            if (is(name, u"code") && tag.closing) {
                 flushCode();
                 return tag.end;
             }
-            if (name == u"br") {
+            if (is(name, u"br")) {
                 if (!tag.closing)
                     *m_code += u' ';
                 return tag.end;
@@ -305,9 +311,9 @@ private:
                 return tag.end;
             flushCode();
         }
-        if (name == u"ul" || name == u"ol")
+        if (is(name, u"ul") || is(name, u"ol"))
             m_listDepth = tag.closing ? std::max(0, m_listDepth - 1) : m_listDepth + 1;
-        if (name == u"br" && !tag.closing) {
+        if (is(name, u"br") && !tag.closing) {
             m_output += m_inHeading ? QStringView(u" ") : hardBreak;
             m_pending.reset();
             return tag.end;
@@ -335,12 +341,12 @@ private:
             m_inHeading = false;
         } else if (isOneOf(name, {u"em", u"i", u"strong", u"b"})) {
             closeOneMarker();
-        } else if (name == u"a") {
+        } else if (is(name, u"a")) {
             if (!m_links.empty()) {
                 appendLinkEnd(m_links.back());
                 m_links.pop_back();
             }
-        } else if (name == u"img") {
+        } else if (is(name, u"img")) {
             appendImage(tag);
         }
         return tag.end;
@@ -353,40 +359,40 @@ private:
         qsizetype contentEnd = 0;
         if (const auto level = headingLevel(name)) {
             openHeading(*level);
-        } else if (name == u"li") {
+        } else if (is(name, u"li")) {
             closeAllMarkers();
             m_output += itemStart;
             m_pending.reset();
-        } else if (name == u"em" || name == u"i") {
+        } else if (is(name, u"em") || is(name, u"i")) {
             pushMarker(QStringLiteral("*"));
-        } else if (name == u"strong" || name == u"b") {
+        } else if (is(name, u"strong") || is(name, u"b")) {
             pushMarker(QStringLiteral("**"));
-        } else if (name == u"code") {
+        } else if (is(name, u"code")) {
             m_code.emplace();
         } else if (isOneOf(name, {u"script", u"style", u"svg"}) && !selfClosing) {
             return closingTagEnd(name, tag.end, contentEnd);
-        } else if (name == u"math" && !selfClosing) {
+        } else if (is(name, u"math") && !selfClosing) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             appendText(stripTags(m_html.sliced(tag.end, contentEnd - tag.end)));
             return end;
-        } else if (name == u"pre") {
+        } else if (is(name, u"pre")) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             appendPre(m_html.sliced(tag.end, contentEnd - tag.end));
             return end;
-        } else if (name == u"table") {
+        } else if (is(name, u"table")) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             closeAllMarkers();
             appendBlockBreak();
             m_output += tableMarkdown(m_html.sliced(tag.end, contentEnd - tag.end));
             appendBlockBreak();
             return end;
-        } else if (name == u"a") {
+        } else if (is(name, u"a")) {
             m_links.push_back(attributeValue(u"href", tag.attributes));
             if (m_links.back()) {
                 m_output += u'[';
                 m_pending.reset();
             }
-        } else if (name == u"img") {
+        } else if (is(name, u"img")) {
             appendImage(tag);
         }
         return tag.end;
@@ -469,7 +475,7 @@ private:
         qsizetype position = 0;
         while (const auto tag = nextTag(content, position)) {
             position = tag->end;
-            const bool cell = tag->name == u"td" || tag->name == u"th";
+            const bool cell = is(tag->name, u"td") || is(tag->name, u"th");
             if (!cell && tag->name != u"tr")
                 continue;
             endCell(tag->start);
