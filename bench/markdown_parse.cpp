@@ -1,5 +1,6 @@
 // The Markdown parser on a 1 MiB page of varied Markdown, against md4c's bare
-// scan of the same text with callbacks that do nothing.
+// scan of the same text with callbacks that do nothing, and releasing the
+// parsed document.
 
 #include "bench/MarkdownCorpus.h"
 #include "markdown/MarkdownParser.h"
@@ -46,26 +47,37 @@ void BM_Md4cScanOnly(benchmark::State& state)
 }
 BENCHMARK(BM_Md4cScanOnly)->Unit(benchmark::kMillisecond);
 
-// Both in one loop; the "ratio" counter is the parser's time over md4c's.
+// Parse, release and md4c's scan in one loop. The "ratio" counter is the
+// parser's time over md4c's, "release_ratio" the time to release the
+// document over the parser's; the others are each step's milliseconds.
 void BM_ParseOverScanRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const QString& text = corpus();
     const QByteArray bytes = text.toUtf8();
     Clock::duration parsing{};
+    Clock::duration releasing{};
     Clock::duration scanning{};
     for (auto _ : state) {
         const auto start = Clock::now();
         MarkdownDocument document = MarkdownParser::parse(text, MarkdownParser::Macros::expand);
-        const auto middle = Clock::now();
+        const auto parsed = Clock::now();
         benchmark::DoNotOptimize(document);
         document = {};
-        const auto scanStart = Clock::now();
+        const auto released = Clock::now();
         md4c::scanOnly(bytes);
-        scanning += Clock::now() - scanStart;
-        parsing += middle - start;
+        scanning += Clock::now() - released;
+        releasing += released - parsed;
+        parsing += parsed - start;
     }
+    const auto milliseconds = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / double(state.iterations());
+    };
     state.counters["ratio"] = double(parsing.count()) / double(std::max<Clock::rep>(1, scanning.count()));
+    state.counters["release_ratio"] = double(releasing.count()) / double(std::max<Clock::rep>(1, parsing.count()));
+    state.counters["parse_ms"] = milliseconds(parsing);
+    state.counters["release_ms"] = milliseconds(releasing);
+    state.counters["scan_ms"] = milliseconds(scanning);
 }
 BENCHMARK(BM_ParseOverScanRatio)->Unit(benchmark::kMillisecond);
 
