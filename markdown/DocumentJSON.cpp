@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ public:
         close('}');
         close('}');
         if (m_indented)
-            m_out += '\n';
+            put('\n');
     }
 
     // Hands what is left to the device; false when any write failed.
@@ -40,24 +42,41 @@ public:
         return !m_failed;
     }
 
-    QByteArray text() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
+    QByteArray text() const { return QByteArray(m_out.data(), qsizetype(m_used)); }
 
 private:
     const bool m_indented;
     QIODevice* const m_device;
     bool m_failed = false;
+    // The text not yet handed on: m_used bytes of m_out, which grows as needed.
     std::string m_out;
-    std::vector<bool> m_firstInContainer;
+    std::size_t m_used = 0;
+    std::vector<char> m_firstInContainer;
     int m_depth = 0;  // nodes open around the one being written
+
+    // ---- Output ------------------------------------------------------------------
+
+    // Room for `bytes` more at the end of the text, counted as written.
+    char* take(std::size_t bytes)
+    {
+        if (m_used + bytes > m_out.size())
+            m_out.resize(std::max(2 * m_out.size(), m_used + bytes + flushBytes));
+        char* at = m_out.data() + m_used;
+        m_used += bytes;
+        return at;
+    }
+
+    void put(char c) { *take(1) = c; }
+    void put(const char* text, std::size_t size) { std::memcpy(take(size), text, size); }
 
     // ---- Layout ------------------------------------------------------------------
 
     void open(char bracket)
     {
-        m_out += bracket;
+        put(bracket);
         if (m_indented)
-            m_out += '\n';
-        m_firstInContainer.push_back(true);
+            put('\n');
+        m_firstInContainer.push_back(1);
     }
 
     void close(char bracket)
@@ -66,19 +85,23 @@ private:
         m_firstInContainer.pop_back();
         if (m_indented) {
             if (!empty)
-                m_out += '\n';
+                put('\n');
             indent();
         }
-        m_out += bracket;
+        put(bracket);
     }
 
-    void indent() { m_out.append(4 * m_firstInContainer.size(), ' '); }
+    void indent()
+    {
+        const std::size_t size = 4 * m_firstInContainer.size();
+        std::memset(take(size), ' ', size);
+    }
 
     void element()
     {
         if (!m_firstInContainer.back())
-            m_out += m_indented ? ",\n" : ",";
-        m_firstInContainer.back() = false;
+            put(",\n", m_indented ? 2 : 1);
+        m_firstInContainer.back() = 0;
         if (m_indented)
             indent();
     }
@@ -87,16 +110,25 @@ private:
     {
         element();
         string(key);
-        m_out += m_indented ? ": " : ":";
+        put(": ", m_indented ? 2 : 1);
     }
 
     // ---- Values ------------------------------------------------------------------
 
+    // The names of members and cases: ASCII that needs no escape.
+    template <std::size_t N> void string(const char (&ascii)[N])
+    {
+        char* out = take(N + 1);
+        out[0] = '"';
+        std::memcpy(out + 1, ascii, N - 1);
+        out[N] = '"';
+    }
+
     void string(const char* ascii)
     {
-        m_out += '"';
-        m_out += ascii;
-        m_out += '"';
+        put('"');
+        put(ascii, std::strlen(ascii));
+        put('"');
     }
 
     // As QJsonDocument escapes: quote, backslash and control characters
@@ -104,51 +136,69 @@ private:
     void string(QStringView text)
     {
         static const char hex[] = "0123456789abcdef";
-        m_out += '"';
         const qsizetype size = text.size();
+        // A unit takes at most six bytes ("\uXXXX"); what is left is given back.
+        char* const start = take(6 * std::size_t(size) + 2);
+        char* out = start;
+        *out++ = '"';
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = text[i].unicode();
             if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
-                m_out += char(c);
+                *out++ = char(c);
             } else if (c < 0x80) {
-                m_out += '\\';
+                *out++ = '\\';
                 switch (c) {
-                case u'"': m_out += '"'; break;
-                case u'\\': m_out += '\\'; break;
-                case u'\b': m_out += 'b'; break;
-                case u'\f': m_out += 'f'; break;
-                case u'\n': m_out += 'n'; break;
-                case u'\r': m_out += 'r'; break;
-                case u'\t': m_out += 't'; break;
+                case u'"': *out++ = '"'; break;
+                case u'\\': *out++ = '\\'; break;
+                case u'\b': *out++ = 'b'; break;
+                case u'\f': *out++ = 'f'; break;
+                case u'\n': *out++ = 'n'; break;
+                case u'\r': *out++ = 'r'; break;
+                case u'\t': *out++ = 't'; break;
                 default:
-                    m_out += "u00";
-                    m_out += hex[c >> 4];
-                    m_out += hex[c & 0xF];
+                    *out++ = 'u';
+                    *out++ = '0';
+                    *out++ = '0';
+                    *out++ = hex[c >> 4];
+                    *out++ = hex[c & 0xF];
                 }
             } else if (c < 0x800) {
-                m_out += char(0xC0 | (c >> 6));
-                m_out += char(0x80 | (c & 0x3F));
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
             } else if (!QChar::isSurrogate(c)) {
-                m_out += char(0xE0 | (c >> 12));
-                m_out += char(0x80 | ((c >> 6) & 0x3F));
-                m_out += char(0x80 | (c & 0x3F));
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
             } else if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
                 const char32_t scalar = QChar::surrogateToUcs4(c, text[++i].unicode());
-                m_out += char(0xF0 | (scalar >> 18));
-                m_out += char(0x80 | ((scalar >> 12) & 0x3F));
-                m_out += char(0x80 | ((scalar >> 6) & 0x3F));
-                m_out += char(0x80 | (scalar & 0x3F));
+                *out++ = char(0xF0 | (scalar >> 18));
+                *out++ = char(0x80 | ((scalar >> 12) & 0x3F));
+                *out++ = char(0x80 | ((scalar >> 6) & 0x3F));
+                *out++ = char(0x80 | (scalar & 0x3F));
             } else {
-                m_out += "\\u";
+                *out++ = '\\';
+                *out++ = 'u';
                 for (int shift = 12; shift >= 0; shift -= 4)
-                    m_out += hex[(c >> shift) & 0xF];
+                    *out++ = hex[(c >> shift) & 0xF];
             }
         }
-        m_out += '"';
+        *out++ = '"';
+        m_used -= std::size_t(start + 6 * std::size_t(size) + 2 - out);
     }
 
-    void boolean(bool value) { m_out += value ? "true" : "false"; }
-    void number(long long value) { m_out += std::to_string(value); }
+    void boolean(bool value)
+    {
+        if (value)
+            put("true", 4);
+        else
+            put("false", 5);
+    }
+
+    void number(long long value)
+    {
+        const std::string digits = std::to_string(value);
+        put(digits.data(), digits.size());
+    }
 
     template <class Key, class Value> void field(const Key& key, const Value& value)
     {
@@ -181,7 +231,7 @@ private:
             --m_depth;
         }
         close('}');
-        if (m_out.size() >= flushBytes)
+        if (m_used >= flushBytes)
             flush();
     }
 
@@ -325,11 +375,11 @@ private:
 
     void flush()
     {
-        if (!m_device || m_out.empty())
+        if (!m_device || m_used == 0)
             return;
-        if (m_device->write(m_out.data(), qint64(m_out.size())) != qint64(m_out.size()))
+        if (m_device->write(m_out.data(), qint64(m_used)) != qint64(m_used))
             m_failed = true;
-        m_out.clear();
+        m_used = 0;
     }
 };
 
