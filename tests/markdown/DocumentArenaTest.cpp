@@ -64,22 +64,29 @@ TEST(DocumentArena, ParsedNodesCompareWithNodesMadeByHand)
 }
 
 // What a node made in an arena takes from elsewhere is its own: strings are
-// copied into the arena, and nodes of other stores stay alive with it.
+// copied into the arena (or shared, when they lie in its text already), and
+// nodes of other stores stay alive with it.
 TEST(DocumentArena, TakesInWhatComesFromElsewhere)
 {
     QString text = u"kept"_qs;
     std::optional<Inline> byHand = Inline::text(text);
     std::optional<Inline> made;
+    std::optional<Inline> sharing;
     {
         DocumentArena::Pointer arena = DocumentArena::make(16);
         Inlines children{*byHand, Inline::softBreak()};
-        // The arena's own handle borrows; a copy keeps the arena alive.
+        // The arena's own handles borrow; a copy keeps the arena alive.
         const Inline borrowed = arena->node(Inline::Link{text, std::nullopt, std::move(children)});
         made = borrowed;
+        const Inline inArena = arena->textNode(u"shared");
+        const Inline code = arena->node(Inline::Code{inArena.as<Inline::Text>()->text});
+        sharing = code;
     }
     byHand.reset();
     text[0] = u'K';
     EXPECT_EQ(test::dump(Inlines{*made}), R"(link("kept" "kept" sb))");
+    made.reset();
+    EXPECT_EQ(test::dump(Inlines{*sharing}), R"(code("shared"))");
 }
 
 // Documents are parsed on one thread and copied and dropped on others: the
