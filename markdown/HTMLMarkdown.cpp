@@ -121,6 +121,16 @@ QString asciiLowercased(QStringView text)
     return result;
 }
 
+// The first `unit` at or after `from`, or -1. Tags lie close together: a plain
+// loop beats the call into Qt's vectorised search there.
+qsizetype unitIndex(QStringView text, char16_t unit, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)
+        if (text[i] == unit)
+            return i;
+    return -1;
+}
+
 // A tag's name in lower case; known element names share the table's text
 // instead of being allocated for every tag.
 QString tagName(QStringView written, bool declaration)
@@ -317,13 +327,13 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
     // The first ">" after a "<" serves every later "<" before it, so a text full
     // of "<" signs without tags is scanned once.
     qsizetype firstClose = -1;
-    for (qsizetype open = text.indexOf(u'<', from); open >= 0; open = text.indexOf(u'<', open + 1)) {
+    for (qsizetype open = unitIndex(text, u'<', from); open >= 0; open = unitIndex(text, u'<', open + 1)) {
         if (open + 3 < text.size() && text[open + 1] == u'!' && text[open + 2] == u'-' && text[open + 3] == u'-') {
             const qsizetype close = text.indexOf(u"-->", open);
             return Tag{open, close < 0 ? text.size() : close + 3, false, QStringLiteral("!--"), {}};
         }
         if (firstClose < open) {
-            firstClose = text.indexOf(u'>', open);
+            firstClose = unitIndex(text, u'>', open);
             if (firstClose < 0)
                 return std::nullopt;
         }

@@ -115,6 +115,8 @@ public:
     Converter(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode)
         : m_html(html), m_elements(elements), m_mode(mode)
     {
+        // The Markdown is about as long as the HTML: this spares most of its growing.
+        m_output.reserve(html.size());
     }
 
     QString run()
