@@ -20,6 +20,14 @@ public:
     const Value value;
 };
 
+// `value` in a box of its own, which `store` owns.
+template <class Value> const Value* boxed(Value&& value, StoreReference& store)
+{
+    const auto* box = new NodeBox<Value>(std::move(value));
+    store = StoreReference::owning(box);
+    return &box->value;
+}
+
 // ---- Structural equality -----------------------------------------------------------
 
 bool equalOptional(const std::optional<QString>& a, const std::optional<QString>& b)
@@ -364,9 +372,7 @@ Inline::Inline(Value value)
     } else if (std::holds_alternative<LineBreak>(value)) {
         m_value = lineBreak().m_value;
     } else {
-        const auto* box = new NodeBox<Value>(std::move(value));
-        m_value = &box->value;
-        m_store = StoreReference::owning(box);
+        m_value = boxed(std::move(value), m_store);
     }
 }
 
@@ -432,9 +438,7 @@ Block::Block(Value value)
     if (std::holds_alternative<ThematicBreak>(value)) {
         m_value = thematicBreak().m_value;
     } else {
-        const auto* box = new NodeBox<Value>(std::move(value));
-        m_value = &box->value;
-        m_store = StoreReference::owning(box);
+        m_value = boxed(std::move(value), m_store);
     }
 }
 
