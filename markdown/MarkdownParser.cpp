@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace verrin::MarkdownParser {
 
@@ -86,12 +87,64 @@ bool isInlineMath(QStringView tex)
     return !isWhiteSpace(last.first);
 }
 
-// A string that only lends `text` until `text` changes: the arena copies it
-// into its own text when it makes a node.
-QString lent(const std::u16string& text)
-{
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
+// Text being gathered from md4c's pieces. Room for a piece is made without
+// filling it first, and clearing keeps the capacity for the next text.
+class TextBuffer {
+public:
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+    char16_t back() const { return m_data[m_size - 1]; }
+    void pop_back() { --m_size; }
+
+    // Room for `count` more units at the end, counted as written.
+    char16_t* extend(std::size_t count)
+    {
+        if (m_size + count > m_capacity)
+            grow(m_size + count);
+        char16_t* room = m_data.get() + m_size;
+        m_size += count;
+        return room;
+    }
+
+    TextBuffer& operator+=(char16_t unit)
+    {
+        *extend(1) = unit;
+        return *this;
+    }
+    TextBuffer& operator+=(QStringView units)
+    {
+        std::memcpy(extend(std::size_t(units.size())), units.utf16(), std::size_t(units.size()) * sizeof(char16_t));
+        return *this;
+    }
+
+    operator QStringView() const { return QStringView(m_data.get(), qsizetype(m_size)); }
+
+    // A string that only lends the text until it changes: the arena copies it
+    // into its own text when it makes a node.
+    QString lent() const { return QString::fromRawData(reinterpret_cast<const QChar*>(m_data.get()), qsizetype(m_size)); }
+
+    void swap(TextBuffer& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({needed, 2 * m_capacity, std::size_t(64)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(data.get(), m_data.get(), m_size * sizeof(char16_t));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+};
 
 // The inlines and blocks of the open frames lie on two stacks of the builder,
 // each frame's at the top while it is the innermost one: a frame records
@@ -297,7 +350,7 @@ public:
             if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
                 m_code += u' ';
             else if (type == MD_TEXT_NULLCHAR)
-                m_code += QChar::ReplacementCharacter;
+                m_code += char16_t(QChar::ReplacementCharacter);
             else
                 appendDecoded(m_code, text, size);
             return;
@@ -313,7 +366,8 @@ public:
             appendInline(Inline::softBreak());
             break;
         case MD_TEXT_ENTITY:
-            appendText(decodeEntity(text, size));
+            if (innermostContent())
+                appendEntity(m_text, text, size);
             break;
         default:
             if (innermostContent())
@@ -329,14 +383,14 @@ private:
     std::vector<Block> m_blockStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
-    std::u16string m_text;
+    TextBuffer m_text;
     // Text of the code span, math span, code block or HTML block that is open.
     // They hold nothing else, so at most one is open at a time.
-    std::u16string m_code;
+    TextBuffer m_code;
     Blocks m_result;
     int m_skippedSpans = 0;
     HTMLMarkdown::ElementSet m_closedElements;
-    std::u16string m_pendingHTML;
+    TextBuffer m_pendingHTML;
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
@@ -361,18 +415,10 @@ private:
         return text;
     }
 
-    // A piece of md4c text as a string: restored, decoded with U+FFFD for
-    // invalid UTF-8 and for NUL bytes.
-    QString decode(const char* text, std::size_t size)
-    {
-        QString result;
-        appendDecoded(result, text, size);
-        return result;
-    }
-
-    // Decodes into `target` directly: most pieces are plain ASCII text appended
-    // to a run, widened in place. A stand-in for a link delimiter is no ASCII,
-    // so only the other pieces need restoring.
+    // A piece of md4c text appended to `target`: restored, decoded with U+FFFD
+    // for invalid UTF-8 and for NUL bytes. Most pieces are plain ASCII,
+    // widened in place; a stand-in for a link delimiter is no ASCII, so only
+    // the other pieces need restoring.
     template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
         std::string_view bytes(text, size);
@@ -382,21 +428,21 @@ private:
             ascii = isPlainASCII(bytes.data(), bytes.size());
         }
         if (ascii) {
-            const std::size_t start = std::size_t(target.size());
-            target.resize(decltype(target.size())(start + bytes.size()));
-            widen(reinterpret_cast<char16_t*>(target.data()) + start, bytes.data(), bytes.size());
+            widen(room(target, bytes.size()), bytes.data(), bytes.size());
             return;
         }
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
             piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-        appendUnits(target, piece);
+        target += piece;
     }
 
-    static void appendUnits(QString& target, QStringView units) { target += units; }
-    static void appendUnits(std::u16string& target, QStringView units)
+    static char16_t* room(TextBuffer& target, std::size_t count) { return target.extend(count); }
+    static char16_t* room(QString& target, std::size_t count)
     {
-        target.append(units.utf16(), std::size_t(units.size()));
+        const qsizetype start = target.size();
+        target.resize(start + qsizetype(count));
+        return reinterpret_cast<char16_t*>(target.data()) + start;
     }
 
     QString attributeString(const MD_ATTRIBUTE& attribute)
@@ -413,7 +459,7 @@ private:
                 result += replacementCharacter;
                 break;
             case MD_TEXT_ENTITY:
-                result += decodeEntity(piece, size);
+                appendEntity(result, piece, size);
                 break;
             default:
                 appendDecoded(result, piece, size);
@@ -423,7 +469,7 @@ private:
     }
 
     // md4c reports only references of ASCII letters and digits, read here as bytes.
-    QString decodeEntity(const char* text, std::size_t size)
+    template <class Target> void appendEntity(Target& target, const char* text, std::size_t size)
     {
         const QByteArrayView piece(text, qsizetype(size));
         if (piece.startsWith("&#")) {
@@ -431,19 +477,29 @@ private:
             const bool hex = number.startsWith('x') || number.startsWith('X');
             bool ok = false;
             const uint value = (hex ? number.sliced(1) : number).toUInt(&ok, hex ? 16 : 10);
-            if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-                return replacementCharacter;
-            const char32_t scalar = value;
-            return QString::fromUcs4(&scalar, 1);
+            const bool scalar = ok && value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+            appendScalar(target, scalar ? char32_t(value) : char32_t(QChar::ReplacementCharacter));
+            return;
         }
         const auto reference = namedCharacterReference(std::string_view(text, size));
-        if (!reference)
-            return decode(text, size);
-        QString result;
+        if (!reference) {
+            appendDecoded(target, text, size);
+            return;
+        }
         for (char32_t scalar : {reference->first, reference->second})
             if (scalar != 0 && scalar <= 0x10FFFF && !(scalar >= 0xD800 && scalar <= 0xDFFF))
-                result += QString::fromUcs4(&scalar, 1);
-        return result;
+                appendScalar(target, scalar);
+    }
+
+    template <class Target> static void appendScalar(Target& target, char32_t scalar)
+    {
+        if (QChar::requiresSurrogates(scalar)) {
+            char16_t* units = room(target, 2);
+            units[0] = QChar::highSurrogate(scalar);
+            units[1] = QChar::lowSurrogate(scalar);
+        } else {
+            *room(target, 1) = char16_t(scalar);
+        }
     }
 
     void fillFrame(BlockFrame& frame, void* detail)
@@ -543,7 +599,7 @@ private:
         case MD_BLOCK_CODE:
             if (!m_code.empty() && m_code.back() == u'\n')
                 m_code.pop_back();
-            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), lent(m_code)}));
+            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), m_code.lent()}));
             break;
         case MD_BLOCK_HTML:
             finishHTMLBlock(m_code);
@@ -608,7 +664,7 @@ private:
     void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
     {
         if (type == MD_TEXT_NULLCHAR) {
-            m_code += QChar::ReplacementCharacter;
+            m_code += char16_t(QChar::ReplacementCharacter);
             m_nullCharReported = true;
             return;
         }
@@ -636,19 +692,19 @@ private:
                                               Inline::plainText(takeInlines(span))}));
             break;
         case MD_SPAN_CODE:
-            appendInline(m_arena.node(Inline::Code{lent(m_code)}));
+            appendInline(m_arena.node(Inline::Code{m_code.lent()}));
             break;
         case MD_SPAN_DEL:
             appendInline(m_arena.node(Inline::Strikethrough{takeInlines(span)}));
             break;
         case MD_SPAN_LATEXMATH:
             if (isInlineMath(m_code))
-                appendInline(m_arena.node(Inline::Math{lent(m_code), false}));
+                appendInline(m_arena.node(Inline::Math{m_code.lent(), false}));
             else
                 appendLiteralMath(m_code);
             break;
         case MD_SPAN_LATEXMATH_DISPLAY:
-            appendInline(m_arena.node(Inline::Math{lent(m_code), true}));
+            appendInline(m_arena.node(Inline::Math{m_code.lent(), true}));
             break;
         case htmlSpanType:
             finishHTMLSpan(span);
@@ -678,12 +734,12 @@ private:
             return;
         if (m_text.empty() && m_inlineStack.size() > content->inlinesStart) {
             if (const auto* text = m_inlineStack.back().as<Inline::Text>()) {
-                appendUnits(m_text, text->text);
+                m_text += text->text;
                 m_inlineStack.pop_back();
             }
         }
         m_text += u'$';
-        appendUnits(m_text, tex);
+        m_text += tex;
         m_text += u'$';
     }
 
@@ -699,7 +755,7 @@ private:
     void appendText(QStringView text)
     {
         if (innermostContent())
-            appendUnits(m_text, text);
+            m_text += text;
     }
 
     void appendInline(Inline node)
@@ -742,7 +798,7 @@ private:
     // Closing a span flushes again: the pending text is empty by then.
     void handlePendingHTML()
     {
-        std::u16string html;
+        TextBuffer html;
         html.swap(m_pendingHTML);
         const QStringView view(html);
         qsizetype position = 0;
