@@ -17,6 +17,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -146,10 +147,6 @@ private:
     }
 };
 
-// The inlines and blocks of the open frames lie on two stacks of the builder,
-// each frame's at the top while it is the innermost one: a frame records
-// where its own begin. A finished frame's nodes move into a sequence of
-// their exact size in the arena.
 // Whether the bytes are ASCII without NUL, eight at a time.
 bool isPlainASCII(const char* text, std::size_t size)
 {
@@ -174,6 +171,10 @@ void widen(char16_t* __restrict out, const char* __restrict text, std::size_t si
         out[i] = char16_t(static_cast<unsigned char>(text[i]));
 }
 
+// The inlines and blocks of the open frames lie on two stacks of the builder,
+// each frame's at the top while it is the innermost one: a frame records
+// where its own begin. A finished frame's nodes move into a sequence of
+// their exact size in the arena.
 struct InlineContent {
     explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
 
@@ -218,22 +219,63 @@ struct SpanFrame : InlineContent {
     QString tag;  // the element name of a span opened by an HTML tag
 };
 
+// The stacks and buffers of a builder. A page's HTML blocks are parsed one
+// after another at the same depth, so each depth keeps one set for all of
+// them; every parse leaves them empty, with their capacity.
+struct BuilderBuffers {
+    std::vector<BlockFrame> blocks;
+    std::vector<SpanFrame> spans;
+    std::vector<Inline> inlineStack;
+    std::vector<Block> blockStack;
+    TextBuffer text;
+    TextBuffer code;
+    TextBuffer pendingHTML;
+    std::vector<bool> containerOpened;
+    std::string restoreStorage;
+};
+
+// What the parses of one page share: its arena and a builder's buffers for
+// the page itself and for the HTML blocks in it.
+struct ParseContext {
+    DocumentArena& arena;
+    std::array<BuilderBuffers, maxHTMLBlockNesting + 1> buffers;
+};
+
 struct ParsedText {
     Blocks blocks;  // in the arena, borrowing from it
     QMap<QString, QString> frontMatter;
 };
 
-ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, int htmlNesting);
+ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting);
 
 class Builder {
 public:
-    Builder(DocumentArena& arena, HTMLMarkdown::ElementSet closedElements, bool restoresLinkDelimiters, int htmlNesting)
-        : m_arena(arena)
-        , m_result(arena.resource())
+    Builder(ParseContext& context, HTMLMarkdown::ElementSet closedElements, bool restoresLinkDelimiters,
+            int htmlNesting)
+        : m_context(context)
+        , m_arena(context.arena)
+        , m_blocks(context.buffers[std::size_t(htmlNesting)].blocks)
+        , m_spans(context.buffers[std::size_t(htmlNesting)].spans)
+        , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
+        , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
+        , m_text(context.buffers[std::size_t(htmlNesting)].text)
+        , m_code(context.buffers[std::size_t(htmlNesting)].code)
+        , m_result(context.arena.resource())
         , m_closedElements(std::move(closedElements))
+        , m_pendingHTML(context.buffers[std::size_t(htmlNesting)].pendingHTML)
         , m_restoresLinkDelimiters(restoresLinkDelimiters)
         , m_htmlNesting(htmlNesting)
+        , m_containerOpened(context.buffers[std::size_t(htmlNesting)].containerOpened)
+        , m_restoreStorage(context.buffers[std::size_t(htmlNesting)].restoreStorage)
     {
+        // A parse that md4c ended early may have left something behind.
+        m_blocks.clear();
+        m_spans.clear();
+        m_inlineStack.clear();
+        m_blockStack.clear();
+        m_text.clear();
+        m_pendingHTML.clear();
+        m_containerOpened.clear();
     }
 
     Blocks takeResult() { return std::move(m_result); }
@@ -376,32 +418,33 @@ public:
     }
 
 private:
+    ParseContext& m_context;
     DocumentArena& m_arena;
-    std::vector<BlockFrame> m_blocks;
-    std::vector<SpanFrame> m_spans;
-    std::vector<Inline> m_inlineStack;
-    std::vector<Block> m_blockStack;
+    std::vector<BlockFrame>& m_blocks;
+    std::vector<SpanFrame>& m_spans;
+    std::vector<Inline>& m_inlineStack;
+    std::vector<Block>& m_blockStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
-    TextBuffer m_text;
+    TextBuffer& m_text;
     // Text of the code span, math span, code block or HTML block that is open.
     // They hold nothing else, so at most one is open at a time.
-    TextBuffer m_code;
+    TextBuffer& m_code;
     Blocks m_result;
     int m_skippedSpans = 0;
     HTMLMarkdown::ElementSet m_closedElements;
-    TextBuffer m_pendingHTML;
+    TextBuffer& m_pendingHTML;
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
     int m_htmlNesting = 0;
     // One entry per container md4c has entered and not left: whether it was opened.
-    std::vector<bool> m_containerOpened;
+    std::vector<bool>& m_containerOpened;
     int m_containerDepth = 0;
     // md4c reports a NUL in code twice: as a NUL-character piece and again as
     // the first byte of the next piece.
     bool m_nullCharReported = false;
-    std::string m_restoreStorage;
+    std::string& m_restoreStorage;
 
     static bool isCodeOrMath(int type)
     {
@@ -656,7 +699,7 @@ private:
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
         const QString markdown = markdownFromHTML(html, elements);
-        ParsedText parsed = parseText(markdown, Macros::keep, m_arena, m_htmlNesting + 1);
+        ParsedText parsed = parseText(markdown, Macros::keep, m_context, m_htmlNesting + 1);
         m_blockStack.insert(m_blockStack.end(), std::make_move_iterator(parsed.blocks.begin()),
                             std::make_move_iterator(parsed.blocks.end()));
     }
@@ -894,7 +937,7 @@ int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
     return 0;
 }
 
-Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
+Blocks parseBody(const QString& body, ParseContext& context, int htmlNesting)
 {
     QByteArray bytes = body.toUtf8();
     HTMLMarkdown::ElementSet closedElements = HTMLMarkdown::closedElementNames(bytes);
@@ -907,8 +950,8 @@ Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
     if (bytes.size() > md4c::maxInputBytes)
         bytes.truncate(md4c::maxInputBytes);
     if (bytes.isEmpty())
-        return Blocks(arena.resource());
-    Builder builder(arena, std::move(closedElements), restores, htmlNesting);
+        return Blocks(context.arena.resource());
+    Builder builder(context, std::move(closedElements), restores, htmlNesting);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = md4c::dialectFlags;
@@ -921,14 +964,14 @@ Blocks parseBody(const QString& body, DocumentArena& arena, int htmlNesting)
     return builder.takeResult();
 }
 
-ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, int htmlNesting)
+ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting)
 {
     const FrontMatter::Split split = splitFrontMatter(text);
     QString body = split.body.toString();
     if (macros == Macros::expand)
         body = expandPageMacros(body, split.fields);
     body = normalizeMathDelimiters(body);
-    return {parseBody(body, arena, htmlNesting), split.fields};
+    return {parseBody(body, context, htmlNesting), split.fields};
 }
 
 }  // namespace
@@ -936,7 +979,8 @@ ParsedText parseText(const QString& text, Macros macros, DocumentArena& arena, i
 MarkdownDocument parse(const QString& text, Macros macros)
 {
     const DocumentArena::Pointer arena = DocumentArena::make(text.size());
-    const ParsedText parsed = parseText(text, macros, *arena, 0);
+    ParseContext context{*arena, {}};
+    const ParsedText parsed = parseText(text, macros, context, 0);
     // Copies own: the document's blocks keep the arena alive after its first owner goes.
     return MarkdownDocument{Blocks(parsed.blocks.begin(), parsed.blocks.end()), parsed.frontMatter};
 }
