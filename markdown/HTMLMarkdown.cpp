@@ -61,7 +61,8 @@ constexpr std::array<NamedReference, 6> basicNamedReferences{{
 
 template <std::size_t N> bool contains(const std::array<std::u16string_view, N>& names, QStringView name)
 {
-    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return QStringView(n) == name; });
+    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return n == key; });
 }
 
 // The place of a name in knownElementNames, which is sorted. Names are looked
@@ -360,11 +361,12 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
     return std::nullopt;
 }
 
-std::vector<AttributePair> attributePairs(QStringView attributes)
+namespace {
+
+// The attribute that starts at or after `i`, which moves past it; none at the end.
+std::optional<AttributePair> nextAttribute(QStringView attributes, qsizetype& i)
 {
-    std::vector<AttributePair> pairs;
     const qsizetype size = attributes.size();
-    qsizetype i = 0;
     auto skipSpaces = [&] {
         while (i < size && isSpace(attributes[i]))
             ++i;
@@ -373,7 +375,7 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
         while (i < size && (isSpace(attributes[i]) || attributes[i] == u'/'))
             ++i;
         if (i >= size)
-            break;
+            return std::nullopt;
         const qsizetype nameStart = i;
         while (i < size && !endsAttributeName(attributes[i]))
             ++i;
@@ -400,19 +402,30 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
                 pair.value = attributes.sliced(valueStart, i - valueStart);
             }
         }
-        pairs.push_back(pair);
+        return pair;
     }
+}
+
+}  // namespace
+
+std::vector<AttributePair> attributePairs(QStringView attributes)
+{
+    std::vector<AttributePair> pairs;
+    qsizetype i = 0;
+    while (const auto pair = nextAttribute(attributes, i))
+        pairs.push_back(*pair);
     return pairs;
 }
 
 std::optional<QString> attributeValue(QStringView name, QStringView attributes)
 {
-    for (const AttributePair& pair : attributePairs(attributes)) {
-        if (pair.name.compare(name, Qt::CaseInsensitive) != 0)
+    qsizetype i = 0;
+    while (const auto pair = nextAttribute(attributes, i)) {
+        if (pair->name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (!pair.value)
+        if (!pair->value)
             return std::nullopt;
-        return decodeCharacterReferences(pair.value->toString());
+        return decodeCharacterReferences(pair->value->toString());
     }
     return std::nullopt;
 }
@@ -433,11 +446,13 @@ bool isMarkupTag(const Tag& tag, const ElementSet& closedElements)
 {
     if (tag.isDeclarationOrComment())
         return true;
-    if (!isKnownElement(tag.name))
+    const auto index = knownElementIndex(tag.name);
+    if (!index)
         return false;
-    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.contains(tag.name))
+    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.m_names.test(*index))
         return true;
-    return !attributePairs(tag.attributes).empty();
+    qsizetype i = 0;
+    return nextAttribute(tag.attributes, i).has_value();
 }
 
 bool containsMarkupTag(QStringView text, const ElementSet& closedElements)

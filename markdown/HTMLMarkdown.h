@@ -99,6 +99,7 @@ public:
     bool operator==(const ElementSet&) const = default;
 
 private:
+    friend bool isMarkupTag(const Tag& tag, const ElementSet& closedElements);
     std::bitset<knownElementCount> m_names;
 };
 
