@@ -35,9 +35,8 @@ DocumentArena::DocumentArena(qsizetype pageSize)
 
 Inline DocumentArena::textNode(QStringView text)
 {
-    auto* placed = new (m_nodes.allocate(sizeof(Inline::Value), alignof(Inline::Value)))
-        Inline::Value(std::in_place_type<Inline::Text>, Inline::Text{borrowedText(text)});
-    return Inline(placed, StoreReference::borrowed(this));
+    auto* placed = new (m_nodes.allocate(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
+    return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
 }
 
 // A string in the current text, followed by the NUL that Qt keeps after the

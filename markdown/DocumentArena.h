@@ -77,14 +77,13 @@ private:
     void take(Table& table);
     template <class Sequence> void rehome(Sequence& sequence);
     template <class Case> void takeParts(Case& data);
-    template <class Value, class Case> Value* place(Case&& data);
+    template <class Case> const Case* place(Case&& data);
 };
 
-template <class Value, class Case> Value* DocumentArena::place(Case&& data)
+template <class Case> const Case* DocumentArena::place(Case&& data)
 {
-    void* memory = m_nodes.allocate(sizeof(Value), alignof(Value));
-    auto* placed = new (memory) Value(std::in_place_type<Case>, std::move(data));
-    takeParts(*std::get_if<Case>(placed));
+    auto* placed = new (m_nodes.allocate(sizeof(Case), alignof(Case))) Case(std::move(data));
+    takeParts(*placed);
     return placed;
 }
 
@@ -95,7 +94,7 @@ template <class Case> requires IsCaseOf<Case, Inline::Value>::value Inline Docum
     else if constexpr (std::is_same_v<Case, Inline::LineBreak>)
         return Inline::lineBreak();
     else
-        return Inline(place<Inline::Value>(std::move(data)), StoreReference::borrowed(this));
+        return Inline(Inline::kindOf<Case>, place(std::move(data)), StoreReference::borrowed(this));
 }
 
 template <class Case> requires IsCaseOf<Case, Block::Value>::value Block DocumentArena::node(Case data)
@@ -103,7 +102,7 @@ template <class Case> requires IsCaseOf<Case, Block::Value>::value Block Documen
     if constexpr (std::is_same_v<Case, Block::ThematicBreak>)
         return Block::thematicBreak();
     else
-        return Block(place<Block::Value>(std::move(data)), StoreReference::borrowed(this));
+        return Block(Block::kindOf<Case>, place(std::move(data)), StoreReference::borrowed(this));
 }
 
 }  // namespace verrin

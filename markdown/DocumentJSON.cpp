@@ -256,7 +256,7 @@ private:
     {
         static const char* const names[] = {"text",   "softBreak",     "lineBreak", "code",  "emphasis",
                                             "strong", "strikethrough", "link",      "image", "math"};
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Inline::Text>) {
@@ -280,8 +280,7 @@ private:
                     field("display", x.display);
                     field("tex", x.tex);
                 }
-            },
-            node.value());
+            });
         field("type", names[int(node.kind())]);
     }
 
@@ -289,7 +288,7 @@ private:
     {
         static const char* const names[] = {"heading",   "paragraph",     "blockQuote", "list",
                                             "codeBlock", "thematicBreak", "table"};
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Block::Heading>) {
@@ -310,8 +309,7 @@ private:
                 } else if constexpr (std::is_same_v<T, Table>) {
                     table(x);
                 }
-            },
-            node.value());
+            });
         field("type", names[int(node.kind())]);
     }
 

@@ -14,18 +14,30 @@ namespace {
 // ---- Stores ------------------------------------------------------------------------
 
 // The store of one node made by hand.
-template <class Value> class NodeBox final : public NodeStore {
+template <class Case> class NodeBox final : public NodeStore {
 public:
-    explicit NodeBox(Value&& value) : value(std::move(value)) {}
-    const Value value;
+    explicit NodeBox(Case&& data) : data(std::move(data)) {}
+    const Case data;
 };
 
-// `value` in a box of its own, which `store` owns.
-template <class Value> const Value* boxed(Value&& value, StoreReference& store)
+// Cases without data share one value each that lives as long as the program.
+template <class Case> const Case noData{};
+
+// The data of a case in a box of its own, which `store` owns.
+template <class Case> const Case* boxed(Case&& data, StoreReference& store)
 {
-    const auto* box = new NodeBox<Value>(std::move(value));
-    store = StoreReference::owning(box);
-    return &box->value;
+    if constexpr (std::is_empty_v<Case>) {
+        return &noData<Case>;
+    } else {
+        const auto* box = new NodeBox<Case>(std::move(data));
+        store = StoreReference::owning(box);
+        return &box->data;
+    }
+}
+
+template <class Value> const void* boxedCase(Value&& value, StoreReference& store)
+{
+    return std::visit([&](auto& data) -> const void* { return boxed(std::move(data), store); }, value);
 }
 
 // ---- Structural equality -----------------------------------------------------------
@@ -92,11 +104,11 @@ private:
     // Compares a node's own data and queues its children.
     bool shallow(const Inline& a, const Inline& b)
     {
-        if (&a.value() == &b.value())
-            return true;
         if (a.kind() != b.kind())
             return false;
-        return std::visit(
+        if (a.sharesData(b))
+            return true;
+        return a.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 const T& y = *b.as<T>();
@@ -117,17 +129,16 @@ private:
                     return x.display == y.display && unicodeEqual(x.tex, y.tex);
                 else
                     return true;
-            },
-            a.value());
+            });
     }
 
     bool shallow(const Block& a, const Block& b)
     {
-        if (&a.value() == &b.value())
-            return true;
         if (a.kind() != b.kind())
             return false;
-        return std::visit(
+        if (a.sharesData(b))
+            return true;
+        return a.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 const T& y = *b.as<T>();
@@ -145,8 +156,7 @@ private:
                     return table(x, y);
                 else
                     return true;
-            },
-            a.value());
+            });
     }
 
     bool items(const std::pmr::vector<ListItem>& a, const std::pmr::vector<ListItem>& b)
@@ -244,7 +254,7 @@ private:
     void shallow(const Inline& node)
     {
         add(std::size_t(node.kind()) + 0x100);
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Inline::Text>) {
@@ -266,14 +276,13 @@ private:
                     add(unicodeHash(x.tex));
                     add(x.display);
                 }
-            },
-            node.value());
+            });
     }
 
     void shallow(const Block& node)
     {
         add(std::size_t(node.kind()) + 0x200);
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Block::Heading>) {
@@ -303,8 +312,7 @@ private:
                     for (const Table::Row& cells : x.rows)
                         row(cells);
                 }
-            },
-            node.value());
+            });
     }
 
     void row(const Table::Row& cells)
@@ -365,28 +373,19 @@ std::vector<std::pair<QString, QString>> canonicalEntries(const QMap<QString, QS
 
 // ---- Inline -----------------------------------------------------------------------
 
-Inline::Inline(Value value)
+Inline::Inline(Value value) : m_kind(Kind(value.index()))
 {
-    if (std::holds_alternative<SoftBreak>(value)) {
-        m_value = softBreak().m_value;
-    } else if (std::holds_alternative<LineBreak>(value)) {
-        m_value = lineBreak().m_value;
-    } else {
-        m_value = boxed(std::move(value), m_store);
-    }
+    m_data = boxedCase(std::move(value), m_store);
 }
 
-// Nodes without data share one value each that lives as long as the program.
 Inline Inline::softBreak()
 {
-    static const Value value{SoftBreak{}};
-    return Inline(&value, {});
+    return Inline(Kind::softBreak, &noData<SoftBreak>, {});
 }
 
 Inline Inline::lineBreak()
 {
-    static const Value value{LineBreak{}};
-    return Inline(&value, {});
+    return Inline(Kind::lineBreak, &noData<LineBreak>, {});
 }
 
 bool Inline::operator==(const Inline& other) const
@@ -410,7 +409,7 @@ QString Inline::plainText(const Inlines& inlines)
             continue;
         }
         const Inline& node = (*sequence)[index++];
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Text>)
@@ -425,27 +424,21 @@ QString Inline::plainText(const Inlines& inlines)
                     text += u' ';
                 else
                     stack.emplace_back(&x.children, 0);
-            },
-            node.value());
+            });
     }
     return text;
 }
 
 // ---- Block, list items, tables ----------------------------------------------------
 
-Block::Block(Value value)
+Block::Block(Value value) : m_kind(Kind(value.index()))
 {
-    if (std::holds_alternative<ThematicBreak>(value)) {
-        m_value = thematicBreak().m_value;
-    } else {
-        m_value = boxed(std::move(value), m_store);
-    }
+    m_data = boxedCase(std::move(value), m_store);
 }
 
 Block Block::thematicBreak()
 {
-    static const Value value{ThematicBreak{}};
-    return Block(&value, {});
+    return Block(Kind::thematicBreak, &noData<ThematicBreak>, {});
 }
 
 bool Block::operator==(const Block& other) const
@@ -496,7 +489,7 @@ QString blocksPlainText(const Blocks& blocks)
             continue;
         }
         const Block& node = (*sequence)[index++];
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Block::Heading> || std::is_same_v<T, Block::Paragraph>) {
@@ -516,8 +509,7 @@ QString blocksPlainText(const Blocks& blocks)
                     for (const Table::Row& row : x.rows)
                         appendRow(text, row);
                 }
-            },
-            node.value());
+            });
     }
     return text;
 }

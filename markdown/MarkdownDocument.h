@@ -8,6 +8,9 @@
 // text walk the tree with explicit stacks, and stores are destroyed in a loop:
 // a hostile page nested 100,000 levels deep must not overflow the call stack.
 //
+// A node handle holds its case and the data of that case alone, so that a
+// text node's data takes the size of its string, not that of the largest case.
+//
 // The sequences are std::pmr vectors so that the arena can hold them too;
 // ones made anywhere else use the ordinary heap, and a copy always does.
 
@@ -19,10 +22,36 @@
 #include <cstddef>
 #include <memory_resource>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace verrin {
+
+namespace NodeCases {
+
+// The position of `Case` among the cases of the variant `Value`.
+template <class Case, class... Cases> constexpr std::size_t indexOf(const std::variant<Cases...>*)
+{
+    constexpr bool matches[] = {std::is_same_v<Case, Cases>...};
+    for (std::size_t i = 0; i < sizeof...(Cases); ++i)
+        if (matches[i])
+            return i;
+    return sizeof...(Cases);
+}
+
+// Calls `visitor` with the data at `data`, which is of the case at `index` of `Value`.
+template <class Value, std::size_t I = 0, class Visitor>
+decltype(auto) visit(std::size_t index, const void* data, Visitor& visitor)
+{
+    if constexpr (I + 1 < std::variant_size_v<Value>) {
+        if (index != I)
+            return visit<Value, I + 1>(index, data, visitor);
+    }
+    return visitor(*static_cast<const std::variant_alternative_t<I, Value>*>(data));
+}
+
+}  // namespace NodeCases
 
 class Inline;
 class Block;
@@ -55,10 +84,12 @@ public:
         bool display = false;
     };
 
-    // The cases, in declaration order; `Kind(value().index())` names the case.
+    // The cases, in declaration order: what a node is made from. `Kind`
+    // names them in the same order.
     using Value = std::variant<Text, SoftBreak, LineBreak, Code, Emphasis, Strong, Strikethrough, Link, Image,
                                Math>;
     enum class Kind { text, softBreak, lineBreak, code, emphasis, strong, strikethrough, link, image, math };
+    template <class Case> static constexpr Kind kindOf = Kind(NodeCases::indexOf<Case>((const Value*)nullptr));
 
     // A node in a store of its own.
     Inline(Value value);
@@ -67,9 +98,19 @@ public:
     static Inline softBreak();
     static Inline lineBreak();
 
-    const Value& value() const { return *m_value; }
-    Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value); }
+    Kind kind() const { return m_kind; }
+    template <class T> const T* as() const
+    {
+        static_assert(std::size_t(kindOf<T>) < std::variant_size_v<Value>, "not a case of this node");
+        return m_kind == kindOf<T> ? static_cast<const T*>(m_data) : nullptr;
+    }
+    // Calls `visitor` with the node's data, as std::visit would with a Value.
+    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
+    {
+        return NodeCases::visit<Value>(std::size_t(m_kind), m_data, visitor);
+    }
+    // Whether both handles show the same data (equal nodes may also lie apart).
+    bool sharesData(const Inline& other) const { return m_data == other.m_data; }
 
     // The text a reader sees, without markup.
     static QString plainText(const Inlines& inlines);
@@ -79,10 +120,13 @@ public:
 
 private:
     friend class DocumentArena;
-    Inline(const Value* value, StoreReference store) : m_value(value), m_store(std::move(store)) {}
+    Inline(Kind kind, const void* data, StoreReference store) : m_data(data), m_store(std::move(store)), m_kind(kind)
+    {
+    }
 
-    const Value* m_value = nullptr;
+    const void* m_data = nullptr;  // of the case m_kind
     StoreReference m_store;
+    Kind m_kind = Kind::text;
 };
 
 // How a list is marked.
@@ -146,27 +190,42 @@ public:
     };
     struct ThematicBreak {};
 
+    // The cases, in declaration order, and their names.
     using Value = std::variant<Heading, Paragraph, BlockQuote, List, CodeBlock, ThematicBreak, Table>;
     enum class Kind { heading, paragraph, blockQuote, list, codeBlock, thematicBreak, table };
+    template <class Case> static constexpr Kind kindOf = Kind(NodeCases::indexOf<Case>((const Value*)nullptr));
 
     // A node in a store of its own.
     Block(Value value);
 
     static Block thematicBreak();
 
-    const Value& value() const { return *m_value; }
-    Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value); }
+    Kind kind() const { return m_kind; }
+    template <class T> const T* as() const
+    {
+        static_assert(std::size_t(kindOf<T>) < std::variant_size_v<Value>, "not a case of this node");
+        return m_kind == kindOf<T> ? static_cast<const T*>(m_data) : nullptr;
+    }
+    // Calls `visitor` with the node's data, as std::visit would with a Value.
+    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
+    {
+        return NodeCases::visit<Value>(std::size_t(m_kind), m_data, visitor);
+    }
+    // Whether both handles show the same data (equal nodes may also lie apart).
+    bool sharesData(const Block& other) const { return m_data == other.m_data; }
 
     bool operator==(const Block& other) const;
     std::size_t hash() const;
 
 private:
     friend class DocumentArena;
-    Block(const Value* value, StoreReference store) : m_value(value), m_store(std::move(store)) {}
+    Block(Kind kind, const void* data, StoreReference store) : m_data(data), m_store(std::move(store)), m_kind(kind)
+    {
+    }
 
-    const Value* m_value = nullptr;
+    const void* m_data = nullptr;  // of the case m_kind
     StoreReference m_store;
+    Kind m_kind = Kind::paragraph;
 };
 
 // The plain text of blocks: one line per paragraph, heading, code block or
