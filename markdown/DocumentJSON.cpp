@@ -56,15 +56,18 @@ private:
 
     // ---- Output ------------------------------------------------------------------
 
-    // Room for `bytes` more at the end of the text, counted as written.
+    // Room for `bytes` more at the end of the text, counted as written. It is
+    // called for every piece of the text, so making room stays out of line.
     char* take(std::size_t bytes)
     {
-        if (m_used + bytes > m_out.size())
-            m_out.resize(std::max(2 * m_out.size(), m_used + bytes + flushBytes));
+        if (m_used + bytes > m_out.size()) [[unlikely]]
+            grow(m_used + bytes);
         char* at = m_out.data() + m_used;
         m_used += bytes;
         return at;
     }
+
+    [[gnu::noinline]] void grow(std::size_t needed) { m_out.resize(std::max(2 * m_out.size(), needed + flushBytes)); }
 
     void put(char c) { *take(1) = c; }
     void put(const char* text, std::size_t size) { std::memcpy(take(size), text, size); }
