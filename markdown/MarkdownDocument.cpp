@@ -373,7 +373,7 @@ std::vector<std::pair<QString, QString>> canonicalEntries(const QMap<QString, QS
 
 // ---- Inline -----------------------------------------------------------------------
 
-Inline::Inline(Value value) : m_kind(Kind(value.index()))
+Inline::Inline(Value value) : NodeHandle(value.index(), nullptr, {})
 {
     m_data = boxedCase(std::move(value), m_store);
 }
@@ -431,7 +431,7 @@ QString Inline::plainText(const Inlines& inlines)
 
 // ---- Block, list items, tables ----------------------------------------------------
 
-Block::Block(Value value) : m_kind(Kind(value.index()))
+Block::Block(Value value) : NodeHandle(value.index(), nullptr, {})
 {
     m_data = boxedCase(std::move(value), m_store);
 }

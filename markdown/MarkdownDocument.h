@@ -53,6 +53,38 @@ decltype(auto) visit(std::size_t index, const void* data, Visitor& visitor)
 
 }  // namespace NodeCases
 
+// What Inline and Block share: the case of a node and a pointer to that
+// case's data, kept alive by the store. `Node` names its cases as `Value`,
+// a std::variant.
+template <class Node> class NodeHandle {
+public:
+    auto kind() const { return typename Node::Kind(m_case); }
+    template <class T> const T* as() const
+    {
+        using Value = typename Node::Value;
+        constexpr std::size_t index = NodeCases::indexOf<T>((const Value*)nullptr);
+        static_assert(index < std::variant_size_v<Value>, "not a case of this node");
+        return m_case == index ? static_cast<const T*>(m_data) : nullptr;
+    }
+    // Calls `visitor` with the node's data, as std::visit would with a Value.
+    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
+    {
+        return NodeCases::visit<typename Node::Value>(m_case, m_data, visitor);
+    }
+    // Whether both handles show the same data (equal nodes may also lie apart).
+    bool sharesData(const NodeHandle& other) const { return m_data == other.m_data; }
+
+protected:
+    NodeHandle(std::size_t index, const void* data, StoreReference store)
+        : m_data(data), m_store(std::move(store)), m_case(index)
+    {
+    }
+
+    const void* m_data = nullptr;  // of the case at m_case in Node::Value
+    StoreReference m_store;
+    std::size_t m_case = 0;
+};
+
 class Inline;
 class Block;
 class DocumentArena;
@@ -60,7 +92,7 @@ using Inlines = std::pmr::vector<Inline>;
 using Blocks = std::pmr::vector<Block>;
 
 // A span of a block.
-class Inline {
+class Inline : public NodeHandle<Inline> {
 public:
     struct Text { QString text; };
     struct SoftBreak {};
@@ -98,20 +130,6 @@ public:
     static Inline softBreak();
     static Inline lineBreak();
 
-    Kind kind() const { return m_kind; }
-    template <class T> const T* as() const
-    {
-        static_assert(std::size_t(kindOf<T>) < std::variant_size_v<Value>, "not a case of this node");
-        return m_kind == kindOf<T> ? static_cast<const T*>(m_data) : nullptr;
-    }
-    // Calls `visitor` with the node's data, as std::visit would with a Value.
-    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
-    {
-        return NodeCases::visit<Value>(std::size_t(m_kind), m_data, visitor);
-    }
-    // Whether both handles show the same data (equal nodes may also lie apart).
-    bool sharesData(const Inline& other) const { return m_data == other.m_data; }
-
     // The text a reader sees, without markup.
     static QString plainText(const Inlines& inlines);
 
@@ -120,13 +138,7 @@ public:
 
 private:
     friend class DocumentArena;
-    Inline(Kind kind, const void* data, StoreReference store) : m_data(data), m_store(std::move(store)), m_kind(kind)
-    {
-    }
-
-    const void* m_data = nullptr;  // of the case m_kind
-    StoreReference m_store;
-    Kind m_kind = Kind::text;
+    Inline(Kind kind, const void* data, StoreReference store) : NodeHandle(std::size_t(kind), data, std::move(store)) {}
 };
 
 // How a list is marked.
@@ -171,7 +183,7 @@ struct Table {
 };
 
 // A block of a document.
-class Block {
+class Block : public NodeHandle<Block> {
 public:
     struct Heading {
         long long level = 1;
@@ -200,32 +212,12 @@ public:
 
     static Block thematicBreak();
 
-    Kind kind() const { return m_kind; }
-    template <class T> const T* as() const
-    {
-        static_assert(std::size_t(kindOf<T>) < std::variant_size_v<Value>, "not a case of this node");
-        return m_kind == kindOf<T> ? static_cast<const T*>(m_data) : nullptr;
-    }
-    // Calls `visitor` with the node's data, as std::visit would with a Value.
-    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
-    {
-        return NodeCases::visit<Value>(std::size_t(m_kind), m_data, visitor);
-    }
-    // Whether both handles show the same data (equal nodes may also lie apart).
-    bool sharesData(const Block& other) const { return m_data == other.m_data; }
-
     bool operator==(const Block& other) const;
     std::size_t hash() const;
 
 private:
     friend class DocumentArena;
-    Block(Kind kind, const void* data, StoreReference store) : m_data(data), m_store(std::move(store)), m_kind(kind)
-    {
-    }
-
-    const void* m_data = nullptr;  // of the case m_kind
-    StoreReference m_store;
-    Kind m_kind = Kind::paragraph;
+    Block(Kind kind, const void* data, StoreReference store) : NodeHandle(std::size_t(kind), data, std::move(store)) {}
 };
 
 // The plain text of blocks: one line per paragraph, heading, code block or
