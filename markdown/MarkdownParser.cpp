@@ -114,7 +114,9 @@ public:
     }
     TextBuffer& operator+=(QStringView units)
     {
-        std::memcpy(extend(std::size_t(units.size())), units.utf16(), std::size_t(units.size()) * sizeof(char16_t));
+        // An empty view may have no data, and memcpy takes no null pointer.
+        if (!units.isEmpty())
+            std::memcpy(extend(std::size_t(units.size())), units.utf16(), std::size_t(units.size()) * sizeof(char16_t));
         return *this;
     }
 
