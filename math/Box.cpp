@@ -45,7 +45,6 @@ Item coloured(const Item& item, const RGBA& color)
 
 void Box::place(const Box& other, double x, double y)
 {
-    items.reserve(items.size() + other.items.size());
     for (const Item& item : other.items)
         items.push_back(x == 0 && y == 0 ? item : offset(item, x, y));
 }
