@@ -4,8 +4,14 @@
 // sums and integrals, matrices, aligned equations, with a few page macros),
 // in the order of one page: the first defines the macros later ones use.
 
+#include "math/MathMacros.h"
+
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <vector>
 
@@ -52,6 +58,30 @@ inline const std::vector<QString>& formulas()
         return all;
     }();
     return list;
+}
+
+// Runs `each` on every formula of the page, in order, as often as the
+// benchmark asks, each round with fresh page macros, and gives the median
+// time per formula in microseconds.
+template <class Each> double medianMicroseconds(benchmark::State& state, Each each)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<QString>& list = formulas();
+    std::vector<Clock::duration> spent(list.size());
+    for (auto _ : state) {
+        MathMacros page;
+        for (size_t k = 0; k < list.size(); ++k) {
+            const auto start = Clock::now();
+            each(list[k], page);
+            spent[k] += Clock::now() - start;
+        }
+    }
+    std::vector<double> perFormula;
+    for (const Clock::duration& total : spent)
+        perFormula.push_back(std::chrono::duration<double, std::micro>(total).count() / double(state.iterations()));
+    std::nth_element(perFormula.begin(), perFormula.begin() + perFormula.size() / 2, perFormula.end());
+    state.SetItemsProcessed(int64_t(state.iterations() * list.size()));
+    return perFormula[perFormula.size() / 2];
 }
 
 }  // namespace verrin::bench

@@ -59,29 +59,15 @@ std::optional<double> katexMedian(const std::vector<QString>& list)
 
 void BM_MathLayout(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const std::vector<QString>& list = bench::formulas();
-    std::vector<Clock::duration> spent(list.size());
-    for (auto _ : state) {
-        MathMacros page;
-        for (size_t k = 0; k < list.size(); ++k) {
-            const auto start = Clock::now();
-            std::vector<MathFormula> pieces = layoutFormula(list[k], false, page, 17.6);
-            spent[k] += Clock::now() - start;
-            benchmark::DoNotOptimize(pieces);
-        }
-    }
-    std::vector<double> perFormula;
-    for (const Clock::duration& total : spent)
-        perFormula.push_back(std::chrono::duration<double, std::micro>(total).count() / double(state.iterations()));
-    std::nth_element(perFormula.begin(), perFormula.begin() + perFormula.size() / 2, perFormula.end());
-    const double median = perFormula[perFormula.size() / 2];
-    const std::optional<double> katex = katexMedian(list);
+    const double median = bench::medianMicroseconds(state, [](const QString& latex, MathMacros& page) {
+        std::vector<MathFormula> pieces = layoutFormula(latex, false, page, 17.6);
+        benchmark::DoNotOptimize(pieces);
+    });
+    const std::optional<double> katex = katexMedian(bench::formulas());
     state.counters["median_us"] = median;
     state.counters["katex_us"] = katex.value_or(katexFigureMicroseconds);
     state.counters["katex_measured"] = katex ? 1 : 0;
     state.counters["katex_ratio"] = median / katex.value_or(katexFigureMicroseconds);
-    state.SetItemsProcessed(int64_t(state.iterations() * list.size()));
 }
 BENCHMARK(BM_MathLayout)->Unit(benchmark::kMillisecond);
 

@@ -25,26 +25,12 @@ constexpr double targetMicroseconds = 20;
 
 void BM_MathParse(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const std::vector<QString>& list = bench::formulas();
-    std::vector<Clock::duration> spent(list.size());
-    for (auto _ : state) {
-        MathMacros page;
-        for (size_t k = 0; k < list.size(); ++k) {
-            const auto start = Clock::now();
-            ParsedFormula formula = parseFormula(list[k], page);
-            spent[k] += Clock::now() - start;
-            benchmark::DoNotOptimize(formula);
-        }
-    }
-    std::vector<double> perFormula;
-    for (const Clock::duration& total : spent)
-        perFormula.push_back(std::chrono::duration<double, std::micro>(total).count() / double(state.iterations()));
-    std::nth_element(perFormula.begin(), perFormula.begin() + perFormula.size() / 2, perFormula.end());
-    const double median = perFormula[perFormula.size() / 2];
+    const double median = bench::medianMicroseconds(state, [](const QString& latex, MathMacros& page) {
+        ParsedFormula formula = parseFormula(latex, page);
+        benchmark::DoNotOptimize(formula);
+    });
     state.counters["median_us"] = median;
     state.counters["target_ratio"] = median / targetMicroseconds;
-    state.SetItemsProcessed(int64_t(state.iterations() * list.size()));
 }
 BENCHMARK(BM_MathParse)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "math/Box.h"
 
+#include <algorithm>
+
 namespace verrin::math {
 
 Item offset(const Item& item, double dx, double dy)
@@ -47,6 +49,14 @@ void Box::place(const Box& other, double x, double y)
 {
     for (const Item& item : other.items)
         items.push_back(x == 0 && y == 0 ? item : offset(item, x, y));
+}
+
+void Box::append(const Box& other)
+{
+    place(other, width, 0);
+    width += other.width;
+    height = std::max(height, other.height);
+    depth = std::max(depth, other.depth);
 }
 
 void Box::lower(double d)

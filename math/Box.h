@@ -29,6 +29,9 @@ struct Box {
 
     // Appends the items of `other`, moved by (x, y); this box's extent stays.
     void place(const Box& other, double x, double y);
+    // Sets `other` after this box on its baseline: the width grows by its
+    // width, the height and depth reach its own.
+    void append(const Box& other);
     // Moves the items and the ink down by d: the height shrinks and the
     // depth grows by d (a negative d raises).
     void lower(double d);

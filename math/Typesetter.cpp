@@ -28,6 +28,17 @@ constexpr int spacing[8][8] = {
 constexpr double smallestSizeFactor = 0.1;
 constexpr double largestSizeFactor = 4;
 
+// Calls `each` with every user-perceived character of `text`.
+template <class Each> void forEachCharacter(const QString& text, Each each)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = std::max(graphemes.toNextBoundary(), start + 1);
+        each(QStringView(text).mid(start, end - start));
+        start = end;
+    }
+}
+
 }  // namespace
 
 Style scriptStyle(Style style)
@@ -281,11 +292,7 @@ Box Typesetter::characterBox(const QString& text, Style style) const
     int characters = 0;
     bool fromFont = false;
     Box last;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype end = std::max(graphemes.toNextBoundary(), start + 1);
-        const QStringView character = QStringView(text).mid(start, end - start);
-        start = end;
+    forEachCharacter(text, [&](QStringView character) {
         Box box;
         const std::optional<GlyphID> found = m_font.glyph(character);
         if (found) {
@@ -300,14 +307,11 @@ Box Typesetter::characterBox(const QString& text, Style style) const
         } else {
             box = textBox(character.toString(), TextFont::roman, style);
         }
-        result.place(box, result.width, 0);
-        result.width += box.width;
-        result.height = std::max(result.height, box.height);
-        result.depth = std::max(result.depth, box.depth);
+        result.append(box);
         ++characters;
         fromFont = found.has_value();
         last = std::move(box);
-    }
+    });
     if (characters == 1 && fromFont) {
         result.italic = last.italic;
         result.accentX = last.accentX;
@@ -321,18 +325,10 @@ Box Typesetter::operatorBox(const QString& text, bool named, Style style) const
     const double k = scale(style);
     if (named) {
         Box result;
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-        for (qsizetype start = 0; start < text.size();) {
-            const qsizetype end = std::max(graphemes.toNextBoundary(), start + 1);
-            const QStringView character = QStringView(text).mid(start, end - start);
-            start = end;
+        forEachCharacter(text, [&](QStringView character) {
             const std::optional<GlyphID> glyph = m_font.glyph(character);
-            const Box box = glyph ? glyphBox(*glyph, style) : textBox(character.toString(), TextFont::roman, style);
-            result.place(box, result.width, 0);
-            result.width += box.width;
-            result.height = std::max(result.height, box.height);
-            result.depth = std::max(result.depth, box.depth);
-        }
+            result.append(glyph ? glyphBox(*glyph, style) : textBox(character.toString(), TextFont::roman, style));
+        });
         return result;
     }
     std::optional<GlyphID> glyph = m_font.glyph(text);

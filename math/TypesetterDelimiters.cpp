@@ -130,15 +130,10 @@ Box Typesetter::big(const Node::Big& node, Style style) const
 Box Typesetter::withDelimiters(Box inner, const std::optional<QString>& left, const std::optional<QString>& right,
                                Style style, double height) const
 {
-    const Box opening = delimiter(left, style, height);
-    const Box closing = delimiter(right, style, height);
     Box result;
-    result.place(opening, 0, 0);
-    result.place(inner, opening.width, 0);
-    result.place(closing, opening.width + inner.width, 0);
-    result.width = opening.width + inner.width + closing.width;
-    result.height = std::max({opening.height, inner.height, closing.height});
-    result.depth = std::max({opening.depth, inner.depth, closing.depth});
+    result.append(delimiter(left, style, height));
+    result.append(inner);
+    result.append(delimiter(right, style, height));
     return result;
 }
 
@@ -157,19 +152,13 @@ Box Typesetter::delimited(const Node::Delimited& node, Style style, Cramped cram
     const double required = delimiterHeight(delta, sizeInStyle(style));
 
     Box result;
-    const auto append = [&](const Box& box) {
-        result.place(box, result.width, 0);
-        result.width += box.width;
-        result.height = std::max(result.height, box.height);
-        result.depth = std::max(result.depth, box.depth);
-    };
-    append(delimiter(node.left, style, required));
+    result.append(delimiter(node.left, style, required));
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        append(segments[i]);
+        result.append(segments[i]);
         if (i < node.middles.size())
-            append(delimiter(node.middles[i], style, required));
+            result.append(delimiter(node.middles[i], style, required));
     }
-    append(delimiter(node.right, style, required));
+    result.append(delimiter(node.right, style, required));
     return result;
 }
 
