@@ -5,6 +5,7 @@
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/loading/RedirectGuard.h"
 #include "Verrin/loading/RequestError.h"
+#include "base/PictureFormats.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,14 +25,6 @@ namespace {
 
 // QCache counts in whole units; one unit is a KiB of pixels.
 constexpr qint64 costUnit = 1024;
-
-// Pages show the picture formats of the web. Qt's plugins decode many more
-// (TIFF, TGA, XPM, ICNS, ...), each a decoder a hostile page could reach.
-bool isWebPictureFormat(const QByteArray& format)
-{
-    static const std::array<QByteArray, 6> formats{"png", "jpeg", "gif", "webp", "bmp", "ico"};
-    return std::find(formats.begin(), formats.end(), format) != formats.end();
-}
 
 }  // namespace
 
