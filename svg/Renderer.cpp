@@ -38,15 +38,6 @@ const QStringList& userLanguages()
     return languages;
 }
 
-std::optional<double> lengthOf(const Element& element, QStringView name, double reference, double fontSize)
-{
-    const std::optional<QString> text = element.attribute(name);
-    const std::optional<Length> length = text ? Length::parse(*text) : std::nullopt;
-    if (!length)
-        return std::nullopt;
-    return length->resolved(reference, fontSize);
-}
-
 std::optional<QStringView> viewOf(const std::optional<QString>& text)
 {
     return text ? std::optional<QStringView>(*text) : std::nullopt;
@@ -113,6 +104,32 @@ std::size_t remainingStack()
     }();
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     return lowest && here > lowest ? std::size_t(here - lowest) : 0;
+}
+
+void Renderer::drawAsClip(Style& style)
+{
+    style.fill = Paint::color({0, 0, 0, 1});
+    style.fillOpacity = 1;
+    style.fillRule = style.clipRule;
+    style.stroke = Paint::none();
+    style.opacity = 1;
+    style.filter.reset();
+    style.filterFunctions.reset();
+    style.mask.reset();
+    style.blendMode.reset();
+    style.markerStart.reset();
+    style.markerMid.reset();
+    style.markerEnd.reset();
+    style.underline = style.overline = style.lineThrough = false;
+}
+
+std::optional<double> lengthAttribute(const Element& element, QStringView name, double reference, double fontSize)
+{
+    const std::optional<QString> text = element.attribute(name);
+    const std::optional<Length> length = text ? Length::parse(*text) : std::nullopt;
+    if (!length)
+        return std::nullopt;
+    return length->resolved(reference, fontSize);
 }
 
 std::optional<QString> localReference(const std::optional<QString>& href)
@@ -196,21 +213,8 @@ void Renderer::drawElement(const Element& original, const Style& inherited, cons
     if (remainingStack() <= stackMargin)
         return;
     Style style = Style::cascade(original, inherited, image->sheet(), ancestors, budget());
-    if (clipping) {
-        style.fill = Paint::color({0, 0, 0, 1});
-        style.fillOpacity = 1;
-        style.fillRule = style.clipRule;
-        style.stroke = Paint::none();
-        style.opacity = 1;
-        style.filter.reset();
-        style.filterFunctions.reset();
-        style.mask.reset();
-        style.blendMode.reset();
-        style.markerStart.reset();
-        style.markerMid.reset();
-        style.markerEnd.reset();
-        style.underline = style.overline = style.lineThrough = false;
-    }
+    if (clipping)
+        drawAsClip(style);
     const Element element = applyingGeometry(original, style.geometry);
     if (!style.displayed || !(style.opacity > 0))
         return;
@@ -304,25 +308,31 @@ void Renderer::drawNestedViewport(const Element& element, const Style& style, co
         return;
     const std::optional<QRectF> viewBox = parseViewBox(viewOf(viewBoxText));
     const AspectRatio aspect = AspectRatio::parse(viewOf(element.attribute(u"preserveAspectRatio")));
-    const double x = lengthOf(element, u"x", viewport.width(), 16).value_or(0);
-    const double y = lengthOf(element, u"y", viewport.height(), 16).value_or(0);
-    const double width = lengthOf(element, u"width", viewport.width(), style.fontSize).value_or(viewport.width());
-    const double height = lengthOf(element, u"height", viewport.height(), style.fontSize).value_or(viewport.height());
+    const double x = lengthAttribute(element, u"x", viewport.width(), 16).value_or(0);
+    const double y = lengthAttribute(element, u"y", viewport.height(), 16).value_or(0);
+    const double width = lengthAttribute(element, u"width", viewport.width(), style.fontSize).value_or(viewport.width());
+    const double height = lengthAttribute(element, u"height", viewport.height(), style.fontSize).value_or(viewport.height());
     if (!(width > 0) || !(height > 0))
         return;
-    const QRectF box(x, y, width, height);
-    if (!style.overflowVisible)
+    const QSizeF previous = enterViewport(QRectF(x, y, width, height), viewBox, aspect, style.overflowVisible);
+    drawChildren(element, style, ancestors);
+    viewport = previous;
+}
+
+QSizeF Renderer::enterViewport(const QRectF& box, const std::optional<QRectF>& viewBox, const AspectRatio& aspect,
+                               bool overflowVisible)
+{
+    if (!overflowVisible)
         canvas->clipToRect(box);
     const QSizeF previous = viewport;
     if (viewBox) {
         canvas->concat(viewBoxTransform(*viewBox, box, aspect));
         viewport = viewBox->size();
     } else {
-        canvas->concat(QTransform::fromTranslate(x, y));
-        viewport = QSizeF(width, height);
+        canvas->concat(QTransform::fromTranslate(box.x(), box.y()));
+        viewport = box.size();
     }
-    drawChildren(element, style, ancestors);
-    viewport = previous;
+    return previous;
 }
 
 void Renderer::drawSwitch(const Element& element, const Style& style, const std::vector<Element>& ancestors)
@@ -363,8 +373,8 @@ void Renderer::drawUse(const Element& element, const Style& style)
         return;
     const Element& target = *found;
     inUse.insert(*id);
-    const double x = lengthOf(element, u"x", viewport.width(), 16).value_or(0);
-    const double y = lengthOf(element, u"y", viewport.height(), 16).value_or(0);
+    const double x = lengthAttribute(element, u"x", viewport.width(), 16).value_or(0);
+    const double y = lengthAttribute(element, u"y", viewport.height(), 16).value_or(0);
     canvas->concat(QTransform::fromTranslate(x, y));
     if (target.name() == u"symbol") {
         const Style symbolStyle = Style::cascade(target, style, image->sheet(), {}, budget());
@@ -373,23 +383,15 @@ void Renderer::drawUse(const Element& element, const Style& style)
             const std::optional<QRectF> viewBox = parseViewBox(viewOf(viewBoxText));
             const AspectRatio aspect = AspectRatio::parse(viewOf(target.attribute(u"preserveAspectRatio")));
             const auto side = [&](QStringView name, double reference) {
-                if (const auto length = lengthOf(element, name, reference, symbolStyle.fontSize))
+                if (const auto length = lengthAttribute(element, name, reference, symbolStyle.fontSize))
                     return *length;
-                return lengthOf(target, name, reference, symbolStyle.fontSize).value_or(reference);
+                return lengthAttribute(target, name, reference, symbolStyle.fontSize).value_or(reference);
             };
             const double width = side(u"width", viewport.width());
             const double height = side(u"height", viewport.height());
             if (width > 0 && height > 0) {
-                const QRectF box(0, 0, width, height);
-                if (!symbolStyle.overflowVisible)
-                    canvas->clipToRect(box);
-                const QSizeF previous = viewport;
-                if (viewBox) {
-                    canvas->concat(viewBoxTransform(*viewBox, box, aspect));
-                    viewport = viewBox->size();
-                } else {
-                    viewport = box.size();
-                }
+                const QSizeF previous =
+                    enterViewport(QRectF(0, 0, width, height), viewBox, aspect, symbolStyle.overflowVisible);
                 std::vector<Element> ancestors{target};
                 for (const Element& child : target.children())
                     drawElement(child, symbolStyle, ancestors, false);

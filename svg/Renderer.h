@@ -9,6 +9,7 @@
 // every copy of one drawing shares its Drawing (budget, rasters, pictures).
 // Private to the engine: callers draw through SVGImage.
 
+#include "svg/AspectRatio.h"
 #include "svg/Budget.h"
 #include "svg/Canvas.h"
 #include "svg/Element.h"
@@ -103,6 +104,9 @@ public:
     void fillAndStroke(const Path& path, const Style& style, bool fill, bool stroke, std::optional<double> pathLength);
     // Budget units of drawing an element's shape.
     static qint64 shapeCost(const Element& element);
+    // A style drawn into a clip path: an opaque fill by the clip rule, and
+    // nothing of strokes, opacity, filters, masks, blending, markers or decorations.
+    static void drawAsClip(Style& style);
     // The element's pathLength: a number at least 0.
     static std::optional<double> pathLength(const Element& element);
 
@@ -131,6 +135,10 @@ private:
     // Structure.
     void drawChildren(const Element& element, const Style& style, const std::vector<Element>& ancestors);
     void drawNestedViewport(const Element& element, const Style& style, const std::vector<Element>& ancestors);
+    // Clips to `box` unless overflow shows, maps the view box (else the
+    // box's origin) onto it and makes it the viewport; answers the one before.
+    QSizeF enterViewport(const QRectF& box, const std::optional<QRectF>& viewBox, const AspectRatio& aspect,
+                         bool overflowVisible);
     void drawSwitch(const Element& element, const Style& style, const std::vector<Element>& ancestors);
     void drawUse(const Element& element, const Style& style);
     bool passesConditions(const Element& element) const;
@@ -212,6 +220,11 @@ Element applyingGeometry(const Element& element, const QMap<QString, QString>& g
 
 // What remains of the calling thread's stack below the current frame.
 std::size_t remainingStack();
+
+// The length in an element's attribute `name`, resolved against `reference`
+// (for percentages) and `fontSize`; none when absent or no length.
+std::optional<double> lengthAttribute(const Element& element, QStringView name, double reference,
+                                      double fontSize = 16);
 
 // The id a local reference names: the text trimmed, "#" and at least one
 // character more, the rest percent-decoded when it decodes.

@@ -37,15 +37,6 @@ QPainterPath combine(const QPainterPath& a, const QPainterPath& b, Operation ope
     return down.map(operation == Operation::unite ? bigA.united(bigB) : bigA.intersected(bigB));
 }
 
-std::optional<double> lengthOf(const Element& element, QStringView name, double reference)
-{
-    const std::optional<QString> text = element.attribute(name);
-    const std::optional<Length> length = text ? Length::parse(*text) : std::nullopt;
-    if (!length)
-        return std::nullopt;
-    return length->resolved(reference, 16);
-}
-
 std::optional<QRectF> unite(const std::optional<QRectF>& a, const QRectF& b)
 {
     if (!a)
@@ -205,8 +196,8 @@ std::optional<QPainterPath> Renderer::clipChildOutline(const Element& child, con
         measured = *found;
         measuredStyle = Style::cascade(measured, style, image->sheet(), {}, budget());
         placement = transformAttribute(measured)
-            * QTransform::fromTranslate(lengthOf(child, u"x", viewport.width()).value_or(0),
-                                        lengthOf(child, u"y", viewport.height()).value_or(0));
+            * QTransform::fromTranslate(lengthAttribute(child, u"x", viewport.width()).value_or(0),
+                                        lengthAttribute(child, u"y", viewport.height()).value_or(0));
     }
     if (!measuredStyle.displayed || !measuredStyle.visible)
         return std::nullopt;
@@ -257,12 +248,12 @@ std::optional<QRectF> Renderer::boundingBox(const Element& element, int level)
     if (const std::optional<Path> path = shapePath(element, 16))
         return path->toPainterPath().boundingRect();
     if (element.name() == u"image") {
-        const std::optional<double> width = lengthOf(element, u"width", viewport.width());
-        const std::optional<double> height = lengthOf(element, u"height", viewport.height());
+        const std::optional<double> width = lengthAttribute(element, u"width", viewport.width());
+        const std::optional<double> height = lengthAttribute(element, u"height", viewport.height());
         if (!width || !height || !(*width > 0) || !(*height > 0))
             return std::nullopt;
-        return QRectF(lengthOf(element, u"x", viewport.width()).value_or(0),
-                      lengthOf(element, u"y", viewport.height()).value_or(0), *width, *height);
+        return QRectF(lengthAttribute(element, u"x", viewport.width()).value_or(0),
+                      lengthAttribute(element, u"y", viewport.height()).value_or(0), *width, *height);
     }
     std::optional<QRectF> box;
     const auto measure = [&](const Element& child, bool referenced) {
@@ -282,8 +273,8 @@ std::optional<QRectF> Renderer::boundingBox(const Element& element, int level)
         for (const Element& child : element.children())
             measure(child, false);
     if (box && element.name() == u"use")
-        box->translate(lengthOf(element, u"x", viewport.width()).value_or(0),
-                       lengthOf(element, u"y", viewport.height()).value_or(0));
+        box->translate(lengthAttribute(element, u"x", viewport.width()).value_or(0),
+                       lengthAttribute(element, u"y", viewport.height()).value_or(0));
     return box;
 }
 

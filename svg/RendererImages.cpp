@@ -21,15 +21,6 @@ namespace {
 // top picture: each level may hold pictures of its own.
 constexpr int maxPictureNesting = 2;
 
-std::optional<double> lengthOf(const Element& element, QStringView name, double reference)
-{
-    const std::optional<QString> text = element.attribute(name);
-    const std::optional<Length> length = text ? Length::parse(*text) : std::nullopt;
-    if (!length)
-        return std::nullopt;
-    return length->resolved(reference, 16);
-}
-
 AspectRatio aspectOf(const Element& element)
 {
     const std::optional<QString> text = element.attribute(u"preserveAspectRatio");
@@ -51,8 +42,8 @@ void Renderer::drawImage(const Element& element)
 
 QSizeF Renderer::imageSize(const Element& element, QSizeF intrinsic) const
 {
-    const std::optional<double> width = lengthOf(element, u"width", viewport.width());
-    const std::optional<double> height = lengthOf(element, u"height", viewport.height());
+    const std::optional<double> width = lengthAttribute(element, u"width", viewport.width());
+    const std::optional<double> height = lengthAttribute(element, u"height", viewport.height());
     const double ratio = intrinsic.height() > 0 ? intrinsic.width() / intrinsic.height() : 1;
     if (width && height)
         return {*width, *height};
@@ -84,8 +75,8 @@ void Renderer::drawRaster(const QByteArray& bytes, const Element& element)
     const QSizeF size = imageSize(element, QSizeF(entry->pixels));
     if (!(size.width() > 0) || !(size.height() > 0))
         return;
-    const QRectF box(lengthOf(element, u"x", viewport.width()).value_or(0),
-                     lengthOf(element, u"y", viewport.height()).value_or(0), size.width(), size.height());
+    const QRectF box(lengthAttribute(element, u"x", viewport.width()).value_or(0),
+                     lengthAttribute(element, u"y", viewport.height()).value_or(0), size.width(), size.height());
     const QRectF source(QPointF(0, 0), QSizeF(entry->pixels));
     const QRectF placed = viewBoxTransform(source, box, aspectOf(element)).mapRect(source);
     canvas->save();
@@ -122,8 +113,8 @@ void Renderer::drawSVGData(const QByteArray& bytes, const Element& element)
     if (!picture->hasOwnSize())
         if (std::shared_ptr<const SVGImage> sized = read(size))
             picture = sized;
-    const QRectF box(lengthOf(element, u"x", viewport.width()).value_or(0),
-                     lengthOf(element, u"y", viewport.height()).value_or(0), size.width(), size.height());
+    const QRectF box(lengthAttribute(element, u"x", viewport.width()).value_or(0),
+                     lengthAttribute(element, u"y", viewport.height()).value_or(0), size.width(), size.height());
     Renderer nested(*picture, *canvas, rasterScale, *drawing);
     nested.depth = depth + 1;
     canvas->save();

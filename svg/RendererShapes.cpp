@@ -17,15 +17,6 @@ namespace verrin::svg {
 
 namespace {
 
-std::optional<double> length(const Element& element, QStringView name, double reference, double fontSize)
-{
-    const std::optional<QString> text = element.attribute(name);
-    const std::optional<Length> parsed = text ? Length::parse(*text) : std::nullopt;
-    if (!parsed)
-        return std::nullopt;
-    return parsed->resolved(reference, fontSize);
-}
-
 bool hasSegments(const Path& path)
 {
     return std::any_of(path.elements().begin(), path.elements().end(),
@@ -81,7 +72,7 @@ double Renderer::strokeWidth(const Style& style) const
 std::optional<std::pair<double, double>> Renderer::radii(const Element& element, double fontSize) const
 {
     const auto radius = [&](QStringView name, double reference) -> std::optional<double> {
-        const std::optional<double> value = length(element, name, reference, fontSize);
+        const std::optional<double> value = lengthAttribute(element, name, reference, fontSize);
         if (!value || !(*value >= 0))
             return std::nullopt;
         return value;
@@ -108,12 +99,13 @@ std::optional<Path> Renderer::shapePath(const Element& element, double fontSize)
         return path;
     }
     if (name == u"rect") {
-        const double width = length(element, u"width", w, fontSize).value_or(0);
-        const std::optional<double> height = length(element, u"height", h, fontSize);
+        const double width = lengthAttribute(element, u"width", w, fontSize).value_or(0);
+        const std::optional<double> height = lengthAttribute(element, u"height", h, fontSize);
         if (!height || !(width > 0) || !(*height > 0))
             return std::nullopt;
-        const QRectF rect(length(element, u"x", w, fontSize).value_or(0), length(element, u"y", h, fontSize).value_or(0),
-                          width, *height);
+        const double x = lengthAttribute(element, u"x", w, fontSize).value_or(0);
+        const double y = lengthAttribute(element, u"y", h, fontSize).value_or(0);
+        const QRectF rect(x, y, width, *height);
         const auto [rx, ry] = radii(element, fontSize).value_or(std::pair(0.0, 0.0));
         const double cornerX = std::min(rx, width / 2);
         const double cornerY = cornerX > 0 ? std::min(ry, *height / 2) : 0;
@@ -124,11 +116,11 @@ std::optional<Path> Renderer::shapePath(const Element& element, double fontSize)
         return path;
     }
     if (name == u"circle") {
-        const std::optional<double> r = length(element, u"r", diagonal(), fontSize);
+        const std::optional<double> r = lengthAttribute(element, u"r", diagonal(), fontSize);
         if (!r || !(*r > 0))
             return std::nullopt;
-        const double cx = length(element, u"cx", w, fontSize).value_or(0);
-        const double cy = length(element, u"cy", h, fontSize).value_or(0);
+        const double cx = lengthAttribute(element, u"cx", w, fontSize).value_or(0);
+        const double cy = lengthAttribute(element, u"cy", h, fontSize).value_or(0);
         path.addEllipse(QRectF(cx - *r, cy - *r, 2 * *r, 2 * *r));
         return path;
     }
@@ -136,14 +128,18 @@ std::optional<Path> Renderer::shapePath(const Element& element, double fontSize)
         const std::optional<std::pair<double, double>> r = radii(element, fontSize);
         if (!r || !(r->first > 0) || !(r->second > 0))
             return std::nullopt;
-        const double cx = length(element, u"cx", w, fontSize).value_or(0);
-        const double cy = length(element, u"cy", h, fontSize).value_or(0);
+        const double cx = lengthAttribute(element, u"cx", w, fontSize).value_or(0);
+        const double cy = lengthAttribute(element, u"cy", h, fontSize).value_or(0);
         path.addEllipse(QRectF(cx - r->first, cy - r->second, 2 * r->first, 2 * r->second));
         return path;
     }
     if (name == u"line") {
-        path.moveTo({length(element, u"x1", w, fontSize).value_or(0), length(element, u"y1", h, fontSize).value_or(0)});
-        path.lineTo({length(element, u"x2", w, fontSize).value_or(0), length(element, u"y2", h, fontSize).value_or(0)});
+        const auto at = [&](QStringView x, QStringView y) {
+            return QPointF(lengthAttribute(element, x, w, fontSize).value_or(0),
+                           lengthAttribute(element, y, h, fontSize).value_or(0));
+        };
+        path.moveTo(at(u"x1", u"y1"));
+        path.lineTo(at(u"x2", u"y2"));
         return path;
     }
     if (name == u"polyline" || name == u"polygon") {

@@ -197,20 +197,8 @@ void Renderer::collectRuns(const Element& element, const Style& style, const std
 
     const auto childStyle = [&](const Element& child) {
         Style cascaded = Style::cascade(child, style, image->sheet(), inner, budget());
-        if (clipping) {
-            cascaded.fill = Paint::color({0, 0, 0, 1});
-            cascaded.fillRule = cascaded.clipRule;
-            cascaded.stroke = Paint::none();
-            cascaded.opacity = 1;
-            cascaded.filter.reset();
-            cascaded.filterFunctions.reset();
-            cascaded.mask.reset();
-            cascaded.blendMode.reset();
-            cascaded.markerStart.reset();
-            cascaded.markerMid.reset();
-            cascaded.markerEnd.reset();
-            cascaded.underline = cascaded.overline = cascaded.lineThrough = false;
-        }
+        if (clipping)
+            drawAsClip(cascaded);
         resetContextPaints(cascaded);
         return cascaded;
     };
@@ -396,19 +384,7 @@ void Renderer::placeHorizontally(const std::vector<Run>& runs, const std::vector
         double length = 0;
         for (size_t k = i; k < end; ++k)
             length += advances[k] + runs[k].dx;
-        const Style& first = runs[i].style;
-        const Style::TextAnchor anchor = first.textAnchor;
-        if (!first.rightToLeft) {
-            if (anchor == Style::TextAnchor::middle)
-                x -= length / 2;
-            else if (anchor == Style::TextAnchor::end)
-                x -= length;
-        } else {
-            if (anchor == Style::TextAnchor::start)
-                x -= length;
-            else if (anchor == Style::TextAnchor::middle)
-                x -= length / 2;
-        }
+        x -= anchorShift(runs[i].style, length);
         for (size_t k = i; k < end; ++k) {
             x += runs[k].dx;
             y += runs[k].dy;

@@ -244,18 +244,7 @@ void Renderer::drawTextOnPath(const std::vector<Run>& runs, size_t first, size_t
     double groupLength = 0;
     for (size_t k = first; k < end; ++k)
         groupLength += advances[k] + runs[k].dx;
-    const Style::TextAnchor anchor = firstStyle.textAnchor;
-    if (!firstStyle.rightToLeft) {
-        if (anchor == Style::TextAnchor::middle)
-            offset -= groupLength / 2;
-        else if (anchor == Style::TextAnchor::end)
-            offset -= groupLength;
-    } else {
-        if (anchor == Style::TextAnchor::start)
-            offset -= groupLength;
-        else if (anchor == Style::TextAnchor::middle)
-            offset -= groupLength / 2;
-    }
+    offset -= anchorShift(firstStyle, groupLength);
     double rise = 0;
     const double lastDistance = walker.distances().empty() ? 0 : walker.distances().back();
     for (size_t k = first; k < end; ++k) {

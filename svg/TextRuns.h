@@ -33,4 +33,15 @@ struct Renderer::Collection {
     std::vector<Element> textPaths;
 };
 
+// How far a chunk of `length` starts before its anchor point under the
+// text-anchor of `style`, whose direction decides which end "start" is.
+inline double anchorShift(const Style& style, double length)
+{
+    const bool atStart = style.textAnchor == Style::TextAnchor::start;
+    const bool atEnd = style.textAnchor == Style::TextAnchor::end;
+    if (style.textAnchor == Style::TextAnchor::middle)
+        return length / 2;
+    return (style.rightToLeft ? atStart : atEnd) ? length : 0;
+}
+
 }  // namespace verrin::svg
