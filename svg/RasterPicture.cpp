@@ -30,6 +30,14 @@ void readFromSource(png_structp png, png_bytep out, png_size_t length)
     source->offset += qsizetype(length);
 }
 
+// A picture's faults are no news to print: reading just stops.
+[[noreturn]] void stopReading(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
 struct Decimator {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -93,7 +101,7 @@ std::optional<QImage> decimatedPNG(const QByteArray& bytes, int factor)
     Decimator d;
     d.source.bytes = &bytes;
     d.factor = factor;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, stopReading, ignoreWarning);
     if (!d.png)
         return std::nullopt;
     d.info = png_create_info_struct(d.png);

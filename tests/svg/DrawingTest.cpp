@@ -483,3 +483,72 @@ TEST(DrawingThreads, HaveLargeStacksAndDrawDeepPictures)
 
 }  // namespace
 }  // namespace verrin::svg
+
+namespace verrin::svg {
+namespace {
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray& kind, const QByteArray& body)
+{
+    const auto bigEndian = [](quint32 value) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char(value >> (24 - 8 * i));
+        return out;
+    };
+    return bigEndian(quint32(body.size())) + kind + body + bigEndian(crc32Of(kind + body));
+}
+
+// A one-bit grey PNG `side` pixels square, white in its first eight
+// columns and black elsewhere: large in pixels, small in bytes.
+QByteArray largeGreyPNG(int side)
+{
+    QByteArray header;
+    for (const quint32 value : {quint32(side), quint32(side)})
+        for (int i = 0; i < 4; ++i)
+            header.push_back(char(value >> (24 - 8 * i)));
+    header.append("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter choice, not interlaced
+    const int rowBytes = (side + 7) / 8;
+    QByteArray rows;
+    rows.reserve(qsizetype(side) * (rowBytes + 1));
+    for (int y = 0; y < side; ++y) {
+        rows.push_back('\0');  // no filter
+        rows.push_back('\xFF');
+        rows.append(rowBytes - 1, '\0');
+    }
+    // qCompress writes a zlib stream after four bytes of length.
+    const QByteArray compressed = qCompress(rows).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+        chunk("IEND", {});
+}
+
+TEST(RasterPicture, DecodesALargePNGDecimatedWhileReading)
+{
+    constexpr int side = 4097;  // 16,785,409 pixels: just past the bound
+    const QByteArray png = largeGreyPNG(side);
+    const std::optional<RasterPicture::Header> header = RasterPicture::header(png);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->pixels, QSize(side, side));
+    const std::optional<QImage> image = RasterPicture::decode(png, *header);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(2049, 2049));
+    EXPECT_EQ(image->pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(image->pixelColor(2000, 2000), QColor(Qt::black));
+    // A broken stream is refused, quietly.
+    QByteArray broken = png;
+    broken[broken.size() / 2] = char(~broken[broken.size() / 2]);
+    EXPECT_FALSE(RasterPicture::decode(broken, *header));
+}
+
+}  // namespace
+}  // namespace verrin::svg
