@@ -481,11 +481,6 @@ TEST(DrawingThreads, HaveLargeStacksAndDrawDeepPictures)
     expectProbes(drawing.result(), {{5, 5, red}}, "deep groups");
 }
 
-}  // namespace
-}  // namespace verrin::svg
-
-namespace verrin::svg {
-namespace {
 
 quint32 crc32Of(const QByteArray& bytes)
 {
@@ -548,6 +543,27 @@ TEST(RasterPicture, DecodesALargePNGDecimatedWhileReading)
     QByteArray broken = png;
     broken[broken.size() / 2] = char(~broken[broken.size() / 2]);
     EXPECT_FALSE(RasterPicture::decode(broken, *header));
+}
+
+
+// A nested picture drawn through twenty uses is read once for the drawing.
+TEST(Drawing, ReadsANestedPictureOncePerDrawing)
+{
+    const QString nested = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                                          "<rect width='10' height='10' fill='blue'/></svg>");
+    QString uses;
+    for (int i = 0; i < 20; ++i)
+        uses += QStringLiteral("<use href='#i' x='%1'/>").arg(i * 10);
+    const SVGImage image = picture(sized(
+        200, 10,
+        QStringLiteral("<defs><image id='i' width='10' height='10' href='data:image/svg+xml;base64,%1'/></defs>%2")
+            .arg(QString::fromLatin1(nested.toUtf8().toBase64()), uses)));
+    QImage target(200, 10, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    Drawing drawing;
+    drawPicture(image, target, QTransform(), drawing, nullptr);
+    EXPECT_EQ(drawing.pictures.entries.size(), 1u);
+    expectProbes(target, {{5, 5, blue}, {195, 5, blue}}, "twenty uses");
 }
 
 }  // namespace
