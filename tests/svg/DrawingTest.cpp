@@ -566,5 +566,26 @@ TEST(Drawing, ReadsANestedPictureOncePerDrawing)
     expectProbes(target, {{5, 5, blue}, {195, 5, blue}}, "twenty uses");
 }
 
+// Uses of uses, ten at each of eight levels, would draw a hundred million
+// rectangles: the drawing stops at its work budget, having drawn the first.
+TEST(Drawing, AUseFanOutStopsAtItsWorkBudget)
+{
+    QString levels = QStringLiteral("<rect id='l0' width='1' height='1' fill='red'/>");
+    for (int level = 1; level <= 8; ++level) {
+        levels += QStringLiteral("<g id='l%1'>").arg(level);
+        for (int i = 0; i < 10; ++i)
+            levels += QStringLiteral("<use href='#l%1'/>").arg(level - 1);
+        levels += QStringLiteral("</g>");
+    }
+    const SVGImage image = picture(sized(10, 10, QStringLiteral("<defs>%1</defs><use href='#l8'/>").arg(levels)));
+    QImage target(10, 10, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    // A small budget: the full one takes seconds of drawing to spend.
+    Drawing drawing(20'000);
+    drawPicture(image, target, QTransform(), drawing, nullptr);
+    EXPECT_TRUE(drawing.budget.over());
+    expectProbes(target, {{0, 0, red}, {5, 5, clear}}, "fan-out");
+}
+
 }  // namespace
 }  // namespace verrin::svg
