@@ -1,5 +1,7 @@
 #include "base/shaping/Typeface.h"
 
+#include "base/shaping/GlyphOutline.h"
+
 #include <QFile>
 
 #include <hb-ot.h>
@@ -13,57 +15,6 @@ namespace {
 
 // Font files larger than this are not read: no desktop font comes near it.
 constexpr qint64 maxFontFileBytes = 64LL * 1024 * 1024;
-
-struct OutlineSink {
-    QPainterPath path;
-    double scale;
-};
-
-hb_draw_funcs_t* outlineFunctions()
-{
-    static hb_draw_funcs_t* functions = [] {
-        hb_draw_funcs_t* made = hb_draw_funcs_create();
-        hb_draw_funcs_set_move_to_func(
-            made,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.moveTo(x * sink->scale, y * sink->scale);
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_line_to_func(
-            made,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.lineTo(x * sink->scale, y * sink->scale);
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_quadratic_to_func(
-            made,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.quadTo(cx * sink->scale, cy * sink->scale, x * sink->scale, y * sink->scale);
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_cubic_to_func(
-            made,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-               float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                const double s = sink->scale;
-                sink->path.cubicTo(c1x * s, c1y * s, c2x * s, c2y * s, x * s, y * s);
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_close_path_func(
-            made,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-                static_cast<OutlineSink*>(data)->path.closeSubpath();
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_make_immutable(made);
-        return made;
-    }();
-    return functions;
-}
 
 // The font of face `index` in `blob` (taken over), or null when the face has no glyphs.
 hb_font_t* fontOf(hb_blob_t* blob, int index)
@@ -147,13 +98,11 @@ QPainterPath Typeface::outline(quint32 glyph) const
         if (const auto found = m_outlines.constFind(glyph); found != m_outlines.constEnd())
             return *found;
     }
-    OutlineSink sink{QPainterPath(), 1.0 / m_unitsPerEm};
-    sink.path.setFillRule(Qt::WindingFill);
-    hb_font_get_glyph_shape(m_font, glyph, outlineFunctions(), &sink);
+    const QPainterPath path = glyphOutline(m_font, glyph, 1.0 / m_unitsPerEm, GlyphAxis::up);
     const std::lock_guard<std::mutex> locked(m_outlinesLock);
     if (m_outlines.size() < maxCachedOutlines)
-        m_outlines.insert(glyph, sink.path);
-    return sink.path;
+        m_outlines.insert(glyph, path);
+    return path;
 }
 
 }  // namespace verrin
