@@ -1,9 +1,8 @@
 #include "QuilletEditor/EditorBlock.h"
 
-#include "QuilletEditor/BlockNode.h"
 #include "QuilletEditor/InlineRun.h"
 #include "QuilletEditor/MarkdownBlockPreserver.h"
-#include "QuilletEditor/QuilletAttributes.h"
+#include "QuilletEditor/EditorBlock_p.h"
 
 #include "base/URL.h"
 #include "base/UnicodeText.h"
@@ -21,21 +20,9 @@ const QRegularExpression& imageLinePattern()
     return pattern;
 }
 
-// A whole text that is one picture inside a link: description, picture, link.
-const QRegularExpression& linkedImageLinePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^\[!\[((?:\\.|[^\\\]])*)\]\((\S+)\)\]\((\S+)\)$)"));
-    return pattern;
-}
-
 bool isVideoExtension(const QString& extension)
 {
     return extension == u"mp4" || extension == u"m4v" || extension == u"mov" || extension == u"webm";
-}
-
-QString placeholder(qsizetype index)
-{
-    return QStringLiteral("![](qk-video-line:") + QString::number(index) + u')';
 }
 
 bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
@@ -63,14 +50,6 @@ QString pathExtension(const QString& address)
     return dot < 0 ? QString() : lowercased(name.sliced(dot + 1));
 }
 
-bool rawBlockHoldsReference(const AttributedString& parsed)
-{
-    for (const AttributedString::Run& run : parsed.runs())
-        if (const auto source = run.attributes.string(QuilletAttributes::rawMarkdownBlock()); source && source->contains(u']'))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 EditorBlock EditorBlock::text(QString markdown)
@@ -83,50 +62,10 @@ EditorBlock EditorBlock::image(QString url, QString alt, std::optional<QString> 
     return EditorBlock(Image{std::move(url), std::move(alt), std::move(video)});
 }
 
-QString EditorBlock::canonicalMarkdownUncached(const QString& text)
-{
-    QStringList lines = text.split(u'\n');
-    QStringList setAside;
-    for (QString& line : lines) {
-        qsizetype start = 0;
-        while (start < line.size() && isSpaceOrTab(line[start]))
-            ++start;
-        qsizetype end = line.size();
-        while (end > start && isSpaceOrTab(line[end - 1]))
-            --end;
-        if (start == end || line[start] != u'[')
-            continue;
-        const QString trimmed = line.sliced(start, end - start);
-        if (!linkedImageLinePattern().match(trimmed).hasMatch())
-            continue;
-        // The blanks around the line stay: inside code they are code.
-        line = line.first(start) + placeholder(setAside.size()) + line.sliced(end);
-        setAside.append(trimmed);
-    }
-    const QString prepared = lines.join(u'\n');
-    const AttributedString parsed = MarkdownBlockPreserver::attributedMarkdown(prepared);
-    const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
-    QStringList written = BlockNode::writeMarkdown(*root, true);
-    // A page that starts with "---" starts with front matter.
-    if (!written.isEmpty() && written.front() == u"---" && !root->children.empty()
-        && root->children.front()->kind() == PresentationIntent::Kind::thematicBreak)
-        written.front() = QStringLiteral("***");
-    QString canonical = written.join(u'\n');
-    // The writer writes every link inline, but a raw block keeps its
-    // references: their definitions come after the blocks.
-    if (rawBlockHoldsReference(parsed)) {
-        QString definitions = MarkdownBlockPreserver::definitionLines(prepared);
-        definitions.chop(1);
-        if (!definitions.isEmpty())
-            canonical += (canonical.isEmpty() ? QString() : QStringLiteral("\n\n")) + definitions;
-    }
-    return restoreVideoLines(canonical, setAside);
-}
-
 QString EditorBlock::restoreVideoLines(QString text, const QStringList& setAside)
 {
     for (qsizetype i = setAside.size() - 1; i >= 0; --i)
-        text.replace(placeholder(i), setAside[i]);
+        text.replace(videoLinePlaceholder(i), setAside[i]);
     return text;
 }
 

@@ -641,7 +641,7 @@ QString escapeLinkDestination(const QString& destination)
     for (qsizetype i = 0; i < destination.size(); ++i) {
         const QChar c = destination[i];
         const bool escaped = (pointy && (c == u'<' || c == u'>'))
-            || (c == u'\\' && i + 1 < destination.size() && isASCIIPunctuation(destination[i + 1]))
+            || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
         if (escaped)
             result += u'\\';

@@ -46,7 +46,8 @@ qsizetype listMarkerLength(QStringView text)
     return i > marker ? i : 0;
 }
 
-// The line that closes front matter opened on the first line, or -1.
+}  // namespace
+
 qsizetype frontMatterEnd(const QStringList& lines)
 {
     if (lines.size() < 2)
@@ -63,6 +64,8 @@ qsizetype frontMatterEnd(const QStringList& lines)
     return -1;
 }
 
+namespace {
+
 QString joined(const QStringList& lines, qsizetype from, qsizetype to)
 {
     QString text;
@@ -74,9 +77,10 @@ QString joined(const QStringList& lines, qsizetype from, qsizetype to)
     return text;
 }
 
-TextAttributes placeholderAttributes(const QString& source, const PresentationIntent& containers, qint64& nextIdentity)
+TextAttributes placeholderAttributes(const QString& source, const PresentationIntent& containers, qint64& nextIdentity,
+                                    qint64 rawKind = rawBlockOfText)
 {
-    std::vector<PresentationIntent::Component> components{{Kind::rawBlock, nextIdentity++, 0, {}, {}}};
+    std::vector<PresentationIntent::Component> components{{Kind::rawBlock, nextIdentity++, rawKind, {}, {}}};
     components.insert(components.end(), containers.components().begin(), containers.components().end());
     TextAttributes attributes;
     attributes.set(QuilletAttributes::rawMarkdownBlock(), source);
@@ -94,43 +98,44 @@ QString definitionLabel(const QString& definition)
     return definition.sliced(open + 1, close - open - 1).simplified().toCaseFolded();
 }
 
-// A fenced code block's fence, as far as lines tell: three or more backticks
-// or tildes open it, and only a line of at least as many of the same mark
-// (and nothing else) closes it, as the parser reads fences.
-class FenceTracker {
-public:
-    bool isOpen() const { return m_length > 0; }
+}  // namespace
 
-    // Takes the line's content (its container marks removed); returns whether
-    // the line belongs to a fence (opens, lies in or closes one).
-    bool take(QStringView content)
-    {
-        if (isOpen()) {
-            const QStringView trimmed = content.trimmed();
-            if (trimmed.size() >= m_length
-                && std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == m_mark; }))
-                m_length = 0;
-            return true;
-        }
-        if (!content.startsWith(u"```") && !content.startsWith(u"~~~"))
-            return false;
-        qsizetype length = 0;
-        while (length < content.size() && content[length] == content[0])
-            ++length;
-        // A backtick fence's info string holds no backtick: "``` a ```" is code in a line.
-        if (content[0] == u'`' && content.sliced(length).contains(u'`'))
-            return false;
-        m_mark = content[0];
-        m_length = length;
+bool FenceTracker::take(QStringView content)
+{
+    if (isOpen()) {
+        if (closes(content))
+            m_length = 0;
         return true;
     }
+    return opens(content);
+}
 
-private:
-    QChar m_mark;
-    qsizetype m_length = 0;
-};
+bool FenceTracker::closes(QStringView content) const
+{
+    const QStringView trimmed = content.trimmed();
+    return isOpen() && trimmed.size() >= m_length
+        && std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == m_mark; });
+}
 
-}  // namespace
+bool FenceTracker::opens(QStringView content)
+{
+    if (!content.startsWith(u"```") && !content.startsWith(u"~~~"))
+        return false;
+    qsizetype length = 0;
+    while (length < content.size() && content[length] == content[0])
+        ++length;
+    // A backtick fence's info string holds no backtick: "``` a ```" is code in a line.
+    if (content[0] == u'`' && content.sliced(length).contains(u'`'))
+        return false;
+    m_mark = content[0];
+    m_length = length;
+    return true;
+}
+
+void FenceTracker::close()
+{
+    m_length = 0;
+}
 
 bool isBlank(QStringView line)
 {
@@ -268,26 +273,32 @@ AttributedString parseMarkdown(const QString& text, qint64& nextIdentity, const 
     return result;
 }
 
-AttributedString attributedMarkdown(const QString& markdown)
+AttributedString attributedMarkdown(const QString& markdown, const QString& definitions)
 {
     qint64 nextIdentity = 1;
-    const std::vector<Segment> pieces = segments(markdown);
-    if (pieces.size() == 1 && pieces.front().kind == Segment::Kind::markdown && pieces.front().text == markdown)
-        return parseMarkdown(markdown, nextIdentity);
-    // Every piece is parsed on its own, with the definitions of the whole
-    // text: a raw block between a link and its definition must not cut them apart.
-    QString definitions = definitionLines(markdown);
-    qint64 unused = 1;
-    if (!MarkdownIntentParser::parse(definitions, unused).isEmpty())
-        definitions.clear();  // not all of them are definitions to the parser
     AttributedString result;
-    for (const Segment& segment : pieces) {
+    for (const Segment& segment : segments(markdown)) {
         if (segment.kind == Segment::Kind::rawBlock)
-            result.append(placeholderText, placeholderAttributes(segment.text, PresentationIntent(), nextIdentity));
+            result.append(placeholderText,
+                          placeholderAttributes(segment.text, PresentationIntent(), nextIdentity, rawBlockOfFrontMatter));
         else
             result.append(parseMarkdown(segment.text, nextIdentity, definitions));
     }
     return result;
+}
+
+AttributedString attributedMarkdown(const QString& markdown)
+{
+    return attributedMarkdown(markdown, QString());
+}
+
+QString usableDefinitions(const QString& markdown)
+{
+    const QString definitions = definitionLines(markdown);
+    qint64 unused = 1;
+    if (definitions.isEmpty() || !MarkdownIntentParser::parse(definitions, unused).isEmpty())
+        return {};  // not all of them are definitions to the parser
+    return definitions;
 }
 
 }  // namespace verrin::MarkdownBlockPreserver

@@ -19,6 +19,10 @@
 
 namespace verrin::MarkdownBlockPreserver {
 
+// The value of a rawBlock component: what the raw block is.
+constexpr qint64 rawBlockOfText = 0;         // a table, an HTML block
+constexpr qint64 rawBlockOfFrontMatter = 1;  // the page's metadata
+
 struct Segment {
     enum class Kind { markdown, rawBlock };
     Kind kind = Kind::markdown;
@@ -31,6 +35,11 @@ struct Segment {
 
 // Never fails; pure.
 AttributedString attributedMarkdown(const QString& markdown);
+// The same, with the link reference definitions of a longer text that this
+// one was cut from (usableDefinitions() of it) serving its links.
+AttributedString attributedMarkdown(const QString& markdown, const QString& definitions);
+// definitionLines() of a text, when the parser reads all of them as definitions.
+QString usableDefinitions(const QString& markdown);
 
 // The text cut into Markdown to parse and raw blocks (front matter), empty
 // Markdown dropped.
@@ -53,5 +62,26 @@ std::vector<Segment> dropEmptySegments(std::vector<Segment> segments);
 
 // Whether a line is empty after white space and line breaks are removed.
 bool isBlank(QStringView line);
+
+// The line that closes front matter opened on the first line, or -1.
+qsizetype frontMatterEnd(const QStringList& lines);
+
+// A fenced code block's fence, as far as lines tell: three or more backticks
+// (with no backtick after them) or tildes open it, and only a line of at
+// least as many of the same mark, and nothing else, closes it.
+class FenceTracker {
+public:
+    bool isOpen() const { return m_length > 0; }
+    // Takes a line's content (its container marks removed); returns whether
+    // the line belongs to a fence (opens, lies in or closes one).
+    bool take(QStringView content);
+    bool opens(QStringView content);
+    bool closes(QStringView content) const;
+    void close();
+
+private:
+    QChar m_mark;
+    qsizetype m_length = 0;
+};
 
 }  // namespace verrin::MarkdownBlockPreserver

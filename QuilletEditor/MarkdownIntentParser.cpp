@@ -104,8 +104,6 @@ public:
     {
         closeImplicitParagraph();
         BlockFrame* parent = m_blocks.empty() ? nullptr : &m_blocks.back();
-        if (parent)
-            parent->hasContent = true;
         BlockFrame frame;
         frame.type = type;
         if (type == MD_BLOCK_LI)
@@ -137,6 +135,10 @@ public:
             return;
         BlockFrame frame = std::move(m_blocks.back());
         m_blocks.pop_back();
+        // A block is content of its parent when it shows something: an empty
+        // paragraph leaves its list item empty.
+        if (frame.hasContent && !m_blocks.empty())
+            m_blocks.back().hasContent = true;
         if (!frame.opened)
             return;
         if (type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL)
@@ -473,22 +475,26 @@ private:
         return result;
     }
 
+    void markContent()
+    {
+        if (!m_blocks.empty())
+            m_blocks.back().hasContent = true;
+    }
+
     void emit(const QString& text, qint64 flags, bool inSpans)
     {
         if (text.isEmpty())
             return;
         if (inSpans)
             openImplicitParagraph();
-        if (!m_blocks.empty())
-            m_blocks.back().hasContent = true;
+        markContent();
         m_result.append(text, attributes(flags, inSpans));
     }
 
     void emitPicture(const SpanFrame& span)
     {
         openImplicitParagraph();
-        if (!m_blocks.empty())
-            m_blocks.back().hasContent = true;
+        markContent();
         TextAttributes picture = attributes(0, true);
         picture.set(TextAttribute::imageURL(), span.destination);
         // Two equal pictures side by side stay two runs.

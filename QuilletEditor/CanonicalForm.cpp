@@ -1,0 +1,286 @@
+// The canonical form of Markdown, of a whole text at once or of a long text
+// piece by piece. A long text is cut at blank lines where nothing before can
+// reach into what follows (the lists, quotes and fences around are closed),
+// so that the canonical forms of the pieces, joined, are that of the whole;
+// each piece's form is kept in the shared cache, and after an edit only the
+// edited piece is parsed again.
+
+#include "QuilletEditor/EditorBlock.h"
+
+#include "QuilletEditor/BlockNode.h"
+#include "QuilletEditor/CanonicalCache.h"
+#include "QuilletEditor/EditorBlock_p.h"
+#include "QuilletEditor/LinkDefinitions.h"
+#include "QuilletEditor/MarkdownBlockPreserver.h"
+#include "QuilletEditor/QuilletAttributes.h"
+
+namespace verrin {
+
+namespace {
+
+using MarkdownBlockPreserver::isBlank;
+using MarkdownBlockPreserver::stripContainerMarkers;
+
+// Texts shorter than twice this are written whole; longer ones in pieces of
+// at least this many characters.
+constexpr qsizetype minimumPieceLength = 2048;
+
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+struct Writing {
+    QString markdown;
+    QString rawBlockReferences;  // referencingRawBlocks()
+};
+
+// The raw blocks' sources that may use a definition (they hold a "]").
+QString referencingRawBlocks(const AttributedString& parsed)
+{
+    QString sources;
+    for (const AttributedString::Run& run : parsed.runs()) {
+        const auto source = run.attributes.string(QuilletAttributes::rawMarkdownBlock());
+        const auto intent = run.attributes.get<PresentationIntent>(TextAttribute::presentationIntent());
+        const bool frontMatter = intent && !intent->isEmpty()
+            && intent->components().front().value == MarkdownBlockPreserver::rawBlockOfFrontMatter;
+        if (source && !frontMatter && source->contains(u']'))
+            sources += *source + u'\n';
+    }
+    return sources;
+}
+
+// Parses and writes a text, its linked-picture lines set aside. `definitions`
+// are those of the whole text when this is a piece of it; `documentStart`
+// tells whether it starts the document.
+Writing writeCanonical(const QString& text, const QString* definitions, bool documentStart)
+{
+    QStringList lines = text.split(u'\n');
+    QStringList setAside;
+    for (QString& line : lines) {
+        qsizetype start = 0;
+        while (start < line.size() && isSpaceOrTab(line[start]))
+            ++start;
+        qsizetype end = line.size();
+        while (end > start && isSpaceOrTab(line[end - 1]))
+            --end;
+        if (start == end || line[start] != u'[')
+            continue;
+        const QString trimmed = line.sliced(start, end - start);
+        if (!linkedImageLinePattern().match(trimmed).hasMatch())
+            continue;
+        // The blanks around the line stay: inside code they are code.
+        line = line.first(start) + videoLinePlaceholder(setAside.size()) + line.sliced(end);
+        setAside.append(trimmed);
+    }
+    const QString prepared = lines.join(u'\n');
+    const AttributedString parsed = definitions ? MarkdownBlockPreserver::attributedMarkdown(prepared, *definitions)
+                                                : MarkdownBlockPreserver::attributedMarkdown(prepared);
+    const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
+    QStringList written = BlockNode::writeMarkdown(*root, true);
+    // A page that starts with "---" starts with front matter.
+    if (documentStart && !written.isEmpty() && written.front() == u"---" && !root->children.empty()
+        && root->children.front()->kind() == PresentationIntent::Kind::thematicBreak)
+        written.front() = QStringLiteral("***");
+    return {EditorBlock::restoreVideoLines(written.join(u'\n'), setAside), referencingRawBlocks(parsed)};
+}
+
+// The writer writes every link inline, but a raw block keeps its references:
+// the definitions of the labels that raw blocks name come after the blocks.
+QString finished(QString markdown, const QString& rawBlocks, const QString& text)
+{
+    if (rawBlocks.isEmpty())
+        return markdown;
+    const QString folded = rawBlocks.simplified().toCaseFolded();
+    QStringList used;
+    for (const QString& definition : MarkdownBlockPreserver::definitionLines(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype close = definition.indexOf(QStringLiteral("]:"));
+        const QString label = definition.first(close + 1).trimmed().simplified().toCaseFolded();
+        if (folded.contains(label))
+            used.append(definition);
+    }
+    if (used.isEmpty())
+        return markdown;
+    return markdown + (markdown.isEmpty() ? QString() : QStringLiteral("\n\n")) + used.join(u'\n');
+}
+
+// ---- Cutting a text into pieces -------------------------------------------------
+
+// The end of an HTML block that a line's content opens and that blank lines
+// do not end (comments, processing instructions, declarations, CDATA, and
+// "script", "pre", "style", "textarea"); none when it opens none or ends it
+// on the same line.
+std::optional<QString> openedHTMLEnd(QStringView content)
+{
+    qsizetype i = 0;
+    while (i < content.size() && i < 3 && content[i] == u' ')
+        ++i;
+    const QStringView line = content.sliced(i);
+    if (!line.startsWith(u'<'))
+        return std::nullopt;
+    QString end;
+    if (line.startsWith(u"<!--"))
+        end = QStringLiteral("-->");
+    else if (line.startsWith(u"<?"))
+        end = QStringLiteral("?>");
+    else if (line.startsWith(u"<![CDATA["))
+        end = QStringLiteral("]]>");
+    else if (line.size() > 2 && line[1] == u'!' && line[2].isLetter())
+        end = QStringLiteral(">");
+    else {
+        for (const char16_t* name : {u"script", u"pre", u"style", u"textarea"}) {
+            const QStringView tag(name);
+            if (line.sliced(1).startsWith(tag, Qt::CaseInsensitive)) {
+                const qsizetype after = 1 + tag.size();
+                if (after == line.size() || line[after] == u' ' || line[after] == u'>' || line[after] == u'\t')
+                    end = QStringLiteral("</") + tag.toString() + u'>';
+            }
+        }
+    }
+    if (end.isEmpty())
+        return std::nullopt;
+    if (line.sliced(1).contains(end, Qt::CaseInsensitive))
+        return std::nullopt;
+    return end;
+}
+
+// Whether a line starts a list item or a quote, an empty item included.
+bool startsContainer(QStringView line)
+{
+    const QString content = stripContainerMarkers(line);
+    if (content.size() != line.size())
+        return true;
+    const QStringView trimmed = line.trimmed();
+    if (trimmed == u"-" || trimmed == u"*" || trimmed == u"+")
+        return true;
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && trimmed[digits] >= u'0' && trimmed[digits] <= u'9')
+        ++digits;
+    return digits > 0 && digits + 1 == trimmed.size() && (trimmed.back() == u'.' || trimmed.back() == u')');
+}
+
+// The start of every piece after the first: lines after a blank line that
+// start at the first column and start no list item, outside front matter,
+// fences and the HTML blocks that blank lines do not end.
+std::vector<qsizetype> pieceStarts(const QString& text)
+{
+    const QStringList lines = text.split(u'\n');
+    std::vector<qsizetype> starts;
+    qsizetype position = 0;
+    qsizetype pieceStart = 0;
+    qsizetype line = 0;
+    if (const qsizetype end = MarkdownBlockPreserver::frontMatterEnd(lines); end > 0) {
+        for (; line <= end; ++line)
+            position += lines[line].size() + 1;
+    }
+    MarkdownBlockPreserver::FenceTracker fence;
+    bool fenceInContainer = false;
+    std::optional<QString> htmlEnd;
+    bool htmlInContainer = false;
+    bool previousBlank = false;
+    for (; line < lines.size(); ++line) {
+        const QString& current = lines[line];
+        const bool blank = isBlank(current);
+        const bool firstColumn = !blank && !current[0].isSpace();
+        // (A definition gives no block: the blocks around it stay neighbours.)
+        const bool fresh = previousBlank && firstColumn && !startsContainer(current) && !isDefinitionLine(current);
+        // After a blank line, a line at the first column closes every list
+        // and quote, and what was open in them.
+        if (fresh && fence.isOpen() && fenceInContainer)
+            fence.close();
+        if (fresh && htmlEnd && htmlInContainer)
+            htmlEnd.reset();
+        if (fresh && !fence.isOpen() && !htmlEnd && position - pieceStart >= minimumPieceLength
+            && qsizetype(text.size()) - position >= minimumPieceLength) {
+            starts.push_back(position);
+            pieceStart = position;
+        }
+        const QString content = stripContainerMarkers(current);
+        const bool inContainer = content.size() != current.size();
+        if (fence.isOpen()) {
+            // A fence closes only on a line of its own level.
+            if (inContainer == fenceInContainer && fence.closes(content))
+                fence.close();
+            else if (fenceInContainer && !inContainer && fence.opens(content))
+                fenceInContainer = false;  // the container ended; a new fence opens
+        } else if (htmlEnd) {
+            if (current.contains(*htmlEnd, Qt::CaseInsensitive))
+                htmlEnd.reset();
+        } else if (fence.opens(content)) {
+            fenceInContainer = inContainer;
+        } else if ((htmlEnd = openedHTMLEnd(content))) {
+            htmlInContainer = inContainer;
+        }
+        previousBlank = blank;
+        position += current.size() + 1;
+    }
+    return starts;
+}
+
+// Whether a text may be written in pieces: its links find their definitions
+// through usableDefinitions(), so it must hold no definition that this does not see.
+bool definitionsAllowPieces(const QString& text, const QString& definitions)
+{
+    if (!text.contains(u"]:"))
+        return true;
+    qsizetype seen = 0;
+    for (QStringView line : QStringView(text).split(u'\n'))
+        if (line.contains(u"]:"))
+            ++seen;
+    return seen == definitions.count(u'\n');
+}
+
+}  // namespace
+
+const QRegularExpression& linkedImageLinePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\[!\[((?:\\.|[^\\\]])*)\]\((\S+)\)\]\((\S+)\)$)"));
+    return pattern;
+}
+
+QString videoLinePlaceholder(qsizetype index)
+{
+    return QStringLiteral("![](qk-video-line:") + QString::number(index) + u')';
+}
+
+QString EditorBlock::canonicalMarkdownUncached(const QString& text)
+{
+    const Writing writing = writeCanonical(text, nullptr, true);
+    return finished(writing.markdown, writing.rawBlockReferences, text);
+}
+
+QString EditorBlock::canonicalMarkdown(const QString& text)
+{
+    if (text.size() < 2 * minimumPieceLength)
+        return canonicalMarkdownUncached(text);
+    const std::vector<qsizetype> starts = pieceStarts(text);
+    if (starts.empty())
+        return canonicalMarkdownUncached(text);
+    const QString definitions = MarkdownBlockPreserver::usableDefinitions(text);
+    if (!definitionsAllowPieces(text, definitions))
+        return canonicalMarkdownUncached(text);
+    QStringList written;
+    QString rawBlockReferences;
+    qsizetype from = 0;
+    for (std::size_t i = 0; i <= starts.size(); ++i) {
+        const qsizetype to = i < starts.size() ? starts[i] : text.size();
+        QString piece = text.sliced(from, to - from);
+        // The blank lines between pieces belong to neither.
+        while (piece.endsWith(u'\n'))
+            piece.chop(1);
+        // Pieces are cached apart from the units of the source merge.
+        const QString key = QStringLiteral("\u0001") + (i == 0 ? u'1' : u'0') + definitions + u'\u0002' + piece;
+        std::optional<QString> value = CanonicalCache::shared().find(key);
+        if (!value) {
+            const Writing writing = writeCanonical(piece, &definitions, i == 0);
+            // The referencing raw blocks first, then a NUL, then the form.
+            value = writing.rawBlockReferences + u'\0' + writing.markdown;
+            CanonicalCache::shared().insert(key, *value);
+        }
+        const qsizetype separator = value->indexOf(u'\0');
+        rawBlockReferences += value->first(separator);
+        if (separator + 1 < value->size())
+            written.append(value->sliced(separator + 1));
+        from = to;
+    }
+    return finished(written.join(QStringLiteral("\n\n")), rawBlockReferences, text);
+}
+
+}  // namespace verrin
