@@ -201,7 +201,8 @@ QStringList BlockNode::writeBlock(const BlockNode& node)
     case Kind::blockQuote:
         return quoteLines(writeMarkdown(node, true));
     case Kind::thematicBreak:
-        return {QStringLiteral("---")};
+        // "---" would open front matter on a page's first line.
+        return {QStringLiteral("***")};
     case Kind::listItem:
         return writeMarkdown(node, false);
     default:

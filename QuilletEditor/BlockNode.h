@@ -4,7 +4,7 @@
 // holding runs), built in one pass over the runs of the attributed text, and
 // the Markdown writer that writes it back in the editor's canonical style:
 // "#" headings, "-" bullets, "1." numbering that runs on from the first item,
-// "```" fences, "> " quotes, "---" rules, one blank line between blocks,
+// "```" fences, "> " quotes, "***" rules, one blank line between blocks,
 // tight lists, raw blocks verbatim.
 
 #include "QuilletEditor/AttributedString.h"

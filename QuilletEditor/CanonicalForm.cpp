@@ -48,9 +48,8 @@ QString referencingRawBlocks(const AttributedString& parsed)
 }
 
 // Parses and writes a text, its linked-picture lines set aside. `definitions`
-// are those of the whole text when this is a piece of it; `documentStart`
-// tells whether it starts the document.
-Writing writeCanonical(const QString& text, const QString* definitions, bool documentStart)
+// are those of the whole text when this is a piece of it.
+Writing writeCanonical(const QString& text, const QString* definitions)
 {
     QStringList lines = text.split(u'\n');
     QStringList setAside;
@@ -74,11 +73,7 @@ Writing writeCanonical(const QString& text, const QString* definitions, bool doc
     const AttributedString parsed = definitions ? MarkdownBlockPreserver::attributedMarkdown(prepared, *definitions)
                                                 : MarkdownBlockPreserver::attributedMarkdown(prepared);
     const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
-    QStringList written = BlockNode::writeMarkdown(*root, true);
-    // A page that starts with "---" starts with front matter.
-    if (documentStart && !written.isEmpty() && written.front() == u"---" && !root->children.empty()
-        && root->children.front()->kind() == PresentationIntent::Kind::thematicBreak)
-        written.front() = QStringLiteral("***");
+    const QStringList written = BlockNode::writeMarkdown(*root, true);
     return {EditorBlock::restoreVideoLines(written.join(u'\n'), setAside), referencingRawBlocks(parsed)};
 }
 
@@ -242,7 +237,7 @@ QString videoLinePlaceholder(qsizetype index)
 
 QString EditorBlock::canonicalMarkdownUncached(const QString& text)
 {
-    const Writing writing = writeCanonical(text, nullptr, true);
+    const Writing writing = writeCanonical(text, nullptr);
     return finished(writing.markdown, writing.rawBlockReferences, text);
 }
 
@@ -266,10 +261,10 @@ QString EditorBlock::canonicalMarkdown(const QString& text)
         while (piece.endsWith(u'\n'))
             piece.chop(1);
         // Pieces are cached apart from the units of the source merge.
-        const QString key = QStringLiteral("\u0001") + (i == 0 ? u'1' : u'0') + definitions + u'\u0002' + piece;
+        const QString key = u'\u0001' + definitions + u'\u0002' + piece;
         std::optional<QString> value = CanonicalCache::shared().find(key);
         if (!value) {
-            const Writing writing = writeCanonical(piece, &definitions, i == 0);
+            const Writing writing = writeCanonical(piece, &definitions);
             // The referencing raw blocks first, then a NUL, then the form.
             value = writing.rawBlockReferences + u'\0' + writing.markdown;
             CanonicalCache::shared().insert(key, *value);
