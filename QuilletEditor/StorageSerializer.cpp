@@ -119,14 +119,13 @@ void listPositions(const AttributedString& line, LineInfo& info)
     }
 }
 
+// Whether the line shows a list marker: decoration ending with a tab.
 bool hasMarker(const AttributedString& line)
 {
-    bool marker = false;
-    line.enumerateAttribute(QuilletAttributes::decoration(), {0, line.length()}, [&](const QVariant& value, TextRange range) {
-        if (value.isValid() && line.string().sliced(range.location, range.length).endsWith(u'\t'))
-            marker = true;
+    return std::any_of(line.runs().begin(), line.runs().end(), [&](const AttributedString::Run& run) {
+        return run.attributes.flag(QuilletAttributes::decoration())
+            && line.string().sliced(run.range.location, run.range.length).endsWith(u'\t');
     });
-    return marker;
 }
 
 LineInfo lineInfo(const AttributedString& line)
