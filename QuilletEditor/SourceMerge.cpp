@@ -331,14 +331,13 @@ QStringList mergeLineGap(const QStringList& sourceLines, const std::vector<bool>
 {
     if (!fine)
         return outputGap;
-    // Definitions and blank lines at the edges stay as the author has them:
-    // blank lines, all alike, would otherwise pair with the wrong line feeds.
-    const auto kept = [&](qsizetype line) { return definitionLines[line] || isBlankUnit(sourceLines[line]); };
+    // Definitions at the edges stay as the author has them, and so do blank
+    // lines at the end: all alike, they would pair with the wrong line feeds.
     qsizetype i = start;
-    while (i < end && kept(i))
+    while (i < end && definitionLines[i])
         ++i;
     qsizetype j = end;
-    while (j > i && kept(j - 1))
+    while (j > i && (definitionLines[j - 1] || isBlankUnit(sourceLines[j - 1])))
         --j;
     // Blank lines that end both the base and the output gap are set apart
     // too, and come back after the merged text where the author has none.
@@ -381,6 +380,9 @@ QStringList mergeCharacterGap(const QStringList& sourceGap, const QStringList& b
         return outputGap;
     if (prefix > 0 && suffix > 0)
         return outputGap;
+    // With nothing of the base between, the addition comes first.
+    if (baseGap.isEmpty())
+        return outputGap + sourceGap;
     if (suffix == 0)
         return sourceGap + outputGap.mid(prefix);
     return outputGap.first(outputGap.size() - suffix) + sourceGap;
