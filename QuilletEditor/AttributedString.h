@@ -37,6 +37,22 @@ public:
 
     // In text order, covering the whole text.
     const std::vector<Run>& runs() const { return m_runs; }
+    // The index in runs() of the run that holds `index`.
+    std::size_t runIndexAt(qsizetype index) const;
+    // Calls `visit(attributes, range)` for each run inside `range`, cut to it.
+    template <class Visit> void forEachRun(TextRange range, Visit&& visit) const
+    {
+        if (range.length <= 0)
+            return;
+        for (std::size_t i = runIndexAt(range.location); i < m_runs.size(); ++i) {
+            const Run& run = m_runs[i];
+            if (run.range.location >= range.end())
+                break;
+            const qsizetype start = std::max(run.range.location, range.location);
+            const qsizetype end = std::min(run.range.end(), range.end());
+            visit(run.attributes, TextRange{start, end - start});
+        }
+    }
 
     // The attributes at `index` (which must be inside the text), and the run
     // that holds them.
@@ -78,7 +94,6 @@ public:
     bool operator==(const AttributedString& other) const;
 
 private:
-    std::size_t runIndexAt(qsizetype index) const;
     // Makes a run start at `position` and returns its index (runs.size() at the end).
     std::size_t splitAt(qsizetype position);
     // Joins equal neighbours around and inside the changed runs [first, last).

@@ -1,8 +1,9 @@
 #pragma once
 
-// The process-wide cache of canonical forms: from a text to what the editor
-// computed for it. Bounded, least recently used entries dropped first; it
-// only saves work, so an entry may be gone at any time. Safe for concurrent use.
+// A cache from a text to what the editor computed for it: the process-wide
+// cache of canonical forms, and others like it. Bounded, least recently used
+// entries dropped first; it only saves work, so an entry may be gone at any
+// time. Safe for concurrent use.
 
 #include <QCache>
 #include <QString>
@@ -18,6 +19,9 @@ public:
     // long page reuses the forms of all its other blocks and lines.
     static constexpr int maxEntries = 5000;
 
+    explicit CanonicalCache(int capacity = maxEntries) : m_entries(capacity) {}
+
+    // The cache of canonical forms, of pieces of texts and of merge units.
     static CanonicalCache& shared();
 
     std::optional<QString> find(const QString& key);
@@ -26,7 +30,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    QCache<QString, QString> m_entries{maxEntries};
+    QCache<QString, QString> m_entries;
 };
 
 }  // namespace verrin

@@ -139,7 +139,7 @@ std::optional<QString> openedHTMLEnd(QStringView content)
 // Whether a line starts a list item or a quote, an empty item included.
 bool startsContainer(QStringView line)
 {
-    const QString content = stripContainerMarkers(line);
+    const QStringView content = MarkdownBlockPreserver::containerContent(line);
     if (content.size() != line.size())
         return true;
     const QStringView trimmed = line.trimmed();
@@ -156,7 +156,7 @@ bool startsContainer(QStringView line)
 // fences and the HTML blocks that blank lines do not end.
 std::vector<qsizetype> pieceStarts(const QString& text)
 {
-    const QStringList lines = text.split(u'\n');
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
     std::vector<qsizetype> starts;
     qsizetype position = 0;
     qsizetype pieceStart = 0;
@@ -171,7 +171,7 @@ std::vector<qsizetype> pieceStarts(const QString& text)
     bool htmlInContainer = false;
     bool previousBlank = false;
     for (; line < lines.size(); ++line) {
-        const QString& current = lines[line];
+        const QStringView current = lines[line];
         const bool blank = isBlank(current);
         const bool firstColumn = !blank && !current[0].isSpace();
         // (A definition gives no block: the blocks around it stay neighbours.)
@@ -187,7 +187,7 @@ std::vector<qsizetype> pieceStarts(const QString& text)
             starts.push_back(position);
             pieceStart = position;
         }
-        const QString content = stripContainerMarkers(current);
+        const QStringView content = MarkdownBlockPreserver::containerContent(current);
         const bool inContainer = content.size() != current.size();
         if (fence.isOpen()) {
             // A fence closes only on a line of its own level.

@@ -48,7 +48,7 @@ qsizetype listMarkerLength(QStringView text)
 
 }  // namespace
 
-qsizetype frontMatterEnd(const QStringList& lines)
+qsizetype frontMatterEnd(const QList<QStringView>& lines)
 {
     if (lines.size() < 2)
         return -1;
@@ -66,13 +66,13 @@ qsizetype frontMatterEnd(const QStringList& lines)
 
 namespace {
 
-QString joined(const QStringList& lines, qsizetype from, qsizetype to)
+QString joined(const QList<QStringView>& lines, qsizetype from, qsizetype to)
 {
     QString text;
     for (qsizetype i = from; i < to; ++i) {
         if (i > from)
             text += u'\n';
-        text += lines[i];
+        text += lines[i].toString();
     }
     return text;
 }
@@ -91,11 +91,11 @@ TextAttributes placeholderAttributes(const QString& source, const PresentationIn
 const QString placeholderText = QStringLiteral("Table");
 
 // A definition's label as labels match: case folded, white space collapsed.
-QString definitionLabel(const QString& definition)
+QString definitionLabel(QStringView definition)
 {
     const qsizetype open = definition.indexOf(u'[');
     const qsizetype close = definition.indexOf(QStringLiteral("]:"), open);
-    return definition.sliced(open + 1, close - open - 1).simplified().toCaseFolded();
+    return definition.sliced(open + 1, close - open - 1).toString().simplified().toCaseFolded();
 }
 
 }  // namespace
@@ -144,6 +144,11 @@ bool isBlank(QStringView line)
 
 QString stripContainerMarkers(QStringView line)
 {
+    return containerContent(line).toString();
+}
+
+QStringView containerContent(QStringView line)
+{
     for (;;) {
         qsizetype i = 0;
         while (i < line.size() && isSpaceOrTab(line[i]))
@@ -157,7 +162,7 @@ QString stripContainerMarkers(QStringView line)
             line = line.sliced(marker);
             continue;
         }
-        return line.toString();
+        return line;
     }
 }
 
@@ -202,7 +207,7 @@ std::vector<Segment> segments(const QString& markdown)
     // Front matter is the page's metadata, never its text. Everything else is
     // parsed: the tables and HTML blocks that the parser finds become raw
     // blocks where they stand (parseMarkdown), inside their lists and quotes.
-    const QStringList lines = markdown.split(u'\n');
+    const QList<QStringView> lines = QStringView(markdown).split(u'\n');
     std::vector<Segment> result;
     if (const qsizetype end = frontMatterEnd(lines); end > 0) {
         result.push_back(Segment::rawBlock(joined(lines, 0, end + 1)));
@@ -222,7 +227,7 @@ QString definitionLines(const QString& markdown)
     bool blockStart = true;
     FenceTracker fence;
     for (QStringView line : QStringView(markdown).split(u'\n')) {
-        const QString content = stripContainerMarkers(line);
+        const QStringView content = containerContent(line);
         if (fence.take(content)) {
             blockStart = false;
             continue;
@@ -231,7 +236,7 @@ QString definitionLines(const QString& markdown)
         // The first definition of a label is the one that counts.
         if (definition && !labels.contains(definitionLabel(content))) {
             labels.insert(definitionLabel(content));
-            definitions += content + u'\n';
+            definitions += content.toString() + u'\n';
         }
         blockStart = definition || isBlank(content);
     }

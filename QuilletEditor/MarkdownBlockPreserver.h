@@ -56,6 +56,7 @@ QString definitionLines(const QString& markdown);
 
 // Line tests of segments().
 QString stripContainerMarkers(QStringView line);
+QStringView containerContent(QStringView line);
 bool isDelimiterRow(QStringView line);
 bool startsTable(const QStringList& lines, qsizetype index);
 std::vector<Segment> dropEmptySegments(std::vector<Segment> segments);
@@ -64,7 +65,7 @@ std::vector<Segment> dropEmptySegments(std::vector<Segment> segments);
 bool isBlank(QStringView line);
 
 // The line that closes front matter opened on the first line, or -1.
-qsizetype frontMatterEnd(const QStringList& lines);
+qsizetype frontMatterEnd(const QList<QStringView>& lines);
 
 // A fenced code block's fence, as far as lines tell: three or more backticks
 // (with no backtick after them) or tildes open it, and only a line of at

@@ -13,9 +13,21 @@ namespace verrin::SourceMerge {
 
 namespace {
 
+}  // namespace
+
+bool sameText(const QString& a, const QString& b)
+{
+    // Texts in ASCII are their own normal form: only equal ones are equivalent.
+    if (a == b)
+        return true;
+    return !(isASCII(a) && isASCII(b)) && unicodeEqual(a, b);
+}
+
+namespace {
+
 bool same(const QString& a, const QString& b)
 {
-    return a == b || unicodeEqual(a, b);
+    return sameText(a, b);
 }
 
 QString concatenated(const QStringList& units)
@@ -197,10 +209,22 @@ IndexMap diffMap(qsizetype oldCount, qsizetype newCount, const std::function<boo
     return map;
 }
 
+QStringList normalizedUnits(const QStringList& units)
+{
+    QStringList normalized;
+    normalized.reserve(units.size());
+    for (const QString& unit : units)
+        normalized.append(isASCII(unit) ? unit : normalizedNFC(unit));
+    return normalized;
+}
+
 IndexMap diffMap(const QStringList& oldUnits, const QStringList& newUnits)
 {
+    // Each unit in its normal form once: equivalent units are then equal.
+    const QStringList oldNormalized = normalizedUnits(oldUnits);
+    const QStringList newNormalized = normalizedUnits(newUnits);
     return diffMap(oldUnits.size(), newUnits.size(),
-                   [&](qsizetype i, qsizetype j) { return same(oldUnits[i], newUnits[j]); });
+                   [&](qsizetype i, qsizetype j) { return oldNormalized[i] == newNormalized[j]; });
 }
 
 IndexMap withoutStrayBlanks(IndexMap map, const QStringList& oldUnits, qsizetype newCount)
@@ -303,15 +327,18 @@ QString mergeLines(const QString& source, const QString& base, const QString& ou
     const QStringList sourceLines = splitLineUnits(source);
     const QStringList baseLines = splitLineUnits(base);
     const QStringList outputLines = splitLineUnits(output);
-    QSet<QString> baseSet;
-    for (const QString& line : baseLines)
-        baseSet.insert(normalizedNFC(line));
+    const QStringList baseNormalized = normalizedUnits(baseLines);
+    const QStringList sourceNormalized = normalizedUnits(sourceLines);
+    const QSet<QString> baseSet(baseNormalized.begin(), baseNormalized.end());
     QStringList canonical;
     canonical.reserve(sourceLines.size());
-    for (const QString& line : sourceLines)
-        canonical.append(baseSet.contains(normalizedNFC(line)) || isBlankUnit(line) ? line : cachedCanonical(line));
+    for (qsizetype i = 0; i < sourceLines.size(); ++i) {
+        const QString& line = sourceLines[i];
+        canonical.append(baseSet.contains(sourceNormalized[i]) || isBlankUnit(line) ? line : cachedCanonical(line));
+    }
+    const QStringList canonicalNormalized = normalizedUnits(canonical);
     const IndexMap sourceMap = withoutStrayBlanks(diffMap(baseLines.size(), sourceLines.size(), [&](qsizetype b, qsizetype s) {
-        return same(baseLines[b], sourceLines[s]) || same(baseLines[b], canonical[s]);
+        return baseNormalized[b] == sourceNormalized[s] || baseNormalized[b] == canonicalNormalized[s];
     }), baseLines, sourceLines.size());
     const IndexMap outputMap = withoutStrayBlanks(diffMap(baseLines, outputLines), baseLines, outputLines.size());
     std::vector<bool> definitionLines;

@@ -79,5 +79,9 @@ QStringList mergeLineGap(const QStringList& sourceLines, const std::vector<bool>
 QStringList mergeCharacterGap(const QStringList& sourceGap, const QStringList& baseGap, const QStringList& outputGap);
 
 bool isBlankUnit(const QString& unit);
+// Equality by Unicode canonical equivalence.
+bool sameText(const QString& a, const QString& b);
+// The units in their canonical composition (NFC): equivalent units are equal.
+QStringList normalizedUnits(const QStringList& units);
 
 }  // namespace verrin::SourceMerge

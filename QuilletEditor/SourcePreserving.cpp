@@ -57,15 +57,17 @@ SourcePreserving::SourcePreserving(const QString& source, const QString& base)
     m_source = splitSourceBlocks(sourceLines);
     m_base = splitSourceBlocks(baseLines);
 
-    QSet<QString> baseBlocks;
-    for (const QString& block : m_base)
-        baseBlocks.insert(normalizedNFC(block));
+    const QStringList baseNormalized = normalizedUnits(m_base);
+    const QStringList sourceNormalized = normalizedUnits(m_source);
+    const QSet<QString> baseBlocks(baseNormalized.begin(), baseNormalized.end());
     QStringList canonical;
     canonical.reserve(m_source.size());
-    for (const QString& block : m_source)
-        canonical.append(baseBlocks.contains(normalizedNFC(block)) || isBlankUnit(block) ? block : cachedCanonical(block));
+    for (qsizetype i = 0; i < m_source.size(); ++i)
+        canonical.append(baseBlocks.contains(sourceNormalized[i]) || isBlankUnit(m_source[i]) ? m_source[i]
+                                                                                              : cachedCanonical(m_source[i]));
+    const QStringList canonicalNormalized = normalizedUnits(canonical);
     m_sourceBlock = withoutStrayBlanks(diffMap(m_base.size(), m_source.size(), [&](qsizetype b, qsizetype s) {
-        return unicodeEqual(m_base[b], m_source[s]) || unicodeEqual(m_base[b], canonical[s]);
+        return baseNormalized[b] == sourceNormalized[s] || baseNormalized[b] == canonicalNormalized[s];
     }), m_base, m_source.size());
 
     for (const QString& block : m_source) {

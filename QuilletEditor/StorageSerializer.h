@@ -58,7 +58,7 @@ Structure lineStructure(const AttributedString& line);
 // The steps, for tests.
 std::vector<LineInfo> lineInfos(const AttributedString& storage);
 QString assemble(std::vector<LineInfo> lines);
-std::vector<LineInfo> normalizeEmptyLines(const std::vector<LineInfo>& lines);
+std::vector<LineInfo> normalizeEmptyLines(std::vector<LineInfo> lines);
 QStringList trimMarkerLines(QStringList lines);
 
 }  // namespace verrin::StorageSerializer
