@@ -4,6 +4,8 @@
 
 #include "base/UnicodeText.h"
 
+#include <QRegularExpression>
+
 namespace verrin {
 
 namespace {
@@ -100,6 +102,14 @@ bool startsAutolink(QStringView text, qsizetype index)
         return index >= 3 && text.sliced(index - 3, 3).compare(u"www", Qt::CaseInsensitive) == 0
             && (index == 3 || !isASCIIAlpha(text[index - 4].unicode()));
     return false;
+}
+
+// An address that "<...>" makes an e-mail link of, as CommonMark has it.
+const QRegularExpression& emailAutolinkPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$)"));
+    return pattern;
 }
 
 bool isASCIIPunctuation(QChar c)
@@ -228,7 +238,7 @@ private:
         };
         if (text == destination && hasScheme(text))
             return u'<' + text + u'>';
-        if (QStringLiteral("mailto:") + text == destination && text.contains(u'@') && !text.contains(u':'))
+        if (QStringLiteral("mailto:") + text == destination && emailAutolinkPattern().match(text).hasMatch())
             return u'<' + text + u'>';
         return std::nullopt;
     }
@@ -587,9 +597,14 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
             result += c;
             continue;
         }
+        // A backtick as a reference: a backslash would not stop it from
+        // closing a code span that a backtick before it opens.
+        if (c == u'`') {
+            result += QStringLiteral("&#96;");
+            continue;
+        }
         switch (c.unicode()) {
         case u'\\':
-        case u'`':
         case u'*':
         case u'[':
         case u'<':
@@ -640,7 +655,8 @@ QString escapeLinkDestination(const QString& destination)
     QString result;
     for (qsizetype i = 0; i < destination.size(); ++i) {
         const QChar c = destination[i];
-        const bool escaped = (pointy && (c == u'<' || c == u'>'))
+        // A backtick would open a code span across the link.
+        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`'
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
         if (escaped)
@@ -654,7 +670,7 @@ QString linkTitleSuffix(const std::optional<QString>& title)
 {
     if (!title)
         return {};
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\")) + u'"';
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`")) + u'"';
 }
 
 QString escapeLineStart(const QString& line, bool continuation)

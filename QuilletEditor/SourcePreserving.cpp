@@ -2,6 +2,7 @@
 
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/LinkDefinitions.h"
+#include "QuilletEditor/MarkdownIntentParser.h"
 #include "QuilletEditor/SourceMerge.h"
 
 #include "base/UnicodeText.h"
@@ -91,11 +92,15 @@ QString SourcePreserving::finished(QString text) const
 
 QString SourcePreserving::appendDefinitions(const QString& output) const
 {
+    // Only lines that the parser reads as definitions: anything else would
+    // add text to the document.
     QString definitions;
     for (const QString& block : m_source)
-        for (const QString& line : splitLineUnits(block))
-            if (isDefinitionLine(line))
+        for (const QString& line : splitLineUnits(block)) {
+            qint64 identity = 1;
+            if (isDefinitionLine(line) && MarkdownIntentParser::parse(line, identity).isEmpty())
                 definitions += line;
+        }
     if (definitions.isEmpty())
         return output;
     definitions.chop(1);

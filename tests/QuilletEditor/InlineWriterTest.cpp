@@ -45,7 +45,7 @@ TEST(InlineWriter, EscapesWhatWouldChangeMeaning)
         {u"a*b*c", u"a\\*b\\*c"},
         {u"snake_case and _x and x_", u"snake_case and \\_x and x\\_"},
         {u"&copy; &#169; &#xA9; & AT&T", u"\\&copy; \\&#169; \\&#xA9; & AT&T"},
-        {u"`tick` ~strike~ <tag> [label]", u"\\`tick\\` \\~strike\\~ \\<tag> \\[label]"},
+        {u"`tick` ~strike~ <tag> [label]", u"&#96;tick&#96; \\~strike\\~ \\<tag> \\[label]"},
         {u"back\\slash", u"back\\\\slash"},
         {u"costs $5 and $6", u"costs \\$5 and \\$6"},
         {u"just $5", u"just $5"},
