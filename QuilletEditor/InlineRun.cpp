@@ -762,7 +762,10 @@ QString keepingEndSpaces(QString line)
 
 QStringList paragraphLines(const QString& markdown)
 {
-    QStringList lines = markdown.split(u'\n');
+    // An empty line would end the paragraph.
+    QStringList lines = markdown.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        lines.append(QString());
     for (qsizetype i = 0; i < lines.size(); ++i)
         lines[i] = keepingEndSpaces(escapeLineStart(lines[i], i > 0));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

@@ -92,6 +92,7 @@ struct SpanFrame {
     QString destination;
     std::optional<QString> title;
     QString collected;  // a picture's description or a TeX span's source
+    bool hasText = false;
 };
 
 class Builder {
@@ -189,6 +190,9 @@ public:
             emit(u'$' + span.collected + u'$', InlineIntent::math, true);
         else if (type == MD_SPAN_LATEXMATH_DISPLAY)
             emit(QStringLiteral("$$") + span.collected + QStringLiteral("$$"), InlineIntent::math, true);
+        // A code span of nothing but a line break holds no text: it stays as written.
+        else if (type == MD_SPAN_CODE && !span.hasText)
+            emit(QStringLiteral("`\n`"), InlineIntent::inlineHTML, true);
     }
 
     void receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size)
@@ -215,6 +219,8 @@ public:
             return;
         }
         const bool inCode = !m_spans.empty() && m_spans.back().type == MD_SPAN_CODE;
+        if (inCode)
+            m_spans.back().hasText = true;
         switch (type) {
         case MD_TEXT_NULLCHAR:
             emit(QString(replacementCharacter), 0, true);
