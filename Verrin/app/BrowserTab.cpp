@@ -2,27 +2,34 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/AddressFieldKeys.h"
 #include "Verrin/app/BrowserBars.h"
 #include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/app/SuggestionPanel.h"
+#include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/rendering/SystemAppearance.h"
 
 #include "base/Settings.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -51,6 +58,13 @@ URL firstAddress(const std::optional<TabRequest>& request, const Settings& setti
     return startURLSetting(settings).value_or(home);
 }
 
+// Marks the start of a window before its model, which may start loading at once.
+const BrowserServices& markedWindowStart(const BrowserServices& services)
+{
+    services.launch->mark(u"BrowserWindow.init"_qs);
+    return services;
+}
+
 }  // namespace
 
 BrowserTab::BrowserTab(
@@ -61,7 +75,7 @@ BrowserTab::BrowserTab(
     , m_settings(*services.settings)
     , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
     , m_model(std::make_unique<BrowserModel>(
-          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
+          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, markedWindowStart(services)))
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
@@ -69,9 +83,9 @@ BrowserTab::BrowserTab(
     , m_note(new QLabel)
     , m_view(new MarkdownView)
     , m_notice(new NoticeOverlay(m_view))
+    , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
-    launchMark(u"BrowserWindow.init"_qs);
     m_model->setHost(this);
     new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
     setAcceptDrops(true);
@@ -84,14 +98,21 @@ BrowserTab::BrowserTab(
     m_note->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_note);
     m_view->setMinimumHeight(minimumPageHeight);
+    // The cache whose pictures a reload marks as stale.
+    if (services.imageCache)
+        m_view->setImageCache(*services.imageCache);
     m_view->setHost(&m_pageActions);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_statusBar);
+    m_suggestions = new SuggestionPanel(m_model->completer(), this);
+    m_suggestions->setAnchor(m_addressBar);
+    new AddressFieldKeys(*m_addressBar->field(), m_model->completer(), [this] { leaveAddressField(); });
     connectModel();
     m_addressBar->setText(m_model->addressText());
     showAddress();
     showNote();
     showPage();
+    showLook();
 }
 
 BrowserTab::~BrowserTab()
@@ -151,14 +172,21 @@ void BrowserTab::connectModel()
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == u"textZoom"_qs || key == u"theme"_qs)
             showPage();
+        if (key == u"theme"_qs)
+            showLook();
     });
+    connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, &BrowserTab::showLook);
     for (auto changed : {&BrowserModel::urlChanged, &BrowserModel::pageChanged, &BrowserModel::documentChanged})
         connect(model, changed, this, [this] {
             showAddress();
             Q_EMIT titleChanged();
         });
     connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showNote);
-    connect(model, &BrowserModel::addressTextChanged, this, [this] { m_addressBar->setText(m_model->addressText()); });
+    connect(model, &BrowserModel::addressTextChanged, this, [this] {
+        m_addressBar->setText(m_model->addressText());
+        suggest();
+    });
+    connect(m_suggestions, &SuggestionPanel::chosen, this, &BrowserTab::openSuggestion);
     connect(model, &BrowserModel::phaseChanged, this,
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
@@ -166,6 +194,7 @@ void BrowserTab::connectModel()
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
+    connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
     connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
@@ -184,6 +213,24 @@ void BrowserTab::showPage()
     inputs.theme = look.theme;
     inputs.scrollAnchor = m_model->scrollAnchor();
     m_view->update(inputs);
+}
+
+void BrowserTab::showLook()
+{
+    // FIXME: the page theme comes from the theme library, by page, once it
+    // exists; the scan lines follow the "theme" setting even then.
+    Theme theme = PageLook::current(m_settings).theme;
+    theme.appearance = SystemAppearance::shared().colorScheme();
+    const ColorScheme scheme = theme.effectiveScheme();
+    // The system's own palette, still followed, where it already has the scheme.
+    const QPalette system = QApplication::palette(this);
+    setPalette(SystemAppearance::schemeOf(system) == scheme ? QPalette() : schemePalette(system, scheme));
+    const PageBarBackground bar{windowBar(theme)};
+    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_note}) {
+        painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
+        painted->setAutoFillBackground(bar.bar.has_value());
+    }
+    m_scanLines->setVisible(theme.scanlines);
 }
 
 void BrowserTab::showAddress()
@@ -235,6 +282,35 @@ void BrowserTab::askAboutLeaving()
     m_leaveBox->open();
 }
 
+void BrowserTab::suggest()
+{
+    AddressCompleter& completer = m_model->completer();
+    const QString& text = m_model->addressText();
+    // Only what the user types is searched for, not the texts the model
+    // puts into the field.
+    if (!m_addressBar->field()->hasFocus() || text == addressFieldText(m_model->url())) {
+        completer.clear();
+        return;
+    }
+    const std::optional<LoadedPage>& page = m_model->page();
+    const bool startPage = m_model->url() == aboutHomeURL() || (page && page->requestedURL == aboutHomeURL());
+    completer.updateSuggestions(text, page && !startPage ? std::optional<URL>(page->url) : std::nullopt);
+}
+
+void BrowserTab::leaveAddressField()
+{
+    m_model->setAddressText(addressFieldText(m_model->url()));
+    m_model->completer().clear();
+    m_view->textView().setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserTab::openSuggestion(const URL& address)
+{
+    m_model->completer().clear();
+    m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
+    focusPage();
+}
+
 URL BrowserTab::url() const
 {
     return m_model->url();
@@ -272,7 +348,7 @@ void BrowserTab::appear()
 {
     if (std::exchange(m_appeared, true))
         return;
-    launchMark(u"window onAppear"_qs);
+    m_model->services().launch->mark(u"window onAppear"_qs);
     if (m_saved && m_saved->history) {
         if (const std::optional<BrowserModel::History> history = BrowserModel::History::fromJSON(*m_saved->history)) {
             m_model->setBackStack(history->back);
@@ -281,7 +357,7 @@ void BrowserTab::appear()
     }
     const QString savedPage = m_saved ? m_saved->page : QString();
     const std::optional<URL> page = savedPage.isEmpty() ? std::nullopt : URL::parse(savedPage);
-    m_model->start(page && isWebAddress(*page) ? page : std::nullopt);
+    m_model->start(page && isWebAddress(*page) ? page : std::nullopt, m_saved ? m_saved->offset : 0);
     if (m_focusOnAppear && savedPage.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (isBlankHome())
@@ -293,7 +369,12 @@ void BrowserTab::appear()
 
 SavedTab BrowserTab::savedState() const
 {
-    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON()};
+    // A restored tab that was never shown still has what it was restored with.
+    if (!m_appeared && m_saved)
+        return *m_saved;
+    const bool shown = m_model->phase().kind == BrowserModel::Phase::Kind::loaded;
+    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON(),
+        shown ? readingOffset().value_or(0) : 0};
 }
 
 void BrowserTab::askToLeave(std::function<void()> action)
@@ -360,6 +441,17 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+void BrowserTab::bringToFront()
+{
+    BrowserWindow* window = browserWindow();
+    if (!window)
+        return;
+    window->setCurrentTab(this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace verrin

@@ -43,7 +43,9 @@ class BrowserModel;
 class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
+class ScanLinesOverlay;
 class StatusBar;
+class SuggestionPanel;
 class WindowRegistry;
 
 class BrowserTab : public QWidget, private BrowserHost {
@@ -106,6 +108,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
     // The commands that concern the window or the desktop rather than the model.
@@ -116,6 +119,15 @@ private:
     void showNote();
     void showAlert();
     void askAboutLeaving();
+    // The address field's text changed: the completer searches for what
+    // was typed, or empties its list when the text is the page's address.
+    void suggest();
+    // Escape in the address field: the page's address back, the focus on the page.
+    void leaveAddressField();
+    void openSuggestion(const URL& address);
+    // The window's scheme, its bar's colour and the scan lines, from the
+    // page theme and the system's appearance.
+    void showLook();
 
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
@@ -133,6 +145,8 @@ private:
     QLabel* m_note;
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
+    SuggestionPanel* m_suggestions = nullptr;
+    ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;

@@ -50,12 +50,12 @@ ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
     const bool granted = isGranted(state.access);
     switch (which) {
     case ToolbarItem::share:
-        return item(text("Share"), Icon::share, !isAboutAddress(state.url), text("Share"));
+        return item(text("Share"), Icon::share, commandBuilt(Command::share) && !isAboutAddress(state.url), text("Share"));
     case ToolbarItem::edit:
-        return item(text("Edit"), Icon::edit, granted,
+        return item(text("Edit"), Icon::edit, granted && commandBuilt(Command::edit),
             granted ? withKey("Edit this page (%1)", Command::edit) : editAccessHelp(state.access));
     case ToolbarItem::newPage:
-        return item(text("New"), Icon::newPage, granted,
+        return item(text("New"), Icon::newPage, granted && commandBuilt(Command::newPageOnSite),
             granted ? withKey("Create a new page on this site (%1)", Command::newPageOnSite)
                     : editAccessHelp(state.access));
     default:
@@ -78,7 +78,8 @@ ToolbarItemState toolbarItemState(ToolbarItem which, const BrowserState& state)
 {
     switch (which) {
     case ToolbarItem::outline:
-        return item(text("Outline"), Icon::outline, state.outlineCount >= 2 && !state.editor,
+        return item(text("Outline"), Icon::outline,
+            commandBuilt(Command::toggleOutline) && state.outlineCount >= 2 && !state.editor,
             withKey("The page's headings (%1)", Command::toggleOutline));
     case ToolbarItem::back:
         return item(text("Back"), Icon::back, !state.backStack.empty(),

@@ -3,6 +3,7 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/loading/Origin.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OpenElsewhere.h"
 #include "Verrin/loading/RequestError.h"
@@ -102,17 +103,22 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
     }
     PreparedPage& prepared = result->prepared;
     if (prepared.page.webPageTitle && arrival == Arrival::link) {
-        // A web page reached by a link opens where web pages open.
+        // A web page reached by a link (its card's own link among them) is
+        // offered to the web browser; the window stays where it was.
         model->restoreBeforeClick();
-        if (model->m_host)
-            model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
+        const bool fromRemotePage = model->m_page && model->m_page->url.scheme != u"file";
+        URL webPage = prepared.page.htmlPage.value_or(prepared.page.url);
+        QString contentType = u"text/html"_qs;
+        offerToOpenElsewhere(model, std::move(webPage), std::move(contentType), fromRemotePage, AfterHandOver::stay);
         co_return;
     }
+    model->m_services.launch->mark(u"page shown"_qs);
     model->runHeldClick();
     model->m_beforeClick.reset();
     model->applyLoadedPage(prepared.page, prepared.document, prepared.parseTime, requested, prepared.prerendered);
-    // FIXME: a page shown from the page cache alone (result->revalidate) is
-    // fetched again and replaced in place once live updates exist.
+    // A page shown from the page cache alone may be out of date.
+    if (result->revalidate)
+        model->applyUpdate(prepared.page, requested, fetch->session(), fetch->look());
     model->afterLoad(prepared.page);
 }
 
@@ -134,16 +140,12 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
 
     m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
     if (page.status > lastGoodStatus) {
-        noteVisit(page);
+        noteVisit(page, HistoryService::Visit::counted);
         lookUpSiteFiles(page);
         return;
     }
-    if (m_url != aboutHomeURL()) {
-        if (m_keptPages.size() >= maxKeptPages)
-            m_keptPages.removeFirst();
-        m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
-    }
-    noteVisit(page);
+    keepPage(page);
+    noteVisit(page, HistoryService::Visit::counted);
     lookUpSiteFiles(page);
     if (m_url == aboutHomeURL())
         return;
@@ -153,9 +155,81 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
     m_services.history->collectIcons(page, links, page.webPageTitle.has_value());
 }
 
-void BrowserModel::noteVisit(const LoadedPage& page)
+void BrowserModel::keepPage(const LoadedPage& page)
 {
-    m_services.history->noteVisit(page, windowTitle(), m_document);
+    if (m_url == aboutHomeURL())
+        return;
+    if (m_keptPages.size() >= maxKeptPages)
+        m_keptPages.removeFirst();
+    m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
+}
+
+void BrowserModel::noteVisit(const LoadedPage& page, HistoryService::Visit visit)
+{
+    m_services.history->noteVisit(page, windowTitle(), m_document, visit);
+}
+
+void BrowserModel::applyUpdate(
+    const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look)
+{
+    if (!m_updates)
+        m_updates = newTask();
+    const std::stop_token stop = m_updates->get_token();
+    refetchShownPage(QPointer<BrowserModel>(this), shown, address, std::move(session), std::move(look), stop);
+}
+
+QCoro::Task<> BrowserModel::refetchShownPage(QPointer<BrowserModel> model, LoadedPage old, URL address,
+    SignInService::Session session, PageLook look, std::stop_token stop)
+{
+    const int shownDocument = model->m_documentID;
+    // The fetch reads the services after the model may have gone.
+    const BrowserServices services = model->m_services;
+    ++model->m_runningUpdates;
+    std::optional<PreparedPage> updated;
+    try {
+        updated = co_await PageFetch::fetchAndPrepare(address, session, look, PageRequest::Reload::yes,
+            PageRequest::Connectivity::online, PageFetch::WaitForHome::yes, services, stop);
+    } catch (...) {
+        // A failed refresh leaves the page as it was shown.
+    }
+    if (!model)
+        co_return;
+    --model->m_runningUpdates;
+    const bool stale = stop.stop_requested() || model->m_documentID != shownDocument || model->m_editor;
+    if (!updated || stale || updated->page.status > lastGoodStatus)
+        co_return;
+    model->installUpdate(old, std::move(*updated));
+}
+
+void BrowserModel::installUpdate(const LoadedPage& old, PreparedPage updated)
+{
+    const LoadedPage& page = updated.page;
+    const bool sameText = page.source == old.source && page.status == old.status && page.url == old.url;
+    if (sameText && page.etag == old.etag && page.allow == old.allow)
+        return;
+    if (sameText) {
+        // Only the answer's data changed: the document and the view stay.
+        setPage(page);
+        updateAccess();
+        return;
+    }
+    setPage(page);
+    setDocument(std::move(updated.document));
+    setPrerendered(std::move(updated.prerendered));
+    // The reader stays at the paragraph at the top of the view.
+    setRestoreOffset(m_host ? std::optional<int>(m_host->readingOffset().value_or(0)) : std::nullopt);
+    if (page.url != old.url) {
+        setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
+        setAddressText(addressFieldText(m_url));
+    }
+    if (page.url != old.url || page.contentLocation != old.contentLocation)
+        lookUpSiteFiles(page);
+    setDocumentID(m_documentID + 1);
+    m_keptPages.removeIf(
+        [&](const KeptPage& kept) { return kept.page.url == old.url || kept.page.url == page.url; });
+    keepPage(page);
+    noteVisit(page, HistoryService::Visit::refreshed);
+    updateAccess();
 }
 
 void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
@@ -172,11 +246,44 @@ void BrowserModel::afterLoad(const LoadedPage& page)
     finishPendingEdit(page);
 }
 
+void BrowserModel::updateAccess()
+{
+    using Kind = EditAccess::Kind;
+    const bool converted = m_page && m_page->htmlPage;
+    // FIXME: local files the program may write get `granted` once the
+    // editing service saves them.
+    if (!m_page || m_url == aboutHomeURL() || !isWebAddress(m_page->url) || converted) {
+        setAccess({});
+        return;
+    }
+    const QString key = originKey(m_page->url);
+    const std::optional<QString> user = m_services.signIn->userName(key);
+    const bool signedIn = !std::holds_alternative<SignInService::SignedOut>(m_services.signIn->session(key));
+    if (m_page->allow.contains(u"PUT"_qs)) {
+        setAccess({Kind::granted, user});
+        return;
+    }
+    if (signedIn) {
+        setAccess({Kind::denied, user});
+        return;
+    }
+    setAccess({Kind::checking, std::nullopt});
+    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata);
+}
+
+QCoro::Task<> BrowserModel::checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata)
+{
+    SignInService* service = model->m_services.signIn;
+    const bool offered = co_await service->offersSignIn(key, resourceMetadata);
+    // A newer evaluation owns the access of another page or origin.
+    if (!model || !model->m_page || originKey(model->m_page->url) != key || model->m_access.kind != EditAccess::Kind::checking)
+        co_return;
+    model->setAccess({offered ? EditAccess::Kind::signInAvailable : EditAccess::Kind::none, std::nullopt});
+}
+
 void BrowserModel::finishPendingEdit(const LoadedPage& page)
 {
-    // FIXME: the access check asks the sign-in service once it exists; a
-    // user signed in nowhere may edit nothing.
-    setAccess({});
+    updateAccess();
     if (m_pendingEdit && m_pendingEdit->url == page.url) {
         // FIXME: the edit starts here once the editing service exists.
         setPendingEdit(std::nullopt);
@@ -196,11 +303,11 @@ void BrowserModel::showFailure(const URL& address, const std::exception_ptr& err
     setPhase(Phase::failed(description));
     setAccess({});
     if (const std::optional<QString> contentType = unshownContentType(error))
-        offerToOpenElsewhere(this, address, *contentType, fromRemotePage);
+        offerToOpenElsewhere(this, address, *contentType, fromRemotePage, AfterHandOver::returnToPrevious);
 }
 
 QCoro::Task<> BrowserModel::offerToOpenElsewhere(
-    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage)
+    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage, AfterHandOver after)
 {
     ElsewhereDesktop* desktop = model->m_host ? model->m_host->elsewhereDesktop() : nullptr;
     if (!desktop)
@@ -209,7 +316,7 @@ QCoro::Task<> BrowserModel::offerToOpenElsewhere(
     const bool handedOver
         = co_await offerElsewhere(std::move(address), std::move(contentType), source, *desktop,
             *model->m_services.settings, QPointer<QObject>(model.data()));
-    if (handedOver && model)
+    if (handedOver && model && after == AfterHandOver::returnToPrevious)
         model->returnToPrevious();
 }
 
@@ -243,6 +350,7 @@ void BrowserModel::noteFirstScreen(int id)
     if (id != m_documentID || m_phase.kind == Phase::Kind::loading || m_loadTime)
         return;
     setLoadTime(m_services.clock->now() - m_loadStart);
+    m_services.launch->mark(u"first screen loaded"_qs);
 }
 
 }  // namespace verrin

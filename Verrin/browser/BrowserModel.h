@@ -12,13 +12,13 @@
 // The model reaches its window, page view and the desktop only through a
 // BrowserHost, and the shared services through BrowserServices.
 
-#include "Verrin/browser/AddressCompleter.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/OutlineItem.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
 
@@ -292,6 +292,8 @@ public:
     const QList<KeptPage>& keptPages() const { return m_keptPages; }
     int navigations() const { return m_navigations; }
     bool isLoadPending() const { return m_loadTask != nullptr; }
+    // Whether a refresh of the shown page is under way (applyUpdate).
+    bool isUpdating() const { return m_runningUpdates > 0; }
 
     // Derived state.
     QString windowTitle() const;
@@ -309,8 +311,9 @@ public:
     static URL homeURL(const Settings& settings);
 
     // Starting: loads `restored` (the page the window saved) when it is
-    // given, differs and has a shown scheme; else the waiting first address.
-    void start(const std::optional<URL>& restored);
+    // given, differs and has a shown scheme, opened where it was read to
+    // (`restoredOffset`); else the waiting first address.
+    void start(const std::optional<URL>& restored, int restoredOffset = 0);
 
     // Navigation. None of these throws; refusals are told through `alert`.
     void open(const URL& address, std::optional<Trail> trail, Arrival arrival);
@@ -328,6 +331,12 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Signs in to the site of the page shown, through the sign-in service;
+    // success reloads the page, failure shows an alert (a cancelled sign-in
+    // shows nothing). Either way the window comes to the front again.
+    QCoro::Task<> signIn();
+    // Signs out of the site of the page shown and reloads it.
+    void signOut();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
     void prepareFetch(const URL& address);
@@ -346,6 +355,13 @@ public:
     // Publishes the editor's text; success ends the editing, failure
     // shows the error and keeps the editor.
     QCoro::Task<> publish(EditorHandle editor);
+
+    // The shown page `shown` is asked for again at `address` (the cache's
+    // copy revalidated) and a newer version replaces it in place: no loading
+    // phase, no history entry, the reader kept at the same place in the
+    // text. Dropped when another page or an editor came meanwhile, or the
+    // answer is an error.
+    void applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
 
     // Applying pages.
     void applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime, const URL& requested,
@@ -436,15 +452,25 @@ private:
     // The navigation takes effect: saves the state left, runs its own
     // change and shows the target as loading.
     void commitNavigation(const Action& onCommit, const URL& target);
-    static QCoro::Task<> offerToOpenElsewhere(
-        QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage);
+    // After an address was handed to another application: whether the window
+    // goes back to the page it showed before (it shows the failure page then).
+    enum class AfterHandOver { returnToPrevious, stay };
+    static QCoro::Task<> offerToOpenElsewhere(QPointer<BrowserModel> model, URL address, QString contentType,
+        bool fromRemotePage, AfterHandOver after);
     void runHeldClick();
     void restoreBeforeClick();
     void settleShownPage();
     void afterLoad(const LoadedPage& page);
     void finishPendingEdit(const LoadedPage& page);
+    void updateAccess();
+    // The discovery step of updateAccess: `signInAvailable` or `none` once
+    // the service answers, unless another page of another origin came.
+    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
     void lookUpSiteFiles(const LoadedPage& page);
-    void noteVisit(const LoadedPage& page);
+    void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
+    // Appends the page to the kept pages, dropping the oldest past the bound.
+    void keepPage(const LoadedPage& page);
+    void installUpdate(const LoadedPage& old, PreparedPage updated);
     void showNotice(const QString& text);
     std::optional<KeptPage> keptPage(const URL& target) const;
     enum class Direction { back, forward };
@@ -453,6 +479,8 @@ private:
     static QCoro::Task<> holdClick(QPointer<BrowserModel> model, Clock* clock, std::stop_token stop);
     static QCoro::Task<> completeLoad(QPointer<BrowserModel> model, std::shared_ptr<PageFetch> fetch,
         Arrival arrival, URL requested, std::stop_token stop);
+    static QCoro::Task<> refetchShownPage(QPointer<BrowserModel> model, LoadedPage old, URL address,
+        SignInService::Session session, PageLook look, std::stop_token stop);
     static QCoro::Task<> clearNotice(QPointer<BrowserModel> model, Clock* clock, QString text);
     static QCoro::Task<> publishThenLeave(QPointer<BrowserModel> model, Action action);
 
@@ -510,6 +538,9 @@ private:
     TaskHandle m_holdTask;
     TaskHandle m_linkLookup;
     TaskHandle m_tocLookup;
+    // Shared by the refreshes of the page shown; a navigation ends them.
+    TaskHandle m_updates;
+    int m_runningUpdates = 0;
     Action m_heldClick;
     std::optional<BeforeClick> m_beforeClick;
     std::shared_ptr<PageFetch> m_prepared;

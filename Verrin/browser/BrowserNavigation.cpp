@@ -114,6 +114,7 @@ void BrowserModel::navigate(const URL& address, PageRequest::Reload reload, std:
     const URL target = address == m_services.webHomeURL ? aboutHomeURL() : address;
     cancel(m_loadTask);
     cancel(m_holdTask);
+    cancel(m_updates);
     m_heldClick = {};
     m_beforeClick.reset();
 
@@ -262,6 +263,31 @@ void BrowserModel::reload()
         pictures.setReloadTime(std::chrono::steady_clock::now());
         self->navigate(self->m_url, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
     });
+}
+
+QCoro::Task<> BrowserModel::signIn()
+{
+    QPointer<BrowserModel> self(this);
+    const QString key = originKey(m_url);
+    SignInService* service = m_services.signIn;
+    const std::optional<SignInService::SignInFailure> failure = co_await service->signIn(key);
+    if (!self)
+        co_return;
+    if (!failure) {
+        self->reload();
+        if (const std::optional<QString> notice = service->takeKeepingNotice())
+            self->setNotice(*notice);
+    } else if (!failure->cancelled) {
+        self->setAlert(failure->message);
+    }
+    if (self->m_host)
+        self->m_host->bringToFront();
+}
+
+void BrowserModel::signOut()
+{
+    m_services.signIn->signOut(originKey(m_url));
+    reload();
 }
 
 void BrowserModel::goBack(int steps)

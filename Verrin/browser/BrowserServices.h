@@ -11,7 +11,9 @@
 #include "Verrin/browser/Clock.h"
 #include "Verrin/browser/EditorSession.h"
 #include "Verrin/browser/SignInService.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
+#include "base/LaunchMarks.h"
 #include "base/Settings.h"
 
 #include <QCoro/QCoroTask>
@@ -34,8 +36,12 @@ struct TOCPlace {
 // The history store and the site icons.
 class HistoryService {
 public:
+    // A visit counts; a page refreshed in place only updates its record.
+    enum class Visit { counted, refreshed };
+
     virtual ~HistoryService() = default;
-    virtual void noteVisit(const LoadedPage& page, const QString& title, const MarkdownDocument& document);
+    virtual void noteVisit(
+        const LoadedPage& page, const QString& title, const MarkdownDocument& document, Visit visit);
     virtual void collectIcons(const LoadedPage& page, const IconLinks& links, bool isWebPage);
 };
 
@@ -77,6 +83,9 @@ struct BrowserServices {
     SignInService* signIn = &SignInService::signedOut();
     EditingService* editing = nullptr;
     HistoryService* history = nullptr;
+    // What the address completer searches; signed in as `signIn` says
+    // unless the sources say otherwise.
+    CompletionSources completion{};
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
     Settings* settings = nullptr;
@@ -84,9 +93,12 @@ struct BrowserServices {
     ImageCache* imageCache = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
+    // The application's launch trace: the steps of fetching and showing a page.
+    LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
-    // the standard settings, and the defaults above for the rest.
+    // the standard settings, the history store and the site settings files
+    // for the history and completion, and the defaults above for the rest.
     static BrowserServices standard();
     // `services` with every unset service replaced by its default.
     static BrowserServices completed(BrowserServices services);

@@ -62,11 +62,17 @@ public:
     // The visible area in document coordinates.
     QRectF visibleRect() const;
 
+Q_SIGNALS:
+    // The view drew its text (on screen or into a grab).
+    void painted();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Sideways over a table too wide to show whole, the table scrolls.
+    void wheelEvent(QWheelEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;

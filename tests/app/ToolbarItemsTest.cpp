@@ -1,3 +1,4 @@
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/ToolbarItems.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
     const std::vector<ItemCase> cases = {
         {"outline with one heading", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 1; }, true, false,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
-        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, true,
+        // The outline sidebar comes with its own feature; until then the toggle stays disabled.
+        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, false,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
         {"outline while editing", ToolbarItem::outline,
             [](BrowserState& s) {
@@ -81,7 +83,9 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
             false, true, QStringLiteral("Edit this page (Ctrl+E)")},
         {"bookmark star is present and disabled", ToolbarItem::bookmark, none, true, false,
             QStringLiteral("Add to bookmarks (Ctrl+D)")},
-        {"share hidden while editing", ToolbarItem::share, editing, false, true, QStringLiteral("Share")},
+        // Sharing comes with its own feature; until then the button stays disabled, its help unchanged.
+        {"share hidden while editing", ToolbarItem::share, editing, false, false, QStringLiteral("Share")},
+        {"share on a web page", ToolbarItem::share, none, true, false, QStringLiteral("Share")},
         {"share on about:home", ToolbarItem::share, [](BrowserState& s) { s.url = address("about:home"); }, true,
             false, QStringLiteral("Share")},
         {"publish hidden while browsing", ToolbarItem::publish, none, false, false,
@@ -106,7 +110,11 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         test.setUp(state);
         const ToolbarItemState item = toolbarItemState(test.item, state);
         EXPECT_EQ(item.visible, test.visible) << test.name;
-        EXPECT_EQ(item.enabled, test.enabled) << test.name;
+        // The edit and new-page buttons wait for the editor, like their commands.
+        const bool built = test.item == ToolbarItem::edit ? commandBuilt(Command::edit)
+            : test.item == ToolbarItem::newPage          ? commandBuilt(Command::newPageOnSite)
+                                                         : true;
+        EXPECT_EQ(item.enabled, test.enabled && built) << test.name;
         EXPECT_EQ(item.help, test.help) << test.name;
     }
 }

@@ -19,6 +19,7 @@ namespace {
 
 using Model = BrowserModel;
 using Phase = BrowserModel::Phase;
+using Suggestion = AddressCompleter::Suggestion;
 
 // A Markdown page that no cache keeps, so that every load asks the server.
 Route page(QByteArray path, QByteArray body, std::chrono::milliseconds delay = 0ms, int status = 200)
@@ -391,14 +392,14 @@ TEST(BrowserNavigation, TypedAddresses)
         window.stopLoading();
     }
 
-    window.completer().setResults({{address(u"https://b.test/"_qs), u"B"_qs, u"b site"_qs}}, 0);
+    window.completer().setResults({{Suggestion::Kind::search, address(u"https://b.test/"_qs), u"B"_qs, {}, u"b site"_qs}}, 0);
     window.setAddressText(u"b site"_qs);
     window.submitAddress();
     scenario.clock.advance(Model::clickHold);
     EXPECT_EQ(window.url(), address(u"https://b.test/"_qs)) << "the chosen suggestion";
     EXPECT_TRUE(window.completer().results().isEmpty());
 
-    window.completer().setResults({{address(u"https://b.test/"_qs), u"B"_qs, u"b si"_qs}}, 0);
+    window.completer().setResults({{Suggestion::Kind::search, address(u"https://b.test/"_qs), u"B"_qs, {}, u"b si"_qs}}, 0);
     window.setAddressText(u"b site"_qs);
     window.submitAddress();
     EXPECT_EQ(window.alert(), u"Pick one of the suggestions with ↓ or the mouse."_qs) << "a stale suggestion";
@@ -487,13 +488,17 @@ TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
     web.delay = 50ms;
     Scenario scenario({Route{"GET", "/docs/web.html", std::nullopt, web, {}}});
     Model& window = *scenario.window;
+    FakeDesktop& desktop = scenario.host.desktop;
+    desktop.answer = {.open = true};
     const URL webAddress = pageAt(u"/docs/web.html"_qs);
 
     window.openLink(webAddress);
     scenario.clock.advance(Model::clickHold);
     EXPECT_EQ(window.url(), webAddress);
-    ASSERT_TRUE(waitUntil([&] { return !scenario.host.opened.isEmpty(); }));
-    EXPECT_EQ(scenario.host.opened, QList<URL>{webAddress});
+    ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); }));
+    ASSERT_EQ(desktop.questions.size(), 1);
+    EXPECT_EQ(desktop.questions[0].openButton, u"Open in Viewer"_qs);
+    EXPECT_EQ(desktop.opened, QList<URL>{webAddress});
     EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs)) << "the window goes back to where it was";
     EXPECT_EQ(window.phase(), Phase::loaded());
     EXPECT_TRUE(window.backStack().isEmpty());
@@ -502,7 +507,17 @@ TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
     EXPECT_EQ(window.url(), webAddress) << "a typed address shows the page's card";
     ASSERT_TRUE(window.page());
     EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
-    EXPECT_EQ(scenario.host.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 1);
+
+    // The card's own link leads to the offer as well; declined, the card stays.
+    desktop.answer = {.open = false};
+    window.openLink(webAddress);
+    scenario.clock.advance(Model::clickHold);
+    ASSERT_TRUE(waitUntil([&] { return desktop.questions.size() == 2; }));
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(window.url(), webAddress);
+    EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
+    EXPECT_TRUE(scenario.host.opened.isEmpty()) << "nothing is opened without asking";
 }
 
 TEST(BrowserNavigation, ResourcesThatAreNotMarkdownAreOfferedElsewhere)
