@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace verrin {
@@ -81,14 +82,23 @@ public:
     // which `key` has one value, absent included, in text order.
     template <class Visit> void enumerateAttribute(const AttributeKey& key, TextRange range, Visit&& visit) const
     {
-        qsizetype position = range.location;
-        while (position < range.end()) {
-            TextRange longest;
-            const QVariant value = attribute(key, position, &longest);
-            const qsizetype end = std::min(longest.end(), range.end());
-            visit(value, TextRange{position, end - position});
-            position = end;
-        }
+        // Runs outside the range are never looked at: a line's ranges cost
+        // what the line holds, not what its neighbours do.
+        std::optional<QVariant> value;
+        TextRange pending;
+        forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+            QVariant current = attributes.value(key);
+            if (value && *value == current) {
+                pending.length += run.length;
+                return;
+            }
+            if (value)
+                visit(*value, pending);
+            value = std::move(current);
+            pending = run;
+        });
+        if (value)
+            visit(*value, pending);
     }
 
     bool operator==(const AttributedString& other) const;

@@ -231,7 +231,11 @@ QStringList BlockNode::writeList(const BlockNode& node, bool ordered, bool alter
             const auto& children = node.children[i]->children;
             // (A heading underlined over several lines starts on it too.)
             const auto firstKind = children.empty() ? std::nullopt : children.front()->kind();
-            const bool paragraphFirst = firstKind && !firstRawBlock(*children.front())
+            // A paragraph that begins with a soft break (a box alone on its
+            // line) keeps it: the box stays alone on the marker's line.
+            const bool leadingBreak = firstKind == Kind::paragraph && !children.front()->runs.empty()
+                && children.front()->runs.front().text.startsWith(u'\n');
+            const bool paragraphFirst = firstKind && !firstRawBlock(*children.front()) && !leadingBreak
                 && (*firstKind == Kind::paragraph
                     || (*firstKind == Kind::header && writeBlock(*children.front()).size() > 1));
             if (content.isEmpty() || !paragraphFirst)

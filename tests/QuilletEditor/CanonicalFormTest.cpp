@@ -54,6 +54,8 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         {u"- a\n  - b", u"- a\n  - b"},
         {u"- a\n\n  2. b", u"- a\n\n  2. b"},
         {u"- [ ] open\n- [x] done\n- [ ]", u"- [ ] open\n- [x] done\n- [ ]"},
+        // A box alone on its line: the text after it begins with a soft break.
+        {u"- [ ]   \n  text", u"- [ ]\n  text"},
         {u"- \\[ ] no task", u"- \\[ ] no task"},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
