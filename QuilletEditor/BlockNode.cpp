@@ -159,6 +159,13 @@ std::optional<QString> BlockNode::firstRawBlock(const BlockNode& node)
 
 QStringList BlockNode::writeMarkdown(const BlockNode& node, bool separated)
 {
+    return writeMarkdown(node, separated, [](std::size_t, const BlockNode& child, bool alternate) {
+        return alternate ? writeList(child, child.kind() == Kind::orderedList, true) : writeBlock(child);
+    });
+}
+
+QStringList BlockNode::writeMarkdown(const BlockNode& node, bool separated, const ChildWriter& writeChild)
+{
     QStringList lines;
     std::optional<Kind> previous;
     bool toggle = false;
@@ -167,14 +174,12 @@ QStringList BlockNode::writeMarkdown(const BlockNode& node, bool separated)
         if (i > 0 && separated)
             lines.append(QString());
         const std::optional<Kind> kind = child.kind();
-        if (previous && kind && *previous == *kind && (*kind == Kind::orderedList || *kind == Kind::unorderedList)) {
-            const bool old = toggle;
-            toggle = !old;
-            lines += writeList(child, *kind == Kind::orderedList, !old);
-        } else {
-            lines += writeBlock(child);
-            toggle = false;
-        }
+        // Lists of one kind in a row alternate their markers, so that they
+        // are not read as one list.
+        const bool followsItsKind =
+            previous && kind && *previous == *kind && (*kind == Kind::orderedList || *kind == Kind::unorderedList);
+        toggle = followsItsKind && !toggle;
+        lines += writeChild(i, child, toggle);
         previous = kind;
     }
     return lines;

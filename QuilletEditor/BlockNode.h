@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,11 @@ public:
 
     // Lines without line feeds; an empty string is a blank line.
     static QStringList writeMarkdown(const BlockNode& node, bool separated);
+    // Writes one child of a node: `alternate` asks a list that follows a list
+    // of its kind for the other markers. The default is writeBlock(), or
+    // writeList() for an alternate list.
+    using ChildWriter = std::function<QStringList(std::size_t index, const BlockNode& child, bool alternate)>;
+    static QStringList writeMarkdown(const BlockNode& node, bool separated, const ChildWriter& writeChild);
     static QStringList writeBlock(const BlockNode& node);
     static QStringList writeList(const BlockNode& node, bool ordered, bool alternate);
     static QStringList writeListItem(const BlockNode& item);

@@ -14,6 +14,10 @@
 #include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
+#include <QHash>
+
+#include <mutex>
+
 namespace verrin {
 
 namespace {
@@ -23,7 +27,7 @@ using MarkdownBlockPreserver::stripContainerMarkers;
 
 // Texts shorter than twice this are written whole; longer ones in pieces of
 // at least this many characters.
-constexpr qsizetype minimumPieceLength = 2048;
+constexpr qsizetype minimumPieceLength = 512;
 
 bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -78,14 +82,15 @@ Writing writeCanonical(const QString& text, const QString* definitions)
 }
 
 // The writer writes every link inline, but a raw block keeps its references:
-// the definitions of the labels that raw blocks name come after the blocks.
-QString finished(QString markdown, const QString& rawBlocks, const QString& text)
+// the definitions (the page's definition lines) of the labels that raw blocks
+// name come after the blocks.
+QString finished(QString markdown, const QString& rawBlocks, const QString& definitions)
 {
     if (rawBlocks.isEmpty())
         return markdown;
     const QString folded = rawBlocks.simplified().toCaseFolded();
     QStringList used;
-    for (const QString& definition : MarkdownBlockPreserver::definitionLines(text).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& definition : definitions.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype close = definition.indexOf(QStringLiteral("]:"));
         const QString label = definition.first(close + 1).trimmed().simplified().toCaseFolded();
         if (folded.contains(label))
@@ -151,27 +156,55 @@ bool startsContainer(QStringView line)
     return digits > 0 && digits + 1 == trimmed.size() && (trimmed.back() == u'.' || trimmed.back() == u')');
 }
 
-// The start of every piece after the first: lines after a blank line that
-// start at the first column and start no list item, outside front matter,
-// fences and the HTML blocks that blank lines do not end.
-std::vector<qsizetype> pieceStarts(const QString& text)
+// The characters of the text's front matter with the line feed after it; 0
+// when it has none.
+qsizetype frontMatterLength(const QString& text)
 {
+    if (!text.startsWith(u"---") && !text.startsWith(u"+++"))
+        return 0;
     const QList<QStringView> lines = QStringView(text).split(u'\n');
+    const qsizetype end = MarkdownBlockPreserver::frontMatterEnd(lines);
+    qsizetype length = 0;
+    for (qsizetype line = 0; line <= end; ++line)
+        length += lines[line].size() + 1;
+    return std::min(length, text.size());
+}
+
+// What one pass over a long text finds: the start of every piece after the
+// first (lines after a blank line that start at the first column and start no
+// list item, outside front matter, fences and the HTML blocks that blank lines
+// do not end), the text's definition lines, and how many lines hold "]:".
+struct PieceScan {
     std::vector<qsizetype> starts;
+    QString definitions;
+    qsizetype definitionMarks = 0;
+};
+
+PieceScan scanPieces(const QString& text)
+{
+    PieceScan scan;
+    MarkdownBlockPreserver::DefinitionScanner definitions;
     qsizetype position = 0;
     qsizetype pieceStart = 0;
-    qsizetype line = 0;
-    if (const qsizetype end = MarkdownBlockPreserver::frontMatterEnd(lines); end > 0) {
-        for (; line <= end; ++line)
-            position += lines[line].size() + 1;
-    }
+    const auto nextLine = [&] {
+        qsizetype end = text.indexOf(u'\n', position);
+        if (end < 0)
+            end = text.size();
+        return QStringView(text).sliced(position, end - position);
+    };
+    // Front matter is no text: its lines give no pieces and no definitions.
+    position = frontMatterLength(text);
     MarkdownBlockPreserver::FenceTracker fence;
     bool fenceInContainer = false;
     std::optional<QString> htmlEnd;
     bool htmlInContainer = false;
     bool previousBlank = false;
-    for (; line < lines.size(); ++line) {
-        const QStringView current = lines[line];
+    while (position <= text.size()) {
+        const QStringView current = nextLine();
+        const QStringView content = MarkdownBlockPreserver::containerContent(current);
+        definitions.takeContent(content);
+        if (holdsDefinitionMark(current))
+            ++scan.definitionMarks;
         const bool blank = isBlank(current);
         const bool firstColumn = !blank && !current[0].isSpace();
         // (A definition gives no block: the blocks around it stay neighbours.)
@@ -184,10 +217,9 @@ std::vector<qsizetype> pieceStarts(const QString& text)
             htmlEnd.reset();
         if (fresh && !fence.isOpen() && !htmlEnd && position - pieceStart >= minimumPieceLength
             && qsizetype(text.size()) - position >= minimumPieceLength) {
-            starts.push_back(position);
+            scan.starts.push_back(position);
             pieceStart = position;
         }
-        const QStringView content = MarkdownBlockPreserver::containerContent(current);
         const bool inContainer = content.size() != current.size();
         if (fence.isOpen()) {
             // A fence closes only on a line of its own level.
@@ -206,20 +238,28 @@ std::vector<qsizetype> pieceStarts(const QString& text)
         previousBlank = blank;
         position += current.size() + 1;
     }
-    return starts;
+    scan.definitions = definitions.definitions();
+    return scan;
 }
 
-// Whether a text may be written in pieces: its links find their definitions
-// through usableDefinitions(), so it must hold no definition that this does not see.
-bool definitionsAllowPieces(const QString& text, const QString& definitions)
+// A short name for a page's definitions in the keys of its pieces, which
+// would otherwise each repeat them. Names are never reused; the table is
+// emptied now and then, which only costs the pieces of older definitions.
+QString definitionsName(const QString& definitions)
 {
-    if (!text.contains(u"]:"))
-        return true;
-    qsizetype seen = 0;
-    for (QStringView line : QStringView(text).split(u'\n'))
-        if (line.contains(u"]:"))
-            ++seen;
-    return seen == definitions.count(u'\n');
+    if (definitions.isEmpty())
+        return {};
+    constexpr qsizetype maxNames = 64;
+    static std::mutex mutex;
+    static QHash<QString, qint64> names;
+    static qint64 next = 1;
+    const std::lock_guard lock(mutex);
+    if (const auto found = names.constFind(definitions); found != names.constEnd())
+        return QString::number(*found);
+    if (names.size() >= maxNames)
+        names.clear();
+    names.insert(definitions, next);
+    return QString::number(next++);
 }
 
 }  // namespace
@@ -238,30 +278,36 @@ QString videoLinePlaceholder(qsizetype index)
 QString EditorBlock::canonicalMarkdownUncached(const QString& text)
 {
     const Writing writing = writeCanonical(text, nullptr);
-    return finished(writing.markdown, writing.rawBlockReferences, text);
+    if (writing.rawBlockReferences.isEmpty())
+        return writing.markdown;
+    const QString body = text.sliced(frontMatterLength(text));
+    return finished(writing.markdown, writing.rawBlockReferences, MarkdownBlockPreserver::definitionLines(body));
 }
 
 QString EditorBlock::canonicalMarkdown(const QString& text)
 {
     if (text.size() < 2 * minimumPieceLength)
         return canonicalMarkdownUncached(text);
-    const std::vector<qsizetype> starts = pieceStarts(text);
-    if (starts.empty())
+    const PieceScan scan = scanPieces(text);
+    if (scan.starts.empty())
         return canonicalMarkdownUncached(text);
-    const QString definitions = MarkdownBlockPreserver::usableDefinitions(text);
-    if (!definitionsAllowPieces(text, definitions))
+    // The pieces' links find their definitions through these, so the text
+    // may hold no definition that they leave out.
+    const QString definitions = MarkdownBlockPreserver::usableOf(scan.definitions);
+    if (scan.definitionMarks != definitions.count(u'\n'))
         return canonicalMarkdownUncached(text);
+    const QString name = definitionsName(definitions);
     QStringList written;
     QString rawBlockReferences;
     qsizetype from = 0;
-    for (std::size_t i = 0; i <= starts.size(); ++i) {
-        const qsizetype to = i < starts.size() ? starts[i] : text.size();
+    for (std::size_t i = 0; i <= scan.starts.size(); ++i) {
+        const qsizetype to = i < scan.starts.size() ? scan.starts[i] : text.size();
         QString piece = text.sliced(from, to - from);
         // The blank lines between pieces belong to neither.
         while (piece.endsWith(u'\n'))
             piece.chop(1);
         // Pieces are cached apart from the units of the source merge.
-        const QString key = u'\u0001' + definitions + u'\u0002' + piece;
+        const QString key = u'\u0001' + name + u'\u0002' + piece;
         std::optional<QString> value = CanonicalCache::shared().find(key);
         if (!value) {
             const Writing writing = writeCanonical(piece, &definitions);
@@ -275,7 +321,7 @@ QString EditorBlock::canonicalMarkdown(const QString& text)
             written.append(value->sliced(separator + 1));
         from = to;
     }
-    return finished(written.join(QStringLiteral("\n\n")), rawBlockReferences, text);
+    return finished(written.join(QStringLiteral("\n\n")), rawBlockReferences, scan.definitions);
 }
 
 }  // namespace verrin

@@ -13,5 +13,7 @@ namespace verrin {
 const QRegularExpression& definitionPattern();
 
 bool isDefinitionLine(QStringView line);
+// Whether the line holds "]:", as every definition does.
+bool holdsDefinitionMark(QStringView line);
 
 }  // namespace verrin

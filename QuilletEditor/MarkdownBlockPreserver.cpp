@@ -1,5 +1,6 @@
 #include "QuilletEditor/MarkdownBlockPreserver.h"
 
+#include "QuilletEditor/CanonicalCache.h"
 #include "QuilletEditor/LinkDefinitions.h"
 #include "QuilletEditor/MarkdownIntentParser.h"
 #include "QuilletEditor/PresentationIntent.h"
@@ -119,7 +120,8 @@ bool FenceTracker::closes(QStringView content) const
 
 bool FenceTracker::opens(QStringView content)
 {
-    if (!content.startsWith(u"```") && !content.startsWith(u"~~~"))
+    if (content.size() < 3 || (content[0] != u'`' && content[0] != u'~') || content[1] != content[0]
+        || content[2] != content[0])
         return false;
     qsizetype length = 0;
     while (length < content.size() && content[length] == content[0])
@@ -139,7 +141,16 @@ void FenceTracker::close()
 
 bool isBlank(QStringView line)
 {
-    return trimmedWhiteSpace(line).isEmpty();
+    // Most lines start with a character that decides at once.
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == u'\v')
+            continue;
+        if (u < 0x80)
+            return false;
+        return trimmedWhiteSpace(line).isEmpty();
+    }
+    return true;
 }
 
 QString stripContainerMarkers(QStringView line)
@@ -218,29 +229,37 @@ std::vector<Segment> segments(const QString& markdown)
     return dropEmptySegments(std::move(result));
 }
 
+void DefinitionScanner::take(QStringView line)
+{
+    takeContent(containerContent(line));
+}
+
+void DefinitionScanner::takeContent(QStringView content)
+{
+    if (m_fence.take(content)) {
+        m_blockStart = false;
+        return;
+    }
+    const bool definition = m_blockStart && isDefinitionLine(content);
+    // The first definition of a label is the one that counts.
+    if (definition) {
+        const QString label = definitionLabel(content);
+        if (!m_labels.contains(label)) {
+            m_labels.insert(label);
+            m_definitions += content.toString() + u'\n';
+        }
+    }
+    m_blockStart = definition || isBlank(content);
+}
+
 QString definitionLines(const QString& markdown)
 {
-    if (!markdown.contains(u"]:"))
+    if (!holdsDefinitionMark(markdown))
         return {};
-    QString definitions;
-    QSet<QString> labels;
-    bool blockStart = true;
-    FenceTracker fence;
-    for (QStringView line : QStringView(markdown).split(u'\n')) {
-        const QStringView content = containerContent(line);
-        if (fence.take(content)) {
-            blockStart = false;
-            continue;
-        }
-        const bool definition = blockStart && isDefinitionLine(content);
-        // The first definition of a label is the one that counts.
-        if (definition && !labels.contains(definitionLabel(content))) {
-            labels.insert(definitionLabel(content));
-            definitions += content.toString() + u'\n';
-        }
-        blockStart = definition || isBlank(content);
-    }
-    return definitions;
+    DefinitionScanner scanner;
+    for (QStringView line : QStringView(markdown).split(u'\n'))
+        scanner.take(line);
+    return scanner.definitions();
 }
 
 AttributedString parseMarkdown(const QString& text, qint64& nextIdentity, const QString& definitions)
@@ -299,11 +318,22 @@ AttributedString attributedMarkdown(const QString& markdown)
 
 QString usableDefinitions(const QString& markdown)
 {
-    const QString definitions = definitionLines(markdown);
+    return usableOf(definitionLines(markdown));
+}
+
+QString usableOf(const QString& definitions)
+{
+    if (definitions.isEmpty())
+        return {};
+    // The page's definitions stay the same while its text is typed.
+    const QString key = u'\u0003' + definitions;
+    if (const std::optional<QString> known = CanonicalCache::shared().find(key))
+        return *known;
     qint64 unused = 1;
-    if (definitions.isEmpty() || !MarkdownIntentParser::parse(definitions, unused).isEmpty())
-        return {};  // not all of them are definitions to the parser
-    return definitions;
+    // Not all of them may be definitions to the parser.
+    const QString usable = MarkdownIntentParser::parse(definitions, unused).isEmpty() ? definitions : QString();
+    CanonicalCache::shared().insert(key, usable);
+    return usable;
 }
 
 }  // namespace verrin::MarkdownBlockPreserver

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QStringView>
 
 #include <variant>
@@ -40,6 +41,8 @@ AttributedString attributedMarkdown(const QString& markdown);
 AttributedString attributedMarkdown(const QString& markdown, const QString& definitions);
 // definitionLines() of a text, when the parser reads all of them as definitions.
 QString usableDefinitions(const QString& markdown);
+// The same, of definitionLines() already found.
+QString usableOf(const QString& definitions);
 
 // The text cut into Markdown to parse and raw blocks (front matter), empty
 // Markdown dropped.
@@ -83,6 +86,21 @@ public:
 private:
     QChar m_mark;
     qsizetype m_length = 0;
+};
+
+// definitionLines() of a text given line by line.
+class DefinitionScanner {
+public:
+    void take(QStringView line);
+    // The same, of a line's containerContent().
+    void takeContent(QStringView content);
+    const QString& definitions() const { return m_definitions; }
+
+private:
+    FenceTracker m_fence;
+    bool m_blockStart = true;
+    QSet<QString> m_labels;
+    QString m_definitions;
 };
 
 }  // namespace verrin::MarkdownBlockPreserver

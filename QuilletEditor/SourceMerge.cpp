@@ -140,7 +140,7 @@ private:
 
 bool isBlankUnit(const QString& unit)
 {
-    return trimmedWhiteSpace(unit).isEmpty();
+    return MarkdownBlockPreserver::isBlank(unit);
 }
 
 QStringList splitLines(const QString& text)
@@ -151,43 +151,52 @@ QStringList splitLines(const QString& text)
 QStringList splitLineUnits(const QString& text)
 {
     QStringList lines;
+    lines.reserve(text.count(u'\n'));
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n') {
-            lines.append(text.sliced(start, i + 1 - start));
-            start = i + 1;
-        }
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', start)) {
+        lines.append(text.sliced(start, end + 1 - start));
+        start = end + 1;
     }
     return lines;
 }
 
 QStringList splitSourceBlocks(const QStringList& lines)
 {
+    QString text;
+    for (const QString& line : lines)
+        text += line;
+    return splitSourceBlocksOf(text);
+}
+
+QStringList splitSourceBlocksOf(const QString& text)
+{
     QStringList blocks;
-    QString current;
+    qsizetype blockStart = 0;  // of the block being gathered
     MarkdownBlockPreserver::FenceTracker fence;
-    for (const QString& line : lines) {
+    const auto emit = [&](qsizetype end) {
+        if (end > blockStart)
+            blocks.append(text.sliced(blockStart, end - blockStart));
+        blockStart = end;
+    };
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        const QStringView line = QStringView(text).sliced(start, end - start);
         qsizetype spaces = 0;
         while (spaces < line.size() && line[spaces] == u' ')
             ++spaces;
-        const QStringView probe = QStringView(line).sliced(spaces).chopped(line.endsWith(u'\n') ? 1 : 0);
+        const QStringView probe = line.sliced(spaces).chopped(line.endsWith(u'\n') ? 1 : 0);
         // A fence's lines, blank ones included, stay in one block with the
         // lines before it.
         const bool wasOpen = fence.isOpen();
-        if (fence.take(probe) && (wasOpen ? fence.isOpen() : true)) {
-            current += line;
-            continue;
+        const bool inFence = fence.take(probe) && (wasOpen ? fence.isOpen() : true);
+        if (!inFence && MarkdownBlockPreserver::isBlank(line)) {
+            emit(start);
+            emit(end);
         }
-        if (isBlankUnit(line)) {
-            if (!current.isEmpty())
-                blocks.append(std::exchange(current, QString()));
-            blocks.append(line);
-        } else {
-            current += line;
-        }
+        start = end;
     }
-    if (!current.isEmpty())
-        blocks.append(current);
+    emit(text.size());
     return blocks;
 }
 

@@ -38,6 +38,8 @@ QStringList splitLineUnits(const QString& text);
 // Lines grouped into blocks separated by blank lines (each blank line a block
 // of its own); a fenced code block is never cut, blank lines and all.
 QStringList splitSourceBlocks(const QStringList& lines);
+// The same, of the lines of a text (each ending with a line feed).
+QStringList splitSourceBlocksOf(const QString& text);
 // The text's user-perceived characters.
 QStringList characters(const QString& text);
 

@@ -23,9 +23,24 @@ QString concatenated(const QStringList& units)
     return text;
 }
 
+// Whether the text holds a run of more than `most` line feeds.
+bool holdsLineFeedRun(const QString& text, int most)
+{
+    qsizetype runStart = -1;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+        if (runStart < 0 || text[at - 1] != u'\n')
+            runStart = at;
+        if (at - runStart + 1 > most)
+            return true;
+    }
+    return false;
+}
+
 // Runs of more than `most` line feeds cut to `most`.
 QString cappedLineFeeds(const QString& text, int most)
 {
+    if (!holdsLineFeedRun(text, most))
+        return text;
     QString result;
     result.reserve(text.size());
     int run = 0;
@@ -58,7 +73,8 @@ SourcePreserving::SourcePreserving(const QString& source, const QString& base)
     m_source = splitSourceBlocks(sourceLines);
     m_base = splitSourceBlocks(baseLines);
 
-    const QStringList baseNormalized = normalizedUnits(m_base);
+    m_baseNormalized = normalizedUnits(m_base);
+    const QStringList& baseNormalized = m_baseNormalized;
     const QStringList sourceNormalized = normalizedUnits(m_source);
     const QSet<QString> baseBlocks(baseNormalized.begin(), baseNormalized.end());
     QStringList canonical;
@@ -109,11 +125,14 @@ QString SourcePreserving::appendDefinitions(const QString& output) const
 
 QString SourcePreserving::preserveSource(const QString& output) const
 {
-    const QStringList outputLines = splitLines(output);
-    if (concatenated(outputLines) == m_baseText)
+    if (output.size() + 1 == m_baseText.size() && m_baseText.startsWith(output))
         return finished(m_sourceText.chopped(1));
-    const QStringList outputBlocks = splitSourceBlocks(outputLines);
-    const IndexMap outputMap = withoutStrayBlanks(diffMap(m_base, outputBlocks), m_base, outputBlocks.size());
+    const QStringList outputBlocks = splitSourceBlocksOf(output + u'\n');
+    const QStringList outputNormalized = normalizedUnits(outputBlocks);
+    const IndexMap outputMap = withoutStrayBlanks(
+        diffMap(m_base.size(), outputBlocks.size(),
+                [&](qsizetype b, qsizetype o) { return m_baseNormalized[b] == outputNormalized[o]; }),
+        m_base, outputBlocks.size());
 
     // Anchors: base blocks found in both the source and the output.
     struct Pair {

@@ -47,6 +47,7 @@ private:
 
     QStringList m_source;  // the author's blocks
     QStringList m_base;    // the editor's blocks
+    QStringList m_baseNormalized;  // the same in their canonical composition
     QString m_baseText;    // the base with one line feed after it
     QString m_sourceText;  // the normalised source with one line feed after it
     std::vector<std::optional<qsizetype>> m_sourceBlock;  // per base block, the source block it came from

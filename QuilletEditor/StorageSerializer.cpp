@@ -1,13 +1,19 @@
 #include "QuilletEditor/StorageSerializer.h"
 
 #include "QuilletEditor/BlockNode.h"
+#include "QuilletEditor/BoundedCache.h"
+#include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/PresentationIntent.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
 #include "base/UnicodeText.h"
 
 #include <QFont>
+#include <QHashFunctions>
 #include <QRegularExpression>
+
+#include <atomic>
+#include <memory>
 
 namespace verrin::StorageSerializer {
 
@@ -29,11 +35,12 @@ std::vector<Line> cutLines(const AttributedString& storage)
 {
     std::vector<Line> lines;
     const QString& text = storage.string();
+    lines.reserve(std::size_t(text.count(u'\n')) + 1);
     qsizetype start = 0;
     std::optional<qsizetype> previousNewline;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\n')
-            continue;
+    for (qsizetype i = text.indexOf(u'\n');; i = text.indexOf(u'\n', start)) {
+        if (i < 0)
+            i = text.size();
         Line line{{start, i - start}, std::nullopt};
         if (i < text.size()) {
             line.newline = i;
@@ -42,6 +49,8 @@ std::vector<Line> cutLines(const AttributedString& storage)
             line.newline = previousNewline;
         }
         lines.push_back(line);
+        if (i == text.size())
+            break;
         start = i + 1;
     }
     return lines;
@@ -208,7 +217,7 @@ LineInfo lineInfo(const AttributedString& storage, TextRange range)
 
 bool isAllWhiteSpace(QStringView text)
 {
-    return trimmedWhiteSpace(text).isEmpty();
+    return MarkdownBlockPreserver::isBlank(text);
 }
 
 // A raw block's line: its source, and the lists and quotes it stands in.
@@ -276,16 +285,79 @@ bool isSolid(const LineInfo& line)
         || line.leaf.kind == Leaf::Kind::codeBlock || line.leaf.kind == Leaf::Kind::rawMarkdownBlock;
 }
 
+using Lines = std::vector<const LineInfo*>;
+
+bool sameContainer(const LineInfo& first, const LineInfo& next, std::size_t depth)
+{
+    if (next.containers.size() <= depth || next.containers[depth] != first.containers[depth])
+        return false;
+    const std::optional<qint64> a = depth < first.lists.size() ? first.lists[depth] : std::nullopt;
+    const std::optional<qint64> b = depth < next.lists.size() ? next.lists[depth] : std::nullopt;
+    return !a || !b || *a == *b;
+}
+
+// The lines of one code block from `i`: those at its depth whose identity
+// agrees with the first's.
+std::size_t codeBlockEnd(const Lines& lines, std::size_t i, std::size_t to, std::size_t depth)
+{
+    const LineInfo& first = *lines[i];
+    std::size_t end = i;
+    while (end < to && lines[end]->containers.size() == depth && lines[end]->leaf.kind == Leaf::Kind::codeBlock
+           && (!first.codeBlock || !lines[end]->codeBlock || *first.codeBlock == *lines[end]->codeBlock))
+        ++end;
+    return end;
+}
+
+// The block that starts at line `i` of a level: a list or quote with all its
+// lines, a code block, or one line.
+std::size_t blockEnd(const Lines& lines, std::size_t i, std::size_t to, std::size_t depth)
+{
+    const LineInfo& line = *lines[i];
+    if (line.containers.size() > depth) {
+        std::size_t end = i + 1;
+        while (end < to && sameContainer(line, *lines[end], depth))
+            ++end;
+        return end;
+    }
+    if (line.leaf.kind == Leaf::Kind::codeBlock)
+        return codeBlockEnd(lines, i, to, depth);
+    return i + 1;
+}
+
 class TreeBuilder {
 public:
-    std::unique_ptr<BlockNode> build(std::vector<LineInfo>& lines)
+    explicit TreeBuilder(const Lines& lines) : m_lines(lines) {}
+
+    // The blocks of lines [from, to) at the top level, as the children of `root`.
+    void build(std::size_t from, std::size_t to, BlockNode& root) { buildLevel(from, to, 0, root); }
+
+    // A node of the block's kind without content, for the first line of a
+    // top-level block: what the writer needs to know of its neighbours.
+    std::unique_ptr<BlockNode> placeholder(const LineInfo& line)
     {
-        auto root = std::make_unique<BlockNode>(BlockNode::Role::root());
-        buildLevel(lines, 0, lines.size(), 0, *root);
-        return root;
+        if (!line.containers.empty()) {
+            const Container container = line.containers.front();
+            return node(container == Container::quote ? Kind::blockQuote
+                            : container == Container::orderedList ? Kind::orderedList
+                                                                  : Kind::unorderedList);
+        }
+        switch (line.leaf.kind) {
+        case Leaf::Kind::rawMarkdownBlock:
+            return node(Kind::rawBlock);
+        case Leaf::Kind::thematicBreak:
+            return node(Kind::thematicBreak);
+        case Leaf::Kind::heading:
+            return node(Kind::header, line.leaf.level);
+        case Leaf::Kind::codeBlock:
+            return node(Kind::codeBlock);
+        case Leaf::Kind::paragraph:
+            break;
+        }
+        return node(Kind::paragraph);
     }
 
 private:
+    const Lines& m_lines;
     qint64 m_identity = 1;
 
     std::unique_ptr<BlockNode> node(Kind kind, qint64 value = 0)
@@ -297,77 +369,65 @@ private:
         return std::make_unique<BlockNode>(BlockNode::Role::intent(component));
     }
 
-    static bool sameContainer(const LineInfo& first, const LineInfo& next, std::size_t depth)
-    {
-        if (next.containers.size() <= depth || next.containers[depth] != first.containers[depth])
-            return false;
-        const std::optional<qint64> a = depth < first.lists.size() ? first.lists[depth] : std::nullopt;
-        const std::optional<qint64> b = depth < next.lists.size() ? next.lists[depth] : std::nullopt;
-        return !a || !b || *a == *b;
-    }
-
-    void buildLevel(std::vector<LineInfo>& lines, std::size_t from, std::size_t to, std::size_t depth,
-                    BlockNode& parent)
+    void buildLevel(std::size_t from, std::size_t to, std::size_t depth, BlockNode& parent)
     {
         std::size_t i = from;
         while (i < to) {
-            const LineInfo& line = lines[i];
+            const LineInfo& line = *m_lines[i];
+            const std::size_t end = blockEnd(m_lines, i, to, depth);
             if (line.containers.size() > depth) {
-                std::size_t end = i + 1;
-                while (end < to && sameContainer(line, lines[end], depth))
-                    ++end;
                 if (line.containers[depth] == Container::quote) {
                     auto quote = node(Kind::blockQuote);
-                    buildLevel(lines, i, end, depth + 1, *quote);
+                    buildLevel(i, end, depth + 1, *quote);
                     parent.children.push_back(std::move(quote));
                 } else {
-                    parent.children.push_back(list(lines, i, end, depth));
+                    parent.children.push_back(list(i, end, depth));
                 }
-                i = end;
-                continue;
+            } else {
+                parent.children.push_back(leaf(i, end));
             }
-            i = leaf(lines, i, to, depth, parent);
+            i = end;
         }
     }
 
-    std::unique_ptr<BlockNode> list(std::vector<LineInfo>& lines, std::size_t from, std::size_t to,
-                                    std::size_t depth)
+    std::unique_ptr<BlockNode> list(std::size_t from, std::size_t to, std::size_t depth)
     {
-        const bool ordered = lines[from].containers[depth] == Container::orderedList;
+        const bool ordered = m_lines[from]->containers[depth] == Container::orderedList;
         auto listNode = node(ordered ? Kind::orderedList : Kind::unorderedList);
-        const auto& ordinals = lines[from].ordinals;
+        const auto& ordinals = m_lines[from]->ordinals;
         const qint64 start = depth < ordinals.size() && ordinals[depth] ? *ordinals[depth] : 1;
         std::size_t i = from;
         while (i < to) {
             std::size_t end = i + 1;
             while (end < to
-                   && (lines[end].containers.size() > depth + 1
-                       || (lines[end].containers.size() == depth + 1 && lines[end].continuesItem)))
+                   && (m_lines[end]->containers.size() > depth + 1
+                       || (m_lines[end]->containers.size() == depth + 1 && m_lines[end]->continuesItem)))
                 ++end;
+            const LineInfo& line = *m_lines[i];
             auto item = node(Kind::listItem, i == from ? start : 1);
             PresentationIntent::Component component = item->role.component;
-            component.taskChecked = lines[i].task;
+            component.taskChecked = line.task;
             item = std::make_unique<BlockNode>(BlockNode::Role::intent(component));
             // An item showing only its marker is empty.
-            const bool empty = end == i + 1 && lines[i].containers.size() == depth + 1 && lines[i].rawText.isEmpty()
-                && lines[i].leaf.kind == Leaf::Kind::paragraph;
+            const bool empty = end == i + 1 && line.containers.size() == depth + 1 && line.rawText.isEmpty()
+                && line.leaf.kind == Leaf::Kind::paragraph;
             // A marker on a line of its own before a list or quote opens the
             // item with that list or quote.
-            const bool markerOnly = lines[i].containers.size() == depth + 1 && lines[i].rawText.isEmpty()
-                && lines[i].leaf.kind == Leaf::Kind::paragraph && !lines[i].emptyBlock && end > i + 1
-                && lines[i + 1].containers.size() > depth + 1;
+            const bool markerOnly = line.containers.size() == depth + 1 && line.rawText.isEmpty()
+                && line.leaf.kind == Leaf::Kind::paragraph && !line.emptyBlock && end > i + 1
+                && m_lines[i + 1]->containers.size() > depth + 1;
             if (!empty)
-                buildLevel(lines, markerOnly ? i + 1 : i, end, depth + 1, *item);
+                buildLevel(markerOnly ? i + 1 : i, end, depth + 1, *item);
             listNode->children.push_back(std::move(item));
             i = end;
         }
         return listNode;
     }
 
-    std::size_t leaf(std::vector<LineInfo>& lines, std::size_t i, std::size_t to, std::size_t depth,
-                     BlockNode& parent)
+    // The leaf block of lines [i, end).
+    std::unique_ptr<BlockNode> leaf(std::size_t i, std::size_t end)
     {
-        LineInfo& line = lines[i];
+        const LineInfo& line = *m_lines[i];
         std::unique_ptr<BlockNode> block;
         switch (line.leaf.kind) {
         case Leaf::Kind::rawMarkdownBlock: {
@@ -382,37 +442,219 @@ private:
             break;
         case Leaf::Kind::heading:
             block = node(Kind::header, line.leaf.level);
-            block->runs = std::move(line.inlineRuns);
+            block->runs = line.inlineRuns;
             break;
         case Leaf::Kind::paragraph:
             block = node(Kind::paragraph);
-            block->runs = std::move(line.inlineRuns);
+            block->runs = line.inlineRuns;
             break;
         case Leaf::Kind::codeBlock: {
-            auto code = node(Kind::codeBlock);
-            PresentationIntent::Component component = code->role.component;
+            PresentationIntent::Component component = node(Kind::codeBlock)->role.component;
             component.languageHint = line.leaf.language;
             block = std::make_unique<BlockNode>(BlockNode::Role::intent(component));
             QString text;
-            std::size_t end = i;
-            while (end < to && lines[end].containers.size() == depth && lines[end].leaf.kind == Leaf::Kind::codeBlock
-                   && (!line.codeBlock || !lines[end].codeBlock || *line.codeBlock == *lines[end].codeBlock)) {
+            for (std::size_t j = i; j < end; ++j) {
                 // The line of an empty block adds no line of code.
-                if (!(lines[end].emptyBlock && lines[end].rawText.isEmpty()))
-                    text += lines[end].rawText + u'\n';
-                ++end;
+                if (!(m_lines[j]->emptyBlock && m_lines[j]->rawText.isEmpty()))
+                    text += m_lines[j]->rawText + u'\n';
             }
             InlineRun run;
             run.text = text;
             block->runs.push_back(run);
-            parent.children.push_back(std::move(block));
-            return end;
+            break;
         }
         }
-        parent.children.push_back(std::move(block));
-        return i + 1;
+        return block;
     }
 };
+
+// A line of the storage analysed: its LineInfo values, and the number that
+// names this analysis in the keys of the written blocks.
+struct AnalysedLine {
+    std::vector<LineInfo> infos;
+    qint64 serial = 0;
+};
+
+// What a line's analysis depends on: its characters and the attributes of its
+// runs (for an empty line, those of its line feed). Attributes compare by
+// identity: a run that no edit touched keeps it.
+struct LineKey {
+    QString text;
+    std::vector<std::pair<TextAttributes, qsizetype>> runs;
+
+    bool operator==(const LineKey& other) const
+    {
+        return text == other.text
+            && std::equal(runs.begin(), runs.end(), other.runs.begin(), other.runs.end(), [](const auto& a, const auto& b) {
+                   return a.first.identity() == b.first.identity() && a.second == b.second;
+               });
+    }
+};
+
+size_t qHash(const LineKey& key, size_t seed = 0)
+{
+    size_t hash = qHash(key.text, seed);
+    for (const auto& [attributes, length] : key.runs)
+        hash = qHashMulti(hash, attributes.identity(), length);
+    return hash;
+}
+
+// Analyses of lines and written blocks, kept across calls: typing in one
+// block of a long text storage analyses and writes that block again, and
+// every other one comes from here. Enough for the lines of a few long pages.
+constexpr int maxCachedLines = 20000;
+constexpr int maxCachedBlocks = 8000;
+
+BoundedCache<LineKey, std::shared_ptr<const AnalysedLine>>& lineCache()
+{
+    static BoundedCache<LineKey, std::shared_ptr<const AnalysedLine>> cache(maxCachedLines);
+    return cache;
+}
+
+BoundedCache<QList<qint64>, QString>& blockCache()
+{
+    static BoundedCache<QList<qint64>, QString> cache(maxCachedBlocks);
+    return cache;
+}
+
+std::atomic<qint64> nextSerial = 1;
+
+std::vector<LineInfo> analyse(const AttributedString& storage, const Line& line)
+{
+    std::vector<LineInfo> infos;
+    const std::optional<TextRange> newline = line.newline ? std::optional(TextRange{*line.newline, 1}) : std::nullopt;
+    if (line.range.length == 0 && newline && structureOf(storage, *newline).leaf.kind == Leaf::Kind::codeBlock) {
+        LineInfo info = lineInfo(storage, *newline);
+        info.inlineRuns.clear();
+        info.rawText.clear();
+        // An empty line of code in a list item goes on with the item's code.
+        info.continuesItem = !info.containers.empty() && info.containers.back() != Container::quote;
+        info.task.reset();
+        info.codeBlock = storage.attributesAt(*line.newline).integer(QuilletAttributes::codeBlock());
+        infos.push_back(std::move(info));
+        return infos;
+    }
+    if (line.range.length > 0)
+        splitRawBlocks(storage, line.range, infos);
+    if (infos.empty())
+        infos.push_back(lineInfo(storage, line.range));
+    return infos;
+}
+
+std::shared_ptr<const AnalysedLine> analysedLine(const AttributedString& storage, const Line& line)
+{
+    LineKey key;
+    key.text = storage.string().sliced(line.range.location, line.range.length);
+    if (line.range.length > 0) {
+        storage.forEachRun(line.range, [&](const TextAttributes& attributes, TextRange run) {
+            key.runs.emplace_back(attributes, run.length);
+        });
+    } else if (line.newline) {
+        key.runs.emplace_back(storage.attributesAt(*line.newline), 1);
+    }
+    if (std::optional<std::shared_ptr<const AnalysedLine>> known = lineCache().find(key))
+        return *known;
+    auto analysed = std::make_shared<AnalysedLine>();
+    analysed->infos = analyse(storage, line);
+    analysed->serial = nextSerial++;
+    lineCache().insert(key, analysed);
+    return analysed;
+}
+
+// The lines to write, with a name for each (none when they are not to be
+// cached): an analysis's serial and the line's place in it.
+struct NamedLines {
+    Lines lines;
+    std::vector<std::pair<qint64, qint64>> names;
+};
+
+const LineInfo& noBreakSpaceLine()
+{
+    // An empty paragraph the user typed survives as one of a no-break space.
+    static const LineInfo line = [] {
+        LineInfo space;
+        InlineRun run;
+        run.text = QString(noBreakSpace);
+        space.inlineRuns = {run};
+        space.rawText = QString(noBreakSpace);
+        return space;
+    }();
+    return line;
+}
+
+// Leading and trailing empty lines dropped, those between code lines too, and
+// every other empty line an empty paragraph.
+NamedLines withEmptyLinesNormalized(const NamedLines& input)
+{
+    const Lines& lines = input.lines;
+    const bool named = !input.names.empty();
+    std::vector<bool> solid(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        solid[i] = isSolid(*lines[i]);
+    std::vector<std::size_t> nextSolid(lines.size() + 1, lines.size());
+    for (std::size_t i = lines.size(); i-- > 0;)
+        nextSolid[i] = solid[i] ? i : nextSolid[i + 1];
+    NamedLines result;
+    std::optional<std::size_t> previousSolid;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (solid[i]) {
+            previousSolid = i;
+            result.lines.push_back(lines[i]);
+            if (named)
+                result.names.push_back(input.names[i]);
+            continue;
+        }
+        const std::size_t after = nextSolid[i];
+        if (!previousSolid || after == lines.size())
+            continue;
+        if (lines[*previousSolid]->leaf.kind == Leaf::Kind::codeBlock && lines[after]->leaf.kind == Leaf::Kind::codeBlock)
+            continue;
+        result.lines.push_back(&noBreakSpaceLine());
+        if (named)
+            result.names.push_back({0, 0});
+    }
+    return result;
+}
+
+// The Markdown of the lines: their blocks built and written, each top-level
+// block's lines taken from the cache when the lines are named.
+QString write(const NamedLines& input)
+{
+    const NamedLines normalized = withEmptyLinesNormalized(input);
+    const Lines& lines = normalized.lines;
+    TreeBuilder builder(lines);
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    BlockNode root(BlockNode::Role::root());
+    for (std::size_t i = 0; i < lines.size();) {
+        const std::size_t end = blockEnd(lines, i, lines.size(), 0);
+        blocks.emplace_back(i, end);
+        root.children.push_back(builder.placeholder(*lines[i]));
+        i = end;
+    }
+    const auto writeBlock = [&](std::size_t index, const BlockNode&, bool alternate) {
+        const auto [from, to] = blocks[index];
+        QList<qint64> key;
+        if (!normalized.names.empty()) {
+            key.reserve(qsizetype(2 * (to - from) + 1));
+            for (std::size_t i = from; i < to; ++i)
+                key << normalized.names[i].first << normalized.names[i].second;
+            key << (alternate ? 1 : 0);
+            if (std::optional<QString> known = blockCache().find(key))
+                return QStringList{*known};
+        }
+        BlockNode block(BlockNode::Role::root());
+        builder.build(from, to, block);
+        const BlockNode& child = *block.children.front();
+        // The block's lines joined, as one entry: joined again they give the same text.
+        const QString written = trimMarkerLines(alternate ? BlockNode::writeList(child, child.kind() == Kind::orderedList, true)
+                                                          : BlockNode::writeBlock(child))
+                                    .join(u'\n');
+        if (!key.isEmpty())
+            blockCache().insert(key, written);
+        return QStringList{written};
+    };
+    return BlockNode::writeMarkdown(root, true, writeBlock).join(u'\n');
+}
 
 }  // namespace
 
@@ -424,64 +666,10 @@ Structure lineStructure(const AttributedString& line)
 std::vector<LineInfo> lineInfos(const AttributedString& storage)
 {
     std::vector<LineInfo> infos;
-    for (const Line& line : cutLines(storage)) {
-        const std::optional<TextRange> newline =
-            line.newline ? std::optional(TextRange{*line.newline, 1}) : std::nullopt;
-        if (line.range.length == 0 && newline && structureOf(storage, *newline).leaf.kind == Leaf::Kind::codeBlock) {
-            LineInfo info = lineInfo(storage, *newline);
-            info.inlineRuns.clear();
-            info.rawText.clear();
-            // An empty line of code in a list item goes on with the item's code.
-            info.continuesItem = !info.containers.empty() && info.containers.back() != Container::quote;
-            info.task.reset();
-            info.codeBlock = storage.attributesAt(*line.newline).integer(QuilletAttributes::codeBlock());
+    for (const Line& line : cutLines(storage))
+        for (LineInfo& info : analyse(storage, line))
             infos.push_back(std::move(info));
-            continue;
-        }
-        const std::size_t before = infos.size();
-        if (line.range.length > 0)
-            splitRawBlocks(storage, line.range, infos);
-        if (infos.size() == before)
-            infos.push_back(lineInfo(storage, line.range));
-    }
     return infos;
-}
-
-std::vector<LineInfo> normalizeEmptyLines(std::vector<LineInfo> lines)
-{
-    std::vector<bool> solid(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        solid[i] = isSolid(lines[i]);
-    std::vector<LineInfo> result;
-    result.reserve(lines.size());
-    std::optional<Leaf::Kind> previousSolid;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (solid[i]) {
-            previousSolid = lines[i].leaf.kind;
-            result.push_back(std::move(lines[i]));
-            continue;
-        }
-        std::optional<std::size_t> after;
-        for (std::size_t j = i + 1; j < lines.size(); ++j)
-            if (solid[j]) {
-                after = j;
-                break;
-            }
-        // The nearest solid line before has been moved already: its kind is kept.
-        const std::optional<Leaf::Kind> before = previousSolid;
-        if (!before || !after)
-            continue;
-        if (*before == Leaf::Kind::codeBlock && lines[*after].leaf.kind == Leaf::Kind::codeBlock)
-            continue;
-        // An empty paragraph the user typed survives as one of a no-break space.
-        LineInfo space;
-        InlineRun run;
-        run.text = QString(noBreakSpace);
-        space.inlineRuns = {run};
-        space.rawText = QString(noBreakSpace);
-        result.push_back(space);
-    }
-    return result;
 }
 
 QStringList trimMarkerLines(QStringList lines)
@@ -509,16 +697,27 @@ QStringList trimMarkerLines(QStringList lines)
     return lines;
 }
 
-QString assemble(std::vector<LineInfo> lines)
+QString assemble(const std::vector<LineInfo>& lines)
 {
-    std::vector<LineInfo> normalized = normalizeEmptyLines(std::move(lines));
-    const std::unique_ptr<BlockNode> root = TreeBuilder().build(normalized);
-    return trimMarkerLines(BlockNode::writeMarkdown(*root, true)).join(u'\n');
+    NamedLines input;
+    for (const LineInfo& line : lines)
+        input.lines.push_back(&line);
+    return write(input);
 }
 
 QString serializeStorage(const AttributedString& storage)
 {
-    return assemble(lineInfos(storage));
+    std::vector<std::shared_ptr<const AnalysedLine>> analysed;
+    NamedLines input;
+    for (const Line& line : cutLines(storage)) {
+        analysed.push_back(analysedLine(storage, line));
+        const AnalysedLine& entry = *analysed.back();
+        for (std::size_t i = 0; i < entry.infos.size(); ++i) {
+            input.lines.push_back(&entry.infos[i]);
+            input.names.emplace_back(entry.serial, qint64(i));
+        }
+    }
+    return write(input);
 }
 
 }  // namespace verrin::StorageSerializer

@@ -49,16 +49,22 @@ struct Structure {
     std::optional<bool> task;
 };
 
-// Never fails.
+// Never fails. Safe on any thread. The analyses of lines and the Markdown of
+// blocks are kept in bounded caches across calls, found again by the text and
+// the attributes' identities (TextAttributes::identity()) of the runs, so that
+// after typing only the edited lines are read again: a storage keeps the
+// identities of the runs that no change touched.
 QString serializeStorage(const AttributedString& storage);
 
 // A line's containers and leaf kind, from the first presentation intent on it.
 Structure lineStructure(const AttributedString& line);
 
-// The steps, for tests.
+// The steps: the storage's lines analysed, and analysed lines written as
+// Markdown (without the caches).
 std::vector<LineInfo> lineInfos(const AttributedString& storage);
-QString assemble(std::vector<LineInfo> lines);
-std::vector<LineInfo> normalizeEmptyLines(std::vector<LineInfo> lines);
+QString assemble(const std::vector<LineInfo>& lines);
+// Lines of nothing but quote marks, indentation and at most one list marker
+// without their trailing white space, outside code fences.
 QStringList trimMarkerLines(QStringList lines);
 
 }  // namespace verrin::StorageSerializer

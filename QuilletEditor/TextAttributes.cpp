@@ -21,9 +21,24 @@ const AttributeKey& AttributeKey::named(const QString& name)
     return key;
 }
 
+const std::vector<TextAttributes::Entry>& TextAttributes::entries() const
+{
+    static const std::vector<Entry> none;
+    return m_data ? m_data->entries : none;
+}
+
+std::vector<TextAttributes::Entry>& TextAttributes::mutableEntries()
+{
+    if (!m_data)
+        m_data = new Data;
+    return m_data->entries;  // detaches from other copies
+}
+
 const QVariant* TextAttributes::find(const AttributeKey& key) const
 {
-    for (const Entry& entry : m_entries) {
+    if (!m_data)
+        return nullptr;
+    for (const Entry& entry : m_data->entries) {
         if (entry.key->id() == key.id())
             return &entry.value;
         if (entry.key->id() > key.id())
@@ -44,22 +59,25 @@ void TextAttributes::set(const AttributeKey& key, const QVariant& value)
         remove(key);
         return;
     }
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key.id(),
+    std::vector<Entry>& entries = mutableEntries();
+    const auto at = std::lower_bound(entries.begin(), entries.end(), key.id(),
                                      [](const Entry& entry, int id) { return entry.key->id() < id; });
-    if (at != m_entries.end() && at->key->id() == key.id())
+    if (at != entries.end() && at->key->id() == key.id())
         at->value = value;
     else
-        m_entries.insert(at, Entry{&key, value});
+        entries.insert(at, Entry{&key, value});
 }
 
 void TextAttributes::remove(const AttributeKey& key)
 {
-    std::erase_if(m_entries, [&](const Entry& entry) { return entry.key->id() == key.id(); });
+    if (!contains(key))
+        return;
+    std::erase_if(mutableEntries(), [&](const Entry& entry) { return entry.key->id() == key.id(); });
 }
 
 void TextAttributes::merge(const TextAttributes& other)
 {
-    for (const Entry& entry : other.m_entries)
+    for (const Entry& entry : other.entries())
         set(*entry.key, entry.value);
 }
 
@@ -86,10 +104,14 @@ std::optional<QString> TextAttributes::string(const AttributeKey& key) const
 
 bool TextAttributes::operator==(const TextAttributes& other) const
 {
-    if (m_entries.size() != other.m_entries.size())
+    if (identity() == other.identity())
+        return true;
+    const std::vector<Entry>& mine = entries();
+    const std::vector<Entry>& theirs = other.entries();
+    if (mine.size() != theirs.size())
         return false;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].key != other.m_entries[i].key || m_entries[i].value != other.m_entries[i].value)
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i].key != theirs[i].key || mine[i].value != theirs[i].value)
             return false;
     }
     return true;

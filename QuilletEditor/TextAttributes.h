@@ -3,9 +3,11 @@
 // The attributes of a run of attributed text: values under interned keys.
 // A key is a name ("com.quillet.editor.decoration", "font") made once per
 // process; values are QVariants, and a value of another type than a reader
-// expects counts as absent.
+// expects counts as absent. Copies share their values until one of them
+// changes, so the runs of a text that were not touched keep one identity.
 
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QVariant>
 
@@ -39,7 +41,7 @@ public:
         QVariant value;
     };
 
-    bool isEmpty() const { return m_entries.empty(); }
+    bool isEmpty() const { return entries().empty(); }
     bool contains(const AttributeKey& key) const { return find(key) != nullptr; }
     QVariant value(const AttributeKey& key) const;
 
@@ -63,14 +65,23 @@ public:
     }
 
     // In the order of the keys' ids.
-    const std::vector<Entry>& entries() const { return m_entries; }
+    const std::vector<Entry>& entries() const;
+
+    // The same for copies that no change has parted: equal identities mean
+    // equal attributes (while both live). Null for attributes never set.
+    const void* identity() const { return m_data.constData(); }
 
     bool operator==(const TextAttributes& other) const;
 
 private:
-    const QVariant* find(const AttributeKey& key) const;
+    struct Data : QSharedData {
+        std::vector<Entry> entries;
+    };
 
-    std::vector<Entry> m_entries;
+    const QVariant* find(const AttributeKey& key) const;
+    std::vector<Entry>& mutableEntries();
+
+    QSharedDataPointer<Data> m_data;
 };
 
 }  // namespace verrin
