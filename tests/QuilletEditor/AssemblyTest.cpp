@@ -5,6 +5,7 @@
 
 #include "QuilletEditor/DisplayStyler.h"
 #include "QuilletEditor/MarkdownBlockPreserver.h"
+#include "QuilletEditor/QuilletAttributes.h"
 #include "QuilletEditor/StorageSerializer.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,8 @@ TEST(Assembly, CachedSerializingFollowsEveryEdit)
         theme);
     const std::function<void(AttributedString&)> edits[] = {
         [](AttributedString& s) { s.replaceCharacters({s.string().indexOf(u"words"_qs) + 2, 0}, u"x"_qs); },
+        // Formatting alone changes, the characters and runs stay.
+        [](AttributedString& s) { s.addAttribute(TextAttribute::strikethroughStyle(), qint64(1), {0, 5}); },
         [](AttributedString& s) { s.replaceCharacters({s.string().indexOf(u"two"_qs) + 3, 0}, u"\n"_qs); },
         [](AttributedString& s) { s.deleteCharacters({s.string().indexOf(u"\nand"_qs), 1}); },
         [](AttributedString& s) { s.replaceCharacters({s.string().indexOf(u"code"_qs), 4}, u"```"_qs); },
