@@ -162,18 +162,10 @@ void AttributedString::deleteCharacters(TextRange range)
 
 AttributedString AttributedString::substring(TextRange range) const
 {
-    range = clamped(range);
     AttributedString result;
-    if (range.length == 0)
-        return result;
-    for (std::size_t i = runIndexAt(range.location); i < m_runs.size(); ++i) {
-        const Run& run = m_runs[i];
-        if (run.range.location >= range.end())
-            break;
-        const qsizetype start = std::max(run.range.location, range.location);
-        const qsizetype end = std::min(run.range.end(), range.end());
-        result.append(m_text.sliced(start, end - start), run.attributes);
-    }
+    forEachRun(clamped(range), [&](const TextAttributes& attributes, TextRange run) {
+        result.append(m_text.sliced(run.location, run.length), attributes);
+    });
     return result;
 }
 

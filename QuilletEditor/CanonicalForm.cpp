@@ -29,8 +29,6 @@ using MarkdownBlockPreserver::stripContainerMarkers;
 // at least this many characters.
 constexpr qsizetype minimumPieceLength = 512;
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
 struct Writing {
     QString markdown;
     QString rawBlockReferences;  // referencingRawBlocks()
@@ -58,12 +56,9 @@ Writing writeCanonical(const QString& text, const QString* definitions)
     QStringList lines = text.split(u'\n');
     QStringList setAside;
     for (QString& line : lines) {
-        qsizetype start = 0;
-        while (start < line.size() && isSpaceOrTab(line[start]))
-            ++start;
-        qsizetype end = line.size();
-        while (end > start && isSpaceOrTab(line[end - 1]))
-            --end;
+        const QStringView content = MarkdownBlockPreserver::trimmedSpacesAndTabs(line);
+        const qsizetype start = content.isEmpty() ? 0 : content.data() - line.constData();
+        const qsizetype end = start + content.size();
         if (start == end || line[start] != u'[')
             continue;
         const QString trimmed = line.sliced(start, end - start);

@@ -25,8 +25,6 @@ bool isVideoExtension(const QString& extension)
     return extension == u"mp4" || extension == u"m4v" || extension == u"mov" || extension == u"webm";
 }
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
 // A destination as the Markdown of a picture line writes it, read back; none
 // when it is no valid address or is written in a form the line patterns do
 // not read (in angle brackets, with character references).
@@ -145,11 +143,7 @@ QString EditorBlock::cleanAltText(const QString& text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isLineTerminator(text[i].unicode()))
             continue;
-        QStringView piece = QStringView(text).sliced(start, i - start);
-        while (!piece.isEmpty() && isSpaceOrTab(piece.front()))
-            piece = piece.sliced(1);
-        while (!piece.isEmpty() && isSpaceOrTab(piece.back()))
-            piece.chop(1);
+        const QStringView piece = MarkdownBlockPreserver::trimmedSpacesAndTabs(QStringView(text).sliced(start, i - start));
         if (!piece.isEmpty())
             pieces.append(piece.toString());
         start = i + 1;

@@ -17,17 +17,6 @@ namespace {
 
 using Kind = PresentationIntent::Kind;
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-QStringView trimmedSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && isSpaceOrTab(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isSpaceOrTab(text.back()))
-        text.chop(1);
-    return text;
-}
-
 // A list marker at the start of `text` followed by spaces or tabs: its length.
 qsizetype listMarkerLength(QStringView text)
 {
@@ -137,6 +126,15 @@ bool FenceTracker::opens(QStringView content)
 void FenceTracker::close()
 {
     m_length = 0;
+}
+
+QStringView trimmedSpacesAndTabs(QStringView text)
+{
+    while (!text.isEmpty() && isSpaceOrTab(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isSpaceOrTab(text.back()))
+        text.chop(1);
+    return text;
 }
 
 bool isBlank(QStringView line)

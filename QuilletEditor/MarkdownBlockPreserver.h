@@ -66,6 +66,8 @@ std::vector<Segment> dropEmptySegments(std::vector<Segment> segments);
 
 // Whether a line is empty after white space and line breaks are removed.
 bool isBlank(QStringView line);
+inline bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+QStringView trimmedSpacesAndTabs(QStringView text);
 
 // The line that closes front matter opened on the first line, or -1.
 qsizetype frontMatterEnd(const QList<QStringView>& lines);
