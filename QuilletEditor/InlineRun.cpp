@@ -508,10 +508,18 @@ std::vector<InlineRun> InlineRun::mergeRuns(const std::vector<InlineRun>& runs)
 
 QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
 {
+    // A "$" of the text may pair with any other written on the line, those in
+    // link destinations and titles too.
     qsizetype dollars = 0;
-    for (const InlineRun& run : runs)
+    const auto count = [&](const std::optional<QString>& text) { dollars += text ? text->count(u'$') : 0; };
+    for (const InlineRun& run : runs) {
         if (!run.imageURL)
             dollars += run.text.count(u'$');
+        count(run.link);
+        count(run.linkTitle);
+        count(run.imageURL);
+        count(run.imageTitle);
+    }
     QString out = Writer(dollars > 1, false).write(runs);
     while (out.endsWith(lineSeparator))
         out.chop(1);
