@@ -663,8 +663,11 @@ QString escapeLinkDestination(const QString& destination)
     QString result;
     for (qsizetype i = 0; i < destination.size(); ++i) {
         const QChar c = destination[i];
-        // A backtick would open a code span across the link.
-        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`'
+        // A backtick would open a code span across the link, and a delimiter
+        // of emphasis or strikethrough could close one opened before it.
+        const bool delimiter = c == u'*' || c == u'~'
+            || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
+        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`' || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
         if (escaped)

@@ -126,6 +126,7 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
         // A "$" written into the destination would pair with one of the text.
         {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/$) and a\\$b"},
+        {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
     };
     for (const Case& c : cases)
         expectCanonical(c);

@@ -165,6 +165,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
         {{linkRun(u"x"_qs, u"a)b"_qs)}, u"[x](<a)b>)"},
+        // Delimiters in a destination could close emphasis opened before the link.
+        {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
         {{run(u"a"_qs, strong), picture}, u"**a**![d](p.png)"},
         {{linkedPicture}, u"[![d](p.png)](http://l.example/)"},
         {{run(u"a\u2028b\u2028"_qs)}, u"a\\\nb"},
