@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <vector>
 
 using namespace verrin;
 
@@ -54,6 +56,27 @@ double milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// The processor time of this thread: on a shared machine it counts the work
+// done, where the wall clock also counts the waits for a processor.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile99(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
 void BM_CanonicalMarkdown(benchmark::State& state)
 {
     const QString& text = page();
@@ -81,19 +104,26 @@ void BM_CmarkCommonmark(benchmark::State& state)
 }
 BENCHMARK(BM_CmarkCommonmark)->Unit(benchmark::kMillisecond);
 
-// Both in one loop; "ratio" is the canonical form's time over cmark's.
+// Both in one loop; "ratio" is the canonical form's time over cmark's, by the
+// wall clock and by this thread's processor time ("cpu_").
 void BM_CanonicalOverCmarkRatio(benchmark::State& state)
 {
     const QString& text = page();
     const QByteArray bytes = text.toUtf8();
     Clock::duration canonical{};
     Clock::duration cmark{};
+    double canonicalCpu = 0;
+    double cmarkCpu = 0;
     for (auto _ : state) {
+        const double cpuStart = threadMilliseconds();
         const auto start = Clock::now();
         benchmark::DoNotOptimize(EditorBlock::canonicalMarkdownUncached(text));
         const auto middle = Clock::now();
+        const double cpuMiddle = threadMilliseconds();
         renderWithCmark(bytes);
         const auto end = Clock::now();
+        canonicalCpu += cpuMiddle - cpuStart;
+        cmarkCpu += threadMilliseconds() - cpuMiddle;
         canonical += middle - start;
         cmark += end - middle;
     }
@@ -101,6 +131,9 @@ void BM_CanonicalOverCmarkRatio(benchmark::State& state)
     state.counters["canonical_ms"] = milliseconds(canonical) / iterations;
     state.counters["cmark_ms"] = milliseconds(cmark) / iterations;
     state.counters["ratio"] = double(canonical.count()) / double(std::max<Clock::rep>(1, cmark.count()));
+    state.counters["cpu_canonical_ms"] = canonicalCpu / iterations;
+    state.counters["cpu_cmark_ms"] = cmarkCpu / iterations;
+    state.counters["cpu_ratio"] = canonicalCpu / std::max(cmarkCpu, 1e-6);
 }
 BENCHMARK(BM_CanonicalOverCmarkRatio)->Unit(benchmark::kMillisecond);
 
@@ -122,19 +155,23 @@ void BM_Keystroke(benchmark::State& state)
     // After a word of a paragraph in the middle.
     qsizetype caret = storage.string().indexOf(u" words and"_qs, storage.length() / 2);
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
+        const double cpuStart = threadMilliseconds();
         const auto start = Clock::now();
         storage.replaceCharacters({caret++, 0}, u"x"_qs);
         blocks[edited] = EditorBlock::text(StorageSerializer::serializeStorage(storage));
         const QString output = EditorBlock::joinBlocks(blocks);
         benchmark::DoNotOptimize(preserving.preserveSource(output));
         const double elapsed = milliseconds(Clock::now() - start);
+        cpuTimes.push_back(threadMilliseconds() - cpuStart);
         times.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000);
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["median_ms"] = median(times);
+    state.counters["p99_ms"] = percentile99(times);
+    state.counters["cpu_median_ms"] = median(cpuTimes);
+    state.counters["cpu_p99_ms"] = percentile99(cpuTimes);
 }
 BENCHMARK(BM_Keystroke)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
