@@ -681,7 +681,9 @@ QString linkTitleSuffix(const std::optional<QString>& title)
 {
     if (!title)
         return {};
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`")) + u'"';
+    // Delimiters of emphasis and strikethrough in the title could pair with
+    // those of the text around the link.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~")) + u'"';
 }
 
 QString escapeLineStart(const QString& line, bool continuation)
