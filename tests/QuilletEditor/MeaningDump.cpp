@@ -89,7 +89,7 @@ private:
 
     void visit(const Inline& node)
     {
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Inline::Text>)
@@ -116,8 +116,7 @@ private:
                           + quoted(x.title.value_or(QString())) + u'|' + quoted(x.alt));
                 else if constexpr (std::is_same_v<T, Inline::Math>)
                     token(QStringLiteral("math[") + style() + u']' + (x.display ? QStringLiteral("$$") : QStringLiteral("$")) + quoted(x.tex));
-            },
-            node.value());
+            });
     }
 };
 
@@ -137,7 +136,7 @@ void line(QStringList& lines, int depth, const QString& text)
 
 void dumpBlock(const Block& block, int depth, QStringList& lines)
 {
-    std::visit(
+    block.visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Block::Heading>) {
@@ -178,8 +177,7 @@ void dumpBlock(const Block& block, int depth, QStringList& lines)
                     line(lines, depth + 1, cells.join(QStringLiteral(" | ")));
                 }
             }
-        },
-        block.value());
+        });
 }
 
 void dumpBlocks(const Blocks& blocks, int depth, QStringList& lines)
