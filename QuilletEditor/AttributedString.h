@@ -1,0 +1,118 @@
+#pragma once
+
+// UTF-16 text with attribute runs: the editor's attributed text, both the
+// value that parsing Markdown gives and the text storage of a text block.
+// Runs are kept maximal: two neighbouring runs never have equal attributes.
+// Positions and lengths are UTF-16 offsets.
+
+#include "QuilletEditor/TextAttributes.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace verrin {
+
+struct TextRange {
+    qsizetype location = 0;
+    qsizetype length = 0;
+
+    qsizetype end() const { return location + length; }
+    bool operator==(const TextRange&) const = default;
+};
+
+class AttributedString {
+public:
+    struct Run {
+        TextRange range;
+        TextAttributes attributes;
+    };
+
+    AttributedString() = default;
+    explicit AttributedString(const QString& text, const TextAttributes& attributes = {});
+
+    const QString& string() const { return m_text; }
+    qsizetype length() const { return m_text.size(); }
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    // In text order, covering the whole text.
+    const std::vector<Run>& runs() const { return m_runs; }
+    // The index in runs() of the run that holds `index`.
+    std::size_t runIndexAt(qsizetype index) const;
+    // Calls `visit(attributes, range)` for each run inside `range`, cut to it.
+    template <class Visit> void forEachRun(TextRange range, Visit&& visit) const
+    {
+        if (range.length <= 0)
+            return;
+        for (std::size_t i = runIndexAt(range.location); i < m_runs.size(); ++i) {
+            const Run& run = m_runs[i];
+            if (run.range.location >= range.end())
+                break;
+            const qsizetype start = std::max(run.range.location, range.location);
+            const qsizetype end = std::min(run.range.end(), range.end());
+            visit(run.attributes, TextRange{start, end - start});
+        }
+    }
+
+    // The attributes at `index` (which must be inside the text), and the run
+    // that holds them.
+    const TextAttributes& attributesAt(qsizetype index, TextRange* effectiveRange = nullptr) const;
+    // The value of one key at `index`, and the longest range around it over
+    // which that key has the same value (absent counts as a value).
+    QVariant attribute(const AttributeKey& key, qsizetype index, TextRange* longestRange = nullptr) const;
+
+    void append(const QString& text, const TextAttributes& attributes);
+    void append(const AttributedString& other);
+
+    // New characters take the attributes of the first replaced character,
+    // else those of the character before, else those of the character after.
+    void replaceCharacters(TextRange range, const QString& text);
+    void replaceCharacters(TextRange range, const AttributedString& text);
+    void deleteCharacters(TextRange range);
+
+    void setAttributes(const TextAttributes& attributes, TextRange range);
+    void addAttribute(const AttributeKey& key, const QVariant& value, TextRange range);
+    void addAttributes(const TextAttributes& attributes, TextRange range);
+    void removeAttribute(const AttributeKey& key, TextRange range);
+
+    AttributedString substring(TextRange range) const;
+
+    // Calls `visit(value, range)` for each longest range inside `range` over
+    // which `key` has one value, absent included, in text order.
+    template <class Visit> void enumerateAttribute(const AttributeKey& key, TextRange range, Visit&& visit) const
+    {
+        // Runs outside the range are never looked at: a line's ranges cost
+        // what the line holds, not what its neighbours do.
+        std::optional<QVariant> value;
+        TextRange pending;
+        forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+            QVariant current = attributes.value(key);
+            if (value && *value == current) {
+                pending.length += run.length;
+                return;
+            }
+            if (value)
+                visit(*value, pending);
+            value = std::move(current);
+            pending = run;
+        });
+        if (value)
+            visit(*value, pending);
+    }
+
+    bool operator==(const AttributedString& other) const;
+
+private:
+    // Makes a run start at `position` and returns its index (runs.size() at the end).
+    std::size_t splitAt(qsizetype position);
+    // Joins equal neighbours around and inside the changed runs [first, last).
+    void coalesce(std::size_t first, std::size_t last);
+    template <class Change> void changeAttributes(TextRange range, Change&& change);
+    TextRange clamped(TextRange range) const;
+
+    QString m_text;
+    std::vector<Run> m_runs;
+};
+
+}  // namespace verrin

@@ -1,0 +1,807 @@
+#include "QuilletEditor/InlineRun.h"
+
+#include "QuilletEditor/MarkdownBlockPreserver.h"
+
+#include "base/UnicodeText.h"
+
+#include <QRegularExpression>
+
+namespace verrin {
+
+namespace {
+
+const QChar lineSeparator(0x2028);
+
+bool isInlineWhiteSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == lineSeparator;
+}
+
+bool isAllInlineWhiteSpace(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), isInlineWhiteSpace);
+}
+
+bool isLetterOrNumber(QStringView text, qsizetype index)
+{
+    if (index < 0 || index >= text.size())
+        return false;
+    // The scalar the code unit belongs to.
+    if (text[index].isLowSurrogate() && index > 0)
+        --index;
+    const char32_t scalar = scalarAt(text, index);
+    return isAlphabetic(scalar) || hasNumericType(scalar);
+}
+
+// Whether `text` holds a character reference ("&copy;", "&#169;", "&#xA9;")
+// starting at `index`, which the parser would decode.
+bool startsCharacterReference(QStringView text, qsizetype index)
+{
+    qsizetype i = index + 1;
+    const auto digitsWhile = [&](auto accept, qsizetype most) {
+        const qsizetype start = i;
+        while (i < text.size() && i - start < most && accept(text[i].unicode()))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == u'#') {
+        ++i;
+        if (i < text.size() && (text[i] == u'x' || text[i] == u'X')) {
+            ++i;
+            if (digitsWhile([](char16_t c) { return isASCIIHexDigit(c); }, 6) == 0)
+                return false;
+        } else if (digitsWhile([](char16_t c) { return isASCIIDigit(c); }, 7) == 0) {
+            return false;
+        }
+    } else {
+        if (i >= text.size() || !isASCIIAlpha(text[i].unicode()))
+            return false;
+        digitsWhile([](char16_t c) { return isASCIIAlpha(c) || isASCIIDigit(c); }, 48);
+    }
+    return i < text.size() && text[i] == u';';
+}
+
+// Backslashes before the characters of `special`, and before an "&" that
+// would start a character reference.
+QString escapedWith(const QString& text, QStringView special)
+{
+    QString result;
+    result.reserve(text.size() + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (special.contains(c) || (c == u'&' && startsCharacterReference(text, i)))
+            result += u'\\';
+        result += c;
+    }
+    return result;
+}
+
+bool isEmailCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isASCIIAlpha(u) || isASCIIDigit(u) || u == u'.' || u == u'_' || u == u'+' || u == u'-';
+}
+
+// Whether the character at `index` is the one that would make the parser
+// read plain text as an address of its own (it links "user@host",
+// "http://...", "https://...", "ftp://..." and "www." by themselves).
+bool startsAutolink(QStringView text, qsizetype index)
+{
+    const QChar c = text[index];
+    if (c == u'@')
+        return index > 0 && isEmailCharacter(text[index - 1]) && index + 1 < text.size()
+            && (isASCIIAlpha(text[index + 1].unicode()) || isASCIIDigit(text[index + 1].unicode()));
+    if (c == u':') {
+        if (!text.sliced(index).startsWith(u"://"))
+            return false;
+        const QStringView before = text.first(index);
+        return before.endsWith(u"http", Qt::CaseInsensitive) || before.endsWith(u"https", Qt::CaseInsensitive)
+            || before.endsWith(u"ftp", Qt::CaseInsensitive);
+    }
+    if (c == u'.')
+        return index >= 3 && text.sliced(index - 3, 3).compare(u"www", Qt::CaseInsensitive) == 0
+            && (index == 3 || !isASCIIAlpha(text[index - 4].unicode()));
+    return false;
+}
+
+// An address that "<...>" makes an e-mail link of, as CommonMark has it.
+const QRegularExpression& emailAutolinkPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$)"));
+    return pattern;
+}
+
+bool isASCIIPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'@') || (u >= u'[' && u <= u'`') || (u >= u'{' && u <= u'~');
+}
+
+// Emphasis delimiters are written in two steps: the runs become text pieces
+// and delimiter tokens, then each delimiter pair gets its characters ("*" or
+// "_", "**" or "__") such that the parser reads it as written: an opener must
+// be able to open where it stands, a closer to close, and a closer never
+// touches an opener of the same character (the two would fuse into one run).
+// A pair that no character serves is written as HTML tags, which the browser
+// reads as emphasis too.
+class Writer {
+public:
+    Writer(bool dollars, bool linkText) : m_dollars(dollars), m_linkText(linkText) {}
+
+    QString write(const std::vector<InlineRun>& runs)
+    {
+        const std::vector<InlineRun> merged = InlineRun::mergeRuns(runs);
+        for (std::size_t i = 0; i < merged.size();) {
+            const InlineRun& run = merged[i];
+            if (run.link) {
+                i = writeLink(merged, i);
+                continue;
+            }
+            if (run.imageURL) {
+                closeDelimiters(0);
+                appendText(picture(run));
+            } else if (!(run.flags & InlineIntent::code) && !run.isVerbatim() && isAllInlineWhiteSpace(run.text)
+                       && !m_stack.contains(Delimiter::strikethrough)) {
+                // White space between two spans of the same emphasis stays inside
+                // it; struck-through white space would show, so strikethrough closes.
+                appendText(run.text);
+            } else {
+                const QString piece = run.isVerbatim() ? run.text
+                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
+                                                        : escape(run.text);
+                writePiece(piece, run.flags);
+            }
+            ++i;
+        }
+        closeDelimiters(0);
+        return resolve();
+    }
+
+private:
+    enum class Delimiter { strikethrough, strong, emphasis };
+    struct Token {
+        enum class Type { text, open, close };
+        Type type = Type::text;
+        QString text;
+        Delimiter delimiter = Delimiter::emphasis;
+        std::size_t pair = 0;
+        // A link whose destination the parser may also scan as a bare
+        // address: next to a delimiter that scan swallows the delimiter, so
+        // there the link is written with its destination in angle brackets.
+        QString guarded;
+    };
+    enum class Mark { asterisk, underscore, tag };
+
+    std::vector<Token> m_tokens;
+    QList<Delimiter> m_stack;
+    std::vector<std::size_t> m_openPairs;  // beside m_stack: the pair of each open delimiter
+    std::size_t m_pairs = 0;
+    bool m_dollars = false;
+    bool m_linkText = false;
+
+    static QList<Delimiter> delimitersOf(qint64 flags)
+    {
+        QList<Delimiter> delimiters;
+        if (flags & InlineIntent::strikethrough)
+            delimiters.append(Delimiter::strikethrough);
+        if (flags & InlineIntent::stronglyEmphasized)
+            delimiters.append(Delimiter::strong);
+        if (flags & InlineIntent::emphasized)
+            delimiters.append(Delimiter::emphasis);
+        return delimiters;
+    }
+
+    void appendText(const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (!m_tokens.empty() && m_tokens.back().type == Token::Type::text && m_tokens.back().guarded.isEmpty())
+            m_tokens.back().text += text;
+        else
+            m_tokens.push_back(Token{Token::Type::text, text, Delimiter::emphasis, 0, {}});
+    }
+
+    QString escape(const QString& text) const
+    {
+        QString escaped = InlineRun::escapeText(text, m_dollars,
+                                                m_linkText ? InlineRun::Context::linkText : InlineRun::Context::text);
+        if (m_linkText)
+            escaped.replace(u']', QStringLiteral("\\]"));
+        return escaped;
+    }
+
+    static QString picture(const InlineRun& run)
+    {
+        QString alt = InlineRun::escapeText(run.text, run.text.count(u'$') > 1, InlineRun::Context::linkText);
+        alt.replace(u']', QStringLiteral("\\]"));
+        return QStringLiteral("![") + alt + QStringLiteral("](") + escapeLinkDestination(*run.imageURL)
+            + linkTitleSuffix(run.imageTitle) + u')';
+    }
+
+    // A link whose text is its own address is written as the parser links
+    // such text: "<http://...>", "<user@host>".
+    static std::optional<QString> autolinkOf(const std::vector<InlineRun>& inner, const InlineRun& head)
+    {
+        if (inner.size() != 1 || inner.front().flags != 0 || inner.front().imageURL || head.linkTitle)
+            return std::nullopt;
+        const QString& text = inner.front().text;
+        const QString& destination = *head.link;
+        const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() <= 0x20 || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
+        });
+        if (!plain)
+            return std::nullopt;
+        const auto hasScheme = [](const QString& address) {
+            return address.startsWith(u"http://", Qt::CaseInsensitive) || address.startsWith(u"https://", Qt::CaseInsensitive)
+                || address.startsWith(u"ftp://", Qt::CaseInsensitive);
+        };
+        if (text == destination && hasScheme(text))
+            return u'<' + text + u'>';
+        if (QStringLiteral("mailto:") + text == destination && emailAutolinkPattern().match(text).hasMatch())
+            return u'<' + text + u'>';
+        return std::nullopt;
+    }
+
+    // The runs from `first` on that share its link, written as one link whose
+    // text holds them; returns the index after them.
+    std::size_t writeLink(const std::vector<InlineRun>& runs, std::size_t first)
+    {
+        const InlineRun& head = runs[first];
+        std::size_t end = first;
+        qint64 common = ~qint64(0);
+        bool anyText = false;
+        while (end < runs.size() && runs[end].link == head.link && runs[end].linkTitle == head.linkTitle) {
+            if (!runs[end].imageURL) {
+                common &= runs[end].flags;
+                anyText = true;
+            }
+            ++end;
+        }
+        // Emphasis that covers the whole link text is written around the link.
+        common = anyText ? common & (InlineIntent::emphasized | InlineIntent::stronglyEmphasized
+                                     | InlineIntent::strikethrough)
+                         : 0;
+        std::vector<InlineRun> inner(runs.begin() + std::ptrdiff_t(first), runs.begin() + std::ptrdiff_t(end));
+        for (InlineRun& run : inner) {
+            run.link.reset();
+            run.linkTitle.reset();
+            if (!run.imageURL)
+                run.flags &= ~common;
+        }
+        if (const std::optional<QString> autolink = autolinkOf(inner, head)) {
+            writePiece(*autolink, common);
+            return end;
+        }
+        Writer text(m_dollars, true);
+        const QString label = u'[' + text.write(inner) + QStringLiteral("](");
+        const QString destination = escapeLinkDestination(*head.link);
+        const QString tail = linkTitleSuffix(head.linkTitle) + u')';
+        const bool scannable = !destination.startsWith(u'<')
+            && (destination.contains(u"://") || destination.contains(u"www.", Qt::CaseInsensitive) || destination.contains(u'@'));
+        writePiece(label + destination + tail, common, scannable ? label + u'<' + destination + u'>' + tail : QString());
+        return end;
+    }
+
+    void writePiece(QString piece, qint64 flags, const QString& guarded = {})
+    {
+        const QList<Delimiter> wanted = delimitersOf(flags);
+        qsizetype common = 0;
+        while (common < m_stack.size() && common < wanted.size() && m_stack[common] == wanted[common])
+            ++common;
+        if (m_stack.size() > common)
+            closeDelimiters(common);
+        if (wanted.size() > common) {
+            // Opening delimiters stand right before text, never before a space.
+            qsizetype spaces = 0;
+            while (spaces < piece.size() && isInlineWhiteSpace(piece[spaces]))
+                ++spaces;
+            appendText(piece.first(spaces));
+            piece.remove(0, spaces);
+            for (qsizetype i = common; i < wanted.size(); ++i) {
+                m_tokens.push_back(Token{Token::Type::open, {}, wanted[i], m_pairs, {}});
+                m_stack.append(wanted[i]);
+                m_openPairs.push_back(m_pairs++);
+            }
+        }
+        if (guarded.isEmpty())
+            appendText(piece);
+        else
+            m_tokens.push_back(Token{Token::Type::text, piece, Delimiter::emphasis, 0, guarded});
+    }
+
+    // Closing delimiters stand right after text, never after a space.
+    void closeDelimiters(qsizetype depth)
+    {
+        if (m_stack.size() <= depth)
+            return;
+        QString trailing;
+        while (!m_tokens.empty() && m_tokens.back().type == Token::Type::text) {
+            QString& text = m_tokens.back().text;
+            qsizetype spaces = 0;
+            while (spaces < text.size() && isInlineWhiteSpace(text[text.size() - 1 - spaces]))
+                ++spaces;
+            trailing.prepend(text.last(spaces));
+            text.chop(spaces);
+            if (!text.isEmpty())
+                break;
+            m_tokens.pop_back();
+        }
+        while (m_stack.size() > depth) {
+            m_tokens.push_back(Token{Token::Type::close, {}, m_stack.takeLast(), m_openPairs.back(), {}});
+            m_openPairs.pop_back();
+        }
+        appendText(trailing);
+    }
+
+    // ---- Choosing the delimiters' characters ---------------------------------
+
+    static QString markText(Delimiter delimiter, Mark mark, bool opening)
+    {
+        if (delimiter == Delimiter::strikethrough)
+            return QStringLiteral("~~");
+        if (mark == Mark::tag) {
+            const QString name = delimiter == Delimiter::strong ? QStringLiteral("strong") : QStringLiteral("em");
+            return (opening ? QStringLiteral("<") : QStringLiteral("</")) + name + u'>';
+        }
+        const QChar c = mark == Mark::underscore ? u'_' : u'*';
+        return QString(delimiter == Delimiter::strong ? 2 : 1, c);
+    }
+
+    QChar markCharacter(const Token& token, const std::vector<Mark>& marks) const
+    {
+        if (token.delimiter == Delimiter::strikethrough)
+            return u'~';
+        const Mark mark = marks[token.pair];
+        return mark == Mark::tag ? u'>' : mark == Mark::underscore ? u'_' : u'*';
+    }
+
+    static bool isPunctuation(char32_t c)
+    {
+        if (c < 0x80)
+            return isASCIIPunctuation(QChar(char16_t(c)));
+        return QChar::isPunct(c);  // as the parser counts: Unicode punctuation, not symbols
+    }
+
+    // The character before token `index` (none is white space).
+    char32_t characterBefore(std::size_t index, const std::vector<Mark>& marks) const
+    {
+        if (index == 0)
+            return U' ';
+        const Token& token = m_tokens[index - 1];
+        if (token.type != Token::Type::text)
+            return markCharacter(token, marks).unicode();
+        const QString& text = token.text;
+        if (text.isEmpty())
+            return U' ';
+        qsizetype at = text.size() - 1;
+        if (text[at].isLowSurrogate() && at > 0)
+            --at;
+        return scalarAt(text, at);
+    }
+
+    char32_t characterAfter(std::size_t index, const std::vector<Mark>& marks) const
+    {
+        if (index + 1 >= m_tokens.size())
+            return U' ';
+        const Token& token = m_tokens[index + 1];
+        if (token.type != Token::Type::text)
+            return markCharacter(token, marks).unicode();
+        return token.text.isEmpty() ? U' ' : scalarAt(token.text, 0);
+    }
+
+    static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 0x2028 || isWhiteSpace(c); }
+
+    // Whether the delimiter token at `index` is read as written.
+    bool readsAsWritten(std::size_t index, const std::vector<Mark>& marks) const
+    {
+        const Token& token = m_tokens[index];
+        if (token.delimiter != Delimiter::strikethrough && marks[token.pair] == Mark::tag)
+            return true;
+        const QChar mark = markCharacter(token, marks);
+        // The run of delimiters of this character that the token belongs to.
+        std::size_t first = index;
+        while (first > 0 && m_tokens[first - 1].type != Token::Type::text
+               && markCharacter(m_tokens[first - 1], marks) == mark)
+            --first;
+        std::size_t last = index;
+        while (last + 1 < m_tokens.size() && m_tokens[last + 1].type != Token::Type::text
+               && markCharacter(m_tokens[last + 1], marks) == mark)
+            ++last;
+        for (std::size_t i = first; i < last; ++i)
+            if (m_tokens[i].type == Token::Type::close && m_tokens[i + 1].type == Token::Type::open)
+                return false;
+        const char32_t before = characterBefore(first, marks);
+        const char32_t after = characterAfter(last, marks);
+        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
+        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
+        if (token.type == Token::Type::open)
+            return mark == u'_' ? leftFlanking && (!rightFlanking || isPunctuation(before)) : leftFlanking;
+        return mark == u'_' ? rightFlanking && (!leftFlanking || isPunctuation(after)) : rightFlanking;
+    }
+
+    bool pairReadsAsWritten(std::size_t pair, const std::vector<Mark>& marks) const
+    {
+        for (std::size_t i = 0; i < m_tokens.size(); ++i)
+            if (m_tokens[i].type != Token::Type::text && m_tokens[i].pair == pair && !readsAsWritten(i, marks))
+                return false;
+        return true;
+    }
+
+    // Whether a delimiter ("*", "_", "~", "$") stands between token `index`
+    // and the next white space.
+    bool delimiterFollows(std::size_t index) const
+    {
+        for (std::size_t i = index + 1; i < m_tokens.size(); ++i) {
+            if (m_tokens[i].type != Token::Type::text)
+                return true;
+            for (QChar c : m_tokens[i].text) {
+                if (isInlineWhiteSpace(c))
+                    return false;
+                if (c == u'*' || c == u'_' || c == u'~' || c == u'$')
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    QString resolve() const
+    {
+        std::vector<Mark> marks(m_pairs, Mark::asterisk);
+        const auto allRead = [&] {
+            for (std::size_t pair = 0; pair < m_pairs; ++pair)
+                if (!pairReadsAsWritten(pair, marks))
+                    return false;
+            return true;
+        };
+        // A later pair's choice can spoil an earlier one (by fusing with it):
+        // a second pass mends that, with tags at the latest.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t pair = 0; pair < m_pairs; ++pair) {
+                if (marks[pair] == Mark::tag || pairReadsAsWritten(pair, marks))
+                    continue;
+                marks[pair] = pass == 0 && marks[pair] == Mark::asterisk ? Mark::underscore : Mark::tag;
+                if (pass == 0 && !pairReadsAsWritten(pair, marks))
+                    marks[pair] = Mark::tag;
+            }
+        }
+        // Asterisks wherever they serve, so that writing the text again
+        // (where tags are text) chooses the same.
+        for (std::size_t pair = 0; pair < m_pairs; ++pair) {
+            if (marks[pair] != Mark::underscore)
+                continue;
+            marks[pair] = Mark::asterisk;
+            if (!allRead())
+                marks[pair] = Mark::underscore;
+        }
+        QString out;
+        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
+            const Token& token = m_tokens[i];
+            if (token.type == Token::Type::text) {
+                out += !token.guarded.isEmpty() && delimiterFollows(i) ? token.guarded : token.text;
+            } else
+                out += markText(token.delimiter, marks[token.pair], token.type == Token::Type::open);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+bool InlineRun::sameFormatting(const InlineRun& a, const InlineRun& b)
+{
+    return a.flags == b.flags && a.link == b.link && a.linkTitle == b.linkTitle && a.imageURL == b.imageURL
+        && a.imageTitle == b.imageTitle && a.rawMarkdownBlock == b.rawMarkdownBlock && !a.imageURL;
+}
+
+std::vector<InlineRun> InlineRun::mergeRuns(const std::vector<InlineRun>& runs)
+{
+    std::vector<InlineRun> merged;
+    for (const InlineRun& run : runs) {
+        if (!merged.empty() && sameFormatting(merged.back(), run))
+            merged.back().text += run.text;
+        else
+            merged.push_back(run);
+    }
+    return merged;
+}
+
+QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
+{
+    // A "$" of the text may pair with any other written on the line, those in
+    // link destinations and titles too.
+    qsizetype dollars = 0;
+    const auto count = [&](const std::optional<QString>& text) { dollars += text ? text->count(u'$') : 0; };
+    for (const InlineRun& run : runs) {
+        if (!run.imageURL)
+            dollars += run.text.count(u'$');
+        count(run.link);
+        count(run.linkTitle);
+        count(run.imageURL);
+        count(run.imageTitle);
+    }
+    QString out = Writer(dollars > 1, false).write(runs);
+    while (out.endsWith(lineSeparator))
+        out.chop(1);
+    out.replace(lineSeparator, QStringLiteral("\\\n"));
+    return out;
+}
+
+QStringList InlineRun::openingDelimiters(qint64 flags)
+{
+    QStringList delimiters;
+    if (flags & InlineIntent::strikethrough)
+        delimiters.append(QStringLiteral("~~"));
+    if (flags & InlineIntent::stronglyEmphasized)
+        delimiters.append(QStringLiteral("**"));
+    if (flags & InlineIntent::emphasized)
+        delimiters.append(QStringLiteral("*"));
+    return delimiters;
+}
+
+QString InlineRun::codeSpan(const QString& text)
+{
+    std::set<qsizetype> runLengths;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u'`') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u'`')
+            ++end;
+        runLengths.insert(end - i);
+        i = end;
+    }
+    qsizetype fence = 1;
+    while (runLengths.count(fence))
+        ++fence;
+    QString body = text;
+    body.replace(lineSeparator, u' ').replace(u'\n', u' ');
+    // The parser strips one space at each end when both ends have one, and a
+    // backtick at an end would join the fence.
+    const bool allSpaces = std::all_of(body.begin(), body.end(), [](QChar c) { return c == u' '; });
+    const bool pad = body.startsWith(u'`') || body.endsWith(u'`')
+        || (!allSpaces && body.startsWith(u' ') && body.endsWith(u' '));
+    const QString ticks(fence, u'`');
+    const QString space = pad ? QStringLiteral(" ") : QString();
+    return ticks + space + body + space + ticks;
+}
+
+std::set<qsizetype> InlineRun::wikiLinkOpenings(QStringView text)
+{
+    std::set<qsizetype> protectedPositions;
+    qsizetype p = 0;
+    while (p + 2 < text.size()) {
+        if (text[p] != u'[' || text[p + 1] != u'[') {
+            ++p;
+            continue;
+        }
+        qsizetype q = p + 2;
+        while (q < text.size() && text[q] != u'[' && text[q] != u']' && text[q] != u'\n' && text[q] != lineSeparator)
+            ++q;
+        if (q < text.size() && q > p + 2 && q + 1 < text.size() && text[q] == u']' && text[q + 1] == u']'
+            && (q + 2 == text.size() || (text[q + 2] != u'(' && text[q + 2] != u'[' && text[q + 2] != u':'))) {
+            protectedPositions.insert(p);
+            protectedPositions.insert(p + 1);
+            p = q + 2;
+        } else {
+            ++p;
+        }
+    }
+    return protectedPositions;
+}
+
+QString InlineRun::escapeText(const QString& text, bool dollars, Context context)
+{
+    const std::set<qsizetype> protectedPositions = context == Context::text && text.contains(u"[[")
+        ? wikiLinkOpenings(text)
+        : std::set<qsizetype>();
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (protectedPositions.count(i)) {
+            result += c;
+            continue;
+        }
+        // A backtick as a reference: a backslash would not stop it from
+        // closing a code span that a backtick before it opens.
+        if (c == u'`') {
+            result += QStringLiteral("&#96;");
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\\':
+        case u'*':
+        case u'[':
+        case u'<':
+        case u'~':
+            result += u'\\';
+            break;
+        case u'$':
+            if (dollars)
+                result += u'\\';
+            break;
+        case u'_':
+            if (!(isLetterOrNumber(text, i - 1) && isLetterOrNumber(text, i + 1)))
+                result += u'\\';
+            break;
+        case u'&':
+            if (startsCharacterReference(text, i))
+                result += u'\\';
+            break;
+        case u'@':
+        case u':':
+        case u'.':
+            if (startsAutolink(text, i))
+                result += u'\\';
+            break;
+        default:
+            break;
+        }
+        result += c;
+    }
+    return result;
+}
+
+QString escapeLinkDestination(const QString& destination)
+{
+    // Parentheses stay as they are where they pair up: a backslash before one
+    // would read as a TeX delimiter to the browser.
+    qsizetype depth = 0;
+    bool balanced = true;
+    for (QChar c : destination) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            balanced = false;
+    }
+    balanced = balanced && depth == 0;
+    const bool pointy = destination.isEmpty() || destination.startsWith(u'<') || !balanced
+        || std::any_of(destination.begin(), destination.end(), [](QChar c) { return c.unicode() <= 0x20; });
+    QString result;
+    for (qsizetype i = 0; i < destination.size(); ++i) {
+        const QChar c = destination[i];
+        // A backtick would open a code span across the link, and a delimiter
+        // of emphasis or strikethrough could close one opened before it.
+        const bool delimiter = c == u'*' || c == u'~'
+            || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
+        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`' || delimiter
+            || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
+            || (c == u'&' && startsCharacterReference(destination, i));
+        if (escaped)
+            result += u'\\';
+        result += c;
+    }
+    return pointy ? u'<' + result + u'>' : result;
+}
+
+QString linkTitleSuffix(const std::optional<QString>& title)
+{
+    if (!title)
+        return {};
+    // Delimiters of emphasis and strikethrough in the title could pair with
+    // those of the text around the link.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~")) + u'"';
+}
+
+QString escapeLineStart(const QString& line, bool continuation)
+{
+    if (line.isEmpty())
+        return line;
+    const QChar first = line[0];
+    if (first == u'#') {
+        qsizetype run = 0;
+        while (run < line.size() && line[run] == u'#')
+            ++run;
+        if (run <= 6 && (run == line.size() || line[run] == u' ' || line[run] == u'\t'))
+            return u'\\' + line;
+        return line;
+    }
+    if (first == u'>')
+        return u'\\' + line;
+    if ((first == u'-' || first == u'+') && (line.size() == 1 || line[1] == u' ' || line[1] == u'\t'))
+        return u'\\' + line;  // a list item
+    if (first == u'-' || first == u'=') {
+        const QStringView body = QStringView(line).trimmed();
+        const bool marks = std::all_of(body.begin(), body.end(), [&](QChar c) { return c == first; });
+        const bool rule = first == u'-' && body.count(u'-') >= 3
+            && std::all_of(body.begin(), body.end(), [](QChar c) { return c == u'-' || c == u' ' || c == u'\t'; });
+        // Three "-" make a rule; after a paragraph line, a line of "=" or "-"
+        // underlines it as a heading.
+        if (rule || (marks && continuation))
+            return u'\\' + line;
+        return line;
+    }
+    qsizetype digits = 0;
+    while (digits < line.size() && hasNumericType(scalarAt(line, digits)) && !line[digits].isSpace()) {
+        if (line[digits].isHighSurrogate())
+            ++digits;
+        ++digits;
+    }
+    if (digits > 0 && digits < line.size() && (line[digits] == u'.' || line[digits] == u')')
+        && (digits + 1 == line.size() || line[digits + 1] == u' ' || line[digits + 1] == u'\t'))
+        return line.first(digits) + u'\\' + line.sliced(digits);
+    return line;
+}
+
+namespace {
+
+// Pipes outside code spans, escaped.
+QString escapedPipes(const QString& line)
+{
+    QString result;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line[i] == u'\\' && i + 1 < line.size()) {
+            result += line.sliced(i, 2);
+            i += 2;
+            continue;
+        }
+        if (line[i] == u'`') {
+            qsizetype run = i;
+            while (run < line.size() && line[run] == u'`')
+                ++run;
+            const QString fence = line.sliced(i, run - i);
+            const qsizetype close = line.indexOf(fence, run);
+            const qsizetype end = close < 0 ? run : close + fence.size();
+            result += line.sliced(i, end - i);
+            i = end;
+            continue;
+        }
+        if (line[i] == u'|')
+            result += u'\\';
+        result += line[i++];
+    }
+    return result;
+}
+
+// White space at the ends of a line, which the parser would drop (or read as
+// a hard break), written as a character reference.
+QString keepingEndSpaces(QString line)
+{
+    const auto reference = [](QChar c) { return c == u'\t' ? QStringLiteral("&#9;") : QStringLiteral("&#32;"); };
+    if (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t')) {
+        const QChar last = line.back();
+        line.chop(1);
+        line += reference(last);
+    }
+    if (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
+        line = reference(line.front()) + line.sliced(1);
+    return line;
+}
+
+}  // namespace
+
+QStringList paragraphLines(const QString& markdown)
+{
+    // An empty line would end the paragraph.
+    QStringList lines = markdown.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        lines.append(QString());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i] = keepingEndSpaces(escapeLineStart(lines[i], i > 0));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (MarkdownBlockPreserver::startsTable(lines, i)) {
+            lines[i] = escapedPipes(lines[i]);
+            lines[i + 1] = escapedPipes(lines[i + 1]);
+        }
+    }
+    return lines;
+}
+
+QString unescapeMarkdown(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && isASCIIPunctuation(text[i + 1])) {
+            result += text[++i];
+            continue;
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+}  // namespace verrin

@@ -1,0 +1,134 @@
+// The canonical form of Markdown: blocks written in the editor's style,
+// raw blocks passed through untouched.
+
+#include "QStringPrinting.h"
+
+#include "QuilletEditor/EditorBlock.h"
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+struct Case {
+    const char16_t* markdown;
+    const char16_t* canonical;
+};
+
+void expectCanonical(const Case& c)
+{
+    const QString markdown = QString::fromUtf16(c.markdown);
+    const QString canonical = EditorBlock::canonicalMarkdown(markdown);
+    EXPECT_EQ(canonical, QString::fromUtf16(c.canonical)) << markdown.toStdString();
+    EXPECT_EQ(EditorBlock::canonicalMarkdown(canonical), canonical) << markdown.toStdString();
+}
+
+}  // namespace
+
+TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
+{
+    const Case cases[] = {
+        {u"````\n```\nx\n```\n````", u"````\n```\nx\n```\n````"},
+        {u"`````\n````\n`````", u"`````\n````\n`````"},
+        {u"~~~\n```js\n~~~", u"````\n```js\n````"},
+        {u"    indented\n    code", u"```\nindented\ncode\n```"},
+        {u"```\n```", u"```\n```"},
+        {u"```json\n{}\n\n```", u"```json\n{}\n\n```"},
+        {u"- ````\n  ```\n  x\n  ````", u"- ````\n  ```\n  x\n  ````"},
+        {u"````\n  ```\n````", u"````\n  ```\n````"},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}
+
+TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
+{
+    const Case cases[] = {
+        {u"* a\n\n* b", u"- a\n- b"},
+        {u"3. a\n7. b\n1. c", u"3. a\n4. b\n5. c"},
+        {u"0) a", u"0. a"},
+        {u"- a\n\n\n* b\n\n+ c", u"- a\n\n* b\n\n- c"},
+        {u"1. a\n\n1) b", u"1. a\n\n1) b"},
+        {u"- a\n\n  b", u"- a\n\n  b"},
+        {u"- a\n  - b", u"- a\n  - b"},
+        {u"- a\n\n  2. b", u"- a\n\n  2. b"},
+        {u"- [ ] open\n- [x] done\n- [ ]", u"- [ ] open\n- [x] done\n- [ ]"},
+        // A box alone on its line: the text after it begins with a soft break.
+        {u"- [ ]   \n  text", u"- [ ]\n  text"},
+        {u"- \\[ ] no task", u"- \\[ ] no task"},
+        {u"-\n- b", u"-\n- b"},
+        {u"- - a\n  * b", u"- - a\n  * b"},
+        {u"1. - a", u"1. - a"},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}
+
+TEST(CanonicalForm, WritesHeadingsQuotesAndRules)
+{
+    const Case cases[] = {
+        {u"Title\n=====", u"# Title"},
+        {u"Two\nlines\n---", u"Two\nlines\n---"},
+        {u"# ends with #\\#", u"# ends with \\##"},
+        {u"## C#", u"## C#"},
+        {u"> a\n>\n> b", u"> a\n>\n> b"},
+        {u"> a\nlazy", u"> a\n> lazy"},
+        {u">", u">"},
+        {u"---\n\na", u"***\n\na"},
+        {u"a\n\n___", u"a\n\n***"},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}
+
+TEST(CanonicalForm, KeepsSoftBreaksInTheirParagraph)
+{
+    const Case cases[] = {
+        {u"one\ntwo\nthree", u"one\ntwo\nthree"},
+        {u"a  \nb\\\nc", u"a\\\nb\\\nc"},
+        {u"a\n\\===", u"a\n\\==="},
+        {u"a\n\\- b", u"a\n\\- b"},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}
+
+TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
+{
+    const Case cases[] = {
+        // Tables, at the top and inside lists and quotes.
+        {u"| a |  b |\n|:--|--:|\n| *1* | 2 |", u"| a |  b |\n|:--|--:|\n| *1* | 2 |"},
+        {u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next", u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next"},
+        {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
+        // HTML blocks, also inside a list.
+        {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
+        {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},
+        {u"<!-- a\n\n   comment -->\n\n__b__", u"<!-- a\n\n   comment -->\n\n**b**"},
+        // Front matter.
+        {u"---\ntitle: __x__\n---\n_a_", u"---\ntitle: __x__\n---\n\n*a*"},
+        // Inline HTML and TeX spans as written.
+        {u"a <b>__x__</b> $a_1*b*$ $$\\frac{1}{2}$$", u"a <b>**x**</b> $a_1*b*$ $$\\frac{1}{2}$$"},
+        // A table's references keep their definitions.
+        {u"| [a][r] |\n|---|\n\n[r]: http://r.example", u"| [a][r] |\n|---|\n\n[r]: http://r.example"},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}
+
+TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
+{
+    const Case cases[] = {
+        {u"[a][r] ![p][q]\n\n[r]: http://r.example \"T\"\n[q]: /p.png", u"[a](http://r.example \"T\") ![p](/p.png)"},
+        {u"[a](<b c> 'title')", u"[a](<b c> \"title\")"},
+        {u"<http://auto.example/x>", u"<http://auto.example/x>"},
+        {u"www.example.com", u"[www\\.example.com](http://www.example.com)"},
+        {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
+        // A "$" written into the destination would pair with one of the text.
+        {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/$) and a\\$b"},
+        {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
+        {u"[r]x*y a*b.\n\n[r]: /d \"T*w_v~\"", u"[r](/d \"T\\*w\\_v\\~\")x*y a*b."},
+    };
+    for (const Case& c : cases)
+        expectCanonical(c);
+}

@@ -1,0 +1,183 @@
+// The inline writer and its escapes: what would change meaning is escaped,
+// delimiters stand where the parser reads them.
+
+#include "QStringPrinting.h"
+
+#include "QuilletEditor/EditorBlock.h"
+#include "QuilletEditor/InlineRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+InlineRun run(const QString& text, qint64 flags = 0)
+{
+    InlineRun result;
+    result.text = text;
+    result.flags = flags;
+    return result;
+}
+
+InlineRun linkRun(const QString& text, const QString& destination, qint64 flags = 0)
+{
+    InlineRun result = run(text, flags);
+    result.link = destination;
+    return result;
+}
+
+constexpr qint64 em = InlineIntent::emphasized;
+constexpr qint64 strong = InlineIntent::stronglyEmphasized;
+constexpr qint64 code = InlineIntent::code;
+constexpr qint64 strike = InlineIntent::strikethrough;
+
+}  // namespace
+
+// Text that reads as text, written as a paragraph and read back: the
+// canonical form of the written Markdown is itself, and means the text.
+TEST(InlineWriter, EscapesWhatWouldChangeMeaning)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* markdown;
+    } cases[] = {
+        {u"a*b*c", u"a\\*b\\*c"},
+        {u"snake_case and _x and x_", u"snake_case and \\_x and x\\_"},
+        {u"&copy; &#169; &#xA9; & AT&T", u"\\&copy; \\&#169; \\&#xA9; & AT&T"},
+        {u"`tick` ~strike~ <tag> [label]", u"&#96;tick&#96; \\~strike\\~ \\<tag> \\[label]"},
+        {u"back\\slash", u"back\\\\slash"},
+        {u"costs $5 and $6", u"costs \\$5 and \\$6"},
+        {u"just $5", u"just $5"},
+        {u"see http://example.com/x or www.example.org or me@example.com",
+         u"see http\\://example.com/x or www\\.example.org or me\\@example.com"},
+        {u"[[Page]] and *", u"[[Page]] and \\*"},
+        {u"[[Page]](x)", u"\\[\\[Page]](x)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineRun::writeMarkdown({run(QString::fromUtf16(c.text))}), QString::fromUtf16(c.markdown))
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(InlineWriter, EscapesLineStartsThatWouldStartBlocks)
+{
+    const struct {
+        const char16_t* line;
+        bool continuation;
+        const char16_t* written;
+    } cases[] = {
+        {u"# a", false, u"\\# a"},
+        {u"#a", false, u"#a"},
+        {u"####### a", false, u"####### a"},
+        {u"> a", false, u"\\> a"},
+        {u"- a", false, u"\\- a"},
+        {u"+ a", false, u"\\+ a"},
+        {u"-", false, u"\\-"},
+        {u"---", false, u"\\---"},
+        {u"- - -", false, u"\\- - -"},
+        {u"--", false, u"--"},
+        {u"--", true, u"\\--"},
+        {u"===", false, u"==="},
+        {u"===", true, u"\\==="},
+        {u"1. a", false, u"1\\. a"},
+        {u"3)", false, u"3\\)"},
+        {u"1.5", false, u"1.5"},
+        {u"2024", false, u"2024"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeLineStart(QString::fromUtf16(c.line), c.continuation), QString::fromUtf16(c.written))
+            << QString::fromUtf16(c.line).toStdString();
+}
+
+// Leading and trailing white space would be dropped by the parser (or make a
+// hard break, or indented code); pipes over a delimiter row would make a table.
+TEST(InlineWriter, KeepsLineEndsAndPipesAsText)
+{
+    EXPECT_EQ(paragraphLines(QStringLiteral("    code")), QStringList{QStringLiteral("&#32;   code")});
+    EXPECT_EQ(paragraphLines(QStringLiteral("a  \nb")), (QStringList{QStringLiteral("a &#32;"), QStringLiteral("b")}));
+    EXPECT_EQ(paragraphLines(QStringLiteral("a | b\n--- | ---")),
+              (QStringList{QStringLiteral("a \\| b"), QStringLiteral("--- \\| ---")}));
+    EXPECT_EQ(paragraphLines(QStringLiteral("`a|b` | c\n-|-")), (QStringList{QStringLiteral("`a|b` \\| c"), QStringLiteral("-\\|-")}));
+}
+
+TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
+{
+    const struct {
+        std::vector<InlineRun> runs;
+        const char16_t* markdown;
+    } cases[] = {
+        {{run(u"a"_qs), run(u"b"_qs, strong), run(u"c"_qs)}, u"a**b**c"},
+        {{run(u"b "_qs, strong), run(u"c"_qs)}, u"**b** c"},
+        {{run(u"a"_qs), run(u" b"_qs, strong)}, u"a **b**"},
+        {{run(u"x"_qs, strong | em)}, u"***x***"},
+        {{run(u"x"_qs, strike | strong)}, u"~~**x**~~"},
+        {{run(u"a"_qs, strong), run(u"b"_qs, strong | em), run(u"c"_qs, strong)}, u"**a*b*c**"},
+        {{run(u"a"_qs, strong), run(u" "_qs), run(u"b"_qs, strong)}, u"**a b**"},
+        // Struck-through white space would show, so strikethrough closes.
+        {{run(u"a"_qs, strike), run(u" "_qs), run(u"b"_qs, strike)}, u"~~a~~ ~~b~~"},
+        // A closer never touches an opener of its own character.
+        {{run(u"a."_qs, strong), run(u"b"_qs, em)}, u"__a.__*b*"},
+        {{run(u"(a)"_qs, em), run(u"b"_qs, strong)}, u"_(a)_**b**"},
+        // Where no character serves, tags do.
+        {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
+    };
+    for (const auto& c : cases) {
+        const QString written = InlineRun::writeMarkdown(c.runs);
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown));
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << written.toStdString();
+    }
+}
+
+TEST(InlineWriter, CodeSpansFenceTheirBackticks)
+{
+    const struct {
+        const char16_t* code;
+        const char16_t* span;
+    } cases[] = {
+        {u"a`b", u"``a`b``"},
+        {u"`a", u"`` `a ``"},
+        {u"``", u"` `` `"},
+        {u" a ", u"`  a  `"},
+        {u"  ", u"`  `"},
+        {u"a\u2028b", u"`a b`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineRun::codeSpan(QString::fromUtf16(c.code)), QString::fromUtf16(c.span));
+}
+
+TEST(InlineWriter, WritesLinksPicturesAndBreaks)
+{
+    InlineRun titled = linkRun(u"t]x"_qs, u"a b"_qs);
+    titled.linkTitle = u"The \"title\""_qs;
+    InlineRun picture = run(u"d"_qs);
+    picture.imageURL = u"p.png"_qs;
+    InlineRun linkedPicture = picture;
+    linkedPicture.link = u"http://l.example/"_qs;
+    const struct {
+        std::vector<InlineRun> runs;
+        const char16_t* markdown;
+    } cases[] = {
+        {{titled}, u"[t\\]x](<a b> \"The \\\"title\\\"\")"},
+        {{linkRun(u"code"_qs, u"x"_qs, code)}, u"[`code`](x)"},
+        {{linkRun(u"a "_qs, u"x"_qs), linkRun(u"b"_qs, u"x"_qs, em)}, u"[a *b*](x)"},
+        {{linkRun(u"both"_qs, u"x"_qs, strong)}, u"**[both](x)**"},
+        {{linkRun(u"http://a.example/"_qs, u"http://a.example/"_qs)}, u"<http://a.example/>"},
+        {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
+        {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
+        {{linkRun(u"x"_qs, u"a)b"_qs)}, u"[x](<a)b>)"},
+        // Delimiters in a destination could close emphasis opened before the link.
+        {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
+        {{run(u"a"_qs, strong), picture}, u"**a**![d](p.png)"},
+        {{linkedPicture}, u"[![d](p.png)](http://l.example/)"},
+        {{run(u"a\u2028b\u2028"_qs)}, u"a\\\nb"},
+        {{run(u"a\nb"_qs)}, u"a\nb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InlineRun::writeMarkdown(c.runs), QString::fromUtf16(c.markdown));
+}
+
+TEST(InlineWriter, UnescapeUndoesEscapesOfPunctuationOnly)
+{
+    EXPECT_EQ(unescapeMarkdown(u"\\*a\\*"_qs), u"*a*"_qs);
+    EXPECT_EQ(unescapeMarkdown(u"\\a \\é \\"_qs), u"\\a \\é \\"_qs);
+}
