@@ -30,8 +30,13 @@ struct FileWriteError {
     QString localizedDescription() const;
 };
 
+// What a write does when a file exists at its path already: replace it, or
+// fail (a rename error with EEXIST) and leave it as it is.
+enum class ExistingFile { replace, keep };
+
 // Writes `data` to the file at `path`, creating missing folders. On failure
 // the previous file at `path` is untouched and no temporary file remains.
-[[nodiscard]] std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QString& path);
+[[nodiscard]] std::optional<FileWriteError> writeAtomically(
+    const QByteArray& data, const QString& path, ExistingFile existing = ExistingFile::replace);
 
 }  // namespace verrin
