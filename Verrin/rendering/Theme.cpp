@@ -316,9 +316,14 @@ std::optional<ThemeColor> Theme::backgroundColor(Element element, const std::opt
     return fallback;
 }
 
+ThemeColor Theme::pageBackground() const
+{
+    return background.value_or(system::textBackground);
+}
+
 Theme::BorderStyle Theme::quoteBar() const
 {
-    const ThemeColor toward = background.value_or(system::textBackground);
+    const ThemeColor toward = pageBackground();
     const auto blend = [](const QColor& from, const QColor& to) {
         constexpr double share = 0.55;
         return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
