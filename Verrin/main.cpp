@@ -5,6 +5,7 @@
 #include "Verrin/app/BrowserApplication.h"
 #include "Verrin/app/DesktopBrowser.h"
 #include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/SchemeHandler.h"
@@ -68,8 +69,10 @@ int main(int argc, char** argv)
     });
     verrin::AuthSignIn signInService(signIns);
 
+    verrin::LibraryThemes themes(verrin::ThemeLibrary::shared());
     verrin::BrowserServices services = verrin::BrowserServices::standard();
     services.launch = &verrin::processLaunchTrace();
+    services.themes = &themes;
     services.signIn = &signInService;
     verrin::BrowserApplication browser(std::move(session), instance, services, &signIns);
     browser.start(addresses);

@@ -33,6 +33,12 @@ QCoro::Task<std::optional<QString>> EditingService::publish(EditorSession&)
     co_return QObject::tr("Publishing is not available yet.");
 }
 
+Theme ThemeService::themeForPage(const QString& id, const std::optional<URL>&) const
+{
+    const std::optional<Theme::ID> builtIn = Theme::idNamed(id);
+    return builtIn ? Theme::builtIn().at(*builtIn) : Theme::standard();
+}
+
 namespace {
 
 // A local page larger than this is not a page anyone reads; the same bound
@@ -92,6 +98,7 @@ BrowserServices BrowserServices::completed(BrowserServices services)
     static HistoryService history;
     static SiteService site;
     static AudioService audio;
+    static ThemeService themes;
     if (!services.loader) {
         static const PageLoader loader;
         services.loader = &loader;
@@ -106,6 +113,8 @@ BrowserServices BrowserServices::completed(BrowserServices services)
         services.site = &site;
     if (!services.audio)
         services.audio = &audio;
+    if (!services.themes)
+        services.themes = &themes;
     if (!services.settings)
         services.settings = &Settings::standard();
     if (services.webHomeURL == URL{})
