@@ -11,6 +11,7 @@
 #include "Verrin/app/SchemeHandler.h"
 #include "Verrin/app/SingleInstance.h"
 #include "Verrin/editing/SecretServiceStore.h"
+#include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(u"Verrin"_qs);
     QApplication::setDesktopFileName(u"verrin"_qs);
 
+    // The language chosen in the settings, before anything is shown or asked for.
+    verrin::useChosenLanguage(verrin::Settings::standard());
     const QStringList addresses = argumentAddresses(QApplication::arguments());
     verrin::SingleInstance instance(verrin::SingleInstance::standardSocketPath());
     if (instance.handOver(addresses))

@@ -2,18 +2,34 @@
 
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/LibraryThemes.h"
 #include "Verrin/editing/AuthManager.h"
+#include "Verrin/settings/SettingsWindow.h"
+#include "Verrin/settings/UpdateService.h"
+#include "base/ApplicationDataFolder.h"
 
 #include <QApplication>
 #include <QThread>
 
 namespace verrin {
+namespace {
+
+ThemeLibrary& libraryOf(ThemeService* themes)
+{
+    auto* library = qobject_cast<LibraryThemes*>(themes);
+    return library ? library->library() : ThemeLibrary::shared();
+}
+
+}  // namespace
 
 BrowserApplication::BrowserApplication(
     std::optional<SessionFile> session, SingleInstance& instance, BrowserServices services, AuthManager* signIns)
     : m_signIns(signIns)
+    , m_themes(libraryOf(services.themes))
     , m_registry(std::move(session), std::move(services))
     , m_keys(m_registry.settings())
+    , m_updates(SystemPackageUpdates::shared())
+    , m_settingsHost(m_registry)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     LaunchMarks& marks = m_registry.launchMarks();
@@ -23,11 +39,34 @@ BrowserApplication::BrowserApplication(
     connect(&instance, &SingleInstance::addressesArrived, this, &BrowserApplication::addressesArrived);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_registry, &WindowRegistry::saveSession);
     marks.mark(u"didFinishLaunching"_qs);
+    CommandRouter& router = m_registry.commandRouter();
+    router.setCanCheckForUpdates(m_updates.canCheck());
+    connect(&m_updates, &UpdateService::canCheckChanged, &router, &CommandRouter::setCanCheckForUpdates);
+    connect(&m_registry, &WindowRegistry::checkForUpdatesRequested, &m_updates, &UpdateService::checkForUpdates);
+    connect(&m_registry, &WindowRegistry::settingsRequested, this, &BrowserApplication::showSettings);
 }
 
 BrowserApplication::~BrowserApplication()
 {
     qApp->removeEventFilter(&m_keys);
+    delete m_settingsWindow;
+}
+
+void BrowserApplication::showSettings()
+{
+    if (!m_settingsWindow) {
+        // FIXME: Clear History works once the history store lands: the app
+        // passes a HistoryClearing over HistoryStore::shared() and the site
+        // icons, and takes the file from HistoryStore::standardFilePath().
+        const SettingsWindow::Services services{m_registry.settings(), m_themes, m_settingsHost, m_updates, nullptr,
+            appDataFolder() + u"/history.sqlite"_qs};
+        m_settingsWindow = new SettingsWindow(services);
+        // A window closed is gone; the next one starts afresh.
+        m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 void BrowserApplication::start(const QStringList& addresses)

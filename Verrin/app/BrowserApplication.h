@@ -4,16 +4,21 @@
 // those that later starts hand over, and keeps the keys that work in every
 // window. One per process, made by main().
 
+#include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/ApplicationKeys.h"
 #include "Verrin/app/SingleInstance.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/settings/SettingsWindow.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace verrin {
 
 class AuthManager;
+class ThemeLibrary;
+class UpdateService;
 
 class BrowserApplication : public QObject {
     Q_OBJECT
@@ -31,6 +36,10 @@ public:
 
     WindowRegistry& registry() { return m_registry; }
 
+    // Shows the settings window, made when none is open; one per program.
+    void showSettings();
+    SettingsWindow* settingsWindow() const { return m_settingsWindow; }
+
 private:
     void addressesArrived(const QStringList& addresses);
     // The texts that are not sign-in callbacks; the callbacks go to the
@@ -38,8 +47,13 @@ private:
     QStringList takeCallbacks(const QStringList& texts);
 
     AuthManager* m_signIns = nullptr;
+    // The library of the windows' themes, which the settings show.
+    ThemeLibrary& m_themes;
     WindowRegistry m_registry;
     ApplicationKeys m_keys;
+    UpdateService& m_updates;
+    AppSettingsHost m_settingsHost;
+    QPointer<SettingsWindow> m_settingsWindow;
 };
 
 }  // namespace verrin

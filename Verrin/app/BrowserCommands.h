@@ -38,6 +38,9 @@ enum class Command {
     find,
     findNext,
     findPrevious,
+    // Edit: the program's own
+    settings,
+    checkForUpdates,
     // View
     toggleFavoritesBar,
     toggleOutline,
@@ -112,6 +115,10 @@ bool commandEnabled(Command command, const CommandContext& context);
 bool commandBuilt(Command command);
 // Only the sign-in and sign-out items come and go, by the target's access.
 bool commandVisible(Command command, const CommandContext& context);
+
+// The commands of the program as a whole (its settings, updates), which go
+// to the application whatever window is in front.
+bool isProgramCommand(Command command);
 
 // The commands that change only the shared settings (zoom, outline,
 // favorites bar); applySettingsCommand carries them out on `settings`.

@@ -335,6 +335,8 @@ void WindowRegistry::applicationCommand(Command command)
             openInNewWindow(*chosen);
         break;
     case Command::quit: quit(); break;
+    case Command::settings: Q_EMIT settingsRequested(); break;
+    case Command::checkForUpdates: Q_EMIT checkForUpdatesRequested(); break;
     default: break;
     }
 }
