@@ -29,7 +29,7 @@ SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_tabs(new QTabWidget)
 {
-    setWindowTitle(tr("Verrin Settings"));
+    setWindowTitle(tr("Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     const auto add = [this](QWidget* pane, const QString& icon, const QString& title, const QString& name) {

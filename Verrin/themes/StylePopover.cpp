@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -20,6 +21,8 @@ StylePopover::StylePopover(ThemeSheet::Element element, const QString& themeID, 
     layout->addWidget(m_editor);
     setFixedSize(size);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &StylePopover::focusMoved);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 StylePopover* StylePopover::show(ThemeSheet::Element element, const QString& themeID, ThemeLibrary& library,
@@ -48,9 +51,12 @@ void StylePopover::focusMoved(QWindow* window)
         return;  // another program has the focus: the popover stays, as it would for a moment away
     // The popover itself, or a dialog it opened (the colour dialog), keeps it.
     for (const QWindow* candidate = window; candidate; candidate = candidate->transientParent())
-        if (candidate == windowHandle())
+        if (candidate == windowHandle()) {
+            m_hadFocus = true;
             return;
-    close();
+        }
+    if (m_hadFocus)
+        close();
 }
 
 }  // namespace verrin

@@ -3,7 +3,8 @@
 // The style editor beside the page: a small window of its own at the point
 // where the page's menu was opened, on its right where the screen has room,
 // that closes when the user goes on working in another window (the colour
-// dialog it opens aside). Each request makes a new one; closing it deletes it.
+// dialog it opens aside) or presses Escape. Each request makes a new one;
+// closing it deletes it.
 
 #include "Verrin/themes/StyleEditor.h"
 
@@ -29,6 +30,9 @@ private:
     void focusMoved(QWindow* window);
 
     StyleEditor* m_editor;
+    // Focus leaving counts only once the popover had it: the menu that
+    // opened it gives the focus back to the page window as it closes.
+    bool m_hadFocus = false;
 };
 
 }  // namespace verrin
