@@ -10,6 +10,7 @@
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/SchemeHandler.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/SiteIconHistory.h"
 #include "Verrin/editing/SecretServiceStore.h"
 #include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/loading/PageSession.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     verrin::AuthSignIn signInService(signIns);
 
     verrin::LibraryThemes themes(verrin::ThemeLibrary::shared());
-    verrin::BrowserServices services = verrin::BrowserServices::standard();
+    verrin::BrowserServices services = verrin::programServices();
     services.launch = &verrin::processLaunchTrace();
     services.themes = &themes;
     services.signIn = &signInService;
