@@ -4,9 +4,9 @@
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/editing/AuthManager.h"
+#include "Verrin/history/HistoryStore.h"
 #include "Verrin/settings/SettingsWindow.h"
 #include "Verrin/settings/UpdateService.h"
-#include "base/ApplicationDataFolder.h"
 
 #include <QApplication>
 #include <QThread>
@@ -55,11 +55,10 @@ BrowserApplication::~BrowserApplication()
 void BrowserApplication::showSettings()
 {
     if (!m_settingsWindow) {
-        // FIXME: Clear History works once the history store lands: the app
-        // passes a HistoryClearing over HistoryStore::shared() and the site
-        // icons, and takes the file from HistoryStore::standardFilePath().
-        const SettingsWindow::Services services{m_registry.settings(), m_themes, m_settingsHost, m_updates, nullptr,
-            appDataFolder() + u"/history.sqlite"_qs};
+        if (!m_historyClearing)
+            m_historyClearing.emplace(HistoryStore::shared(), m_registry.icons(), m_registry.bookmarks());
+        const SettingsWindow::Services services{m_registry.settings(), m_themes, m_settingsHost, m_updates,
+            &*m_historyClearing, HistoryStore::standardFilePath()};
         m_settingsWindow = new SettingsWindow(services);
         // A window closed is gone; the next one starts afresh.
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,12 +7,15 @@
 #include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/ApplicationKeys.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/StoreHistoryClearing.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/settings/SettingsWindow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 namespace verrin {
 
@@ -53,6 +56,8 @@ private:
     ApplicationKeys m_keys;
     UpdateService& m_updates;
     AppSettingsHost m_settingsHost;
+    // Clear History over the program's stores, made with the first settings window.
+    std::optional<StoreHistoryClearing> m_historyClearing;
     QPointer<SettingsWindow> m_settingsWindow;
 };
 

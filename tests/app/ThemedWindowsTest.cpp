@@ -120,6 +120,8 @@ TEST(ThemedWindows, TheSettingsWindowOpensFromItsCommandAndChangesTheTheme)
     registry.commandRouter().perform(Command::settings);
     EXPECT_EQ(application.settingsWindow(), settings);
     EXPECT_FALSE(commandEnabled(Command::checkForUpdates, registry.commandRouter().context()));
+    // The program's stores stand behind Clear History.
+    EXPECT_TRUE(settings->findChild<QPushButton*>(u"clearHistory"_qs)->isEnabled());
 
     settings->tabs()->setCurrentIndex(1);
     settings->findChild<QPushButton*>(u"copyButton"_qs)->click();
