@@ -6,11 +6,8 @@
 #include "Verrin/settings/HistorySettings.h"
 #include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/settings/PrintingSettings.h"
-#include "Verrin/settings/SettingsWindow.h"
-#include "Verrin/settings/ThemesSettings.h"
 #include "Verrin/settings/UpdateSettings.h"
 #include "Verrin/loading/AcceptLanguage.h"
-#include "Verrin/themes/ThemeLibrary.h"
 #include "base/Settings.h"
 
 #include "tests/settings/SettingsFakes.h"
@@ -29,7 +26,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,7 +36,6 @@ namespace {
 struct PaneRig {
     test::TempFolder folder;
     Settings settings{folder.file(u"settings.json"_qs)};
-    ThemeLibrary themes{folder.file(u"Themes"_qs), settings, ThemeLibrary::Deletion::remove};
     test::FakeSettingsHost host;
     test::FakeHistory history;
 };
