@@ -6,8 +6,9 @@
 #include "Verrin/settings/SettingsHost.h"
 #include "Verrin/settings/UpdateService.h"
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 #include <vector>
 
@@ -54,10 +55,7 @@ public:
     {
         ++clears;
         // Answered later, as the store's own thread would.
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(10);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         co_return succeeds;
     }
     void forgetSiteIcons() override { ++iconsForgotten; }
