@@ -30,6 +30,7 @@ BrowserApplication::BrowserApplication(
     , m_keys(m_registry.settings())
     , m_updates(SystemPackageUpdates::shared())
     , m_settingsHost(m_registry)
+    , m_activation(*qApp)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     LaunchMarks& marks = m_registry.launchMarks();
@@ -38,6 +39,7 @@ BrowserApplication::BrowserApplication(
     qApp->installEventFilter(&m_keys);
     connect(&instance, &SingleInstance::addressesArrived, this, &BrowserApplication::addressesArrived);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_registry, &WindowRegistry::saveSession);
+    connect(&m_activation, &AppActivation::appBecameActive, &m_registry, &WindowRegistry::checkLocalFiles);
     marks.mark(u"didFinishLaunching"_qs);
     CommandRouter& router = m_registry.commandRouter();
     router.setCanCheckForUpdates(m_updates.canCheck());

@@ -4,6 +4,7 @@
 // those that later starts hand over, and keeps the keys that work in every
 // window. One per process, made by main().
 
+#include "Verrin/app/AppActivation.h"
 #include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/ApplicationKeys.h"
 #include "Verrin/app/SingleInstance.h"
@@ -59,6 +60,7 @@ private:
     // Clear History over the program's stores, made with the first settings window.
     std::optional<StoreHistoryClearing> m_historyClearing;
     QPointer<SettingsWindow> m_settingsWindow;
+    AppActivation m_activation;
 };
 
 }  // namespace verrin

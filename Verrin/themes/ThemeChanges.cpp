@@ -107,7 +107,7 @@ QString ThemeLibrary::newTheme(const QString& text, const std::optional<QString>
     // A longer file could only ever be read in part, and never changed.
     if (bytes.size() > maxThemeFileBytes)
         throw ThemeFileError(ThemeFileError::Kind::tooLarge);
-    if (std::optional<FileWriteError> failed = writeAtomically(bytes, pathOf(name.fileName), ExistingFile::keep))
+    if (std::optional<FileWriteError> failed = writeAtomically(bytes, pathOf(name.fileName), std::nullopt, ExistingFile::keep))
         throw ThemeFileError(std::move(*failed));
     reloadThemes();
     return name.fileName;

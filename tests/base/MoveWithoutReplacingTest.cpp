@@ -40,7 +40,7 @@ TEST(MoveWithoutReplacing, AtomicWriteCanKeepAnExistingFile)
 {
     test::TempFolder folder;
     const QString taken = folder.write(u"Theme.md"_qs, "first");
-    const std::optional<FileWriteError> error = writeAtomically("second", taken, ExistingFile::keep);
+    const std::optional<FileWriteError> error = writeAtomically("second", taken, std::nullopt, ExistingFile::keep);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, FileWriteError::Kind::rename);
     EXPECT_EQ(error->systemError, EEXIST);
@@ -48,7 +48,7 @@ TEST(MoveWithoutReplacing, AtomicWriteCanKeepAnExistingFile)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Theme.md"_qs});
 
     const QString fresh = folder.file(u"Theme 2.md"_qs);
-    EXPECT_FALSE(writeAtomically("second", fresh, ExistingFile::keep));
+    EXPECT_FALSE(writeAtomically("second", fresh, std::nullopt, ExistingFile::keep));
     EXPECT_EQ(contents(fresh), "second");
 }
 
