@@ -5,12 +5,14 @@
 #include "Verrin/app/BrowserApplication.h"
 #include "Verrin/app/DesktopBrowser.h"
 #include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/SchemeHandler.h"
 #include "Verrin/app/SingleInstance.h"
 #include "Verrin/app/SiteIconHistory.h"
 #include "Verrin/editing/SecretServiceStore.h"
+#include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(u"Verrin"_qs);
     QApplication::setDesktopFileName(u"verrin"_qs);
 
+    // The language chosen in the settings, before anything is shown or asked for.
+    verrin::useChosenLanguage(verrin::Settings::standard());
     const QStringList addresses = argumentAddresses(QApplication::arguments());
     verrin::SingleInstance instance(verrin::SingleInstance::standardSocketPath());
     if (instance.handOver(addresses))
@@ -69,8 +73,10 @@ int main(int argc, char** argv)
     });
     verrin::AuthSignIn signInService(signIns);
 
+    verrin::LibraryThemes themes(verrin::ThemeLibrary::shared());
     verrin::BrowserServices services = verrin::programServices();
     services.launch = &verrin::processLaunchTrace();
+    services.themes = &themes;
     services.signIn = &signInService;
     verrin::BrowserApplication browser(std::move(session), instance, services, &signIns);
     browser.start(addresses);

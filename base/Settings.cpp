@@ -56,10 +56,23 @@ void Settings::write()
     m_writeError = writeAtomically(QJsonDocument(m_values).toJson(), m_path);
 }
 
+bool boolSetting(const Settings& settings, const QString& key)
+{
+    const QJsonValue value = settings.value(key);
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    if (value.isString()) {
+        const QString text = value.toString().trimmed().toLower();
+        return text != u"no" && text != u"false" && text != u"0";
+    }
+    return true;
+}
+
 bool boolSetting(const QString& key)
 {
-    const QJsonValue value = Settings::standard().value(key);
-    return value.isBool() ? value.toBool() : true;
+    return boolSetting(Settings::standard(), key);
 }
 
 }  // namespace verrin

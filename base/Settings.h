@@ -55,8 +55,12 @@ private:
     std::optional<FileWriteError> m_writeError;
 };
 
-// The flag stored under `key` in the standard settings; true when nothing is
-// stored there or the stored value is not a flag.
+// The flag stored under `key`: a stored flag as it is; the numbers 0 and 1
+// and the texts "no", "false", "0" and "yes", "true", "1" (in any case) as
+// the flag they name; true when nothing is stored there or the value names
+// no flag.
+bool boolSetting(const Settings& settings, const QString& key);
+// The same in the standard settings.
 bool boolSetting(const QString& key);
 
 }  // namespace verrin

@@ -1,5 +1,7 @@
 #include "base/WriteAtomically.h"
 
+#include "base/MoveWithoutReplacing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -104,8 +106,8 @@ QString FileWriteError::localizedDescription() const
     return QCoreApplication::translate("FileWriteError", "“%1” could not be saved: %2").arg(path, reason);
 }
 
-std::optional<FileWriteError> writeAtomically(
-    const QByteArray& data, const QString& path, const std::optional<FileOwnership>& ownership)
+std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QString& path,
+    const std::optional<FileOwnership>& ownership, ExistingFile existing)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString folderPath = QFileInfo(absolute).absolutePath();
@@ -142,8 +144,14 @@ std::optional<FileWriteError> writeAtomically(
     }
     if (::fsync(file.fd()) != 0 || !file.close() || !syncFolder(folder))
         return discard(Kind::sync);
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (existing == ExistingFile::keep) {
+        if (const int error = moveWithoutReplacing(QFile::decodeName(temporary), absolute)) {
+            errno = error;
+            return discard(Kind::rename);
+        }
+    } else if (::rename(temporary.constData(), target.constData()) != 0) {
         return discard(Kind::rename);
+    }
     if (!syncFolder(folder))
         return failure(Kind::sync);  // the new file is in place; only its durability is unsure
     return std::nullopt;

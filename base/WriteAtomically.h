@@ -40,10 +40,14 @@ struct FileOwnership {
     std::optional<unsigned> group;
 };
 
+// What a write does when a file exists at its path already: replace it, or
+// fail (a rename error with EEXIST) and leave it as it is.
+enum class ExistingFile { replace, keep };
+
 // Writes `data` to the file at `path`, creating missing folders. On failure
 // the previous file at `path` is untouched and no temporary file remains.
 // The new file is private to the user (0600) unless `ownership` says otherwise.
-[[nodiscard]] std::optional<FileWriteError> writeAtomically(
-    const QByteArray& data, const QString& path, const std::optional<FileOwnership>& ownership = std::nullopt);
+[[nodiscard]] std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QString& path,
+    const std::optional<FileOwnership>& ownership = std::nullopt, ExistingFile existing = ExistingFile::replace);
 
 }  // namespace verrin

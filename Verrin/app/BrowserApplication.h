@@ -5,16 +5,24 @@
 // window. One per process, made by main().
 
 #include "Verrin/app/AppActivation.h"
+#include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/ApplicationKeys.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/StoreHistoryClearing.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/settings/SettingsWindow.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 namespace verrin {
 
 class AuthManager;
+class ThemeLibrary;
+class UpdateService;
 
 class BrowserApplication : public QObject {
     Q_OBJECT
@@ -32,6 +40,10 @@ public:
 
     WindowRegistry& registry() { return m_registry; }
 
+    // Shows the settings window, made when none is open; one per program.
+    void showSettings();
+    SettingsWindow* settingsWindow() const { return m_settingsWindow; }
+
 private:
     void addressesArrived(const QStringList& addresses);
     // The texts that are not sign-in callbacks; the callbacks go to the
@@ -39,8 +51,15 @@ private:
     QStringList takeCallbacks(const QStringList& texts);
 
     AuthManager* m_signIns = nullptr;
+    // The library of the windows' themes, which the settings show.
+    ThemeLibrary& m_themes;
     WindowRegistry m_registry;
     ApplicationKeys m_keys;
+    UpdateService& m_updates;
+    AppSettingsHost m_settingsHost;
+    // Clear History over the program's stores, made with the first settings window.
+    std::optional<StoreHistoryClearing> m_historyClearing;
+    QPointer<SettingsWindow> m_settingsWindow;
     AppActivation m_activation;
 };
 

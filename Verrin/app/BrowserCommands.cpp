@@ -158,7 +158,8 @@ std::vector<Menu> browserMenus()
         {text("&File"),
             {C::newTab, C::reopenClosedTab, C::openFile, divider, C::newPageOnSite, divider, C::share, C::exportPDF,
                 C::print, divider, C::quit}},
-        {text("&Edit"), {Submenu{text("Find"), {C::find, C::findNext, C::findPrevious}}}},
+        {text("&Edit"),
+            {Submenu{text("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings, C::checkForUpdates}},
         {text("&View"),
             {C::toggleFavoritesBar, C::toggleOutline, C::viewSource, C::toggleDevTools, divider, C::zoomIn, C::zoomOut,
                 C::actualSize}},
@@ -190,6 +191,8 @@ QString commandTitle(Command command, const CommandContext& context)
     case Command::find: return text("Find…");
     case Command::findNext: return text("Find Next");
     case Command::findPrevious: return text("Find Previous");
+    case Command::settings: return text("Settings…");
+    case Command::checkForUpdates: return text("Check for Updates…");
     case Command::toggleFavoritesBar:
         return context.app.favoritesBarShown() ? text("Hide Favorites Bar") : text("Show Favorites Bar");
     case Command::toggleOutline: return context.app.showsOutline ? text("Hide Outline") : text("Show Outline");
@@ -248,6 +251,7 @@ QList<QKeySequence> commandShortcuts(Command command)
     case Command::find: return {keys(CTRL | Qt::Key_F)};
     case Command::findNext: return {keys(CTRL | Qt::Key_G)};
     case Command::findPrevious: return {keys(CTRL | SHIFT | Qt::Key_G)};
+    case Command::settings: return {keys(CTRL | Qt::Key_Comma)};
     case Command::toggleFavoritesBar: return {keys(CTRL | SHIFT | Qt::Key_B)};
     case Command::toggleOutline: return {keys(CTRL | ALT | Qt::Key_S)};
     case Command::viewSource: return {keys(CTRL | Qt::Key_U)};
@@ -320,6 +324,8 @@ bool commandEnabled(Command command, const CommandContext& context)
         return context.app.zoom != 1.0;
     if (command == Command::reopenClosedTab)
         return context.app.hasClosedTabs;
+    if (command == Command::checkForUpdates)
+        return context.app.canCheckForUpdates;
     if (!needsTarget(command))
         return true;
     return context.target && targetEnabled(command, *context.target, context.app);
@@ -334,6 +340,11 @@ bool commandVisible(Command command, const CommandContext& context)
     if (command == Command::toggleBookmark || command == Command::addToFavorites)
         return context.target && !context.target->isAboutHome();
     return true;
+}
+
+bool isProgramCommand(Command command)
+{
+    return command == Command::settings || command == Command::checkForUpdates;
 }
 
 bool isSettingsCommand(Command command)

@@ -38,6 +38,9 @@ enum class Command {
     find,
     findNext,
     findPrevious,
+    // Edit: the program's own
+    settings,
+    checkForUpdates,
     // View
     toggleFavoritesBar,
     toggleOutline,
@@ -122,6 +125,10 @@ bool commandBuilt(Command command);
 // The sign-in and sign-out items come and go by the target's access; the
 // first two bookmark items are there only for a target away from the home page.
 bool commandVisible(Command command, const CommandContext& context);
+
+// The commands of the program as a whole (its settings, updates), which go
+// to the application whatever window is in front.
+bool isProgramCommand(Command command);
 
 // The commands that change only the shared settings (zoom, outline,
 // favorites bar); applySettingsCommand carries them out on `settings`.

@@ -95,6 +95,8 @@ struct AppState {
     bool hasFavorites = false;
     // Closed tabs are kept for reopening.
     bool hasClosedTabs = false;
+    // The update service can start a check for updates now.
+    bool canCheckForUpdates = false;
     // "outline.visible".
     bool showsOutline = false;
     std::optional<MarkedPage> mark;

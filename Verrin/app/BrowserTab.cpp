@@ -11,6 +11,7 @@
 #include "Verrin/app/DesktopActions.h"
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/ScanLinesOverlay.h"
@@ -27,6 +28,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "Verrin/themes/StylePopover.h"
 
 #include "base/Settings.h"
 
@@ -82,6 +84,7 @@ BrowserTab::BrowserTab(
     , m_registry(registry)
     , m_request(std::move(request))
     , m_settings(*services.settings)
+    , m_themes(*services.themes)
     , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
     , m_model(std::make_unique<BrowserModel>(
           firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, markedWindowStart(services)))
@@ -121,6 +124,12 @@ BrowserTab::BrowserTab(
     if (services.imageCache)
         m_view->setImageCache(*services.imageCache);
     m_view->setHost(&m_pageActions);
+    // With the theme library, the page's menu offers the style editor.
+    if (auto* themes = qobject_cast<LibraryThemes*>(&m_themes))
+        m_view->textView().onShowStyle = [this, themes](const StyleRequest& request) {
+            LinkTextView& text = m_view->textView();
+            StylePopover::show(request.element, text.pageTheme, themes->library(), text.viewport(), request.point);
+        };
     m_pageArea->addWidget(m_view);
     m_pageArea->addWidget(m_card);
     layout->addWidget(m_pageArea, 1);
@@ -200,6 +209,11 @@ void BrowserTab::connectModel()
             showLook();
     });
     connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, &BrowserTab::showLook);
+    // A theme changed in the style editor or on disk shows at once.
+    connect(&m_themes, &ThemeService::themesChanged, this, [this] {
+        showPage();
+        showLook();
+    });
     for (auto changed : {&BrowserModel::urlChanged, &BrowserModel::pageChanged, &BrowserModel::documentChanged})
         connect(model, changed, this, [this] {
             showAddress();
@@ -218,6 +232,8 @@ void BrowserTab::connectModel()
     for (auto changed : {&BrowserModel::backStackChanged, &BrowserModel::forwardStackChanged})
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
+    // A theme's own page is shown in that theme.
+    connect(model, &BrowserModel::documentChanged, this, &BrowserTab::showLook);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
     connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
@@ -227,7 +243,7 @@ void BrowserTab::connectModel()
 
 void BrowserTab::showPage()
 {
-    const PageLook look = PageLook::current(m_settings);
+    const PageLook look = PageLook::current(m_settings, m_themes, m_model->url());
     MarkdownView::Inputs inputs;
     inputs.document = m_model->document();
     inputs.baseURL = m_model->page() ? m_model->page()->url : m_model->url();
@@ -242,9 +258,7 @@ void BrowserTab::showPage()
 
 void BrowserTab::showLook()
 {
-    // FIXME: the page theme comes from the theme library, by page, once it
-    // exists; the scan lines follow the "theme" setting even then.
-    Theme theme = PageLook::current(m_settings).theme;
+    Theme theme = PageLook::current(m_settings, m_themes, m_model->url()).theme;
     theme.appearance = SystemAppearance::shared().colorScheme();
     const ColorScheme scheme = theme.effectiveScheme();
     // The system's own palette, still followed, where it already has the scheme.
@@ -257,7 +271,8 @@ void BrowserTab::showLook()
         painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
         painted->setAutoFillBackground(bar.bar.has_value());
     }
-    m_scanLines->setVisible(theme.scanlines);
+    // The scan lines are the chosen theme's, whatever page is shown.
+    m_scanLines->setVisible(PageLook::current(m_settings, m_themes, std::nullopt).theme.scanlines);
 }
 
 void BrowserTab::showAddress()

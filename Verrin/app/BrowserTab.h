@@ -144,6 +144,7 @@ private:
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
     Settings& m_settings;
+    ThemeService& m_themes;
     // The tab opened without an address of its own.
     bool m_focusOnAppear;
     bool m_appeared = false;

@@ -86,6 +86,7 @@ CommandContext CommandRouter::context() const
     const CommandTarget* target = activeTarget();
     AppState app = readAppState(m_settings, m_hasFavorites, m_mark);
     app.hasClosedTabs = m_hasClosedTabs;
+    app.canCheckForUpdates = m_canCheckForUpdates;
     return {target ? std::optional(target->commandState()) : std::nullopt, std::move(app)};
 }
 
@@ -96,6 +97,9 @@ void CommandRouter::perform(Command command)
         return;
     if (isSettingsCommand(command)) {
         applySettingsCommand(command, current.app, m_settings);
+    } else if (isProgramCommand(command)) {
+        if (m_appCommands)
+            m_appCommands(command);
     } else if (CommandTarget* target = activeTarget()) {
         target->perform(command);
     } else if (isApplicationCommand(command) && m_appCommands) {
@@ -122,6 +126,14 @@ void CommandRouter::setHasClosedTabs(bool hasClosedTabs)
     if (hasClosedTabs == m_hasClosedTabs)
         return;
     m_hasClosedTabs = hasClosedTabs;
+    Q_EMIT changed();
+}
+
+void CommandRouter::setCanCheckForUpdates(bool canCheck)
+{
+    if (canCheck == m_canCheckForUpdates)
+        return;
+    m_canCheckForUpdates = canCheck;
     Q_EMIT changed();
 }
 

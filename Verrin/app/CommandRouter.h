@@ -28,7 +28,8 @@ class CommandRouter : public QObject {
     Q_OBJECT
 public:
     // `appCommands` carries out, when there is no target, the commands that
-    // need none (new tab, open file, quit, the tab commands).
+    // need none (new tab, open file, quit, the tab commands), and always the
+    // program's own (settings, updates).
     CommandRouter(Settings& settings, std::function<void(Command)> appCommands, QObject* parent = nullptr);
 
     // Registers `target` for the top-level window `window`; both are
@@ -48,6 +49,7 @@ public:
     void setHasFavorites(bool hasFavorites);
     void setMark(std::optional<MarkedPage> mark);
     void setHasClosedTabs(bool hasClosedTabs);
+    void setCanCheckForUpdates(bool canCheck);
 
 Q_SIGNALS:
     // The context may have changed: another window became active, the
@@ -69,6 +71,7 @@ private:
     bool m_hasFavorites = false;
     std::optional<MarkedPage> m_mark;
     bool m_hasClosedTabs = false;
+    bool m_canCheckForUpdates = false;
 };
 
 }  // namespace verrin

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace verrin {
 namespace {
 
@@ -37,11 +39,6 @@ std::optional<QString> toolAnswer(const QString& program, const QStringList& arg
     return answer;
 }
 
-std::optional<QString> defaultForType(const QString& mimeType)
-{
-    return toolAnswer(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, mimeType});
-}
-
 QStringList applicationFolders()
 {
     QStringList folders{userApplicationsFolder()};
@@ -53,7 +50,9 @@ QStringList applicationFolders()
     return folders;
 }
 
-std::optional<QString> nameInDesktopFile(const QString& path)
+// The value of `key` in the [Desktop Entry] group of the .desktop file at
+// `path` (the untranslated one: "Name", not "Name[de]").
+std::optional<QString> desktopFileValue(const QString& path, QStringView key)
 {
     QFile file(path);
     if (file.size() > maxDesktopFileSize || !file.open(QIODevice::ReadOnly))
@@ -63,11 +62,25 @@ std::optional<QString> nameInDesktopFile(const QString& path)
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.startsWith(u'['))
             inEntry = line == u"[Desktop Entry]";
-        else if (inEntry && line.startsWith(u"Name"_qs)) {
-            const QString rest = line.mid(4).trimmed();
+        else if (inEntry && line.startsWith(key)) {
+            const QString rest = line.mid(key.size()).trimmed();
             if (rest.startsWith(u'=') && !rest.mid(1).trimmed().isEmpty())
                 return rest.mid(1).trimmed();
         }
+    }
+    return std::nullopt;
+}
+
+// The .desktop file of `desktopID` that the desktop uses: the first found
+// in the application folders.
+std::optional<QString> desktopFilePath(const QString& desktopID)
+{
+    if (desktopID.contains(u'/') || !desktopID.endsWith(u".desktop"_qs))
+        return std::nullopt;
+    for (const QString& folder : applicationFolders()) {
+        const QString path = folder + u'/' + desktopID;
+        if (QFile::exists(path))
+            return path;
     }
     return std::nullopt;
 }
@@ -89,7 +102,7 @@ std::optional<QString> defaultApplicationID(const URL& address)
     const QString scheme = address.scheme->toLower();
     if (scheme == u"file") {
         const QString path = toQUrl(address).toLocalFile();
-        return defaultForType(QMimeDatabase().mimeTypeForFile(path).name());
+        return defaultApplicationForType(QMimeDatabase().mimeTypeForFile(path).name());
     }
     if (!isSchemeSyntax(scheme))
         return std::nullopt;
@@ -97,19 +110,45 @@ std::optional<QString> defaultApplicationID(const URL& address)
         if (auto browser = toolAnswer(u"xdg-settings"_qs, {u"get"_qs, u"default-web-browser"_qs}))
             return browser;
     }
-    return defaultForType(u"x-scheme-handler/"_qs + scheme);
+    return defaultApplicationForType(u"x-scheme-handler/"_qs + scheme);
 }
 
 std::optional<QString> desktopEntryName(const QString& desktopID)
 {
-    if (desktopID.contains(u'/'))
-        return std::nullopt;
+    const std::optional<QString> path = desktopFilePath(desktopID);
+    return path ? desktopFileValue(*path, u"Name") : std::nullopt;
+}
+
+std::optional<QString> desktopEntryIcon(const QString& desktopID)
+{
+    const std::optional<QString> path = desktopFilePath(desktopID);
+    return path ? desktopFileValue(*path, u"Icon") : std::nullopt;
+}
+
+bool isApplicationInstalled(const QString& desktopID)
+{
+    return desktopFilePath(desktopID).has_value();
+}
+
+QStringList applicationsHandling(const QStringList& types)
+{
+    QStringList found;
     for (const QString& folder : applicationFolders()) {
-        const QString path = folder + u'/' + desktopID;
-        if (QFile::exists(path))
-            return nameInDesktopFile(path);
+        for (const QString& name : QDir(folder).entryList({u"*.desktop"_qs}, QDir::Files, QDir::Name)) {
+            if (found.contains(name) || desktopFilePath(name) != folder + u'/' + name)
+                continue;  // a file of that name earlier in the folders hides it
+            const QStringList handled =
+                desktopFileValue(folder + u'/' + name, u"MimeType").value_or(QString()).split(u';', Qt::SkipEmptyParts);
+            if (std::any_of(types.begin(), types.end(), [&](const QString& type) { return handled.contains(type); }))
+                found.append(name);
+        }
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<QString> defaultApplicationForType(const QString& type)
+{
+    return toolAnswer(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, type});
 }
 
 std::optional<QString> defaultApplicationName(const URL& address)

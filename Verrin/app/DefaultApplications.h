@@ -25,6 +25,20 @@ QString userApplicationsFolder();
 // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications.
 std::optional<QString> desktopEntryName(const QString& desktopID);
 
+// The Icon= of the .desktop file `desktopID`: a theme icon's name or a path.
+std::optional<QString> desktopEntryIcon(const QString& desktopID);
+
+// Whether the desktop has a .desktop file `desktopID`.
+bool isApplicationInstalled(const QString& desktopID);
+
+// The .desktop files whose MimeType= names any of `types`, each once, in
+// the order of the application folders and then of their names.
+QStringList applicationsHandling(const QStringList& types);
+
+// The .desktop file the desktop uses for a MIME type
+// ("x-scheme-handler/feed"); none when it names none.
+std::optional<QString> defaultApplicationForType(const QString& type);
+
 // The display name of the application that opens `address`.
 std::optional<QString> defaultApplicationName(const URL& address);
 

@@ -347,6 +347,8 @@ void WindowRegistry::applicationCommand(Command command)
     case Command::quit: quit(); break;
     case Command::importBookmarks: importBookmarks(nullptr, *m_services.bookmarks, nullptr); break;
     case Command::showBookmarksFile: showBookmarksFile(*m_services.bookmarks); break;
+    case Command::settings: Q_EMIT settingsRequested(); break;
+    case Command::checkForUpdates: Q_EMIT checkForUpdatesRequested(); break;
     default: break;
     }
 }

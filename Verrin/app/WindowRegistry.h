@@ -130,6 +130,9 @@ public:
 
 Q_SIGNALS:
     void activeTabChanged(BrowserTab* tab);
+    // The program's own commands, for the application to carry out.
+    void settingsRequested();
+    void checkForUpdatesRequested();
 
 private:
     // Places a new tab: after its host (and the tabs opened from that host

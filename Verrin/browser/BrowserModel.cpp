@@ -32,8 +32,7 @@ BrowserModel::BrowserModel(const URL& address, Defer defer, BrowserServices serv
     , m_completer(completionSources(m_services))
 {
     m_loadStart = m_services.clock->now();
-    // FIXME: the theme library's renaming of theme files reaches
-    // replaceRenamedFile() once the theme library exists.
+    connect(m_services.themes, &ThemeService::fileRenamed, this, &BrowserModel::replaceRenamedFile);
     const URL target = address == m_services.webHomeURL ? aboutHomeURL() : address;
     const bool deferred = defer == Defer::everything || (defer == Defer::webAddresses && isWebAddress(target));
     if (deferred) {

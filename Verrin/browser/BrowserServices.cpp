@@ -35,6 +35,12 @@ QCoro::Task<std::optional<QString>> EditingService::publish(EditorSession&)
     co_return QObject::tr("Publishing is not available yet.");
 }
 
+Theme ThemeService::themeForPage(const QString& id, const std::optional<URL>&) const
+{
+    const std::optional<Theme::ID> builtIn = Theme::idNamed(id);
+    return builtIn ? Theme::builtIn().at(*builtIn) : Theme::standard();
+}
+
 LoadedPage EditingService::loadLocalPage(const URL& address)
 {
     return verrin::loadLocalPage(address);
@@ -51,6 +57,7 @@ BrowserServices BrowserServices::completed(BrowserServices services)
     static HistoryService history;
     static SiteService site;
     static AudioService audio;
+    static ThemeService themes;
     if (!services.loader) {
         static const PageLoader loader;
         services.loader = &loader;
@@ -65,6 +72,8 @@ BrowserServices BrowserServices::completed(BrowserServices services)
         services.site = &site;
     if (!services.audio)
         services.audio = &audio;
+    if (!services.themes)
+        services.themes = &themes;
     if (!services.settings)
         services.settings = &Settings::standard();
     if (services.webHomeURL == URL{})

@@ -13,10 +13,12 @@
 #include "Verrin/browser/SignInService.h"
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
+#include "Verrin/rendering/Theme.h"
 #include "base/LaunchMarks.h"
 #include "base/Settings.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 namespace verrin {
 
@@ -79,6 +81,21 @@ public:
     virtual LoadedPage loadLocalPage(const URL& address);
 };
 
+// The themes pages are shown in: the theme library. Lives on the GUI thread.
+class ThemeService : public QObject {
+    Q_OBJECT
+public:
+    // The theme of a window showing `page` while the theme `id` is chosen;
+    // by default the built-in theme of that id, else the standard theme.
+    virtual Theme themeForPage(const QString& id, const std::optional<URL>& page) const;
+
+Q_SIGNALS:
+    // Some theme looks different now.
+    void themesChanged();
+    // A theme file took another name; models that show it follow it.
+    void fileRenamed(const URL& oldAddress, const URL& newAddress);
+};
+
 struct BrowserServices {
     const PageLoader* loader = nullptr;
     Clock* clock = &Clock::steady();
@@ -90,6 +107,7 @@ struct BrowserServices {
     CompletionSources completion{};
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
+    ThemeService* themes = nullptr;
     Settings* settings = nullptr;
     // None: the shared picture cache, made when a reload first needs it.
     ImageCache* imageCache = nullptr;

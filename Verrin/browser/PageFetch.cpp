@@ -166,7 +166,7 @@ std::shared_ptr<PageFetch> PageFetch::start(const URL& target, PageRequest::Relo
     fetch->m_start = services.clock->now();
     fetch->m_session = isWebAddress(target) ? services.signIn->session(originKey(target))
                                             : SignInService::Session(SignInService::SignedOut{});
-    fetch->m_look = PageLook::current(*services.settings);
+    fetch->m_look = PageLook::current(*services.settings, *services.themes, target);
     const bool cacheFirst = reload == PageRequest::Reload::no && (isWebAddress(target) || target == aboutHomeURL())
         && std::holds_alternative<SignInService::SignedOut>(fetch->m_session);
     run(fetch, cacheFirst, reload, services);

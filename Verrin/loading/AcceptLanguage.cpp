@@ -1,5 +1,8 @@
 #include "Verrin/loading/AcceptLanguage.h"
 
+#include "base/Settings.h"
+
+#include <QJsonArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -66,10 +69,17 @@ QByteArray acceptLanguageValue(const QStringList& languages)
     return value;
 }
 
+QStringList programLanguages(const Settings& settings)
+{
+    const QJsonArray chosen = settings.value(languagesSettingKey).toArray();
+    if (!chosen.isEmpty() && chosen.first().isString() && !chosen.first().toString().trimmed().isEmpty())
+        return {chosen.first().toString().trimmed()};
+    return preferredLanguages(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LANG"));
+}
+
 QByteArray acceptLanguage()
 {
-    static const QByteArray value = acceptLanguageValue(
-        preferredLanguages(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LANG")));
+    static const QByteArray value = acceptLanguageValue(programLanguages(Settings::standard()));
     return value;
 }
 

@@ -5,9 +5,12 @@
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -137,6 +140,42 @@ std::optional<int> LinkTextView::linkIndex(const QPoint& point) const
     if (!charFormatAt(*m_document, position).isAnchor())
         return std::nullopt;
     return position;
+}
+
+std::optional<int> LinkTextView::characterIndex(const QPoint& point) const
+{
+    const PageLayout* layout = pageLayout();
+    if (!layout)
+        return std::nullopt;
+    const int position = layout->hitTest(documentPoint(point), Qt::FuzzyHit);
+    if (position < 0 || position >= m_document->characterCount() - 1)
+        return std::nullopt;
+    return position;
+}
+
+std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(documentPoint(point).toPoint()));
+    if (!menu)
+        menu = std::make_unique<QMenu>();
+    const std::optional<int> index = characterIndex(point);
+    if (onShowStyle && index) {
+        const StyleRequest request{styleElementAt(*m_document, *index), point};
+        menu->addSeparator();
+        QAction* style = menu->addAction(QIcon::fromTheme(u"preferences-desktop-theme"_qs),
+            tr("%1 Style…").arg(elementLabel(request.element)));
+        connect(style, &QAction::triggered, this, [this, request] {
+            if (onShowStyle)
+                onShowStyle(request);
+        });
+    }
+    return menu;
+}
+
+void LinkTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu = pageMenu(event->pos());
+    menu->exec(event->globalPos());
 }
 
 std::optional<URL> LinkTextView::linkURL(const QPoint& point) const

@@ -8,17 +8,28 @@
 
 #include "Verrin/rendering/PageLayout.h"
 #include "base/URL.h"
+#include "markdown/ThemeSheet.h"
 
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QMenu;
 
 namespace verrin {
 
 class PageViewHost;
 class PictureSource;
+
+// What the page's style item asks for: the style editor of the element
+// under the click, shown at that point of the view's viewport.
+struct StyleRequest {
+    ThemeSheet::Element element;
+    QPoint point;
+};
 
 class LinkTextView : public QTextBrowser {
     Q_OBJECT
@@ -35,6 +46,16 @@ public:
     PageLayout* pageLayout() const;
 
     QString pageTheme = QStringLiteral("standard");
+    // Set by the window: the style item of the page's menu opens the style
+    // editor through it. Without it the menu has no style item.
+    std::function<void(const StyleRequest&)> onShowStyle;
+
+    // The menu for a click at `point` (viewport coordinates): the text
+    // view's own items, then a divider and the style of the element there.
+    std::unique_ptr<QMenu> pageMenu(const QPoint& point);
+    // The character under `point` (viewport coordinates), the nearest on its
+    // line; none off the text.
+    std::optional<int> characterIndex(const QPoint& point) const;
     double maxContentWidth() const { return m_maxContentWidth; }
     void setMaxContentWidth(double width);
 
@@ -71,6 +92,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Sideways over a table too wide to show whole, the table scrolls.
     void wheelEvent(QWheelEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;

@@ -1,10 +1,10 @@
 #include "Verrin/rendering/Theme.h"
 
+#include "Verrin/rendering/FontFamilies.h"
 #include "base/UnicodeText.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
@@ -126,34 +126,10 @@ QStringList familyEntries(const QString& families)
     return entries;
 }
 
-QFont makeFont(const QString& family, QFont::StyleHint hint, double size, QFont::Weight weight)
-{
-    QFont font(family);
-    font.setStyleHint(hint);
-    font.setPointSizeF(std::max(size, 0.5) * fontPointsPerPagePixel);
-    font.setWeight(weight);
-    return font;
-}
-
 // The desktop's fonts, through fontconfig's generic names.
 QFont systemFont(double size, QFont::Weight weight)
 {
-    return makeFont(QStringLiteral("sans-serif"), QFont::SansSerif, size, weight);
-}
-
-// An installed family whose name matches `name` without regard to case;
-// "serif" and "rounded" give the desktop's serif and its sans-serif (Linux
-// desktops have no rounded design).
-std::optional<QFont> familyFont(const QString& name, double size, QFont::Weight weight)
-{
-    if (name == u"serif")
-        return makeFont(QStringLiteral("serif"), QFont::Serif, size, weight);
-    if (name == u"rounded")
-        return systemFont(size, weight);
-    for (const QString& family : QFontDatabase::families())
-        if (family.compare(name, Qt::CaseInsensitive) == 0)
-            return makeFont(family, QFont::AnyStyle, size, weight);
-    return std::nullopt;
+    return *familyFont(QStringLiteral("system"), std::max(size, 0.5) * fontPointsPerPagePixel, weight);
 }
 
 // Fonts shared by every rendering on every thread; never cleared.
@@ -340,9 +316,14 @@ std::optional<ThemeColor> Theme::backgroundColor(Element element, const std::opt
     return fallback;
 }
 
+ThemeColor Theme::pageBackground() const
+{
+    return background.value_or(system::textBackground);
+}
+
 Theme::BorderStyle Theme::quoteBar() const
 {
-    const ThemeColor toward = background.value_or(system::textBackground);
+    const ThemeColor toward = pageBackground();
     const auto blend = [](const QColor& from, const QColor& to) {
         constexpr double share = 0.55;
         return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
@@ -451,14 +432,10 @@ QFont Theme::digitFont(double size, QFont::Weight weight) const
 
 QFont Theme::fontForFamilies(const QString& families, double size, QFont::Weight weight)
 {
-    for (const QString& entry : familyEntries(families)) {
-        if (entry == u"system")
-            return systemFont(size, weight);
-        if (entry == u"monospace")
-            return makeFont(QStringLiteral("monospace"), QFont::Monospace, size, weight);
-        if (const auto found = familyFont(entry, size, weight))
+    const double points = std::max(size, 0.5) * fontPointsPerPagePixel;
+    for (const QString& entry : familyEntries(families))
+        if (const auto found = familyFont(entry, points, weight))
             return *found;
-    }
     return systemFont(size, weight);
 }
 

@@ -104,6 +104,8 @@ struct Theme {
     std::optional<Value> headingSetting(long long level, const QString& key) const;
     bool isOn(Element element, const QString& key) const;
     std::optional<ThemeColor> backgroundColor(Element element, const std::optional<ThemeColor>& fallback) const;
+    // The page's background: the theme's, else the desktop's text background.
+    ThemeColor pageBackground() const;
     BorderStyle quoteBar() const;
     bool underlinesLinks() const;
 

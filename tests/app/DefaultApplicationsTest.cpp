@@ -1,4 +1,6 @@
+#include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/WindowRegistry.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -83,6 +85,38 @@ TEST_F(DefaultApplicationsTest, DesktopEntryNamesStayInsideTheApplicationFolders
     EXPECT_EQ(desktopEntryName(QStringLiteral("fake-viewer.desktop")), QStringLiteral("Fake Viewer"));
     EXPECT_FALSE(desktopEntryName(QStringLiteral("../config/mimeapps.list")));
     EXPECT_FALSE(desktopEntryName(QStringLiteral("absent.desktop")));
+}
+
+}  // namespace
+}  // namespace verrin
+
+namespace verrin {
+namespace {
+
+// The desktop's feed readers as the Follow setting lists them: the default
+// for feed: links first, then every application declaring a feed type, this
+// program left out; names and icons from their .desktop files.
+TEST_F(DefaultApplicationsTest, FeedReadersFromTheDesktopFiles)
+{
+    m_tree.write(QStringLiteral("config/mimeapps.list"),
+        "[Default Applications]\nx-scheme-handler/feed=zz-reader.desktop\n");
+    m_tree.write(QStringLiteral("data/applications/aa-feeds.desktop"),
+        "[Desktop Entry]\nType=Application\nName=AA Feeds\nIcon=/opt/aa/icon.png\nExec=true %u\n"
+        "MimeType=application/rss+xml;text/html;\n");
+    m_tree.write(QStringLiteral("data/applications/zz-reader.desktop"),
+        "[Desktop Entry]\nType=Application\nName=ZZ Reader\nIcon=zz-reader\nExec=true %u\n"
+        "MimeType=x-scheme-handler/feed;\n");
+    m_tree.write(QStringLiteral("data/applications/verrin.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Verrin\nExec=true %u\nMimeType=application/atom+xml;\n");
+    WindowRegistry registry;
+    AppSettingsHost host(registry);
+    EXPECT_EQ(host.feedReaderApps(), (QStringList{u"zz-reader.desktop"_qs, u"aa-feeds.desktop"_qs}));
+    EXPECT_EQ(host.appName(u"aa-feeds.desktop"_qs), u"AA Feeds");
+    EXPECT_EQ(desktopEntryIcon(u"aa-feeds.desktop"_qs), u"/opt/aa/icon.png");
+    EXPECT_EQ(desktopEntryIcon(u"zz-reader.desktop"_qs), u"zz-reader");
+    EXPECT_TRUE(host.isAppInstalled(u"zz-reader.desktop"_qs));
+    EXPECT_FALSE(host.isAppInstalled(u"gone.desktop"_qs));
+    EXPECT_FALSE(host.isAppInstalled(u"../zz-reader.desktop"_qs));
 }
 
 }  // namespace

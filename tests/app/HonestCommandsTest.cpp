@@ -70,6 +70,9 @@ struct LoadedWindow {
     std::unique_ptr<WindowRegistry> registry;
     BrowserWindow* window = nullptr;
     BrowserTab* tab = nullptr;
+    // The program's own commands the registry handed on (the settings
+    // window is the application's to show).
+    int programRequests = 0;
 
     explicit LoadedWindow(test::BrowserRig& rig)
     {
@@ -81,6 +84,7 @@ struct LoadedWindow {
         services.clock = &Clock::steady();
         services.bookmarks = &bookmarks;
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
+        QObject::connect(registry.get(), &WindowRegistry::settingsRequested, [this] { ++programRequests; });
         tab = registry->openBrowser(TabRequest{QUuid::createUuid(), test::address(u"http://a.test/docs/first.md"_qs)});
         window = tab->browserWindow();
         EXPECT_TRUE(test::waitForLoad(tab->model()));
@@ -116,10 +120,13 @@ TEST(HonestCommands, EveryEnabledCommandDoesSomething)
         SCOPED_TRACE(action->text().toStdString());
         if (!action->isEnabled() || !action->isVisible())
             continue;
-        const QString before = observed(*loaded.registry, *rig.settings);
+        const auto seen = [&] {
+            return observed(*loaded.registry, *rig.settings) + QString::number(loaded.programRequests);
+        };
+        const QString before = seen();
         action->trigger();
         QCoreApplication::processEvents();
-        EXPECT_NE(observed(*loaded.registry, *rig.settings), before) << "enabled, and changed nothing";
+        EXPECT_NE(seen(), before) << "enabled, and changed nothing";
         performed.append(action->text());
     }
     // Most of the menu bar works on such a page.

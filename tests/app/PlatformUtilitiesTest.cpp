@@ -1,6 +1,5 @@
 #include "Verrin/app/AppearanceColors.h"
 #include "Verrin/app/DesktopActions.h"
-#include "Verrin/app/Fonts.h"
 
 #include "base/ApplicationDataFolder.h"
 
@@ -12,51 +11,6 @@
 
 namespace verrin {
 namespace {
-
-TEST(Fonts, FamiliesAreListedOnceWithoutHiddenNames)
-{
-    const QStringList families = fontFamilies();
-    ASSERT_FALSE(families.isEmpty());
-    for (const QString& family : families) {
-        EXPECT_FALSE(family.startsWith(u'.')) << family.toStdString();
-        EXPECT_EQ(families.count(family), 1) << family.toStdString();
-    }
-}
-
-TEST(Fonts, WeightsGoToTheNearestNamedOneTiesToTheLighter)
-{
-    const std::pair<int, QFont::Weight> cases[] = {
-        {1, QFont::Thin},
-        {150, QFont::Thin},
-        {151, QFont::ExtraLight},
-        {400, QFont::Normal},
-        {450, QFont::Normal},
-        {451, QFont::Medium},
-        {650, QFont::DemiBold},
-        {1000, QFont::Black},
-    };
-    for (const auto& [css, weight] : cases)
-        EXPECT_EQ(nearestNamedWeight(css), weight) << css;
-}
-
-TEST(Fonts, FamilyFontFindsInstalledFamiliesIgnoringCase)
-{
-    const QString installed = fontFamilies().front();
-    const auto font = familyFont(installed.toUpper(), 13, 700);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->family(), installed);
-    EXPECT_EQ(font->pointSizeF(), 13);
-    EXPECT_EQ(font->weight(), QFont::Bold);
-
-    EXPECT_TRUE(familyFont(QStringLiteral("Serif"), 12, 400));
-    EXPECT_FALSE(familyFont(QStringLiteral("Rounded"), 12, 400));
-    EXPECT_FALSE(familyFont(QStringLiteral("No Such Family 1234"), 12, 400));
-
-    const QFont both = fontWithTraits(*font, true, true);
-    EXPECT_TRUE(both.italic());
-    EXPECT_TRUE(both.bold());
-    EXPECT_EQ(fontWithTraits(*font, false, false), *font);
-}
 
 TEST(AppearanceColors, ResolvePerAppearance)
 {

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -69,12 +71,18 @@ TEST(Settings, BoolSettingIsTrueUnlessFalseIsStored)
     Settings& settings = Settings::standard();
     const QString key = u"test.flag"_qs;
     EXPECT_TRUE(boolSetting(key));
-    settings.setValue(key, u"no"_qs);
-    EXPECT_TRUE(boolSetting(key));
-    settings.setValue(key, 0);
-    EXPECT_TRUE(boolSetting(key));
-    settings.setValue(key, false);
-    EXPECT_FALSE(boolSetting(key));
+    // Stored texts and numbers that name a flag read as that flag; a "NO"
+    // written by hand is no yes.
+    const std::pair<QJsonValue, bool> cases[] = {
+        {u"NO"_qs, false}, {u"no"_qs, false}, {u"False"_qs, false}, {u"0"_qs, false}, {0, false}, {false, false},
+        {u"YES"_qs, true}, {u"true"_qs, true}, {1, true}, {true, true},
+        // Nothing that names a flag: as if nothing were stored.
+        {u"maybe"_qs, true}, {2, true}, {QJsonArray{false}, true}, {QJsonObject{}, true},
+    };
+    for (const auto& [stored, flag] : cases) {
+        settings.setValue(key, stored);
+        EXPECT_EQ(boolSetting(key), flag) << QJsonDocument(QJsonArray{stored}).toJson().toStdString();
+    }
     settings.remove(key);
 }
 

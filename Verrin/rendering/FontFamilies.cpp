@@ -1,4 +1,4 @@
-#include "Verrin/app/Fonts.h"
+#include "Verrin/rendering/FontFamilies.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -25,22 +25,6 @@ QString familyOf(FcPattern* pattern)
     if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch || !family)
         return {};
     return QString::fromUtf8(reinterpret_cast<const char*>(family));
-}
-
-// The family fontconfig picks for a generic name such as "serif".
-std::optional<QString> genericFamily(const char* generic)
-{
-    std::unique_ptr<FcPattern, PatternFree> pattern(FcNameParse(reinterpret_cast<const FcChar8*>(generic)));
-    if (!pattern)
-        return std::nullopt;
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, PatternFree> match(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!match)
-        return std::nullopt;
-    const QString family = familyOf(match.get());
-    return family.isEmpty() ? std::nullopt : std::optional(family);
 }
 
 }  // namespace
@@ -71,25 +55,34 @@ QFont::Weight nearestNamedWeight(int cssWeight)
     return nearest;
 }
 
-std::optional<QFont> familyFont(const QString& family, double pointSize, int cssWeight)
+std::optional<QString> installedFamily(const QString& family)
+{
+    for (const QString& candidate : fontFamilies())
+        if (candidate.compare(family, Qt::CaseInsensitive) == 0)
+            return candidate;
+    return std::nullopt;
+}
+
+std::optional<QFont> familyFont(const QString& family, double pointSize, QFont::Weight weight)
 {
     const QString wanted = family.toLower();
-    std::optional<QString> installed;
-    if (wanted == u"serif")
-        installed = genericFamily("serif");
-    else if (wanted != u"rounded") {
-        for (const QString& candidate : fontFamilies()) {
-            if (candidate.compare(family, Qt::CaseInsensitive) == 0) {
-                installed = candidate;
-                break;
-            }
-        }
-    }
-    if (!installed)
+    QFont font;
+    if (wanted == u"system" || wanted == u"rounded") {
+        font = QFont(QStringLiteral("sans-serif"));
+        font.setStyleHint(QFont::SansSerif);
+    } else if (wanted == u"monospace") {
+        font = QFont(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+    } else if (wanted == u"serif") {
+        font = QFont(QStringLiteral("serif"));
+        font.setStyleHint(QFont::Serif);
+    } else if (const std::optional<QString> installed = installedFamily(family)) {
+        font = QFont(*installed);
+    } else {
         return std::nullopt;
-    QFont font(*installed);
+    }
     font.setPointSizeF(pointSize);
-    font.setWeight(nearestNamedWeight(cssWeight));
+    font.setWeight(weight);
     return font;
 }
 
