@@ -233,11 +233,29 @@ QCoro::Task<HTTPAnswer> PageSession::fetch(QNetworkRequest request, CachePolicy 
 {
     assertGUIThread();
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
+    co_return co_await follow(std::move(request), policy, [&](const QNetworkRequest& hop) {
+        return exchange(hop, cachePolicy, bodyLimit, deadline, stop);
+    });
+}
+
+QCoro::Task<HTTPAnswer> PageSession::head(QNetworkRequest request, const RedirectPolicy& policy, std::stop_token stop)
+{
+    assertGUIThread();
+    const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
+    // A HEAD answer names the length of a body it does not send.
+    const BodyLimit anyLength = [](const QByteArray&) { return std::numeric_limits<qint64>::max(); };
+    co_return co_await follow(std::move(request), policy, [&](const QNetworkRequest& hop) {
+        return transfer(hop, CachePolicy::protocol, QNetworkCacheMetaData(), anyLength, deadline, stop, Verb::head);
+    });
+}
+
+QCoro::Task<HTTPAnswer> PageSession::follow(QNetworkRequest request, const RedirectPolicy& policy, Step step)
+{
     const std::optional<URL> first = urlFromQUrl(request.url());
     Q_ASSERT(first);
     URL current = *first;
     for (int redirects = 0;; ++redirects) {
-        Exchange exchange = co_await this->exchange(request, cachePolicy, bodyLimit, deadline, stop);
+        Exchange exchange = co_await step(request);
         exchange.answer.response.url = current;
         exchange.answer.redirectsFollowed = redirects;
         if (!isRedirect(exchange.answer.response.status))
@@ -264,9 +282,8 @@ QCoro::Task<HTTPAnswer> PageSession::post(
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
     const std::optional<URL> address = urlFromQUrl(request.url());
     Q_ASSERT(address);
-    const std::optional<QByteArray> postBody = std::move(body);
     Exchange exchange = co_await transfer(
-        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, postBody);
+        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, Verb::post, body);
     exchange.answer.response.url = *address;
     co_return std::move(exchange.answer);
 }
@@ -303,18 +320,23 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
 
 QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
     const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline,
-    const std::stop_token& stop, const std::optional<QByteArray>& postBody)
+    const std::stop_token& stop, Verb verb, const QByteArray& postBody)
 {
     if (stop.stop_requested())
         throw RequestError::cancelled();
     QNetworkRequest sent = prepared(request, cachePolicy, stored);
-    if (postBody)
+    if (verb != Verb::get) {
+        // A stored HEAD answer, without its body, would stand for the page's.
+        sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
     const bool revalidates = cachePolicy == CachePolicy::revalidate && m_cache;
     std::optional<PageCache::Hidden> hidden;
     if (revalidates)
         hidden.emplace(*m_cache, sent.url());
-    const Reply reply(postBody ? m_manager->post(sent, *postBody) : m_manager->get(sent));
+    const Reply reply(verb == Verb::post ? m_manager->post(sent, postBody)
+            : verb == Verb::head         ? m_manager->head(sent)
+                                         : m_manager->get(sent));
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     BodyReader reader(*reply, bodyLimit, m_options.idleTimeout, remaining);

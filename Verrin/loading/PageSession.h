@@ -94,6 +94,10 @@ public:
     QCoro::Task<HTTPAnswer> fetch(QNetworkRequest request, CachePolicy cachePolicy, const RedirectPolicy& policy,
         BodyLimit bodyLimit, std::stop_token stop);
 
+    // Sends `request` as a HEAD and follows its redirects under `policy`,
+    // never from or into the cache. Throws RequestError.
+    QCoro::Task<HTTPAnswer> head(QNetworkRequest request, const RedirectPolicy& policy, std::stop_token stop);
+
     // Sends `request` as a POST of `body` and returns its answer as it comes,
     // a redirect included: a form or its secrets never follow a redirect.
     // Never from or into the cache. Throws RequestError.
@@ -101,15 +105,21 @@ public:
 
 private:
     struct Exchange;
+    enum class Verb { get, head, post };
+    // One exchange of a request that a redirect may move on.
+    using Step = std::function<QCoro::Task<Exchange>(const QNetworkRequest& request)>;
+
+    // Runs `step` for the request and for each redirect `policy` lets it follow.
+    QCoro::Task<HTTPAnswer> follow(QNetworkRequest request, const RedirectPolicy& policy, Step step);
 
     QCoro::Task<Exchange> exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
         const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
-    // One request, with the answer stored for its address before it.
-    // With `postBody`, a POST of it; otherwise a GET.
+    // One request, with the answer stored for its address before it. A POST
+    // sends `postBody`; neither it nor a HEAD touches the cache.
     QCoro::Task<Exchange> transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
         const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit,
-        std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
-        const std::optional<QByteArray>& postBody = std::nullopt);
+        std::chrono::steady_clock::time_point deadline, const std::stop_token& stop, Verb verb = Verb::get,
+        const QByteArray& postBody = {});
     QNetworkRequest prepared(QNetworkRequest request, CachePolicy cachePolicy, const QNetworkCacheMetaData& stored) const;
     // A 304 to a revalidation becomes the stored answer it confirmed.
     void answerFromCache(Exchange& exchange, const QUrl& url) const;
