@@ -26,8 +26,6 @@ public:
     void perform(Command command) override;
 
 private:
-    void openInSequence(int step);
-
     QPointer<BrowserModel> m_model;
     std::function<void(Command)> m_windowCommands;
 };
