@@ -147,6 +147,8 @@ struct BrowserRig {
     std::unique_ptr<PageSession> pages;
     std::unique_ptr<PageSession> tokens;
     std::unique_ptr<Settings> settings;
+    // None: the models read no site files.
+    SiteService* site = nullptr;
 
     BrowserRig();
     // Runs the loop a moment, so that the loads the models cancelled as
