@@ -9,6 +9,7 @@
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/PathBar.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
 #include "Verrin/app/SuggestionPanel.h"
@@ -79,6 +80,7 @@ BrowserTab::BrowserTab(
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
+    , m_pathBar(new PathBar(*m_model))
     , m_statusBar(new StatusBar)
     , m_note(new QLabel)
     , m_view(new MarkdownView)
@@ -93,6 +95,7 @@ BrowserTab::BrowserTab(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_pathBar);
     m_note->setContentsMargins(14, 6, 14, 6);
     m_note->setWordWrap(true);
     m_note->setForegroundRole(QPalette::PlaceholderText);
@@ -226,7 +229,7 @@ void BrowserTab::showLook()
     const QPalette system = QApplication::palette(this);
     setPalette(SystemAppearance::schemeOf(system) == scheme ? QPalette() : schemePalette(system, scheme));
     const PageBarBackground bar{windowBar(theme)};
-    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_note}) {
+    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_pathBar, m_note}) {
         painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
         painted->setAutoFillBackground(bar.bar.has_value());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One browser tab: its browser model, its toolbar (with the address bar),
-// the note above a page, the page view with the notices over it and the
+// the path bar, the note above a page, the page view with the notices over it and the
 // status bar under it; its bars follow its model. The tab's command target
 // carries out the menu commands on its model and its window. The tab carries out what the model asks of its window: alerts,
 // the question whether to publish before leaving, focusing the address field.
@@ -43,6 +43,7 @@ class BrowserModel;
 class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
+class PathBar;
 class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
@@ -86,6 +87,7 @@ public:
     MarkdownView* pageView() const { return m_view; }
     BrowserToolbar* toolbar() const { return m_toolbar; }
     StatusBar* statusBar() const { return m_statusBar; }
+    PathBar* pathBar() const { return m_pathBar; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
 
@@ -141,6 +143,7 @@ private:
     DesktopElsewhere m_elsewhere{this};
     AddressBar* m_addressBar;
     BrowserToolbar* m_toolbar;
+    PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QLabel* m_note;
     MarkdownView* m_view;
