@@ -89,7 +89,7 @@ TOCBrowser::TOCBrowser(const TOCPlace& place, const std::optional<QDateTime>& pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setFixedWidth(width);
+    setFixedWidth(shownWidth);
     if (place.collection->isCalendar()) {
         m_calendar = new TOCCalendarView(TOCCalendar(place, pageDate), this);
         connect(m_calendar, &TOCCalendarView::open, this, &TOCBrowser::open);

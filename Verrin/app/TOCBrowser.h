@@ -23,7 +23,7 @@ class TOCBrowser : public QWidget {
     Q_OBJECT
 public:
     // The width it is shown at; a list is also this high.
-    static constexpr int width = 280;
+    static constexpr int shownWidth = 280;
     static constexpr int listHeight = 420;
 
     TOCBrowser(const TOCPlace& place, const std::optional<QDateTime>& pageDate, QWidget* parent = nullptr);

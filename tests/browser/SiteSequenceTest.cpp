@@ -3,8 +3,6 @@
 // Markdown mirrors, on loopback sites.
 
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/browser/SiteFiles.h"
-#include "Verrin/loading/SessionSiteFetcher.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
@@ -124,15 +122,11 @@ TEST(Trails, AHostilelyDeepPageIsWalkedWithoutRecursion)
 
 // A window on a loopback site whose site files its models read.
 struct SiteScenario : BrowserRig {
-    SessionSiteFetcher fetcher{*pages};
-    SiteSettings siteSettings{fetcher};
-    SiteTOCs tocs{fetcher};
-    SiteFiles siteFiles{tocs, siteSettings};
+    RigSiteFiles siteFiles{*this};
     std::unique_ptr<Model> window;
 
     explicit SiteScenario(const QString& first)
     {
-        site = &siteFiles;
         window = model(first);
         EXPECT_TRUE(waitForLoad(*window));
     }
