@@ -17,7 +17,8 @@
 namespace verrin {
 
 void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
-// FIXME: icons are collected once the site icon service exists.
+// Icons are collected by the program's own service (SiteIconHistory in the
+// application); without it, none are.
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
 void SiteService::prefetchSettings(const QList<URL>&) {}
