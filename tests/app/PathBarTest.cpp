@@ -205,9 +205,9 @@ constexpr char contents[] = R"(<?xml version="1.0"?>
 </body></opml>
 )";
 
-test::Route route(QByteArray path, QByteArray body, QByteArray type = "text/markdown; charset=utf-8")
+test::Route page(QByteArray path, QByteArray body, QByteArray type = "text/markdown; charset=utf-8")
 {
-    return {"GET", std::move(path), std::nullopt, test::textAnswer(std::move(body), std::move(type)), {}};
+    return test::route(std::move(path), test::textAnswer(std::move(body), std::move(type)));
 }
 
 TEST(PathBarWindow, AWindowWalksItsSitesContents)
@@ -215,11 +215,10 @@ TEST(PathBarWindow, AWindowWalksItsSitesContents)
     test::BrowserRig rig;
     test::RigSiteFiles siteFiles(rig);
     rig.secureA.setRoutes({
-        route("/.well-known/toc.opml", contents, "text/x-opml"),
-        route("/guide/start.md", "---\nauthor: Ada Lovelace\ndate: 2024-04-10\n---\n# Getting Started\n\nWelcome."),
-        route("/start.md", "---\nauthor: Ada Lovelace\ndate: 2024-04-10\n---\n# Getting Started\n\nWelcome."),
-        route("/middle.md", "# Reading Pages\n\nOn."),
-        route("/end.md", "# Where to Go\n\nThe end."),
+        page("/.well-known/toc.opml", contents, "text/x-opml"),
+        page("/start.md", "---\nauthor: Ada Lovelace\ndate: 2024-04-10\n---\n# Getting Started\n\nWelcome."),
+        page("/middle.md", "# Reading Pages\n\nOn."),
+        page("/end.md", "# Where to Go\n\nThe end."),
     });
     BrowserServices services = rig.services();
     services.clock = &Clock::steady();

@@ -24,14 +24,14 @@ Route page(QByteArray path, QByteArray body, std::chrono::milliseconds delay = 0
     Answer answer = textAnswer(std::move(body));
     answer.delay = delay;
     answer.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
-    return Route{"GET", std::move(path), std::nullopt, std::move(answer), {}};
+    return route(std::move(path), std::move(answer));
 }
 
 Route file(QByteArray path, QByteArray body, QByteArray type, std::chrono::milliseconds delay = 0ms)
 {
     Answer answer = textAnswer(std::move(body), std::move(type));
     answer.delay = delay;
-    return Route{"GET", std::move(path), std::nullopt, std::move(answer), {}};
+    return route(std::move(path), std::move(answer));
 }
 
 // Lets real time pass with the loop running, for answers that come late.

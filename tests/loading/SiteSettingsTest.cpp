@@ -124,14 +124,6 @@ protected:
     SiteSettings settings{fetcher, [this] { return now; }, 300ms};
 };
 
-test::Route route(QByteArray path, test::Answer answer)
-{
-    test::Route route;
-    route.path = std::move(path);
-    route.answer = std::move(answer);
-    return route;
-}
-
 test::Answer jsonAnswer(QByteArray body, int status = 200)
 {
     test::Answer answer = test::textAnswer(std::move(body), "application/json");

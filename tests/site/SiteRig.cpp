@@ -22,14 +22,6 @@ Answer opmlAnswer(QByteArray body, int status)
     return answer;
 }
 
-Route route(QByteArray path, Answer answer)
-{
-    Route route;
-    route.path = std::move(path);
-    route.answer = std::move(answer);
-    return route;
-}
-
 SiteRig::SiteRig()
 {
     proxy.map(u"a.test"_qs, plainA);

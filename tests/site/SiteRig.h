@@ -25,7 +25,6 @@ URL address(const char* text);
 QByteArray opml(const QByteArray& outlines, const QByteArray& title = {});
 // An answer of OPML text.
 Answer opmlAnswer(QByteArray body, int status = 200);
-Route route(QByteArray path, Answer answer);
 
 struct SiteRig {
     TestCertificate certificate;
