@@ -2,6 +2,8 @@
 
 #include "tests/support/AsyncTest.h"
 
+#include <QCoreApplication>
+
 namespace verrin::test {
 
 URL address(const char* text)
@@ -33,6 +35,11 @@ SiteRig::SiteRig()
     session = std::make_unique<PageSession>(options);
     fetcher = std::make_unique<SessionSiteFetcher>(*session);
     tocs = std::make_unique<SiteTOCs>(*fetcher, clock());
+}
+
+SiteRig::~SiteRig()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::optional<SiteTOCs::Site> SiteRig::readSite(const char* root, std::chrono::milliseconds timeout)

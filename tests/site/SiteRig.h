@@ -38,6 +38,10 @@ struct SiteRig {
     std::unique_ptr<SiteTOCs> tocs;
 
     SiteRig();
+    // Releases what finished reads left for later deletion (the futures
+    // that still share a read site), so that a large site is freed here
+    // and not inside the next test's measured event loop.
+    ~SiteRig();
     SiteTOCs::Clock clock()
     {
         return [this] { return now; };
