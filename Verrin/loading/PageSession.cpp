@@ -244,8 +244,9 @@ QCoro::Task<HTTPAnswer> PageSession::head(QNetworkRequest request, const Redirec
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
     // A HEAD answer names the length of a body it does not send.
     const BodyLimit anyLength = [](const QByteArray&) { return std::numeric_limits<qint64>::max(); };
+    const std::optional<Upload> asked = Upload{"HEAD", {}};
     co_return co_await follow(std::move(request), policy, [&](const QNetworkRequest& hop) {
-        return transfer(hop, CachePolicy::protocol, QNetworkCacheMetaData(), anyLength, deadline, stop, Verb::head);
+        return transfer(hop, CachePolicy::protocol, QNetworkCacheMetaData(), anyLength, deadline, stop, asked);
     });
 }
 
@@ -278,12 +279,27 @@ QCoro::Task<HTTPAnswer> PageSession::follow(QNetworkRequest request, const Redir
 QCoro::Task<HTTPAnswer> PageSession::post(
     QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop)
 {
+    Upload sent{"POST", std::move(body)};
+    co_return co_await upload(std::move(request), std::move(sent), std::move(bodyLimit), std::move(stop));
+}
+
+QCoro::Task<HTTPAnswer> PageSession::put(
+    QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop)
+{
+    Upload sent{"PUT", std::move(body)};
+    co_return co_await upload(std::move(request), std::move(sent), std::move(bodyLimit), std::move(stop));
+}
+
+QCoro::Task<HTTPAnswer> PageSession::upload(
+    QNetworkRequest request, Upload upload, BodyLimit bodyLimit, std::stop_token stop)
+{
     assertGUIThread();
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
     const std::optional<URL> address = urlFromQUrl(request.url());
     Q_ASSERT(address);
+    const std::optional<Upload> sent = std::move(upload);
     Exchange exchange = co_await transfer(
-        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, Verb::post, body);
+        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, sent);
     exchange.answer.response.url = *address;
     co_return std::move(exchange.answer);
 }
@@ -320,12 +336,12 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
 
 QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
     const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline,
-    const std::stop_token& stop, Verb verb, const QByteArray& postBody)
+    const std::stop_token& stop, const std::optional<Upload>& upload)
 {
     if (stop.stop_requested())
         throw RequestError::cancelled();
     QNetworkRequest sent = prepared(request, cachePolicy, stored);
-    if (verb != Verb::get) {
+    if (upload) {
         // A stored HEAD answer, without its body, would stand for the page's.
         sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -334,9 +350,9 @@ QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& 
     std::optional<PageCache::Hidden> hidden;
     if (revalidates)
         hidden.emplace(*m_cache, sent.url());
-    const Reply reply(verb == Verb::post ? m_manager->post(sent, postBody)
-            : verb == Verb::head         ? m_manager->head(sent)
-                                         : m_manager->get(sent));
+    const Reply reply(!upload                    ? m_manager->get(sent)
+            : upload->method == QByteArrayView("HEAD") ? m_manager->head(sent)
+                                                       : m_manager->sendCustomRequest(sent, upload->method, upload->body));
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     BodyReader reader(*reply, bodyLimit, m_options.idleTimeout, remaining);
