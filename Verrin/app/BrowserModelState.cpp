@@ -22,17 +22,11 @@ std::optional<BrowserState::Editor> editorState(const BrowserModel& model)
         richEditorChosen(model.services().settings)};
 }
 
-void readTrail(const BrowserModel& model, BrowserState& state)
+void readSequence(const BrowserModel& model, BrowserState& state)
 {
-    // FIXME: a site's own sequence (the metadata's previous and next pages,
-    // the table of contents) comes with the site-contents service; until
-    // then only a reading trail leads on.
-    const auto& trail = model.trail();
-    if (!trail)
-        return;
-    state.sequenceTitle = trail->title;
-    state.canGoNextInTrail = trail->index + 1 < trail->links.size();
-    state.canGoPreviousInTrail = trail->index > 0;
+    state.sequenceTitle = model.sequenceTitle();
+    state.canGoNextInTrail = model.canGoNextInTrail();
+    state.canGoPreviousInTrail = model.canGoPreviousInTrail();
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ BrowserState browserState(const BrowserModel& model)
     state.hasWordsSelected = model.hasWordsSelected();
     state.pageSelectionHasWords = model.pageSelection().hasWords;
     state.pageSelectionInLink = model.pageSelection().inLink;
-    readTrail(model, state);
+    readSequence(model, state);
     state.hasEnclosingPage = !enclosingPages(model.url()).isEmpty();
     // FIXME: undoing and redoing a publication come with the undone
     // publication store; until then there is nothing to undo.

@@ -35,8 +35,8 @@ void BrowserModelTarget::perform(Command command)
     switch (command) {
     case Command::back: model.goBack(1); break;
     case Command::forward: model.goForward(1); break;
-    case Command::nextInSequence: openInSequence(1); break;
-    case Command::previousInSequence: openInSequence(-1); break;
+    case Command::nextInSequence: model.goNextInTrail(); break;
+    case Command::previousInSequence: model.goPreviousInTrail(); break;
     case Command::reload: model.reload(); break;
     case Command::stop: model.stopLoading(); break;
     case Command::openLocation: model.setFocusAddressRequest(model.focusAddressRequest() + 1); break;
@@ -73,19 +73,6 @@ void BrowserModelTarget::openAddress(const URL& address)
 {
     if (m_model)
         m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
-}
-
-void BrowserModelTarget::openInSequence(int step)
-{
-    std::optional<Trail> trail = m_model->trail();
-    if (!trail)
-        return;
-    const int index = trail->index + step;
-    if (index < 0 || index >= trail->links.size())
-        return;
-    const URL link = trail->links[index];
-    trail->index = index;
-    m_model->open(link, std::move(trail), BrowserModel::Arrival::link);
 }
 
 }  // namespace verrin

@@ -27,8 +27,6 @@ public:
     void openAddress(const URL& address) override;
 
 private:
-    void openInSequence(int step);
-
     QPointer<BrowserModel> m_model;
     std::function<void(Command)> m_windowCommands;
 };

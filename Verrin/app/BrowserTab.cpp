@@ -14,6 +14,7 @@
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
+#include "Verrin/app/PathBar.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
 #include "Verrin/app/SuggestionPanel.h"
@@ -93,6 +94,7 @@ BrowserTab::BrowserTab(
     , m_toolbar(makeToolbar())
     , m_favorites(new FavoritesBarAccessory(*m_model, *services.bookmarks, services.icons, m_settings,
           [this](const URL& address, bool staysInFront) { m_registry.openInNewTab(this, address, staysInFront); }))
+    , m_pathBar(new PathBar(*m_model))
     , m_statusBar(new StatusBar)
     , m_noteRow(new QWidget)
     , m_note(new QLabel)
@@ -112,6 +114,7 @@ BrowserTab::BrowserTab(
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_favorites);
+    layout->addWidget(m_pathBar);
     auto* noteRow = new QHBoxLayout(m_noteRow);
     noteRow->setContentsMargins(14, 6, 14, 6);
     m_note->setWordWrap(true);
@@ -267,7 +270,7 @@ void BrowserTab::showLook()
     const PageBarBackground bar{windowBar(theme)};
     m_favorites->setBarColor(bar.bar);
     m_card->setTheme(theme);
-    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_noteRow}) {
+    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_pathBar, m_noteRow}) {
         painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
         painted->setAutoFillBackground(bar.bar.has_value());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One browser tab: its browser model, its toolbar (with the address bar),
-// the note above a page, the page view with the notices over it and the
+// the path bar, the note above a page, the page view with the notices over it and the
 // status bar under it; its bars follow its model. The tab's command target
 // carries out the menu commands on its model and its window. The tab carries out what the model asks of its window: alerts,
 // the question whether to publish before leaving, focusing the address field.
@@ -46,6 +46,7 @@ class FavoritesBarAccessory;
 class MarkdownView;
 class OpenHTMLPageButton;
 class NoticeOverlay;
+class PathBar;
 class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
@@ -90,6 +91,7 @@ public:
     MarkdownView* pageView() const { return m_view; }
     BrowserToolbar* toolbar() const { return m_toolbar; }
     StatusBar* statusBar() const { return m_statusBar; }
+    PathBar* pathBar() const { return m_pathBar; }
     // The favorites bar under the toolbar, the card shown for a page made
     // for a web browser, and the button beside a note for the HTML page.
     FavoritesBarAccessory* favoritesBar() const { return m_favorites; }
@@ -155,6 +157,7 @@ private:
     AddressBar* m_addressBar;
     BrowserToolbar* m_toolbar;
     FavoritesBarAccessory* m_favorites;
+    PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;
     QLabel* m_note;

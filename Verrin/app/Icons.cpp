@@ -33,6 +33,10 @@ QString iconName(Icon icon)
     case Icon::languages: return QStringLiteral("preferences-desktop-locale");
     case Icon::developerTools: return QStringLiteral("applications-development");
     case Icon::follow: return QStringLiteral("application-rss+xml");
+    case Icon::globe: return QStringLiteral("applications-internet");
+    case Icon::folder: return QStringLiteral("folder");
+    case Icon::drive: return QStringLiteral("drive-harddisk");
+    case Icon::checkmark: return QStringLiteral("object-select");
     }
     return {};
 }

@@ -34,6 +34,11 @@ enum class Icon {
     languages,
     developerTools,
     follow,
+    // The path bar's steps and the contents list.
+    globe,
+    folder,
+    drive,
+    checkmark,
 };
 
 // The colour a control draws its icon and text in.

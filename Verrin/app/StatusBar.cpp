@@ -1,5 +1,6 @@
 #include "Verrin/app/StatusBar.h"
 
+#include "Verrin/app/ElidedLabel.h"
 #include "Verrin/app/StatusBarContent.h"
 #include "Verrin/app/MenuBarCommands.h"
 #include "Verrin/app/Tints.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include <cmath>
 
 namespace verrin {
 namespace {
@@ -34,43 +34,6 @@ QToolButton* plainButton(QWidget* parent, const QString& name)
 }
 
 }  // namespace
-
-// One line of text cut in the middle when it does not fit.
-class ElidedLabel : public QWidget {
-public:
-    explicit ElidedLabel(QWidget* parent)
-        : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-
-    QString text() const { return m_text; }
-    void setText(const QString& text)
-    {
-        m_text = text;
-        updateGeometry();
-        update();
-    }
-    // Rounded up, so that a text that fits is never cut.
-    QSize sizeHint() const override
-    {
-        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1, fontMetrics().height()};
-    }
-    // Any width down to nothing: the text is cut to fit.
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-            fontMetrics().elidedText(m_text, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString m_text;
-};
 
 StatusBar::StatusBar(QWidget* parent)
     : QWidget(parent)

@@ -229,11 +229,22 @@ void BrowserModel::installUpdate(const LoadedPage& old, PreparedPage updated)
 
 void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
 {
-    // FIXME: edit access, the site's table of contents and live updates are
-    // worked out here once the site-contents and sign-in services exist.
-    if (isWebAddress(page.url))
-        m_services.site->readSiteSettings(page.url);
-    setTocPlace(page.status > lastGoodStatus ? std::nullopt : m_services.site->cachedTOCPlace({page.url}));
+    cancel(m_tocLookup);
+    QList<URL> addresses{page.url};
+    if (page.contentLocation)
+        addresses.append(*page.contentLocation);
+    if (page.requestedURL != page.url)
+        addresses.append(page.requestedURL);
+    if (page.status > lastGoodStatus || m_url == aboutHomeURL() || !isWebAddress(page.url)) {
+        setTocPlace(std::nullopt);
+        return;
+    }
+    // The place read before answers at once; the read refines it.
+    setTocPlace(m_services.site->cachedTOCPlace(addresses));
+    if (m_tocPlace)
+        m_services.site->prefetchSettings(m_services.site->tocLookup(page.url));
+    m_tocLookup = newTask();
+    readSiteContents(QPointer<BrowserModel>(this), page.url, std::move(addresses), m_tocLookup->get_token());
 }
 
 void BrowserModel::checkLocalFile()

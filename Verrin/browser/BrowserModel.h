@@ -160,6 +160,14 @@ public:
         int session = 0;
     };
 
+    // The pages before and after the one shown, by its own metadata or its
+    // site's table of contents.
+    struct Sequence {
+        std::optional<URL> previous;
+        std::optional<URL> next;
+        bool operator==(const Sequence&) const = default;
+    };
+
     // Which first addresses wait until the window is shown.
     enum class Defer { nothing, webAddresses, everything };
     enum class UseKept { no, yes };
@@ -296,6 +304,27 @@ public:
     // The "homePage" setting when it is an "http", "https", "file" or
     // "about" address, else "about:home".
     static URL homeURL(const Settings& settings);
+
+    // Sequences and trails. The page's own previous and next (its front
+    // matter) come first, then a reading trail, then the site's table of
+    // contents.
+    std::optional<Sequence> sequence() const;
+    // The page is part of a sequence of its own or, without a trail, of its
+    // site's table of contents.
+    bool hasSiteSequence() const;
+    bool canGoNextInTrail() const;
+    bool canGoPreviousInTrail() const;
+    void goNextInTrail();
+    void goPreviousInTrail();
+    // Opens the trail's link at `position`, unless it is the page shown.
+    void openTrailLink(int position);
+    // The name of the sequence or trail: the page's source, the contents'
+    // title, the folder of a local file, else the site's host.
+    std::optional<QString> sequenceTitle() const;
+    // Opens a link, first asking the sites of the page of reference (the
+    // referrer, else the page shown) for a Markdown mirror when it leads to
+    // another origin.
+    void openResolvingMirror(const URL& address, std::optional<Trail> trail, std::optional<URL> referrer);
 
     // Starting: loads `restored` (the page the window saved) when it is
     // given, differs and has a shown scheme, opened where it was read to
@@ -459,6 +488,11 @@ private:
     // the service answers, unless another page of another origin came.
     static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
     void lookUpSiteFiles(const LoadedPage& page);
+    // The page's place in its site's table of contents, read for the page at `pageURL`.
+    static QCoro::Task<> readSiteContents(
+        QPointer<BrowserModel> model, URL pageURL, QList<URL> addresses, std::stop_token stop);
+    static QCoro::Task<> openMirrorOrLink(QPointer<BrowserModel> model, URL address, std::optional<Trail> trail,
+        QList<URL> scopes, std::stop_token stop);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
     // Appends the page to the kept pages, dropping the oldest past the bound.
     void keepPage(const LoadedPage& page);

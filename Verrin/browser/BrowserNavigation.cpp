@@ -98,10 +98,10 @@ void BrowserModel::openLink(const URL& address)
         m_services.audio->play(address, m_page ? std::optional<URL>(m_page->url) : std::nullopt);
         return;
     }
-    // FIXME: a link from a list of links on the page starts a reading trail,
-    // and a link to another site is first checked for a Markdown mirror, once
-    // trails and site sequences exist.
-    open(address, std::nullopt, Arrival::link);
+    std::optional<Trail> trail;
+    if (m_page)
+        trail = trailFor(m_document.blocks, m_page->url, windowTitle(), address);
+    openResolvingMirror(address, std::move(trail), std::nullopt);
 }
 
 void BrowserModel::navigate(const URL& address, PageRequest::Reload reload, std::optional<int> restoreOffset,

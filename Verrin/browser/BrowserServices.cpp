@@ -7,6 +7,8 @@
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/loading/SessionSiteFetcher.h"
 #include "Verrin/loading/SiteSettings.h"
+#include "Verrin/browser/SiteFiles.h"
+#include "Verrin/site/SiteTOCs.h"
 
 namespace verrin {
 
@@ -15,12 +17,26 @@ void HistoryService::noteVisit(const LoadedPage&, const QString&, const Markdown
 // application); without it, none are.
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
-// FIXME: the site settings file and tables of contents are read once the
-// site-contents service exists.
-void SiteService::readSiteSettings(const URL&) {}
-std::optional<TOCPlace> SiteService::cachedTOCPlace(const QList<URL>&) const
+void SiteService::prefetchSettings(const QList<URL>&) {}
+
+std::optional<TOCPlace> SiteService::cachedTOCPlace(const QList<URL>&)
 {
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<TOCPlace>> SiteService::readTOCs(QList<URL>)
+{
+    co_return std::nullopt;
+}
+
+QList<URL> SiteService::tocLookup(const URL&)
+{
+    return {};
+}
+
+QCoro::Task<std::optional<URL>> SiteService::markdownMirror(URL, QList<URL>)
+{
+    co_return std::nullopt;
 }
 
 // FIXME: audio links play once the shared audio player exists.
@@ -70,6 +86,8 @@ BrowserServices BrowserServices::completed(BrowserServices services)
         services.history = &history;
     if (!services.site)
         services.site = &site;
+    if (!services.completion.siteSettings)
+        services.completion.siteSettings = services.site->siteSettings();
     if (!services.audio)
         services.audio = &audio;
     if (!services.themes)
@@ -84,12 +102,14 @@ BrowserServices BrowserServices::completed(BrowserServices services)
 BrowserServices BrowserServices::standard()
 {
     static StoredHistory history(HistoryStore::shared(), Settings::standard());
-    static SessionSiteFetcher siteFiles(PageSession::pageSession());
-    static SiteSettings siteSettings(siteFiles);
+    static SessionSiteFetcher fetcher(PageSession::pageSession());
+    static SiteSettings siteSettings(fetcher);
+    static SiteTOCs tocs(fetcher);
+    static SiteFiles site(tocs, siteSettings);
     BrowserServices services;
     services.history = &history;
     services.completion.history = &HistoryStore::shared();
-    services.completion.siteSettings = &siteSettings;
+    services.site = &site;
     return completed(services);
 }
 

@@ -14,6 +14,7 @@
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
 #include "Verrin/rendering/Theme.h"
+#include "Verrin/site/TOCPlace.h"
 #include "base/LaunchMarks.h"
 #include "base/Settings.h"
 
@@ -26,16 +27,8 @@ class BookmarkStore;
 class Favicons;
 class ImageCache;
 class PageLoader;
+class SiteSettings;
 struct MarkdownDocument;
-
-// A page's place in its site's table of contents.
-struct TOCPlace {
-    URL collection;
-    QString collectionTitle;
-    bool isCalendar = false;
-    int index = 0;
-    friend bool operator==(const TOCPlace&, const TOCPlace&) = default;
-};
 
 // The history store and the site icons.
 class HistoryService {
@@ -49,14 +42,26 @@ public:
     virtual void collectIcons(const LoadedPage& page, const IconLinks& links, bool isWebPage);
 };
 
-// Site settings files, tables of contents and live updates.
+// Site settings files and tables of contents. A page is known by its
+// addresses: its loaded address, its content location, its requested address.
 class SiteService {
 public:
     virtual ~SiteService() = default;
-    // Starts reading the site's settings file for `page`.
-    virtual void readSiteSettings(const URL& page);
+    // Starts reading the settings files of these site folders, so that a
+    // later question (a mirror, a site search, an update socket) finds them.
+    virtual void prefetchSettings(const QList<URL>& folders);
     // The page's place in the tables of contents already read, without fetching.
-    virtual std::optional<TOCPlace> cachedTOCPlace(const QList<URL>& addresses) const;
+    virtual std::optional<TOCPlace> cachedTOCPlace(const QList<URL>& addresses);
+    // The page's place, reading its site's table of contents as needed.
+    virtual QCoro::Task<std::optional<TOCPlace>> readTOCs(QList<URL> addresses);
+    // The site roots of an "https" page whose site has been read, most
+    // specific first; empty otherwise.
+    virtual QList<URL> tocLookup(const URL& address);
+    // A Markdown mirror of `link` that the settings of one of `scopes` name.
+    virtual QCoro::Task<std::optional<URL>> markdownMirror(URL link, QList<URL> scopes);
+    // The settings files behind these answers, for the address completer's
+    // site search; none without them.
+    virtual SiteSettings* siteSettings() { return nullptr; }
 };
 
 // The shared audio player.
@@ -103,7 +108,8 @@ struct BrowserServices {
     EditingService* editing = nullptr;
     HistoryService* history = nullptr;
     // What the address completer searches; signed in as `signIn` says
-    // unless the sources say otherwise.
+    // unless the sources say otherwise, and the site service's settings
+    // files for a site's search unless they name their own.
     CompletionSources completion{};
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
@@ -121,8 +127,9 @@ struct BrowserServices {
     LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
-    // the standard settings, the history store and the site settings files
-    // for the history and completion, and the defaults above for the rest.
+    // the standard settings, the history store for the history and
+    // completion, the site settings files and tables of contents over the
+    // page session, and the defaults above for the rest.
     static BrowserServices standard();
     // `services` with every unset service replaced by its default.
     static BrowserServices completed(BrowserServices services);

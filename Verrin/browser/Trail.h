@@ -5,6 +5,7 @@
 // show and with every back and forward entry, and stored as JSON with them.
 
 #include "base/URL.h"
+#include "markdown/MarkdownDocument.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -32,5 +33,15 @@ struct Trail {
 
     friend bool operator==(const Trail&, const Trail&) = default;
 };
+
+// The trail that following `followed` from the page at `page` (shown as
+// `pageTitle`) starts: the links of the first list of `blocks` that holds
+// `followed` without its fragment, its position among them the trail's
+// index. Lists are those at the top level and inside block quotes; a list in
+// a list item belongs to its outer list. A list's links are taken in
+// document order (a table's header cells first), each address once, without
+// fragments, not the page itself, only "http" and "https" (and "file" on a
+// local page). None when no list holds the link.
+std::optional<Trail> trailFor(const Blocks& blocks, const URL& page, const QString& pageTitle, const URL& followed);
 
 }  // namespace verrin

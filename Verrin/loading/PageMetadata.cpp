@@ -206,13 +206,18 @@ std::optional<QDateTime> PageMetadata::parseDate(QStringView text, const QString
     return std::nullopt;
 }
 
+QString formatDateSkeleton(const QDateTime& date, QStringView skeleton, const DateDisplay& display)
+{
+    return formatted(skeletonFormat(skeleton, display), date);
+}
+
 std::optional<QString> PageMetadata::shortDate(const DateDisplay& display) const
 {
     if (!date)
         return dateText;
     const QDateTime now = display.now.isValid() ? display.now : QDateTime::currentDateTimeUtc();
     const bool thisYear = calendarYear(*date, display) == calendarYear(now, display);
-    return formatted(skeletonFormat(thisYear ? u"dMMM" : u"yMMMd", display), *date);
+    return formatDateSkeleton(*date, thisYear ? u"dMMM" : u"yMMMd", display);
 }
 
 std::optional<QString> PageMetadata::longDate(const DateDisplay& display) const

@@ -56,6 +56,11 @@ struct PageMetadata {
     friend bool operator==(const PageMetadata&, const PageMetadata&) = default;
 };
 
+// `date` written in the display's locale by the best pattern for an ICU
+// date skeleton ("yMMMM": the wide month name and the year); empty when ICU
+// has none.
+QString formatDateSkeleton(const QDateTime& date, QStringView skeleton, const DateDisplay& display = {});
+
 // The metadata in `document`'s front matter, for the page at `page`.
 PageMetadata pageMetadata(const MarkdownDocument& document, const std::optional<URL>& page);
 

@@ -233,11 +233,30 @@ QCoro::Task<HTTPAnswer> PageSession::fetch(QNetworkRequest request, CachePolicy 
 {
     assertGUIThread();
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
+    co_return co_await follow(std::move(request), policy, [&](const QNetworkRequest& hop) {
+        return exchange(hop, cachePolicy, bodyLimit, deadline, stop);
+    });
+}
+
+QCoro::Task<HTTPAnswer> PageSession::head(QNetworkRequest request, const RedirectPolicy& policy, std::stop_token stop)
+{
+    assertGUIThread();
+    const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
+    // A HEAD answer names the length of a body it does not send.
+    const BodyLimit anyLength = [](const QByteArray&) { return std::numeric_limits<qint64>::max(); };
+    const std::optional<Upload> asked = Upload{"HEAD", {}};
+    co_return co_await follow(std::move(request), policy, [&](const QNetworkRequest& hop) {
+        return transfer(hop, CachePolicy::protocol, QNetworkCacheMetaData(), anyLength, deadline, stop, asked);
+    });
+}
+
+QCoro::Task<HTTPAnswer> PageSession::follow(QNetworkRequest request, const RedirectPolicy& policy, Step step)
+{
     const std::optional<URL> first = urlFromQUrl(request.url());
     Q_ASSERT(first);
     URL current = *first;
     for (int redirects = 0;; ++redirects) {
-        Exchange exchange = co_await this->exchange(request, cachePolicy, bodyLimit, deadline, stop);
+        Exchange exchange = co_await step(request);
         exchange.answer.response.url = current;
         exchange.answer.redirectsFollowed = redirects;
         if (!isRedirect(exchange.answer.response.status))
@@ -322,13 +341,18 @@ QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& 
     if (stop.stop_requested())
         throw RequestError::cancelled();
     QNetworkRequest sent = prepared(request, cachePolicy, stored);
-    if (upload)
+    if (upload) {
+        // A stored HEAD answer, without its body, would stand for the page's.
+        sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
     const bool revalidates = cachePolicy == CachePolicy::revalidate && m_cache;
     std::optional<PageCache::Hidden> hidden;
     if (revalidates)
         hidden.emplace(*m_cache, sent.url());
-    const Reply reply(upload ? m_manager->sendCustomRequest(sent, upload->method, upload->body) : m_manager->get(sent));
+    const Reply reply(!upload                    ? m_manager->get(sent)
+            : upload->method == QByteArrayView("HEAD") ? m_manager->head(sent)
+                                                       : m_manager->sendCustomRequest(sent, upload->method, upload->body));
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     BodyReader reader(*reply, bodyLimit, m_options.idleTimeout, remaining);

@@ -94,6 +94,10 @@ public:
     QCoro::Task<HTTPAnswer> fetch(QNetworkRequest request, CachePolicy cachePolicy, const RedirectPolicy& policy,
         BodyLimit bodyLimit, std::stop_token stop);
 
+    // Sends `request` as a HEAD and follows its redirects under `policy`,
+    // never from or into the cache. Throws RequestError.
+    QCoro::Task<HTTPAnswer> head(QNetworkRequest request, const RedirectPolicy& policy, std::stop_token stop);
+
     // Sends `request` as a POST of `body` and returns its answer as it comes,
     // a redirect included: a form or its secrets never follow a redirect.
     // Never from or into the cache. Throws RequestError.
@@ -106,18 +110,24 @@ public:
 
 private:
     struct Exchange;
-    // A request that carries a body.
+    // A request other than a GET: a HEAD, or a method that carries a body.
     struct Upload {
         QByteArray method;
         QByteArray body;
     };
+    // One exchange of a request that a redirect may move on.
+    using Step = std::function<QCoro::Task<Exchange>(const QNetworkRequest& request)>;
+
+    // Runs `step` for the request and for each redirect `policy` lets it follow.
+    QCoro::Task<HTTPAnswer> follow(QNetworkRequest request, const RedirectPolicy& policy, Step step);
 
     QCoro::Task<HTTPAnswer> upload(QNetworkRequest request, Upload upload, BodyLimit bodyLimit, std::stop_token stop);
 
     QCoro::Task<Exchange> exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
         const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
     // One request, with the answer stored for its address before it.
-    // With `upload`, its method and body; otherwise a GET.
+    // With `upload`, its method and body, never from or into the cache;
+    // otherwise a GET.
     QCoro::Task<Exchange> transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
         const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit,
         std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,

@@ -1,5 +1,6 @@
 #include "Verrin/loading/SessionSiteFetcher.h"
 
+#include "Verrin/loading/PageCache.h"
 #include "Verrin/loading/RequestError.h"
 #include "Verrin/loading/SameSiteRedirects.h"
 
@@ -9,8 +10,6 @@ namespace verrin {
 
 QCoro::Task<SiteFetchResult> SessionSiteFetcher::fetch(SiteFetchRequest request)
 {
-    if (request.method != "GET")
-        co_return co_await m_others.fetch(std::move(request));
     QNetworkRequest networkRequest(toQUrl(request.url));
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -28,8 +27,12 @@ QCoro::Task<SiteFetchResult> SessionSiteFetcher::fetch(SiteFetchRequest request)
 
     SiteFetchResult result;
     try {
-        const HTTPAnswer answer = co_await m_session.fetch(networkRequest, PageSession::CachePolicy::protocol,
-            SameSiteRedirects::shared(), limit, stop.get_token());
+        HTTPAnswer answer;
+        if (request.method == "HEAD")
+            answer = co_await m_session.head(networkRequest, SameSiteRedirects::shared(), stop.get_token());
+        else
+            answer = co_await m_session.fetch(networkRequest, PageSession::CachePolicy::protocol,
+                SameSiteRedirects::shared(), limit, stop.get_token());
         result.outcome = SiteFetchResult::Outcome::answered;
         result.status = answer.response.status;
         result.finalURL = answer.response.url;
@@ -39,6 +42,16 @@ QCoro::Task<SiteFetchResult> SessionSiteFetcher::fetch(SiteFetchRequest request)
                                                                            : SiteFetchResult::Outcome::failed;
     }
     co_return result;
+}
+
+bool SessionSiteFetcher::hasCachedSuccess(const URL& url) const
+{
+    PageCache* cache = m_session.cache();
+    if (!cache)
+        return false;
+    constexpr int okStatus = 200;
+    const QNetworkCacheMetaData stored = cache->storedMetaData(toQUrl(url));
+    return stored.isValid() && stored.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt() == okStatus;
 }
 
 }  // namespace verrin

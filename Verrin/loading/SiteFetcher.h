@@ -1,15 +1,13 @@
 #pragma once
 
 // The small requests that site files need (a settings file, a mirror's
-// existence), behind an interface, so that the page session's requests can
-// stand behind it and tests can answer from a loopback server.
+// existence, a table of contents), behind an interface, so that the page
+// session's requests stand behind it and tests can count and shape them.
 
 #include "base/URL.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
-#include <QPointer>
 
 #include <chrono>
 #include <optional>
@@ -39,18 +37,11 @@ struct SiteFetchResult {
 class SiteFetcher {
 public:
     virtual ~SiteFetcher() = default;
+    // "GET" or "HEAD"; redirects only to the same origin, cookies neither
+    // sent nor stored.
     virtual QCoro::Task<SiteFetchResult> fetch(SiteFetchRequest request) = 0;
-};
-
-// Requests through a network access manager: redirects only to the same
-// origin, cookies neither sent nor stored, the usual HTTP cache rules.
-class NetworkSiteFetcher : public SiteFetcher {
-public:
-    explicit NetworkSiteFetcher(QNetworkAccessManager& manager) : m_manager(&manager) {}
-    QCoro::Task<SiteFetchResult> fetch(SiteFetchRequest request) override;
-
-private:
-    QPointer<QNetworkAccessManager> m_manager;
+    // Whether a cache holds an answer with status 200 for `url`, fresh or not.
+    virtual bool hasCachedSuccess(const URL&) const { return false; }
 };
 
 }  // namespace verrin

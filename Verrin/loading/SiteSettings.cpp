@@ -347,9 +347,13 @@ QCoro::Task<std::optional<URL>> SiteSettings::markdownMirror(URL link, QList<URL
         if (!file || !file->mirrorOf || !mayClaim(candidates[index], *file->mirrorOf))
             continue;
         const auto target = mirrorAddress(link, *file->mirrorOf, candidates[index]);
-        if (!target || !co_await mirrorExists(*target))
+        if (!target)
             co_return std::nullopt;
-        co_return target;
+        // A page the cache already holds needs no question to the mirror.
+        if (m_fetcher.hasCachedSuccess(target->withoutFragment()))
+            co_return target;
+        const bool exists = co_await mirrorExists(*target);
+        co_return exists ? target : std::nullopt;
     }
     co_return std::nullopt;
 }

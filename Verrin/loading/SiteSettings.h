@@ -56,8 +56,9 @@ public:
     // The search endpoint named for the page at `page`, the deepest folder first.
     QCoro::Task<std::optional<URL>> siteSearchEndpoint(URL page);
     // The Markdown mirror of `link` that the first candidate declaring a
-    // mirror names, when it exists. A claim counts only for a site that shares
-    // the mirror's registrable domain or origin.
+    // mirror names, when the page cache holds it or a HEAD finds it. A claim
+    // counts only for a site that shares the mirror's registrable domain or
+    // origin.
     QCoro::Task<std::optional<URL>> markdownMirror(URL link, QList<URL> candidates);
     QCoro::Task<std::optional<URL>> updateSocketURL(QList<URL> candidates);
 

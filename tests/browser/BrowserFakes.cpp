@@ -111,6 +111,7 @@ BrowserServices BrowserRig::services()
     services.editing = &editing;
     services.audio = &audio;
     services.settings = settings.get();
+    services.site = site;
     services.webHomeURL = address(u"http://home.test/homepage.md"_qs);
     return services;
 }

@@ -8,6 +8,8 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/Clock.h"
+#include "Verrin/browser/SiteFiles.h"
+#include "Verrin/loading/SessionSiteFetcher.h"
 #include "Verrin/loading/OpenElsewhere.h"
 #include "Verrin/loading/PageLoader.h"
 #include "tests/support/LoopbackProxy.h"
@@ -147,6 +149,8 @@ struct BrowserRig {
     std::unique_ptr<PageSession> pages;
     std::unique_ptr<PageSession> tokens;
     std::unique_ptr<Settings> settings;
+    // None: the models read no site files.
+    SiteService* site = nullptr;
 
     BrowserRig();
     // Runs the loop a moment, so that the loads the models cancelled as
@@ -155,6 +159,17 @@ struct BrowserRig {
     BrowserServices services();
     // A model for `first`, started at once, with the rig's host.
     std::unique_ptr<BrowserModel> model(const QString& first = u"about:blank"_qs);
+};
+
+// Site settings files and tables of contents read through a rig's page
+// session; a rig whose `site` points here has its models read them.
+struct RigSiteFiles {
+    explicit RigSiteFiles(BrowserRig& rig) : fetcher(*rig.pages) { rig.site = &files; }
+
+    SessionSiteFetcher fetcher;
+    SiteSettings settings{fetcher};
+    SiteTOCs tocs{fetcher};
+    SiteFiles files{tocs, settings};
 };
 
 // Waits until the model's phase is no longer loading and no load is pending.

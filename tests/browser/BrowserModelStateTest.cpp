@@ -30,7 +30,9 @@ QHash<QString, QVariant> differentValues(const std::shared_ptr<EditorSession>& e
 {
     const URL other = address(u"https://a.test/other.md"_qs);
     const Model::HistoryEntry entry{other, u"Other"_qs, 3, std::nullopt};
-    const TOCPlace place{other, u"Contents"_qs, false, 1};
+    const TOCPlace place{
+        std::make_shared<const TOCCollection>(u"Contents"_qs, std::vector<TOCCollection::Entry>{}, u"https://a.test/"_qs),
+        1, std::nullopt};
     const SourceRequest source{QUuid::createUuid(), other, u"Other"_qs, u"# Other"_qs, u"text/markdown"_qs, 7, {}};
     const Model::Publication publication{other, other, u"Other"_qs, u"a"_qs, u"b"_qs, QDateTime::currentDateTimeUtc()};
     return {

@@ -2,6 +2,7 @@
 #include "Verrin/loading/SiteSettings.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -117,19 +118,11 @@ protected:
     qsizetype requestCount() { return server.requests().size(); }
 
     test::LoopbackServer server;
-    QNetworkAccessManager manager;
-    NetworkSiteFetcher fetcher{manager};
+    PageSession session{PageSession::Options{}};
+    SessionSiteFetcher fetcher{session};
     std::chrono::steady_clock::time_point now{};
     SiteSettings settings{fetcher, [this] { return now; }, 300ms};
 };
-
-test::Route route(QByteArray path, test::Answer answer)
-{
-    test::Route route;
-    route.path = std::move(path);
-    route.answer = std::move(answer);
-    return route;
-}
 
 test::Answer jsonAnswer(QByteArray body, int status = 200)
 {
@@ -267,6 +260,48 @@ TEST(SiteSettingsThroughThePageSession, FilesAreReadAndBounded)
     EXPECT_FALSE(load(folder("/away/")));
     EXPECT_EQ(server.requests().front().header("Accept"), "application/json");
     EXPECT_EQ(server.requests().front().header("User-Agent"), userAgent);
+}
+
+TEST(SiteSettingsThroughThePageSession, AMirrorInThePageCacheIsNotAskedAgain)
+{
+    test::TempFolder folder;
+    test::LoopbackServer server;
+    const QByteArray site = server.url(u"").toString().toUtf8();
+    test::Answer cached = test::textAnswer("# Cached");
+    cached.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=600"));
+    test::Answer moved = test::redirectTo("http://localhost:9/elsewhere.md");
+    server.setRoutes({
+        route("/mirror/.well-known/praline.json", jsonAnswer(R"({"urlMirrorOf": ")" + site + R"(/docs/"})")),
+        route("/mirror/cached.md", cached),
+        route("/mirror/fresh.md", test::textAnswer("# Fresh")),
+        route("/mirror/moved.md", moved),
+    });
+    PageSession::Options options;
+    options.cacheFolder = folder.file(u"Pages"_qs);
+    PageSession session(options);
+    SessionSiteFetcher fetcher(session);
+    SiteSettings settings(fetcher);
+    const auto at = [&](const char* path) { return *urlFromQUrl(server.url(QString::fromUtf8(path))); };
+    // The reader has seen the mirror's page already.
+    SiteFetchRequest get{at("/mirror/cached.md"), "GET", "text/markdown", 5000ms, 0};
+    ASSERT_EQ(test::runTask(fetcher.fetch(get))->status, 200);
+    server.clearRequests();
+
+    const auto mirror = [&](const char* link) {
+        return *test::runTask(settings.markdownMirror(at(link), {at("/mirror/")}));
+    };
+    EXPECT_EQ(mirror("/docs/cached.html#top"), at("/mirror/cached.md#top"));
+    EXPECT_EQ(mirror("/docs/fresh.html"), at("/mirror/fresh.md"));
+    // A redirect away from the mirror's site is not followed: no mirror.
+    EXPECT_FALSE(mirror("/docs/moved.html"));
+    QList<QByteArray> heads;
+    for (const test::HttpRequest& request : server.requests()) {
+        if (request.method == "HEAD") {
+            heads.append(request.path());
+            EXPECT_EQ(request.header("User-Agent"), userAgent);
+        }
+    }
+    EXPECT_EQ(heads, (QList<QByteArray>{"/mirror/fresh.md", "/mirror/moved.md"}));
 }
 
 }  // namespace

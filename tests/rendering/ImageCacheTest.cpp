@@ -43,14 +43,6 @@ Answer pictureAnswer(QByteArray body, int status = 200)
     return answer;
 }
 
-Route route(QByteArray path, Answer answer)
-{
-    Route route;
-    route.path = std::move(path);
-    route.answer = std::move(answer);
-    return route;
-}
-
 URL urlOf(const LoopbackServer& server, QStringView path)
 {
     return *URL::parse(server.url(path).toString());

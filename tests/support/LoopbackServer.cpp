@@ -100,6 +100,11 @@ Answer textAnswer(QByteArray body, QByteArray contentType)
     return answer;
 }
 
+Route route(QByteArray path, Answer answer)
+{
+    return Route{"GET", std::move(path), std::nullopt, std::move(answer), {}};
+}
+
 Answer redirectTo(QByteArray location, int status)
 {
     Answer answer;

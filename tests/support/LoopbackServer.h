@@ -77,6 +77,9 @@ struct Route {
     std::function<Answer(const HttpRequest&)> respond;
 };
 
+// A GET of `path` (any query) that gets `answer`.
+Route route(QByteArray path, Answer answer);
+
 class LoopbackServer : public QObject {
 public:
     // Listens for HTTP, or for HTTPS with `certificate`; throws

@@ -20,11 +20,6 @@ QByteArray sampleBody()
     return body;
 }
 
-Route route(QByteArray path, Answer answer)
-{
-    return Route{"GET", std::move(path), std::nullopt, std::move(answer), {}};
-}
-
 Answer answerIn(BodyMode mode)
 {
     Answer answer = textAnswer(sampleBody());
