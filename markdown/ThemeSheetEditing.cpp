@@ -72,6 +72,20 @@ qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>
     return at + 1;
 }
 
+// The first line from `at` that lies outside a code fence: past the closing
+// line of the fence open there, or, when the page leaves that fence open,
+// after a closing line added for it (`closing` keeps its text alive).
+qsizetype outsideFence(QList<QStringView>& lines, const QList<QStringView>& fences, qsizetype at, QString& closing)
+{
+    while (at > 0 && at < lines.size() && !fences[at - 1].isEmpty())
+        ++at;
+    if (at > 0 && !fences[at - 1].isEmpty()) {
+        closing = fences[at - 1].toString();
+        lines.insert(at++, closing);
+    }
+    return at;
+}
+
 QString hexPair(double component)
 {
     const double limited = std::isnan(component) ? 0.0 : std::clamp(component, 0.0, 1.0);
@@ -182,13 +196,18 @@ QString updatingSetting(const QString& key, ThemeSheet::Element element, const s
     }
     const QString newLine = QStringLiteral("- ") + key + QStringLiteral(": ") + *value;
     const QString sample = sampleMarkdown(element);
+    // A line written inside a code block would be code, not a setting.
+    const QList<QStringView> fences = openFences(source);
+    QString closingFence;
     if (section.keyLine) {
         lines[*section.keyLine] = newLine;
     } else if (section.lastLine) {
-        lines.insert(insertionLine(lines, roles, *section.lastLine), newLine);
+        const qsizetype at = insertionLine(lines, roles, *section.lastLine);
+        lines.insert(outsideFence(lines, fences, at, closingFence), newLine);
     } else {
         while (!lines.isEmpty() && trimmedBlanks(lines.back()).isEmpty())
             lines.removeLast();
+        outsideFence(lines, fences, lines.size(), closingFence);
         lines << QStringView() << sample << newLine << QStringView();
     }
     return joined(lines);
