@@ -19,9 +19,15 @@ namespace {
 
 using QueuedValue = std::variant<std::shared_ptr<const Inline::Value>, std::shared_ptr<const Block::Value>>;
 
+// Set when this thread's queue has been destroyed: nodes kept until the
+// thread ends (or, on the main thread, in static objects) come after it and
+// are then destroyed the plain way. Trivially destructible, so still readable.
+thread_local bool dismantlingGone = false;
+
 struct Dismantling {
     bool active = false;
     std::vector<QueuedValue> queue;
+    ~Dismantling() { dismantlingGone = true; }
 };
 
 thread_local Dismantling dismantling;
@@ -29,7 +35,7 @@ thread_local Dismantling dismantling;
 template <class Pointer>
 void release(Pointer& value)
 {
-    if (!value || value.use_count() != 1)
+    if (!value || value.use_count() != 1 || dismantlingGone)
         return;
     dismantling.queue.emplace_back(std::move(value));
     if (dismantling.active)
