@@ -102,6 +102,14 @@ QString oneLine(QString title)
     return title;
 }
 
+// A front matter line that names the title, whatever the key's case and the
+// blanks around it.
+bool isTitleLine(QStringView line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    return colon > 0 && !isBlank(line[0]) && lowercased(trimmedWhiteSpace(line.first(colon))) == u"title";
+}
+
 }  // namespace
 
 QStringList settingKeys(ThemeSheet::Element element)
@@ -221,9 +229,10 @@ QString settingThemeTitle(const QString& title, QStringView source)
     const auto frontMatterLines =
         std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
     if (frontMatterLines > 1) {
-        const auto existing = std::find_if(lines.begin(), lines.begin() + frontMatterLines,
-                                           [](QStringView line) { return lowercased(line).startsWith(u"title:"); });
-        if (existing != lines.begin() + frontMatterLines)
+        // The last title line is the one the reader keeps: an earlier one would be overridden.
+        const auto blockEnd = std::make_reverse_iterator(lines.begin() + frontMatterLines);
+        const auto existing = std::find_if(blockEnd, lines.rend(), isTitleLine);
+        if (existing != lines.rend())
             *existing = titleLine;
         else
             lines.insert(1, titleLine);

@@ -273,6 +273,9 @@ TEST(ThemeSheetEditing, SetsTheTitle)
         {u"---\nTitle: Old\ndescription: d\n---\nBody", u"---\ntitle: New\ndescription: d\n---\nBody"},
         {u"---\ndescription: d\n---\ntitle: body", u"---\ntitle: New\ndescription: d\n---\ntitle: body"},
         {u"---\ndescription: d\n...\n", u"---\ntitle: New\ndescription: d\n...\n"},
+        // The title the reader keeps is the one replaced: the last, however its key is spaced.
+        {u"---\ntitle: Old\ndescription: d\ntitle: Later\n---\n", u"---\ntitle: Old\ndescription: d\ntitle: New\n---\n"},
+        {u"---\ntitle : Spaced\n---\n", u"---\ntitle: New\n---\n"},
         // An unclosed "---" is no front matter.
         {u"---\n- color: red", u"---\ntitle: New\n---\n\n---\n- color: red"},
         {u"+++\ntitle = \"x\"\n+++\n", u"---\ntitle: New\n---\n\n+++\ntitle = \"x\"\n+++\n"},
