@@ -7,6 +7,7 @@
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/RequestError.h"
 #include "Verrin/loading/WebAddress.h"
+#include "markdown/HTMLMarkdown.h"
 
 #include <QCoreApplication>
 
@@ -115,8 +116,9 @@ LoadedPage webPageCard(const PageLoader::HTMLAnswer& answer, const PageLoad& loa
     LoadedPage card;
     card.url = address;
     card.requestedURL = load.url;
-    card.source = QStringLiteral("# ") + escapePunctuation(title) + QStringLiteral("\n\n<") + address.toString()
-        + QStringLiteral(">\n");
+    // The address as an autolink, whose character references the parser reads, so "&" is written as one.
+    card.source = QStringLiteral("# ") + escapePunctuation(title) + QStringLiteral("\n\n")
+        + HTMLMarkdown::angleLinkDestination(address.toString()) + u'\n';
     card.contentType = QStringLiteral("text/html");
     card.status = answer.response.status;
     card.allow = {QStringLiteral("GET")};
