@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace verrin {
 
@@ -102,12 +103,34 @@ QString oneLine(QString title)
     return title;
 }
 
-// A front matter line that names the title, whatever the key's case and the
+// A front matter field that names the title, whatever the key's case and the
 // blanks around it.
-bool isTitleLine(QStringView line)
+bool isTitleField(QStringView field)
 {
-    const qsizetype colon = line.indexOf(u':');
-    return colon > 0 && !isBlank(line[0]) && lowercased(trimmedWhiteSpace(line.first(colon))) == u"title";
+    const qsizetype colon = field.indexOf(u':');
+    return colon > 0 && !isBlank(field[0]) && lowercased(trimmedWhiteSpace(field.first(colon))) == u"title";
+}
+
+struct Range {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The last title field in a line of the page. The front matter reader ends
+// its lines at every line terminator, not only at line feeds, so one line of
+// the page can hold several of its fields.
+std::optional<Range> lastTitleField(QStringView line)
+{
+    std::optional<Range> found;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        if (at < line.size() && !isLineTerminator(line[at].unicode()))
+            continue;
+        if (isTitleField(line.sliced(start, at - start)))
+            found = Range{start, at};
+        start = at + 1;
+    }
+    return found;
 }
 
 }  // namespace
@@ -229,13 +252,16 @@ QString settingThemeTitle(const QString& title, QStringView source)
     const auto frontMatterLines =
         std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
     if (frontMatterLines > 1) {
-        // The last title line is the one the reader keeps: an earlier one would be overridden.
-        const auto blockEnd = std::make_reverse_iterator(lines.begin() + frontMatterLines);
-        const auto existing = std::find_if(blockEnd, lines.rend(), isTitleLine);
-        if (existing != lines.rend())
-            *existing = titleLine;
-        else
-            lines.insert(1, titleLine);
+        // The last title field is the one the reader keeps: an earlier one would be overridden.
+        QString rewritten;
+        for (qsizetype index = frontMatterLines - 1; index > 0; --index) {
+            if (const std::optional<Range> field = lastTitleField(lines[index])) {
+                rewritten = lines[index].first(field->start).toString() + titleLine + lines[index].sliced(field->end).toString();
+                lines[index] = rewritten;
+                return joined(lines);
+            }
+        }
+        lines.insert(1, titleLine);
         return joined(lines);
     }
     // A byte order mark stays first: behind the new block it would be part of

@@ -276,6 +276,8 @@ TEST(ThemeSheetEditing, SetsTheTitle)
         // The title the reader keeps is the one replaced: the last, however its key is spaced.
         {u"---\ntitle: Old\ndescription: d\ntitle: Later\n---\n", u"---\ntitle: Old\ndescription: d\ntitle: New\n---\n"},
         {u"---\ntitle : Spaced\n---\n", u"---\ntitle: New\n---\n"},
+        // The front matter ends its lines at other line terminators too.
+        {u"---\ndescription: d\ftitle: Hidden\r\n---\n", u"---\ndescription: d\ftitle: New\r\n---\n"},
         // An unclosed "---" is no front matter.
         {u"---\n- color: red", u"---\ntitle: New\n---\n\n---\n- color: red"},
         {u"+++\ntitle = \"x\"\n+++\n", u"---\ntitle: New\n---\n\n+++\ntitle = \"x\"\n+++\n"},
