@@ -256,7 +256,8 @@ QString settingThemeTitle(const QString& title, QStringView source)
         QString rewritten;
         for (qsizetype index = frontMatterLines - 1; index > 0; --index) {
             if (const std::optional<Range> field = lastTitleField(lines[index])) {
-                rewritten = lines[index].first(field->start).toString() + titleLine + lines[index].sliced(field->end).toString();
+                const QStringView line = lines[index];
+                rewritten = line.first(field->start).toString() + titleLine + line.sliced(field->end).toString();
                 lines[index] = rewritten;
                 return joined(lines);
             }
