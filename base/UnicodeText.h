@@ -27,6 +27,9 @@ bool hasNumericType(char32_t scalar);    // Numeric_Type other than None
 bool isSpaceSeparator(char32_t scalar);  // general category Zs
 bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
 
+// The text with each line terminator made a space, for text that must stay on one line.
+QString onOneLine(QString text);
+
 // ASCII classes, for the parts of formats (addresses, numbers) that are ASCII.
 constexpr bool isASCIIDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 constexpr bool isASCIIAlpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }

@@ -93,15 +93,6 @@ QString hexPair(double component)
     return QString::number(int(std::round(limited * 255)), 16).rightJustified(2, u'0');
 }
 
-// The title on one line: a line break in it would end the front matter
-// field and put the rest of the title into the page as lines of its own.
-QString oneLine(QString title)
-{
-    for (QChar& c : title)
-        if (isLineTerminator(c.unicode()))
-            c = u' ';
-    return title;
-}
 
 // A front matter field that names the title, whatever the key's case and the
 // blanks around it.
@@ -246,7 +237,8 @@ QString updatingSetting(const QString& key, ThemeSheet::Element element, const s
 
 QString settingThemeTitle(const QString& title, QStringView source)
 {
-    const QString titleLine = QStringLiteral("title: ") + oneLine(title);
+    // On one line: a line break would end the field and put the rest of the title into the page.
+    const QString titleLine = QStringLiteral("title: ") + onOneLine(title);
     QList<QStringView> lines = themeLines(source);
     const std::vector<Role> roles = lineRoles(source);
     const auto frontMatterLines =

@@ -177,10 +177,11 @@ LoadedPage feedPage(const Reading& reading)
 
 LoadedPage picturePage(const Reading& reading)
 {
-    LoadedPage page = basePage(reading,
-                               QStringLiteral("![") + HTMLMarkdown::escapeMarkdown(lastPathComponent(reading.finalURL))
-                                   + QStringLiteral("](") + HTMLMarkdown::angleLinkDestination(reading.finalURL.toString())
-                                   + QStringLiteral(")\n"));
+    // The file name on one line: a blank line in it would end the paragraph, and the picture with it.
+    const QString name = onOneLine(lastPathComponent(reading.finalURL));
+    LoadedPage page = basePage(reading, QStringLiteral("![") + HTMLMarkdown::escapeMarkdown(name) + QStringLiteral("](")
+                                            + HTMLMarkdown::angleLinkDestination(reading.finalURL.toString())
+                                            + QStringLiteral(")\n"));
     page.status = 200;
     page.allow = {QStringLiteral("GET")};
     return page;

@@ -1,6 +1,7 @@
 #include "Verrin/loading/ContentTypes.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageLoader.h"
+#include "markdown/MarkdownParser.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,19 @@ TEST(PageClassification, PicturesShowTheirFileNameAsLiteralText)
     EXPECT_FALSE(page.wasAuthenticated);
     EXPECT_FALSE(page.cacheControl);
     EXPECT_TRUE(page.responseHeaders.isEmpty());
+}
+
+// Line breaks in the file name would end the paragraph that holds the picture.
+TEST(PageClassification, APictureStaysOneParagraphWhateverItsFileName)
+{
+    const char* picture = "https://a.test/img/a%0A%0D%0A%23%20b%E2%80%A8.png";
+    const LoadedPage page = pageOf(answerOf(200, picture, {{"Content-Type", "image/png"}}, "\x89PNG"));
+    EXPECT_EQ(page.source, QStringLiteral("![a   # b .png](<") + QString::fromUtf8(picture) + QStringLiteral(">)\n"));
+    const Blocks blocks = MarkdownParser::parse(page.source, MarkdownParser::Macros::keep).blocks;
+    ASSERT_EQ(blocks.size(), 1u);
+    const Inlines& inlines = blocks.front().as<Block::Paragraph>()->inlines;
+    ASSERT_EQ(inlines.size(), 1u);
+    EXPECT_EQ(inlines.front().as<Inline::Image>()->source, QString::fromUtf8(picture));
 }
 
 TEST(PageClassification, FeedsBecomeFeedPages)
