@@ -30,7 +30,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"Verrin"_qs);
     QApplication::setApplicationDisplayName(u"Verrin"_qs);
     QApplication::setDesktopFileName(u"verrin"_qs);
-    verrin::launchMark(u"App.init"_qs);
 
     const QStringList addresses = argumentAddresses(QApplication::arguments());
     verrin::SingleInstance instance(verrin::SingleInstance::standardSocketPath());
@@ -43,7 +42,9 @@ int main(int argc, char** argv)
     std::optional<verrin::SessionFile> session;
     if (verrin::restoresWindows())
         session.emplace();
-    verrin::BrowserApplication browser(std::move(session), instance);
+    verrin::BrowserServices services = verrin::BrowserServices::standard();
+    services.launch = &verrin::processLaunchTrace();
+    verrin::BrowserApplication browser(std::move(session), instance, services);
     browser.start(addresses);
     return QApplication::exec();
 }

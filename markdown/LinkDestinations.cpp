@@ -1,5 +1,6 @@
 #include "markdown/LinkDestinations_p.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,57 @@ bool isASCIIPunctuation(char c)
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
+// CommonMark's longest link label.
+constexpr qsizetype maxLabelLength = 999;
+
+bool isTitleOpener(char c) { return c == '"' || c == '\'' || c == '('; }
+
+qsizetype skipSpacesAndTabs(QByteArrayView text, qsizetype i)
+{
+    while (i < text.size() && isSpaceOrTab(text[i]))
+        ++i;
+    return i;
+}
+
+// Past the line end at `i` ("\r\n" is one).
+qsizetype skipLineEnd(QByteArrayView text, qsizetype i)
+{
+    return text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+}
+
+// Past spaces and tabs with at most one line end among them. A blank line
+// leaves `i` on its own line end, which nothing in a link accepts.
+qsizetype skipWhiteSpace(QByteArrayView text, qsizetype i)
+{
+    i = skipSpacesAndTabs(text, i);
+    if (i < text.size() && isLineEnd(text[i]))
+        i = skipSpacesAndTabs(text, skipLineEnd(text, i));
+    return i;
+}
+
+// Just past the title that opens at `i`, or -1 when it does not close before
+// a blank line. A title in parentheses holds no unescaped "(".
+qsizetype titleEnd(QByteArrayView text, qsizetype i)
+{
+    const char closer = text[i] == '(' ? ')' : text[i];
+    for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && isASCIIPunctuation(text[i + 1])) {
+            ++i;
+        } else if (c == closer) {
+            return i + 1;
+        } else if (c == '(' && closer == ')') {
+            return -1;
+        } else if (isLineEnd(c)) {
+            const qsizetype next = skipSpacesAndTabs(text, skipLineEnd(text, i));
+            if (next >= text.size() || isLineEnd(text[next]))
+                return -1;
+            i = next - 1;
+        }
+    }
+    return -1;
+}
+
 bool holdsStandIn(const QByteArray& text)
 {
     return text.contains("\xEE\x80\xAA") || text.contains("\xEE\x81\x9F") || text.contains("\xEE\x81\xBE");
@@ -37,8 +89,8 @@ struct Scan {
 };
 
 // Scans the destination that starts at `start` (just after "]("), noting the
-// delimiter bytes in it.
-Scan scanDestination(const QByteArray& text, qsizetype start, std::vector<qsizetype>& noted)
+// delimiter bytes in it when `noted` is given.
+Scan scanDestination(QByteArrayView text, qsizetype start, std::vector<qsizetype>* noted)
 {
     const qsizetype size = text.size();
     qsizetype i = start;
@@ -55,8 +107,8 @@ Scan scanDestination(const QByteArray& text, qsizetype start, std::vector<qsizet
                 return {i, false};
             if (c == '\\' && i + 1 < size && isASCIIPunctuation(text[i + 1]))
                 ++i;
-            else if (isDelimiter(c))
-                noted.push_back(i);
+            else if (noted && isDelimiter(c))
+                noted->push_back(i);
         }
         return {i, false};
     }
@@ -80,20 +132,134 @@ Scan scanDestination(const QByteArray& text, qsizetype start, std::vector<qsizet
             return {i, valid};
         } else if (isLineEnd(c) || (c == ']' && i + 1 < size && text[i + 1] == '(')) {
             return {i, false};
-        } else if (isDelimiter(c)) {
-            noted.push_back(i);
+        } else if (noted && isDelimiter(c)) {
+            noted->push_back(i);
         }
     }
     return {i, false};
 }
 
+// Where the destination that starts at `start` (after white space) ends, as
+// an inline link or a definition reads it: past the ">" of "<...>", or at
+// the first space, tab or line end after a bare one, which is never empty.
+// -1 when there is none there.
+qsizetype destinationEnd(QByteArrayView text, qsizetype start)
+{
+    if (start >= text.size())
+        return -1;
+    const Scan scan = scanDestination(text, start, nullptr);
+    if (text[start] == '<')
+        return scan.valid ? scan.stop + 1 : -1;
+    if (scan.stop == start)
+        return -1;
+    if (scan.stop >= text.size())
+        return scan.stop;
+    const char c = text[scan.stop];
+    return isSpaceOrTab(c) || isLineEnd(c) || (c == ')' && scan.valid) ? scan.stop : -1;
+}
+
 }  // namespace
+
+// memchr jumps from one "[" to the next; only the bytes between the last
+// opener and the position asked about are looked at for a blank line, each
+// of them once.
+bool LinkOpeners::precede(qsizetype position)
+{
+    for (;;) {
+        if (m_nextBracket < m_scanned) {
+            m_nextBracket = m_text.indexOf('[', m_scanned);
+            if (m_nextBracket < 0)
+                m_nextBracket = m_text.size();
+        }
+        if (m_nextBracket >= position)
+            break;
+        qsizetype backslashes = 0;
+        while (m_nextBracket - backslashes > 0 && m_text[m_nextBracket - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0) {
+            m_opener = m_nextBracket;
+            m_checked = m_opener + 1;
+        }
+        m_scanned = m_nextBracket + 1;
+    }
+    m_scanned = std::max(m_scanned, position);
+    if (m_opener >= 0 && blankLineBetween(m_checked, position))
+        m_opener = -1;
+    m_checked = position;
+    return m_opener >= 0;
+}
+
+bool LinkOpeners::blankLineBetween(qsizetype from, qsizetype to) const
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (!isLineEnd(m_text[i]))
+            continue;
+        const qsizetype next = skipSpacesAndTabs(m_text, skipLineEnd(m_text, i));
+        if (next < to && isLineEnd(m_text[next]))
+            return true;
+    }
+    return false;
+}
+
+qsizetype inlineLinkEnd(QByteArrayView text, qsizetype start)
+{
+    const qsizetype destination = skipWhiteSpace(text, start);
+    if (destination < text.size() && text[destination] == ')')
+        return destination + 1;
+    const qsizetype end = destinationEnd(text, destination);
+    if (end < 0 || end >= text.size())
+        return -1;
+    if (text[end] == ')')
+        return end + 1;
+    qsizetype i = skipWhiteSpace(text, end);
+    if (i < text.size() && text[i] == ')')
+        return i + 1;
+    if (i == end || i >= text.size() || !isTitleOpener(text[i]))
+        return -1;
+    i = titleEnd(text, i);
+    if (i < 0)
+        return -1;
+    i = skipWhiteSpace(text, i);
+    return i < text.size() && text[i] == ')' ? i + 1 : -1;
+}
+
+qsizetype definitionEnd(QByteArrayView text, qsizetype start)
+{
+    qsizetype i = start + 1;
+    bool labelHasContent = false;
+    for (; i < text.size() && text[i] != ']'; ++i) {
+        const char c = text[i];
+        if (c == '[' || isLineEnd(c) || i - start > maxLabelLength)
+            return -1;
+        if (c == '\\' && i + 1 < text.size() && isASCIIPunctuation(text[i + 1]))
+            ++i;
+        labelHasContent = labelHasContent || !isSpaceOrTab(c);
+    }
+    if (!labelHasContent || i + 1 >= text.size() || text[i + 1] != ':')
+        return -1;
+    const qsizetype end = destinationEnd(text, skipWhiteSpace(text, i + 2));
+    if (end < 0)
+        return -1;
+    const qsizetype lineEnd = skipSpacesAndTabs(text, end);
+    const bool destinationEndsLine = lineEnd >= text.size() || isLineEnd(text[lineEnd]);
+    const qsizetype title = skipWhiteSpace(text, end);
+    if (title > end && title < text.size() && isTitleOpener(text[title])) {
+        const qsizetype afterTitle = titleEnd(text, title);
+        if (afterTitle >= 0) {
+            const qsizetype titleLineEnd = skipSpacesAndTabs(text, afterTitle);
+            if (titleLineEnd >= text.size() || isLineEnd(text[titleLineEnd]))
+                return titleLineEnd;
+        }
+    }
+    return destinationEndsLine ? lineEnd : -1;
+}
 
 std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
 {
     std::vector<qsizetype> positions;
     std::vector<qsizetype> noted;
     const qsizetype size = text.size();
+    LinkOpeners openers(text);
     qsizetype i = 0;
     while ((i = text.indexOf("](", i)) >= 0) {
         qsizetype backslashes = 0;
@@ -103,8 +269,14 @@ std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
             ++i;
             continue;
         }
+        // Without an opener this bracket makes no link: its "*", "_" and "~"
+        // keep their meaning.
+        if (!openers.precede(i)) {
+            i += 2;
+            continue;
+        }
         noted.clear();
-        const Scan scan = scanDestination(text, i + 2, noted);
+        const Scan scan = scanDestination(text, i + 2, &noted);
         if (scan.valid)
             positions.insert(positions.end(), noted.begin(), noted.end());
         i = std::max(scan.stop, i + 2);

@@ -1,6 +1,7 @@
 #include "markdown/MathDelimiters.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/LinkDestinations_p.h"
 
 #include <QByteArray>
 
@@ -12,6 +13,8 @@
 namespace verrin {
 
 namespace {
+
+using LinkDestinations::LinkOpeners;
 
 bool isSpaceOrTab(char byte)
 {
@@ -107,12 +110,69 @@ bool closesFence(QByteArrayView line, const LineShape& shape, const Fence& fence
     return true;
 }
 
+bool isASCIILetter(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+bool isSchemeByte(char byte)
+{
+    return isASCIILetter(byte) || (byte >= '0' && byte <= '9') || byte == '+' || byte == '.' || byte == '-';
+}
+
+// Just past the autolink "<scheme:...>" that opens at `i`, or -1: a scheme of
+// 2 to 32 letters, digits, "+", "." and "-" after a first letter, then no
+// space, control character, "<" or ">" before the closing ">".
+qsizetype autolinkEnd(QByteArrayView line, qsizetype i)
+{
+    if (i + 1 >= line.size() || !isASCIILetter(line[i + 1]))
+        return -1;
+    qsizetype j = i + 1;
+    while (j < line.size() && j - i <= 32 && isSchemeByte(line[j]))
+        ++j;
+    const qsizetype scheme = j - i - 1;
+    if (scheme < 2 || scheme > 32 || j >= line.size() || line[j] != ':')
+        return -1;
+    for (++j; j < line.size(); ++j) {
+        const uchar byte = uchar(line[j]);
+        if (byte == '>')
+            return j + 1;
+        if (byte <= ' ' || byte == 0x7F || byte == '<')
+            return -1;
+    }
+    return -1;
+}
+
+// Just past the bare web address that starts at `i` ("http://", "https://",
+// "ftp://" or "www." where md4c may begin one), which runs to the next space
+// or tab; -1 when none starts there.
+qsizetype bareAddressEnd(QByteArrayView line, qsizetype i)
+{
+    const QByteArrayView rest = line.sliced(i);
+    if (!rest.startsWith("http://") && !rest.startsWith("https://") && !rest.startsWith("ftp://")
+        && !rest.startsWith("www."))
+        return -1;
+    if (i > 0 && !isSpaceOrTab(line[i - 1]) && !QByteArrayView("*_~(").contains(line[i - 1]))
+        return -1;
+    qsizetype end = i;
+    while (end < line.size() && !isSpaceOrTab(line[end]) && line[end] != '<')
+        ++end;
+    return end;
+}
+
 // Rewrites "\(...\)" on one line. Every search is precomputed so that a line
 // of a million openers costs linear time.
+//
+// Link destinations and titles, autolinks and bare web addresses are copied
+// as they are: md4c reads "\(" there as "(" or as itself, never as math.
 class InlineMathLine {
 public:
-    explicit InlineMathLine(QByteArrayView line)
-        : m_line(line)
+    // `line` lies in `text`, into whose next lines a link's title may run on.
+    InlineMathLine(QByteArrayView text, QByteArrayView line, LinkOpeners& openers)
+        : m_text(text)
+        , m_line(line)
+        , m_offset(line.data() - text.data())
+        , m_openers(openers)
     {
         const qsizetype size = line.size();
         // m_close[j]: where a search for "\)" that starts at j finds it, skipping
@@ -138,14 +198,27 @@ public:
         }
     }
 
-    QByteArray rewritten() const
+    // The line with its bytes from `from` on rewritten.
+    QByteArray rewritten(qsizetype from)
     {
         QByteArray out;
         out.reserve(m_line.size());
+        out.append(m_line.first(from));
         const qsizetype size = m_line.size();
-        for (qsizetype i = 0; i < size;) {
+        for (qsizetype i = from; i < size;) {
             const char byte = m_line[i];
-            if (byte == '`') {
+            qsizetype end = -1;
+            if (byte == ']' && i + 1 < size && m_line[i + 1] == '(') {
+                end = linkEnd(i);
+            } else if (byte == '<') {
+                end = autolinkEnd(m_line, i);
+            } else if (byte == 'h' || byte == 'f' || byte == 'w') {
+                end = bareAddressEnd(m_line, i);
+            }
+            if (end >= 0) {
+                out.append(m_line.sliced(i, end - i));
+                i = end;
+            } else if (byte == '`') {
                 const qsizetype length = runLength(m_line, i, '`');
                 const qsizetype closing = nextRun(length, i + length);
                 const qsizetype end = closing < 0 ? i + length : closing + length;
@@ -164,8 +237,16 @@ public:
         return out;
     }
 
+    // Where a link whose title runs on past this line ends, in `text`; 0 when
+    // none does.
+    qsizetype runsOnTo() const { return m_runsOnTo; }
+
 private:
+    QByteArrayView m_text;
     QByteArrayView m_line;
+    qsizetype m_offset = 0;  // of the line in the text
+    LinkOpeners& m_openers;
+    qsizetype m_runsOnTo = 0;
     std::vector<qsizetype> m_close;
     std::vector<qsizetype> m_dollars;
     std::map<qsizetype, std::vector<qsizetype>> m_runs;  // backquote runs by length
@@ -177,6 +258,21 @@ private:
             return -1;
         const auto next = std::lower_bound(runs->second.begin(), runs->second.end(), from);
         return next == runs->second.end() ? -1 : *next;
+    }
+
+    // The end on this line of the link that the "](" at `i` goes on with, or
+    // -1 when it closes no link.
+    qsizetype linkEnd(qsizetype i)
+    {
+        if (!m_openers.precede(m_offset + i))
+            return -1;
+        const qsizetype end = LinkDestinations::inlineLinkEnd(m_text, m_offset + i + 2);
+        if (end < 0)
+            return -1;
+        if (end - m_offset <= m_line.size())
+            return end - m_offset;
+        m_runsOnTo = end;
+        return m_line.size();
     }
 
     // Handles the "\(" at `i`; returns where the walk goes on.
@@ -200,9 +296,35 @@ private:
     }
 };
 
+// Where a line's content starts after its indentation, quote markers and
+// list markers, as a link reference definition may stand there.
+qsizetype contentStart(QByteArrayView line)
+{
+    qsizetype i = 0;
+    for (;;) {
+        while (i < line.size() && (isSpaceOrTab(line[i]) || line[i] == '>'))
+            ++i;
+        qsizetype marker = i;
+        if (marker < line.size() && (line[marker] == '-' || line[marker] == '+' || line[marker] == '*')) {
+            ++marker;
+        } else {
+            while (marker < line.size() && marker - i < 9 && line[marker] >= '0' && line[marker] <= '9')
+                ++marker;
+            if (marker == i || marker >= line.size() || (line[marker] != '.' && line[marker] != ')'))
+                return i;
+            ++marker;
+        }
+        if (marker < line.size() && !isSpaceOrTab(line[marker]))
+            return i;
+        i = marker;
+    }
+}
+
 class MathRewriter {
 public:
     explicit MathRewriter(QByteArrayView text)
+        : m_text(text)
+        , m_openers(text)
     {
         qsizetype start = 0;
         for (;;) {
@@ -227,7 +349,11 @@ public:
             const LineShape shape = shapeOf(line);
             size_t consumed = 1;
             bool indentedCode = false;
-            if (fence) {
+            const qsizetype lineStart = line.data() - m_text.data();
+            if (m_runsOnTo > lineStart) {
+                // The line goes on with a link or definition from the lines before.
+                rewriteInline(line, std::min(m_runsOnTo - lineStart, line.size()));
+            } else if (fence) {
                 if (closesFence(line, shape, *fence))
                     fence.reset();
                 appendLine(line);
@@ -251,7 +377,11 @@ public:
     }
 
 private:
+    QByteArrayView m_text;
     std::vector<QByteArrayView> m_lines;
+    LinkOpeners m_openers;
+    // Where a link or definition that runs on over lines ends, in m_text.
+    qsizetype m_runsOnTo = 0;
     QByteArray m_out;
     bool m_changed = false;
 
@@ -268,14 +398,35 @@ private:
             if (const size_t consumed = displayMath(k, prefix))
                 return consumed;
         }
-        if (line.contains("\\(")) {
-            const QByteArray rewritten = InlineMathLine(line).rewritten();
-            m_changed = m_changed || rewritten != line;
-            appendLine(rewritten);
-        } else {
-            appendLine(line);
+        const qsizetype content = contentStart(line);
+        if (content < line.size() && line[content] == '[') {
+            const qsizetype lineStart = line.data() - m_text.data();
+            const qsizetype end = LinkDestinations::definitionEnd(m_text, lineStart + content);
+            if (end >= 0) {
+                // Only spaces and tabs follow a definition on its last line.
+                m_runsOnTo = end;
+                appendLine(line);
+                return 1;
+            }
         }
+        rewriteInline(line, 0);
         return 1;
+    }
+
+    // Appends the line with inline math rewritten from `from` on. A line
+    // without "](" cannot start a link that runs on, nor hold math, without "\(".
+    void rewriteInline(QByteArrayView line, qsizetype from)
+    {
+        const QByteArrayView rest = line.sliced(from);
+        if (!rest.contains("\\(") && !rest.contains("](")) {
+            appendLine(line);
+            return;
+        }
+        InlineMathLine inlineMath(m_text, line, m_openers);
+        const QByteArray rewritten = inlineMath.rewritten(from);
+        m_runsOnTo = std::max(m_runsOnTo, inlineMath.runsOnTo());
+        m_changed = m_changed || rewritten != line;
+        appendLine(rewritten);
     }
 
     // "\[" at the start of line k, after `prefix` bytes of indentation and quote

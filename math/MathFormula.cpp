@@ -1,5 +1,7 @@
 #include "math/MathFormula.h"
 
+#include "math/Parser.h"
+
 #include <QCoreApplication>
 
 namespace verrin {
@@ -19,9 +21,31 @@ const char* MathError::what() const noexcept
     return "the formula cannot be typeset";
 }
 
+const char* MathError::kindName() const noexcept
+{
+    switch (kind) {
+    case Kind::tooLong:
+        return "tooLong";
+    case Kind::tooDeep:
+        return "tooDeep";
+    case Kind::tooBig:
+        return "tooBig";
+    case Kind::noFont:
+        return "noFont";
+    }
+    return "unknown";
+}
+
 QString MathError::localizedDescription() const
 {
     return QCoreApplication::translate("MathError", what());
+}
+
+ParsedFormula parseFormula(const QString& latex, MathMacros& macros)
+{
+    math::Parser parser(latex, macros);
+    math::NodeList nodes = parser.parse();
+    return {std::move(nodes), parser.tag()};
 }
 
 std::vector<MathFormula> layoutFormula(const QString&, bool, MathMacros&, double)

@@ -3,32 +3,59 @@
 // The typesetter's entry: a TeX formula becomes laid-out pieces, or fails with
 // a MathError. Every failure is a reason to show the formula's source instead.
 
+#include "math/Item.h"
 #include "math/MathMacros.h"
+#include "math/Node.h"
 
 #include <QString>
 
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace verrin {
 
 // One laid-out piece of a formula; a long formula is split at wide spaces.
 struct MathFormula {
-    QString latex;            // the piece's source
+    // The largest width of a piece, ascent plus descent of a piece, and sum of
+    // the widths and spaces of a formula: pages must not make the layout
+    // engine allocate pictures of unbounded size.
+    static constexpr double maxExtent = 16384;
+
+    QString latex;            // the formula's source (the same for every piece)
     double width = 0;         // points
     double ascent = 0;        // points above the baseline
     double descent = 0;       // points below the baseline
     double spaceBefore = 0;   // points; 0 for the first piece
+    std::vector<math::Item> items;                 // what to draw, in drawing order
+    std::shared_ptr<const math::NodeList> nodes;   // the whole parsed formula, shared by its pieces
 };
 
+// The four failures of formula layout, in their order of detection.
 class MathError : public std::exception {
 public:
     enum class Kind { tooLong, tooDeep, tooBig, noFont };
-    explicit MathError(Kind kind) : kind(kind) {}
+    explicit MathError(Kind kind, qsizetype position = -1) : kind(kind), position(position) {}
     const char* what() const noexcept override;
     QString localizedDescription() const;
+    // The case's name as the model spells it ("tooLong").
+    const char* kindName() const noexcept;
     Kind kind;
+    // The Unicode scalar of the source at which parsing stopped; -1 when the
+    // failure has no place in the source.
+    qsizetype position;
 };
+
+// A formula's nodes as the parser reads them, with the display tag it set.
+struct ParsedFormula {
+    math::NodeList nodes;
+    std::optional<QString> tag;
+};
+
+// Parses `latex` with the page's macros, storing the definitions it meets in
+// `macros`. Throws MathError (tooLong or tooDeep).
+ParsedFormula parseFormula(const QString& latex, MathMacros& macros);
 
 // Lays out `latex` at `size` points, storing the definitions it meets in
 // `macros`. Throws MathError.

@@ -51,7 +51,7 @@ void AccessBadge::setContent(const AccessBadgeContent& content, bool iconOnly)
         return;
 
     m_button->setText(menuItemText(content.title));
-    m_button->setIcon(themedIcon(content.icon));
+    m_button->setIcon(themedIcon(content.icon, palette()));
     m_button->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     applyTint(*m_button, content.tint);
     m_signsIn = content.control == Control::signInButton;

@@ -1,6 +1,7 @@
 #include "Verrin/app/AddressBar.h"
 
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/loading/WebAddress.h"
 
@@ -251,11 +252,11 @@ void AddressBar::refresh()
     m_lock->setVisible(m_address.scheme.value_or(QString()).toLower() == u"https");
     if (m_loading) {
         m_button->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
-        m_button->setToolTip(tr("Stop Loading (Ctrl+.)"));
+        m_button->setToolTip(tr("Stop Loading (%1)").arg(shortcutText(Command::stop)));
         m_button->setAccessibleName(tr("Stop"));
     } else {
         m_button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-        m_button->setToolTip(tr("Reload (Ctrl+R)"));
+        m_button->setToolTip(tr("Reload (%1)").arg(shortcutText(Command::reload)));
         m_button->setAccessibleName(tr("Reload"));
     }
     m_button->setVisible(m_loading || !atStart);

@@ -11,7 +11,7 @@ BookmarkButton::BookmarkButton(QWidget* parent)
 void BookmarkButton::setItem(const ToolbarItemState& item)
 {
     setText(item.title);
-    setIcon(themedIcon(item.icon));
+    setIcon(themedIcon(item.icon, palette()));
     setToolTip(item.help);
     setEnabled(item.enabled);
     setVisible(item.visible);

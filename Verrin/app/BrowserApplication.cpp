@@ -2,7 +2,6 @@
 
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/LaunchTrace.h"
 
 #include <QApplication>
 #include <QThread>
@@ -15,11 +14,13 @@ BrowserApplication::BrowserApplication(
     , m_keys(m_registry.settings())
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    launchMark(u"willFinishLaunching"_qs);
+    LaunchMarks& marks = m_registry.launchMarks();
+    marks.mark(u"App.init"_qs);
+    marks.mark(u"willFinishLaunching"_qs);
     qApp->installEventFilter(&m_keys);
     connect(&instance, &SingleInstance::addressesArrived, this, &BrowserApplication::addressesArrived);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_registry, &WindowRegistry::saveSession);
-    launchMark(u"didFinishLaunching"_qs);
+    marks.mark(u"didFinishLaunching"_qs);
 }
 
 BrowserApplication::~BrowserApplication()

@@ -268,10 +268,36 @@ QString shortcutText(Command command)
     return shortcuts.isEmpty() ? QString() : shortcuts.first().toString(QKeySequence::NativeText);
 }
 
+bool commandBuilt(Command command)
+{
+    switch (command) {
+    case Command::share:
+    case Command::exportPDF:
+    case Command::print:
+    case Command::find:
+    case Command::findNext:
+    case Command::findPrevious:
+    case Command::toggleFavoritesBar:
+    case Command::toggleOutline:
+    case Command::viewSource:
+    case Command::toggleDevTools:
+    case Command::markPage:
+    case Command::versions:
+    case Command::showTabBar:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool commandEnabled(Command command, const CommandContext& context)
 {
+    if (!commandBuilt(command))
+        return false;
     if (command == Command::actualSize)
         return context.app.zoom != 1.0;
+    if (command == Command::reopenClosedTab)
+        return context.app.hasClosedTabs;
     if (!needsTarget(command))
         return true;
     return context.target && targetEnabled(command, *context.target, context.app);

@@ -105,6 +105,11 @@ QList<QKeySequence> commandShortcuts(Command command);
 // for a command without keys.
 QString shortcutText(Command command);
 bool commandEnabled(Command command, const CommandContext& context);
+// Whether the program carries the command out yet. One whose work comes with
+// a later feature (sharing, printing, finding, the source window, developer
+// tools, the outline, the favorites bar, marks, file versions, the tab bar
+// choice) stays disabled everywhere it shows, never a silent no-op.
+bool commandBuilt(Command command);
 // Only the sign-in and sign-out items come and go, by the target's access.
 bool commandVisible(Command command, const CommandContext& context);
 

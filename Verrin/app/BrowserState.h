@@ -88,6 +88,8 @@ struct AppState {
     QString favoritesBar;
     // The favorites folder has entries.
     bool hasFavorites = false;
+    // Closed tabs are kept for reopening.
+    bool hasClosedTabs = false;
     // "outline.visible".
     bool showsOutline = false;
     std::optional<MarkedPage> mark;

@@ -7,17 +7,20 @@
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/rendering/SystemAppearance.h"
 
 #include "base/Settings.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -51,6 +54,13 @@ URL firstAddress(const std::optional<TabRequest>& request, const Settings& setti
     return startURLSetting(settings).value_or(home);
 }
 
+// Marks the start of a window before its model, which may start loading at once.
+const BrowserServices& markedWindowStart(const BrowserServices& services)
+{
+    services.launch->mark(u"BrowserWindow.init"_qs);
+    return services;
+}
+
 }  // namespace
 
 BrowserTab::BrowserTab(
@@ -61,7 +71,7 @@ BrowserTab::BrowserTab(
     , m_settings(*services.settings)
     , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
     , m_model(std::make_unique<BrowserModel>(
-          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, services))
+          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, markedWindowStart(services)))
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
@@ -69,9 +79,9 @@ BrowserTab::BrowserTab(
     , m_note(new QLabel)
     , m_view(new MarkdownView)
     , m_notice(new NoticeOverlay(m_view))
+    , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
-    launchMark(u"BrowserWindow.init"_qs);
     m_model->setHost(this);
     new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
     setAcceptDrops(true);
@@ -92,6 +102,7 @@ BrowserTab::BrowserTab(
     showAddress();
     showNote();
     showPage();
+    showLook();
 }
 
 BrowserTab::~BrowserTab()
@@ -151,7 +162,10 @@ void BrowserTab::connectModel()
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == u"textZoom"_qs || key == u"theme"_qs)
             showPage();
+        if (key == u"theme"_qs)
+            showLook();
     });
+    connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, &BrowserTab::showLook);
     for (auto changed : {&BrowserModel::urlChanged, &BrowserModel::pageChanged, &BrowserModel::documentChanged})
         connect(model, changed, this, [this] {
             showAddress();
@@ -184,6 +198,24 @@ void BrowserTab::showPage()
     inputs.theme = look.theme;
     inputs.scrollAnchor = m_model->scrollAnchor();
     m_view->update(inputs);
+}
+
+void BrowserTab::showLook()
+{
+    // FIXME: the page theme comes from the theme library, by page, once it
+    // exists; the scan lines follow the "theme" setting even then.
+    Theme theme = PageLook::current(m_settings).theme;
+    theme.appearance = SystemAppearance::shared().colorScheme();
+    const ColorScheme scheme = theme.effectiveScheme();
+    // The system's own palette, still followed, where it already has the scheme.
+    const QPalette system = QApplication::palette(this);
+    setPalette(SystemAppearance::schemeOf(system) == scheme ? QPalette() : schemePalette(system, scheme));
+    const PageBarBackground bar{windowBar(theme)};
+    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_note}) {
+        painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
+        painted->setAutoFillBackground(bar.bar.has_value());
+    }
+    m_scanLines->setVisible(theme.scanlines);
 }
 
 void BrowserTab::showAddress()
@@ -272,7 +304,7 @@ void BrowserTab::appear()
 {
     if (std::exchange(m_appeared, true))
         return;
-    launchMark(u"window onAppear"_qs);
+    m_model->services().launch->mark(u"window onAppear"_qs);
     if (m_saved && m_saved->history) {
         if (const std::optional<BrowserModel::History> history = BrowserModel::History::fromJSON(*m_saved->history)) {
             m_model->setBackStack(history->back);

@@ -43,6 +43,7 @@ class BrowserModel;
 class BrowserWindow;
 class MarkdownView;
 class NoticeOverlay;
+class ScanLinesOverlay;
 class StatusBar;
 class WindowRegistry;
 
@@ -116,6 +117,9 @@ private:
     void showNote();
     void showAlert();
     void askAboutLeaving();
+    // The window's scheme, its bar's colour and the scan lines, from the
+    // page theme and the system's appearance.
+    void showLook();
 
     WindowRegistry& m_registry;
     std::optional<TabRequest> m_request;
@@ -133,6 +137,7 @@ private:
     QLabel* m_note;
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
+    ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;

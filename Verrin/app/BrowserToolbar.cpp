@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -88,10 +89,11 @@ QAction* BrowserToolbar::action(ToolbarItem item) const
 
 void BrowserToolbar::setState(const BrowserState& state)
 {
+    m_state = state;
     for (const auto& [item, action] : m_actions) {
         const ToolbarItemState shown = toolbarItemState(item, state);
         action->setText(shown.title);
-        action->setIcon(themedIcon(shown.icon));
+        action->setIcon(themedIcon(shown.icon, palette()));
         action->setToolTip(shown.help);
         action->setVisible(shown.visible);
         action->setEnabled(shown.enabled);
@@ -105,6 +107,14 @@ void BrowserToolbar::setState(const BrowserState& state)
     m_bookmark->setItem(bookmark);
     m_bookmarkAction->setVisible(bookmark.visible);
     showEditorMode(state);
+}
+
+void BrowserToolbar::changeEvent(QEvent* event)
+{
+    QToolBar::changeEvent(event);
+    // Icons and tints follow the bar's colours.
+    if (event->type() == QEvent::PaletteChange)
+        setState(m_state);
 }
 
 void BrowserToolbar::showEditorMode(const BrowserState& state)

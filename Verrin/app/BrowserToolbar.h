@@ -52,6 +52,9 @@ Q_SIGNALS:
     void signIn();
     void signOut();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QAction* addButton(ToolbarItem item, void (BrowserToolbar::*signal)());
     void showEditorMode(const BrowserState& state);
@@ -66,6 +69,7 @@ private:
     BookmarkButton* m_bookmark;
     QAction* m_bookmarkAction;
     std::map<ToolbarItem, QAction*> m_actions;
+    BrowserState m_state;
 };
 
 }  // namespace verrin

@@ -82,8 +82,9 @@ void CommandRouter::windowActivated()
 CommandContext CommandRouter::context() const
 {
     const CommandTarget* target = activeTarget();
-    return {target ? std::optional(target->commandState()) : std::nullopt,
-        readAppState(m_settings, m_hasFavorites, m_mark)};
+    AppState app = readAppState(m_settings, m_hasFavorites, m_mark);
+    app.hasClosedTabs = m_hasClosedTabs;
+    return {target ? std::optional(target->commandState()) : std::nullopt, std::move(app)};
 }
 
 void CommandRouter::perform(Command command)
@@ -105,6 +106,14 @@ void CommandRouter::setHasFavorites(bool hasFavorites)
     if (hasFavorites == m_hasFavorites)
         return;
     m_hasFavorites = hasFavorites;
+    Q_EMIT changed();
+}
+
+void CommandRouter::setHasClosedTabs(bool hasClosedTabs)
+{
+    if (hasClosedTabs == m_hasClosedTabs)
+        return;
+    m_hasClosedTabs = hasClosedTabs;
     Q_EMIT changed();
 }
 

@@ -45,6 +45,7 @@ public:
     // The shared values that are not settings.
     void setHasFavorites(bool hasFavorites);
     void setMark(std::optional<MarkedPage> mark);
+    void setHasClosedTabs(bool hasClosedTabs);
 
 Q_SIGNALS:
     // The context may have changed: another window became active, the
@@ -65,6 +66,7 @@ private:
     QPointer<QWidget> m_lastActive;
     bool m_hasFavorites = false;
     std::optional<MarkedPage> m_mark;
+    bool m_hasClosedTabs = false;
 };
 
 }  // namespace verrin

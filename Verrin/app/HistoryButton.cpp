@@ -21,7 +21,7 @@ HistoryButton::HistoryButton(QWidget* parent)
 void HistoryButton::setItem(const ToolbarItemState& item)
 {
     setText(item.title);
-    setIcon(themedIcon(item.icon));
+    setIcon(themedIcon(item.icon, palette()));
     setToolTip(item.help);
     setVisible(item.visible);
     m_itemEnabled = item.enabled;

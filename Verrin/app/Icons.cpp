@@ -1,5 +1,10 @@
 #include "Verrin/app/Icons.h"
 
+#include "Verrin/rendering/SystemAppearance.h"
+
+#include <QPainter>
+#include <QPixmap>
+
 namespace verrin {
 
 QString iconName(Icon icon)
@@ -40,6 +45,28 @@ QString fallbackIconPath(Icon icon)
 QIcon themedIcon(Icon icon)
 {
     return QIcon::fromTheme(iconName(icon), QIcon(fallbackIconPath(icon)));
+}
+
+QIcon themedIcon(Icon icon, const QPalette& palette)
+{
+    const QIcon plain = themedIcon(icon);
+    if (SystemAppearance::schemeOf(palette) == ColorScheme::light)
+        return plain;
+    // The largest picture of our own; the icon scales it down.
+    constexpr int fallbackSide = 64;
+    QList<QSize> sizes = plain.availableSizes();
+    if (sizes.isEmpty())
+        sizes.append(QSize(fallbackSide, fallbackSide));
+    QIcon tinted;
+    for (const QSize& size : sizes) {
+        QPixmap glyph = plain.pixmap(size);
+        QPainter painter(&glyph);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(glyph.rect(), palette.color(QPalette::ButtonText));
+        painter.end();
+        tinted.addPixmap(glyph);
+    }
+    return tinted;
 }
 
 }  // namespace verrin

@@ -5,6 +5,7 @@
 // (a Qt resource) where the theme has none.
 
 #include <QIcon>
+#include <QPalette>
 #include <QString>
 
 namespace verrin {
@@ -46,5 +47,9 @@ QString fallbackIconPath(Icon icon);
 
 // The theme's icon, else ours.
 QIcon themedIcon(Icon icon);
+// The same for a control drawn in `palette`: in a dark palette, where the
+// usual dark glyphs would vanish, the icon is drawn in the palette's button
+// text colour.
+QIcon themedIcon(Icon icon, const QPalette& palette);
 
 }  // namespace verrin

@@ -77,13 +77,13 @@ void writeToStandardError(const QByteArray& line)
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
 }
 
-LaunchTrace& processTrace()
+}  // namespace
+
+LaunchTrace& processLaunchTrace()
 {
     static LaunchTrace trace(readSwitch(), millisecondsSinceProcessStart, writeToStandardError);
     return trace;
 }
-
-}  // namespace
 
 QByteArray traceLine(const char* kind, double milliseconds, const QString& label)
 {
@@ -111,20 +111,12 @@ void LaunchTrace::mark(const QString& label)
     m_write(traceLine("LAUNCH", m_sinceStart(), label));
 }
 
-bool launchTraceEnabled()
+void LaunchTrace::time(std::chrono::steady_clock::time_point start, const QString& label)
 {
-    return processTrace().enabled();
-}
-
-void launchMark(const QString& label)
-{
-    processTrace().mark(label);
-}
-
-void timeMark(std::chrono::steady_clock::time_point start, const QString& label)
-{
+    if (!m_enabled)
+        return;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    writeToStandardError(traceLine("TIME", elapsed.count(), label));
+    m_write(traceLine("TIME", elapsed.count(), label));
 }
 
 }  // namespace verrin

@@ -7,6 +7,8 @@
 // ("TIME     12.0 ms  render on the main thread"). With the switch off a mark
 // costs one read of a flag. Marks may come from any thread.
 
+#include "base/LaunchMarks.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,23 +19,13 @@
 
 namespace verrin {
 
-// Whether the trace is on; read once, on first use, for the life of the process.
-bool launchTraceEnabled();
-
-// Writes the launch mark `label`, the first time it is marked, when the trace is on.
-void launchMark(const QString& label);
-
-// Writes how long ago `start` was, under `label`. Callers check
-// launchTraceEnabled() themselves, before they take the start time.
-void timeMark(std::chrono::steady_clock::time_point start, const QString& label);
-
 // The line of one mark: `kind` ("LAUNCH" or "TIME"), the milliseconds
 // right-aligned in seven characters with one decimal, two blanks, the label.
 QByteArray traceLine(const char* kind, double milliseconds, const QString& label);
 
 // The marks of one trace: the process-wide one writes to standard error;
 // tests give their own writer and clock.
-class LaunchTrace {
+class LaunchTrace final : public LaunchMarks {
 public:
     using Writer = std::function<void(const QByteArray&)>;
     // Milliseconds since the process started.
@@ -41,8 +33,9 @@ public:
 
     LaunchTrace(bool enabled, Clock sinceStart, Writer write);
 
-    bool enabled() const { return m_enabled; }
-    void mark(const QString& label);
+    bool enabled() const override { return m_enabled; }
+    void mark(const QString& label) override;
+    void time(std::chrono::steady_clock::time_point start, const QString& label) override;
 
 private:
     const bool m_enabled;
@@ -51,5 +44,9 @@ private:
     std::mutex m_lock;
     std::set<QString> m_marked;
 };
+
+// The program's trace, on when the switch is; read once, on first use, for
+// the life of the process.
+LaunchTrace& processLaunchTrace();
 
 }  // namespace verrin

@@ -79,4 +79,9 @@ bool PageActions::isEditing() const
     return m_model.editor() != nullptr;
 }
 
+LaunchMarks& PageActions::launchMarks()
+{
+    return *m_model.services().launch;
+}
+
 }  // namespace verrin

@@ -30,6 +30,7 @@ public:
     void pageRefresh() override;
     void pagePull(double progress) override;
     bool isEditing() const override;
+    LaunchMarks& launchMarks() override;
 
     LinkTextView* pageView() const;
 

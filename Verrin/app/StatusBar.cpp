@@ -4,6 +4,7 @@
 #include "Verrin/app/MenuBarCommands.h"
 #include "Verrin/app/Tints.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -105,16 +106,14 @@ StatusBar::StatusBar(QWidget* parent)
     row->addWidget(m_devToolsButton);
 
     m_forgetButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_forgetButton->setIcon(themedIcon(Icon::forgetMark));
     m_forgetButton->setText(forgetMarkTitle());
     m_forgetButton->setToolTip(forgetMarkHelp());
     m_zoomButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_zoomButton->setToolTip(zoomButtonHelp());
-    m_languageButton->setIcon(themedIcon(Icon::languages));
     m_devToolsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_devToolsButton->setIcon(themedIcon(Icon::developerTools));
     m_devToolsButton->setText(developerToolsTitle());
     m_devToolsButton->setToolTip(developerToolsHelp());
+    m_devToolsButton->setEnabled(commandBuilt(Command::toggleDevTools));
 
     connect(m_markButton, &QToolButton::clicked, this, [this] {
         if (m_markCanLink)
@@ -128,11 +127,29 @@ StatusBar::StatusBar(QWidget* parent)
 
 void StatusBar::setState(const BrowserState& state, const AppState& app)
 {
+    m_state = state;
+    m_app = app;
+    m_forgetButton->setIcon(themedIcon(Icon::forgetMark, palette()));
+    m_languageButton->setIcon(themedIcon(Icon::languages, palette()));
+    m_devToolsButton->setIcon(themedIcon(Icon::developerTools, palette()));
     showStatus(state);
     showMark(state, app.mark);
     showZoom(app.zoom);
     showLanguages(state);
     applyTint(*m_devToolsButton, state.showsDevTools ? Tint::accent : Tint::secondary);
+}
+
+void StatusBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Icons and tints follow the window's colours; tinting changes the
+    // palette once more.
+    if (event->type() != QEvent::PaletteChange || m_retinting)
+        return;
+    m_retinting = true;
+    applyTint(*this, Tint::secondary);
+    setState(m_state, m_app);
+    m_retinting = false;
 }
 
 void StatusBar::showStatus(const BrowserState& state)
@@ -142,7 +159,8 @@ void StatusBar::showStatus(const BrowserState& state)
     const bool iconShown = item.kind == Kind::link || item.kind == Kind::failure;
     m_statusIcon->setVisible(iconShown);
     if (iconShown)
-        m_statusIcon->setPixmap(themedIcon(item.kind == Kind::link ? Icon::link : Icon::warning).pixmap(iconSize));
+        m_statusIcon->setPixmap(
+            themedIcon(item.kind == Kind::link ? Icon::link : Icon::warning, palette()).pixmap(iconSize));
     m_statusText->setVisible(item.kind != Kind::none);
     m_statusText->setText(item.text);
     applyTint(*m_statusText, item.kind == Kind::failure ? Tint::orange : Tint::secondary);
@@ -162,7 +180,7 @@ void StatusBar::showMark(const BrowserState& state, const std::optional<MarkedPa
     const MarkChipContent chip = markChipContent(state, *mark);
     m_markCanLink = chip.canLink;
     m_markButton->setText(menuItemText(chip.title));
-    m_markButton->setIcon(themedIcon(chip.icon));
+    m_markButton->setIcon(themedIcon(chip.icon, palette()));
     m_markButton->setToolTip(chip.help);
     m_markButton->setFocusPolicy(chip.canLink ? Qt::TabFocus : Qt::NoFocus);
     applyTint(*m_markButton, chip.canLink ? Tint::accent : Tint::secondary);

@@ -35,6 +35,9 @@ Q_SIGNALS:
     void openAddress(const URL& address);
     void toggleDevTools();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showStatus(const BrowserState& state);
     void showMark(const BrowserState& state, const std::optional<MarkedPage>& mark);
@@ -51,6 +54,9 @@ private:
     QMenu* m_languageMenu;
     QToolButton* m_devToolsButton;
     bool m_markCanLink = false;
+    BrowserState m_state;
+    AppState m_app;
+    bool m_retinting = false;
 };
 
 }  // namespace verrin

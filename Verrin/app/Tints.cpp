@@ -22,7 +22,10 @@ QColor tintColor(Tint tint, const QPalette& palette)
 void applyTint(QWidget& widget, Tint tint)
 {
     QPalette palette = widget.palette();
-    const QColor color = tintColor(tint, QApplication::palette(&widget));
+    // The palette the widget inherits (a window bar's, say), not its own
+    // earlier tint.
+    const QWidget* parent = widget.parentWidget();
+    const QColor color = tintColor(tint, parent ? parent->palette() : QApplication::palette(&widget));
     for (const auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
         palette.setColor(role, color);
     widget.setPalette(palette);

@@ -50,7 +50,7 @@ ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
     const bool granted = isGranted(state.access);
     switch (which) {
     case ToolbarItem::share:
-        return item(text("Share"), Icon::share, !isAboutAddress(state.url), text("Share"));
+        return item(text("Share"), Icon::share, commandBuilt(Command::share) && !isAboutAddress(state.url), text("Share"));
     case ToolbarItem::edit:
         return item(text("Edit"), Icon::edit, granted,
             granted ? withKey("Edit this page (%1)", Command::edit) : editAccessHelp(state.access));
@@ -78,7 +78,8 @@ ToolbarItemState toolbarItemState(ToolbarItem which, const BrowserState& state)
 {
     switch (which) {
     case ToolbarItem::outline:
-        return item(text("Outline"), Icon::outline, state.outlineCount >= 2 && !state.editor,
+        return item(text("Outline"), Icon::outline,
+            commandBuilt(Command::toggleOutline) && state.outlineCount >= 2 && !state.editor,
             withKey("The page's headings (%1)", Command::toggleOutline));
     case ToolbarItem::back:
         return item(text("Back"), Icon::back, !state.backStack.empty(),

@@ -140,6 +140,7 @@ void WindowRegistry::tabClosed(BrowserTab* tab)
 {
     if (tab->url() != aboutHomeURL())
         m_closedTabs.remember(tab->url());
+    m_router.setHasClosedTabs(!m_closedTabs.addresses().empty());
     if (m_activeTab == tab)
         setActiveTab(nullptr);
     stateChanged();
@@ -147,7 +148,9 @@ void WindowRegistry::tabClosed(BrowserTab* tab)
 
 void WindowRegistry::reopenClosedTab(BrowserTab* host)
 {
-    if (const std::optional<URL> address = m_closedTabs.takeLast())
+    const std::optional<URL> address = m_closedTabs.takeLast();
+    m_router.setHasClosedTabs(!m_closedTabs.addresses().empty());
+    if (address)
         openInNewTab(host, *address, false);
 }
 

@@ -111,6 +111,7 @@ public:
 
     // The settings of the tabs' models.
     Settings& settings() const { return *m_services.settings; }
+    LaunchMarks& launchMarks() const { return *m_services.launch; }
 
     // Called by the windows and tabs.
     void registerBrowser(BrowserTab* tab);

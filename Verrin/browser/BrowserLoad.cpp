@@ -108,11 +108,13 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
             model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
         co_return;
     }
+    model->m_services.launch->mark(u"page shown"_qs);
     model->runHeldClick();
     model->m_beforeClick.reset();
     model->applyLoadedPage(prepared.page, prepared.document, prepared.parseTime, requested, prepared.prerendered);
-    // FIXME: a page shown from the page cache alone (result->revalidate) is
-    // fetched again and replaced in place once live updates exist.
+    // A page shown from the page cache alone may be out of date.
+    if (result->revalidate)
+        model->applyUpdate(prepared.page, requested, fetch->session(), fetch->look());
     model->afterLoad(prepared.page);
 }
 
@@ -134,16 +136,12 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
 
     m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
     if (page.status > lastGoodStatus) {
-        noteVisit(page);
+        noteVisit(page, HistoryService::Visit::counted);
         lookUpSiteFiles(page);
         return;
     }
-    if (m_url != aboutHomeURL()) {
-        if (m_keptPages.size() >= maxKeptPages)
-            m_keptPages.removeFirst();
-        m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
-    }
-    noteVisit(page);
+    keepPage(page);
+    noteVisit(page, HistoryService::Visit::counted);
     lookUpSiteFiles(page);
     if (m_url == aboutHomeURL())
         return;
@@ -153,9 +151,81 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
     m_services.history->collectIcons(page, links, page.webPageTitle.has_value());
 }
 
-void BrowserModel::noteVisit(const LoadedPage& page)
+void BrowserModel::keepPage(const LoadedPage& page)
 {
-    m_services.history->noteVisit(page, windowTitle(), m_document);
+    if (m_url == aboutHomeURL())
+        return;
+    if (m_keptPages.size() >= maxKeptPages)
+        m_keptPages.removeFirst();
+    m_keptPages.append({page, m_document, m_services.signIn->sessionChanges()});
+}
+
+void BrowserModel::noteVisit(const LoadedPage& page, HistoryService::Visit visit)
+{
+    m_services.history->noteVisit(page, windowTitle(), m_document, visit);
+}
+
+void BrowserModel::applyUpdate(
+    const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look)
+{
+    if (!m_updates)
+        m_updates = newTask();
+    const std::stop_token stop = m_updates->get_token();
+    refetchShownPage(QPointer<BrowserModel>(this), shown, address, std::move(session), std::move(look), stop);
+}
+
+QCoro::Task<> BrowserModel::refetchShownPage(QPointer<BrowserModel> model, LoadedPage old, URL address,
+    SignInService::Session session, PageLook look, std::stop_token stop)
+{
+    const int shownDocument = model->m_documentID;
+    // The fetch reads the services after the model may have gone.
+    const BrowserServices services = model->m_services;
+    ++model->m_runningUpdates;
+    std::optional<PreparedPage> updated;
+    try {
+        updated = co_await PageFetch::fetchAndPrepare(address, session, look, PageRequest::Reload::yes,
+            PageRequest::Connectivity::online, PageFetch::WaitForHome::yes, services, stop);
+    } catch (...) {
+        // A failed refresh leaves the page as it was shown.
+    }
+    if (!model)
+        co_return;
+    --model->m_runningUpdates;
+    const bool stale = stop.stop_requested() || model->m_documentID != shownDocument || model->m_editor;
+    if (!updated || stale || updated->page.status > lastGoodStatus)
+        co_return;
+    model->installUpdate(old, std::move(*updated));
+}
+
+void BrowserModel::installUpdate(const LoadedPage& old, PreparedPage updated)
+{
+    const LoadedPage& page = updated.page;
+    const bool sameText = page.source == old.source && page.status == old.status && page.url == old.url;
+    if (sameText && page.etag == old.etag && page.allow == old.allow)
+        return;
+    if (sameText) {
+        // Only the answer's data changed: the document and the view stay.
+        setPage(page);
+        updateAccess();
+        return;
+    }
+    setPage(page);
+    setDocument(std::move(updated.document));
+    setPrerendered(std::move(updated.prerendered));
+    // The reader stays at the paragraph at the top of the view.
+    setRestoreOffset(m_host ? std::optional<int>(m_host->readingOffset().value_or(0)) : std::nullopt);
+    if (page.url != old.url) {
+        setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
+        setAddressText(addressFieldText(m_url));
+    }
+    if (page.url != old.url || page.contentLocation != old.contentLocation)
+        lookUpSiteFiles(page);
+    setDocumentID(m_documentID + 1);
+    m_keptPages.removeIf(
+        [&](const KeptPage& kept) { return kept.page.url == old.url || kept.page.url == page.url; });
+    keepPage(page);
+    noteVisit(page, HistoryService::Visit::refreshed);
+    updateAccess();
 }
 
 void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
@@ -172,11 +242,16 @@ void BrowserModel::afterLoad(const LoadedPage& page)
     finishPendingEdit(page);
 }
 
-void BrowserModel::finishPendingEdit(const LoadedPage& page)
+void BrowserModel::updateAccess()
 {
     // FIXME: the access check asks the sign-in service once it exists; a
     // user signed in nowhere may edit nothing.
     setAccess({});
+}
+
+void BrowserModel::finishPendingEdit(const LoadedPage& page)
+{
+    updateAccess();
     if (m_pendingEdit && m_pendingEdit->url == page.url) {
         // FIXME: the edit starts here once the editing service exists.
         setPendingEdit(std::nullopt);
@@ -243,6 +318,7 @@ void BrowserModel::noteFirstScreen(int id)
     if (id != m_documentID || m_phase.kind == Phase::Kind::loading || m_loadTime)
         return;
     setLoadTime(m_services.clock->now() - m_loadStart);
+    m_services.launch->mark(u"first screen loaded"_qs);
 }
 
 }  // namespace verrin

@@ -34,6 +34,7 @@ BrowserModel::~BrowserModel()
     cancel(m_holdTask);
     cancel(m_linkLookup);
     cancel(m_tocLookup);
+    cancel(m_updates);
     if (m_prepared)
         m_prepared->cancel();
 }

@@ -292,6 +292,8 @@ public:
     const QList<KeptPage>& keptPages() const { return m_keptPages; }
     int navigations() const { return m_navigations; }
     bool isLoadPending() const { return m_loadTask != nullptr; }
+    // Whether a refresh of the shown page is under way (applyUpdate).
+    bool isUpdating() const { return m_runningUpdates > 0; }
 
     // Derived state.
     QString windowTitle() const;
@@ -346,6 +348,13 @@ public:
     // Publishes the editor's text; success ends the editing, failure
     // shows the error and keeps the editor.
     QCoro::Task<> publish(EditorHandle editor);
+
+    // The shown page `shown` is asked for again at `address` (the cache's
+    // copy revalidated) and a newer version replaces it in place: no loading
+    // phase, no history entry, the reader kept at the same place in the
+    // text. Dropped when another page or an editor came meanwhile, or the
+    // answer is an error.
+    void applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
 
     // Applying pages.
     void applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime, const URL& requested,
@@ -443,8 +452,12 @@ private:
     void settleShownPage();
     void afterLoad(const LoadedPage& page);
     void finishPendingEdit(const LoadedPage& page);
+    void updateAccess();
     void lookUpSiteFiles(const LoadedPage& page);
-    void noteVisit(const LoadedPage& page);
+    void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
+    // Appends the page to the kept pages, dropping the oldest past the bound.
+    void keepPage(const LoadedPage& page);
+    void installUpdate(const LoadedPage& old, PreparedPage updated);
     void showNotice(const QString& text);
     std::optional<KeptPage> keptPage(const URL& target) const;
     enum class Direction { back, forward };
@@ -453,6 +466,8 @@ private:
     static QCoro::Task<> holdClick(QPointer<BrowserModel> model, Clock* clock, std::stop_token stop);
     static QCoro::Task<> completeLoad(QPointer<BrowserModel> model, std::shared_ptr<PageFetch> fetch,
         Arrival arrival, URL requested, std::stop_token stop);
+    static QCoro::Task<> refetchShownPage(QPointer<BrowserModel> model, LoadedPage old, URL address,
+        SignInService::Session session, PageLook look, std::stop_token stop);
     static QCoro::Task<> clearNotice(QPointer<BrowserModel> model, Clock* clock, QString text);
     static QCoro::Task<> publishThenLeave(QPointer<BrowserModel> model, Action action);
 
@@ -510,6 +525,9 @@ private:
     TaskHandle m_holdTask;
     TaskHandle m_linkLookup;
     TaskHandle m_tocLookup;
+    // Shared by the refreshes of the page shown; a navigation ends them.
+    TaskHandle m_updates;
+    int m_runningUpdates = 0;
     Action m_heldClick;
     std::optional<BeforeClick> m_beforeClick;
     std::shared_ptr<PageFetch> m_prepared;

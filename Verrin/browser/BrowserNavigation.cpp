@@ -114,6 +114,7 @@ void BrowserModel::navigate(const URL& address, PageRequest::Reload reload, std:
     const URL target = address == m_services.webHomeURL ? aboutHomeURL() : address;
     cancel(m_loadTask);
     cancel(m_holdTask);
+    cancel(m_updates);
     m_heldClick = {};
     m_beforeClick.reset();
 

@@ -10,7 +10,7 @@
 namespace verrin {
 
 // FIXME: visits are recorded and icons collected once the history service exists.
-void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&) {}
+void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
 // FIXME: the site settings file and tables of contents are read once the
@@ -98,6 +98,8 @@ BrowserServices BrowserServices::completed(BrowserServices services)
     }
     if (!services.editing)
         services.editing = &editing;
+    if (!services.launch)
+        services.launch = &LaunchMarks::off();
     if (!services.history)
         services.history = &history;
     if (!services.site)

@@ -12,6 +12,7 @@
 #include "Verrin/browser/EditorSession.h"
 #include "Verrin/browser/SignInService.h"
 #include "Verrin/loading/LoadedPage.h"
+#include "base/LaunchMarks.h"
 #include "base/Settings.h"
 
 #include <QCoro/QCoroTask>
@@ -34,8 +35,12 @@ struct TOCPlace {
 // The history store and the site icons.
 class HistoryService {
 public:
+    // A visit counts; a page refreshed in place only updates its record.
+    enum class Visit { counted, refreshed };
+
     virtual ~HistoryService() = default;
-    virtual void noteVisit(const LoadedPage& page, const QString& title, const MarkdownDocument& document);
+    virtual void noteVisit(
+        const LoadedPage& page, const QString& title, const MarkdownDocument& document, Visit visit);
     virtual void collectIcons(const LoadedPage& page, const IconLinks& links, bool isWebPage);
 };
 
@@ -84,6 +89,8 @@ struct BrowserServices {
     ImageCache* imageCache = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
+    // The application's launch trace: the steps of fetching and showing a page.
+    LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
     // the standard settings, and the defaults above for the rest.

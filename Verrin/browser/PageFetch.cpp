@@ -220,6 +220,7 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
     PageRequest::Reload reload, PageRequest::Connectivity connectivity, WaitForHome waitForHome,
     const BrowserServices& services, std::stop_token stop)
 {
+    services.launch->mark(u"fetch start"_qs);
     const bool offline = connectivity == PageRequest::Connectivity::offline;
     LoadedPage page;
     const std::optional<URL> theme = builtInThemeURL(address);
@@ -247,9 +248,10 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
     constexpr int firstErrorStatus = 400;
     if (offline && page.status >= firstErrorStatus)
         throw RequestError::notCached();
+    services.launch->mark(u"page fetched"_qs);
 
-    QFuture<PreparedPage> preparation = QtConcurrent::run([page, look] {
-        PreparedPage prepared = prerender(page, look);
+    QFuture<PreparedPage> preparation = QtConcurrent::run([page, look, marks = services.launch] {
+        PreparedPage prepared = prerender(page, look, *marks);
         // The rendered text is handed to the GUI thread, which lays it out.
         prepared.prerendered->output.text->moveToThread(QCoreApplication::instance()->thread());
         return prepared;
@@ -306,15 +308,17 @@ QCoro::Task<std::optional<LoadedPage>> PageFetch::fetchHome(PageRequest::Reload 
     co_return race->takeResult();
 }
 
-PreparedPage PageFetch::prerender(LoadedPage page, const PageLook& look)
+PreparedPage PageFetch::prerender(LoadedPage page, const PageLook& look, LaunchMarks& marks)
 {
     const auto parseStart = std::chrono::steady_clock::now();
     MarkdownDocument document = MarkdownParser::parse(page.source, MarkdownParser::Macros::expand);
     const Clock::Duration parseTime = std::chrono::steady_clock::now() - parseStart;
+    marks.mark(u"page parsed"_qs);
     const URL base = page.url;
     auto prerendered = std::make_shared<Prerendered>(Prerendered{
         {document, base, look.zoom, look.theme},
         DocumentRenderer::render(document.blocks, document.frontMatter, base, look.theme, look.zoom)});
+    marks.mark(u"page rendered"_qs);
     return {std::move(page), std::move(document), parseTime, std::move(prerendered)};
 }
 

@@ -78,8 +78,9 @@ public:
         PageRequest::Connectivity connectivity, std::optional<Clock::Duration> limit, const BrowserServices& services,
         std::stop_token stop);
     // Parses `page` with its page macros and renders it with `look`, with
-    // the page's address as base. Synchronous; safe on any thread.
-    static PreparedPage prerender(LoadedPage page, const PageLook& look);
+    // the page's address as base, marking both steps. Synchronous; safe on
+    // any thread.
+    static PreparedPage prerender(LoadedPage page, const PageLook& look, LaunchMarks& marks);
 
     // The built-in home page, for a request of `requested`.
     static LoadedPage homeLoadedPage(const URL& requested);

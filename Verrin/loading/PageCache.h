@@ -44,6 +44,39 @@ public:
     // Bytes of bodies held in memory.
     qint64 memorySize() const { return m_memorySize; }
 
+    // The stored answer for `url`, also while it is hidden.
+    QNetworkCacheMetaData storedMetaData(const QUrl& url);
+    QIODevice* storedData(const QUrl& url);
+
+    // While it lives, the network access manager sees no entry for its
+    // address, so that a request that asks the server again is answered by
+    // the server alone: Qt answers a 5xx status with the stored body instead,
+    // and then stalls until the request times out.
+    class Hidden {
+    public:
+        Hidden(PageCache& cache, QUrl url);
+        ~Hidden();
+        Hidden(const Hidden&) = delete;
+        Hidden& operator=(const Hidden&) = delete;
+
+    private:
+        PageCache& m_cache;
+        QUrl m_url;
+    };
+
+    // A "304 Not Modified" with `headers` confirmed the stored answer for
+    // `url` at `now`: its fields are replaced by those of the 304, and its
+    // expiry follows the 304's max-age or Expires when it gives one. Returns
+    // the answer as now stored (invalid when nothing is stored).
+    QNetworkCacheMetaData confirm(
+        const QUrl& url, const QNetworkCacheMetaData::RawHeaderList& headers, const QDateTime& now);
+
+    // Whether the stored answer `entry` may be used at `now` without asking
+    // the server: it is not marked "no-cache" and is still fresh, by its
+    // expiry (max-age or Expires) or, without one, for a tenth of the time
+    // between its last change and its Date, as HTTP caches assume.
+    static bool isFresh(const QNetworkCacheMetaData& entry, const QDateTime& now);
+
 private:
     struct Entry {
         QNetworkCacheMetaData metaData;
@@ -63,6 +96,8 @@ private:
     // Most recently used first.
     std::list<Entry> m_memory;
     QHash<QUrl, std::list<Entry>::iterator> m_memoryIndex;
+    // Addresses hidden from the manager, with the number of Hidden for each.
+    QHash<QUrl, int> m_hidden;
     qint64 m_memorySize = 0;
     std::vector<Pending> m_pending;
 };

@@ -47,6 +47,9 @@ bool isStatusError(QNetworkReply::NetworkError error)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
+// The server's word that the stored answer still holds.
+constexpr int notModifiedStatus = 304;
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -198,7 +201,8 @@ QString PageSession::pageCacheFolder()
     return QDir(programCacheFolder()).filePath(QStringLiteral("Pages"));
 }
 
-QNetworkRequest PageSession::prepared(QNetworkRequest request, CachePolicy cachePolicy) const
+QNetworkRequest PageSession::prepared(
+    QNetworkRequest request, CachePolicy cachePolicy, const QNetworkCacheMetaData& stored) const
 {
     request.setRawHeader("User-Agent", userAgent);
     if (m_options.sslConfiguration)
@@ -213,8 +217,7 @@ QNetworkRequest PageSession::prepared(QNetworkRequest request, CachePolicy cache
         load = QNetworkRequest::AlwaysCache;
     if (cachePolicy == CachePolicy::revalidate && m_cache) {
         load = QNetworkRequest::AlwaysNetwork;
-        const QNetworkCacheMetaData cached = m_cache->metaData(request.url());
-        for (const auto& [name, value] : cached.rawHeaders()) {
+        for (const auto& [name, value] : stored.rawHeaders()) {
             if (name.compare("ETag", Qt::CaseInsensitive) == 0)
                 request.setRawHeader("If-None-Match", value);
             if (name.compare("Last-Modified", Qt::CaseInsensitive) == 0)
@@ -259,7 +262,42 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
 {
     if (stop.stop_requested())
         throw RequestError::cancelled();
-    const QNetworkRequest sent = prepared(request, cachePolicy);
+    // The cache's own rules decide here, not Qt's: Qt counts an answer as
+    // fresh until the second after it expired (so "max-age=0" would be used
+    // once more) and hands over any stored answer when asked for the cache
+    // alone, also one that must be asked for again.
+    const QNetworkCacheMetaData stored = m_cache ? m_cache->storedMetaData(request.url()) : QNetworkCacheMetaData();
+    const bool fresh = PageCache::isFresh(stored, QDateTime::currentDateTimeUtc());
+    if (cachePolicy == CachePolicy::cacheOnly && !fresh)
+        throw RequestError::notCached();
+    if (cachePolicy == CachePolicy::protocol && fresh) {
+        std::optional<Exchange> cached;
+        try {
+            cached = co_await transfer(request, CachePolicy::cacheOnly, stored, bodyLimit, deadline, stop);
+        } catch (const RequestError& error) {
+            if (error.kind() != RequestError::Kind::notCached)
+                throw;
+        }
+        if (cached)
+            co_return std::move(*cached);
+    }
+    if (cachePolicy == CachePolicy::protocol && stored.isValid())
+        cachePolicy = CachePolicy::revalidate;
+    Exchange exchange = co_await transfer(request, cachePolicy, stored, bodyLimit, deadline, stop);
+    co_return exchange;
+}
+
+QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
+    const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline,
+    const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw RequestError::cancelled();
+    const QNetworkRequest sent = prepared(request, cachePolicy, stored);
+    const bool revalidates = cachePolicy == CachePolicy::revalidate && m_cache;
+    std::optional<PageCache::Hidden> hidden;
+    if (revalidates)
+        hidden.emplace(*m_cache, sent.url());
     const Reply reply(m_manager->get(sent));
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -273,8 +311,9 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
     }
     reader.finish();
     if (stop.stop_requested() || reader.failure()) {
-        // The whole answer may have arrived, and been cached, before the abort took effect.
-        if (m_cache)
+        // The whole answer may have arrived, and been cached, before the
+        // abort took effect; an answer stored before this request stays.
+        if (m_cache && m_cache->storedMetaData(sent.url()) != stored)
             m_cache->remove(sent.url());
         if (stop.stop_requested())
             throw RequestError::cancelled();
@@ -283,7 +322,10 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid() && cachePolicy == CachePolicy::cacheOnly)
+    // Qt refuses some stored answers after giving their status: the body
+    // then never comes.
+    const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    if (cachePolicy == CachePolicy::cacheOnly && (!status.isValid() || !fromCache))
         throw RequestError::notCached();
     if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error)))
         throw RequestError::network(error, reply->errorString());
@@ -296,9 +338,32 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
     answer.body = std::move(reader.body());
     for (const QByteArray& name : sent.rawHeaderList())
         answer.requestHeaders.append({name, sent.rawHeader(name)});
-    answer.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    answer.fromCache = fromCache;
     exchange.location = reply->rawHeader("Location");
+    if (revalidates && answer.response.status == notModifiedStatus)
+        answerFromCache(exchange, sent.url());
     co_return exchange;
+}
+
+void PageSession::answerFromCache(Exchange& exchange, const QUrl& url) const
+{
+    const QNetworkCacheMetaData confirmed
+        = m_cache->confirm(url, exchange.answer.response.headers, QDateTime::currentDateTimeUtc());
+    const std::unique_ptr<QIODevice> body(m_cache->storedData(url));
+    if (!confirmed.isValid() || !body)
+        return;
+    HTTPAnswer& answer = exchange.answer;
+    const QNetworkCacheMetaData::AttributesMap attributes = confirmed.attributes();
+    answer.response.status = attributes.value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.response.reasonPhrase = attributes.value(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    answer.response.headers = confirmed.rawHeaders();
+    answer.body = body->readAll();
+    answer.fromCache = true;
+    exchange.location.clear();
+    for (const auto& [name, value] : answer.response.headers) {
+        if (name.compare("Location", Qt::CaseInsensitive) == 0)
+            exchange.location = value;
+    }
 }
 
 }  // namespace verrin

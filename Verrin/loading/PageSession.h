@@ -14,6 +14,7 @@
 #include "Verrin/loading/HTTPAnswer.h"
 
 #include <QCoro/QCoroTask>
+#include <QNetworkCacheMetaData>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -58,12 +59,14 @@ public:
     };
 
     enum class CachePolicy {
-        // The protocol's caching rules.
+        // The protocol's caching rules: a fresh stored answer as it is, a
+        // stale one revalidated, else the network.
         protocol,
         // Ask the server again, sending the cached answer's validators; a
         // "304 Not Modified" is answered from the cache.
         revalidate,
-        // Only a cached answer; RequestError::notCached without one.
+        // Only a cached answer that may be used without asking the server
+        // (PageCache::isFresh); RequestError::notCached without one.
         cacheOnly,
     };
 
@@ -96,7 +99,13 @@ private:
 
     QCoro::Task<Exchange> exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
         const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
-    QNetworkRequest prepared(QNetworkRequest request, CachePolicy cachePolicy) const;
+    // One request, with the answer stored for its address before it.
+    QCoro::Task<Exchange> transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
+        const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit,
+        std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
+    QNetworkRequest prepared(QNetworkRequest request, CachePolicy cachePolicy, const QNetworkCacheMetaData& stored) const;
+    // A 304 to a revalidation becomes the stored answer it confirmed.
+    void answerFromCache(Exchange& exchange, const QUrl& url) const;
 
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -201,6 +201,7 @@ bool LinkTextView::viewportEvent(QEvent* event)
 void LinkTextView::paintEvent(QPaintEvent* event)
 {
     QTextBrowser::paintEvent(event);
+    Q_EMIT painted();
     updateSpinners();
 }
 

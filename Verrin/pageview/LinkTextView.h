@@ -62,6 +62,10 @@ public:
     // The visible area in document coordinates.
     QRectF visibleRect() const;
 
+Q_SIGNALS:
+    // The view drew its text (on screen or into a grab).
+    void painted();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -7,6 +7,8 @@
 #include "Verrin/rendering/PagePictures.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "base/UnicodeText.h"
+#include "markdown/MarkdownDocument.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -29,7 +31,32 @@ constexpr double anchorMargin = 12;
 // A text fragment directive's prefix in an address's fragment.
 constexpr QStringView textDirective = u":~:text=";
 
+// How a heading anchor is looked up: canonically composed and lower-cased.
+QString anchorKey(QStringView text)
+{
+    return normalizedNFC(lowercased(text));
+}
+
 }  // namespace
+
+std::optional<int> MarkdownView::anchorOffset(const QHash<QString, int>& anchors, const QString& fragment)
+{
+    // Addresses carry their fragment percent-encoded (UTF-8); outlines give
+    // the slug itself, in which a "%" cannot occur.
+    const QString decoded = decodeUTF8(QByteArray::fromPercentEncoding(fragment.toUtf8()).toStdString());
+    const QString wanted = anchorKey(decoded);
+    // A fragment written like its heading ("#Über uns") finds it as well.
+    const QString asSlug = anchorKey(MarkdownDocument::headingSlug(decoded));
+    std::optional<int> bySlug;
+    for (const auto& [slug, offset] : anchors.asKeyValueRange()) {
+        const QString key = anchorKey(slug);
+        if (key == wanted)
+            return offset;
+        if (key == asSlug)
+            bySlug = offset;
+    }
+    return bySlug;
+}
 
 MarkdownView::MarkdownView(QWidget* parent)
     : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
@@ -38,6 +65,7 @@ MarkdownView::MarkdownView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_textView);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::updateSection);
+    connect(m_textView, &LinkTextView::painted, this, &MarkdownView::noteDrawn);
     // A switch between the desktop's light and dark look renders the page
     // again in the theme's other colours, at the same place.
     connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, [this] {
@@ -128,8 +156,12 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
     if (inputs.prerendered && inputs.prerendered->key == key) {
         output = inputs.prerendered->output;
     } else {
+        LaunchMarks& marks = m_host ? m_host->launchMarks() : LaunchMarks::off();
+        const auto start = marks.enabled() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         output = DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
                                           inputs.theme, inputs.zoom);
+        if (marks.enabled())
+            marks.time(start, u"render on the main thread"_qs);
         ++m_renderCount;
     }
     m_anchors = output.anchors;
@@ -157,21 +189,42 @@ void MarkdownView::showNewDocument(const Inputs& inputs)
         m_textView->scrollToOffset(*inputs.restoreOffset, 0);
     if (!m_host)
         return;
-    // Reported once the pictures that were loading have arrived or failed.
+    // The pictures that are loading now arrive or fail first.
     QPointer<MarkdownView> self(this);
     const int documentID = m_documentID;
     [](QPointer<MarkdownView> self, int documentID) -> QCoro::Task<void> {
         co_await self->imageCache().waitForLoads();
-        if (self && self->m_host)
-            self->m_host->firstScreenLoaded(documentID);
+        if (!self)
+            co_return;
+        self->m_loadedDocument = documentID;
+        self->reportFirstScreen();
     }(self, documentID);
+}
+
+void MarkdownView::noteDrawn()
+{
+    if (m_drawnDocument == m_documentID)
+        return;
+    m_drawnDocument = m_documentID;
+    if (m_host && !m_textView->document()->isEmpty())
+        m_host->launchMarks().mark(u"page drawn"_qs);
+    reportFirstScreen();
+}
+
+void MarkdownView::reportFirstScreen()
+{
+    const bool ready = m_drawnDocument == m_documentID && m_loadedDocument == m_documentID;
+    if (!m_host || !ready || m_reportedDocument == m_documentID)
+        return;
+    m_reportedDocument = m_documentID;
+    m_host->firstScreenLoaded(m_documentID);
 }
 
 void MarkdownView::scrollToAnchor(const QString& anchor)
 {
     const QString slug = anchor.toLower();
-    if (const auto found = m_anchors.constFind(slug); found != m_anchors.constEnd()) {
-        m_textView->scrollToOffset(*found, anchorMargin);
+    if (const std::optional<int> heading = anchorOffset(m_anchors, anchor)) {
+        m_textView->scrollToOffset(*heading, anchorMargin);
     } else if (slug.startsWith(textDirective)) {
         // The passage's first words, up to any further part of the directive.
         const QString words =

@@ -56,6 +56,11 @@ public:
     // How many renderings the view has made itself.
     int renderCount() const { return m_renderCount; }
 
+    // The offset of the heading that `fragment` names among `anchors` (slugs
+    // to offsets): percent-decoded, compared without case and composition,
+    // and else read as a heading's text.
+    static std::optional<int> anchorOffset(const QHash<QString, int>& anchors, const QString& fragment);
+
 Q_SIGNALS:
     // The scroll anchor was acted on; the owner sets its anchor back to none.
     void scrollAnchorHandled();
@@ -67,6 +72,10 @@ private:
     void applyTheme(const Theme& theme);
     void updateSection();
     ImageCache& imageCache() const;
+    // The first screen of a document counts as loaded once it was drawn and
+    // the pictures that were loading then have come.
+    void noteDrawn();
+    void reportFirstScreen();
 
     LinkTextView* m_textView;
     PageScrollView* m_scrollView;
@@ -82,6 +91,11 @@ private:
     std::optional<QString> m_section;
     int m_documentID = 0;
     int m_renderCount = 0;
+    // The documents drawn, whose pictures came and whose first screen was
+    // reported, last of each.
+    std::optional<int> m_drawnDocument;
+    std::optional<int> m_loadedDocument;
+    std::optional<int> m_reportedDocument;
 };
 
 }  // namespace verrin

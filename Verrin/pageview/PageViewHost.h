@@ -6,6 +6,7 @@
 // host tells nobody. Every call comes on the GUI thread.
 
 #include "Verrin/rendering/LinkTarget.h"
+#include "base/LaunchMarks.h"
 #include "base/URL.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
     virtual void pagePull(double progress) = 0;
     // The page is being edited; space then types rather than pages.
     virtual bool isEditing() const = 0;
+    // Where the view records the first drawing of a page and its renderings
+    // on the GUI thread.
+    virtual LaunchMarks& launchMarks() { return LaunchMarks::off(); }
 };
 
 }  // namespace verrin

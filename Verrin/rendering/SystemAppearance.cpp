@@ -21,7 +21,11 @@ SystemAppearance::SystemAppearance() : m_colorScheme(current())
 
 ColorScheme SystemAppearance::current()
 {
-    const QPalette palette = QGuiApplication::palette();
+    return schemeOf(QGuiApplication::palette());
+}
+
+ColorScheme SystemAppearance::schemeOf(const QPalette& palette)
+{
     return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF()
         ? ColorScheme::dark
         : ColorScheme::light;

@@ -7,6 +7,7 @@
 #include "Verrin/rendering/Theme.h"
 
 #include <QObject>
+#include <QPalette>
 
 namespace verrin {
 
@@ -20,6 +21,8 @@ public:
     ColorScheme colorScheme() const { return m_colorScheme; }
     // The scheme of the application's current palette.
     static ColorScheme current();
+    // Dark when the palette's window colour is darker than its text.
+    static ColorScheme schemeOf(const QPalette& palette);
 
 Q_SIGNALS:
     void colorSchemeChanged(ColorScheme scheme);

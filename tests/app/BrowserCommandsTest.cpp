@@ -1,5 +1,6 @@
 #include "Verrin/app/BrowserCommands.h"
 #include "base/Settings.h"
+#include "tests/app/MenuCommands.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSet>
@@ -46,23 +47,9 @@ std::vector<Command> allCommands()
     return commands;
 }
 
-std::vector<Command> commandsInMenus()
-{
-    std::vector<Command> commands;
-    for (const Menu& menu : browserMenus()) {
-        for (const MenuEntry& entry : menu.entries) {
-            if (const auto* command = std::get_if<Command>(&entry))
-                commands.push_back(*command);
-            if (const auto* submenu = std::get_if<Submenu>(&entry))
-                commands.insert(commands.end(), submenu->commands.begin(), submenu->commands.end());
-        }
-    }
-    return commands;
-}
-
 TEST(BrowserCommands, EveryCommandIsInTheMenusOnce)
 {
-    auto inMenus = commandsInMenus();
+    auto inMenus = test::commandsInMenus();
     std::sort(inMenus.begin(), inMenus.end());
     EXPECT_EQ(inMenus, allCommands());
 }
@@ -139,6 +126,9 @@ TEST(BrowserCommands, EnabledStates)
         {"open location without a window", Command::openLocation, noTarget, true},
         {"home without a window", Command::home, noTarget, true},
         {"print without a window", Command::print, noTarget, false},
+        {"reopen with no tab closed", Command::reopenClosedTab, noTarget, false},
+        {"reopen with a tab closed", Command::reopenClosedTab, [](CommandContext& c) { c.app.hasClosedTabs = true; },
+            true},
         {"developer tools without a window", Command::toggleDevTools, noTarget, false},
         {"back with an empty list", Command::back, [](CommandContext&) {}, false},
         {"back with a page behind",
@@ -154,7 +144,9 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, true},
+        // Printing, marks and file versions come with their own features:
+        // until then they stay disabled where they would apply.
+        {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, false},
         {"print on a web page card", Command::exportPDF,
             [](CommandContext& c) { c.target->page->webPageTitle = QStringLiteral("Card"); }, false},
         {"view source on a card", Command::viewSource,
@@ -204,7 +196,7 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        {"mark a page without rights", Command::markPage, [](CommandContext&) {}, true},
+        {"mark a page without rights", Command::markPage, [](CommandContext&) {}, false},
         {"mark about:home", Command::markPage,
             [](CommandContext& c) { c.target->url = address("about:home"); }, false},
         {"undo publish while editing", Command::undoPublish,
@@ -214,7 +206,7 @@ TEST(BrowserCommands, EnabledStates)
             },
             false},
         {"versions of a web page", Command::versions, [](CommandContext&) {}, false},
-        {"versions of a local file", Command::versions, localFile, true},
+        {"versions of a local file", Command::versions, localFile, false},
         {"versions of a local code file", Command::versions,
             [](CommandContext& c) {
                 localFile(c);

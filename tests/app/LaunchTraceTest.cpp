@@ -1,4 +1,9 @@
+#include "Verrin/app/BrowserApplication.h"
+#include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/LaunchTrace.h"
+
+#include "tests/browser/BrowserFakes.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QList>
 
@@ -26,12 +31,53 @@ TEST(LaunchTrace, WritesEachLabelOnceAndNothingWhenOff)
     trace.mark(u"page fetched"_qs);
     trace.mark(u"page shown"_qs);
     EXPECT_EQ(lines, (QList<QByteArray>{"LAUNCH    10.0 ms  page fetched\n", "LAUNCH    20.0 ms  page shown\n"}));
+    // Timed steps, every time they run.
+    const auto start = std::chrono::steady_clock::now();
+    trace.time(start, u"render on the main thread"_qs);
+    trace.time(start, u"render on the main thread"_qs);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].startsWith("TIME ") && lines[2].endsWith("ms  render on the main thread\n"));
+    lines = lines.mid(0, 2);
 
     bool asked = false;
     LaunchTrace off(false, [&] { asked = true; return 0.0; }, [&](const QByteArray& line) { lines.append(line); });
     off.mark(u"App.init"_qs);
     EXPECT_FALSE(asked);
     EXPECT_EQ(lines.size(), 2);
+}
+
+TEST(LaunchTrace, AStartWithAPageWritesEveryLabelOnceInOrder)
+{
+    test::BrowserRig rig;
+    rig.plainA.setRoutes({{"GET", "/page.md", std::nullopt, test::textAnswer("# Traced\n\nThe first page."), {}}});
+    rig.settings->setValue(u"StartURL"_qs, u"http://a.test/page.md"_qs);
+    QList<QByteArray> lines;
+    LaunchTrace trace(true, [] { return 1.0; }, [&](const QByteArray& line) { lines.append(line); });
+    BrowserServices services = rig.services();
+    services.clock = &Clock::steady();
+    services.launch = &trace;
+    SingleInstance instance(rig.folder.file(u"instance"_qs));
+    {
+        BrowserApplication application(std::nullopt, instance, services);
+        application.start({});
+        const QByteArray last = "LAUNCH     1.0 ms  first screen loaded\n";
+        EXPECT_TRUE(test::waitUntil([&] { return lines.contains(last); }));
+        // A second page marks nothing again.
+        BrowserTab* tab = application.registry().frontmostTab();
+        ASSERT_TRUE(tab);
+        tab->model().open(test::address(u"http://a.test/page.md#again"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+        tab->model().reload();
+        EXPECT_TRUE(test::waitForLoad(tab->model()));
+    }
+    QList<QByteArray> labels;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("LAUNCH"))
+            labels.append(line.mid(line.indexOf("ms  ") + 4).chopped(1));
+    }
+    const QList<QByteArray> expected{"App.init", "willFinishLaunching", "didFinishLaunching", "BrowserWindow.init",
+        "window onAppear", "fetch start", "page fetched", "page parsed", "page rendered", "page shown", "page drawn",
+        "first screen loaded"};
+    EXPECT_EQ(labels, expected);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
     const std::vector<ItemCase> cases = {
         {"outline with one heading", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 1; }, true, false,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
-        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, true,
+        // The outline sidebar comes with its own feature; until then the toggle stays disabled.
+        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, false,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
         {"outline while editing", ToolbarItem::outline,
             [](BrowserState& s) {
@@ -81,7 +82,9 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
             false, true, QStringLiteral("Edit this page (Ctrl+E)")},
         {"bookmark star is present and disabled", ToolbarItem::bookmark, none, true, false,
             QStringLiteral("Add to bookmarks (Ctrl+D)")},
-        {"share hidden while editing", ToolbarItem::share, editing, false, true, QStringLiteral("Share")},
+        // Sharing comes with its own feature; until then the button stays disabled, its help unchanged.
+        {"share hidden while editing", ToolbarItem::share, editing, false, false, QStringLiteral("Share")},
+        {"share on a web page", ToolbarItem::share, none, true, false, QStringLiteral("Share")},
         {"share on about:home", ToolbarItem::share, [](BrowserState& s) { s.url = address("about:home"); }, true,
             false, QStringLiteral("Share")},
         {"publish hidden while browsing", ToolbarItem::publish, none, false, false,

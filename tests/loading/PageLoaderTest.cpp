@@ -236,6 +236,57 @@ TEST(PageLoader, RevisitsComeFromTheCacheAndReloadsRevalidate)
     EXPECT_EQ(reload->http.body, "# Cached");
 }
 
+TEST(PageLoader, AskingAgainGetsTheServersAnswer)
+{
+    // The server's answers in turn: stored for no time, confirmed for an
+    // hour, then a server error.
+    Rig rig;
+    Route route{"GET", "/p.md", std::nullopt, {}, {}};
+    route.respond = [served = std::make_shared<int>(0)](const HttpRequest&) {
+        const int request = (*served)++;
+        if (request == 0) {
+            Answer first = textAnswer("# Kept");
+            first.headers = {{"Content-Type", "text/markdown"}, {"Cache-Control", "max-age=0"}, {"ETag", "\"v1\""}};
+            return first;
+        }
+        if (request == 1) {
+            Answer notModified;
+            notModified.status = 304;
+            notModified.headers = {{"ETag", "\"v1\""}, {"Cache-Control", "max-age=3600"}};
+            return notModified;
+        }
+        Answer failure = textAnswer("# Down for maintenance");
+        failure.status = 503;
+        return failure;
+    };
+    rig.plainA.setRoutes({route});
+    ASSERT_TRUE(rig.load(u"http://a.test/p.md"_qs));
+
+    // Expired at once: asked again, though Qt would still count it fresh.
+    const auto revisit = rig.load(u"http://a.test/p.md"_qs);
+    ASSERT_TRUE(revisit);
+    ASSERT_EQ(rig.plainA.requests().size(), 2);
+    EXPECT_EQ(rig.plainA.requests().back().header("If-None-Match"), "\"v1\"");
+    EXPECT_EQ(revisit->http.response.status, 200);
+    EXPECT_EQ(revisit->http.body, "# Kept");
+    EXPECT_TRUE(revisit->http.fromCache);
+
+    // The 304 made it fresh for an hour.
+    const auto fresh = rig.load(u"http://a.test/p.md"_qs);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(rig.plainA.requests().size(), 2);
+    EXPECT_EQ(fresh->http.body, "# Kept");
+
+    // A reload that meets a server error shows that error, at once, and not
+    // the stored page.
+    const auto reload
+        = rig.load(PageRequest{.url = address(u"http://a.test/p.md"_qs), .reload = PageRequest::Reload::yes});
+    ASSERT_TRUE(reload);
+    EXPECT_EQ(reload->http.response.status, 503);
+    EXPECT_EQ(reload->http.body, "# Down for maintenance");
+    EXPECT_FALSE(reload->http.fromCache);
+}
+
 TEST(PageLoader, OfflineLoadsUseOnlyTheCache)
 {
     Rig rig;

@@ -100,6 +100,42 @@ TEST(MarkdownParser, ReadsMath)
     });
 }
 
+TEST(MarkdownParser, EscapedParenthesesInLinksStayParentheses)
+{
+    expectParses({
+        {u"[Foo](https://example.org/wiki/Foo_\\(bar\\))"_qs, R"x(p(link("https://example.org/wiki/Foo_(bar)" "Foo")))x"},
+        {u"![i](/p\\(1\\).png \"t \\(x\\)\")"_qs, R"x(p(img("/p(1).png" title="t (x)" alt="i")))x"},
+        {u"[a](/u \"t \\(x\\)\")"_qs, R"x(p(link("/u" title="t (x)" "a")))x"},
+        {u"[a](/u (t \\(x\\)))"_qs, R"x(p(link("/u" title="t (x)" "a")))x"},
+        {u"[a](<p\\(1\\)> 't \\(x\\)')"_qs, R"x(p(link("p(1)" title="t (x)" "a")))x"},
+        {u"[a](/u \"t\n\\(x\\)\")"_qs, R"x(p(link("/u" title="t\n(x)" "a")))x"},
+        {u"[a](/p\\(1\\)\n\"t \\(x\\)\")"_qs, R"x(p(link("/p(1)" title="t (x)" "a")))x"},
+        {u"[a]: /p\\(1\\)\n\n[a]"_qs, R"x(p(link("/p(1)" "a")))x"},
+        {u"[a]: /u \"t \\(x\\)\"\n\n[a]"_qs, R"x(p(link("/u" title="t (x)" "a")))x"},
+        {u"[a]:\n  /p\\(1\\)\n  \"t \\(x\\)\"\n\n[a]"_qs, R"x(p(link("/p(1)" title="t (x)" "a")))x"},
+        {u"> [a]: <p\\(1\\)>\n\n[a]"_qs, R"x(quote() p(link("p(1)" "a")))x"},
+        {u"- [a]: /p\\(1\\)\n\n[a]"_qs, R"x(ul(tight item()) p(link("/p(1)" "a")))x"},
+        {u"<http://x.org/\\(a\\)>"_qs, R"x(p(link("http://x.org/\\(a\\)" "http://x.org/\\(a\\)")))x"},
+        // md4c ends a bare address before the escape; no formula is made of the rest.
+        {u"https://x.org/a_\\(b\\) c"_qs, R"x(p(link("https://x.org/a" "https://x.org/a") "_(b) c"))x"},
+    });
+}
+
+TEST(MarkdownParser, MathBesideLinksStaysMath)
+{
+    expectParses({
+        {u"\\(x\\) and [Foo](/wiki/Foo_\\(bar\\) \"\\(t\\)\") and \\(y\\)"_qs,
+         R"x(p(math("x") " and " link("/wiki/Foo_(bar)" title="(t)" "Foo") " and " math("y")))x"},
+        {u"[\\(x\\)](/u) <b>\\(y\\)</b> www.x.org \\(z\\)"_qs,
+         R"x(p(link("/u" math("x")) " " strong(math("y")) " " link("http://www.x.org" "www.x.org") " " math("z")))x"},
+        {u"[a]: /u\nx \\(y\\)"_qs, R"x(p("x " math("y")))x"},
+        // No link: a bracket that nothing opens, a title that never closes, or no space before the title.
+        {u"see ](/p\\(1\\))"_qs, R"x(p("see ](/p" math("1") ")"))x"},
+        {u"[a](/u \"t \\(x\\)"_qs, R"x(p("[a](/u \"t " math("x")))x"},
+        {u"[a](<u>\"\\(x\\)\")"_qs, R"x(p("[a](<u>\"" math("x") "\")"))x"},
+    });
+}
+
 TEST(MarkdownParser, ProtectsDelimitersInLinkDestinations)
 {
     expectParses({
@@ -111,6 +147,18 @@ TEST(MarkdownParser, ProtectsDelimitersInLinkDestinations)
         {u"\uE05F [a](/x_y)"_qs, "p(\"\uE05F \" link(\"/x_y\" \"a\"))"},
         // Not a destination: an escaped bracket, or a space not followed by a title.
         {u"\\](x*y*) *b*"_qs, R"(p("](x" em("y") ") " em("b")))"},
+    });
+}
+
+TEST(MarkdownParser, BracketsThatNothingOpensKeepTheirEmphasis)
+{
+    expectParses({
+        {u"see ](*here*)"_qs, R"x(p("see ](" em("here") ")"))x"},
+        {u"\\[x ](_y_)"_qs, R"x(p("[x ](" em("y") ")"))x"},
+        {u"[a\n\n](*b*)"_qs, R"x(p("[a") p("](" em("b") ")"))x"},
+        {u"[a\r\n \r\n](*b*)"_qs, R"x(p("[a") p("](" em("b") ")"))x"},
+        // An opener in the same paragraph keeps the protection.
+        {u"[a\n](/x*y) *b*"_qs, R"x(p(link("/x*y" "a" sb) " " em("b")))x"},
     });
 }
 

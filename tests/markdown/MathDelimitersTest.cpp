@@ -6,9 +6,19 @@
 
 using namespace verrin;
 
+namespace {
+
+void expectRewrites(std::initializer_list<std::pair<QString, QString>> cases)
+{
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
+}
+
+}  // namespace
+
 TEST(MathDelimiters, RewritesInlineMath)
 {
-    const std::pair<QString, QString> cases[] = {
+    expectRewrites({
         {u"\\(x^2\\)"_qs, u"$x^2$"_qs},
         {u"\\( x \\)"_qs, u"$x$"_qs},
         {u"\\(\\)"_qs, u"\\(\\)"_qs},
@@ -23,14 +33,12 @@ TEST(MathDelimiters, RewritesInlineMath)
         {u"\\(open"_qs, u"\\(open"_qs},
         {u"é \\(α\\) ü"_qs, u"é $α$ ü"_qs},
         {u"a\r\n\\(x\\)\r\n"_qs, u"a\r\n$x$\r\n"_qs},
-    };
-    for (const auto& [input, expected] : cases)
-        EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
+    });
 }
 
 TEST(MathDelimiters, RewritesDisplayMath)
 {
-    const std::pair<QString, QString> cases[] = {
+    expectRewrites({
         {u"\\[\na + b\n\\]"_qs, u"$$a + b$$"_qs},
         {u"> \\[x\\]"_qs, u"> $$x$$"_qs},
         {u"\\[a%note\nb\\]"_qs, u"$$a b$$"_qs},
@@ -42,9 +50,7 @@ TEST(MathDelimiters, RewritesDisplayMath)
         {u"\\[ \\(x\\)"_qs, u"\\[ $x$"_qs},
         {u"before\n\\[x\\]\nafter"_qs, u"before\n$$x$$\nafter"_qs},
         {u"\\[x\\\\]"_qs, u"\\[x\\\\]"_qs},
-    };
-    for (const auto& [input, expected] : cases)
-        EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
+    });
 }
 
 TEST(MathDelimiters, DisplayMathClosesWithinItsLineLimit)
@@ -62,7 +68,7 @@ TEST(MathDelimiters, DisplayMathClosesWithinItsLineLimit)
 
 TEST(MathDelimiters, LeavesCodeAlone)
 {
-    const std::pair<QString, QString> cases[] = {
+    expectRewrites({
         {u"```\n\\(x\\)\n```\n\\(x\\)"_qs, u"```\n\\(x\\)\n```\n$x$"_qs},
         {u"~~~\n\\(x\\)\n```\n\\(x\\)\n~~~~\n\\(x\\)"_qs, u"~~~\n\\(x\\)\n```\n\\(x\\)\n~~~~\n$x$"_qs},
         {u"``` a`b\n\\(x\\)"_qs, u"``` a`b\n$x$"_qs},
@@ -70,9 +76,24 @@ TEST(MathDelimiters, LeavesCodeAlone)
         {u"para\n\n    \\(x\\)"_qs, u"para\n\n    \\(x\\)"_qs},
         {u"\n    code\n\n    \\(x\\)\nend \\(y\\)"_qs, u"\n    code\n\n    \\(x\\)\nend $y$"_qs},
         {u"\t\\(x\\)"_qs, u"\t\\(x\\)"_qs},
-    };
-    for (const auto& [input, expected] : cases)
-        EXPECT_EQ(normalizeMathDelimiters(input), expected) << input.toStdString();
+    });
+}
+
+TEST(MathDelimiters, LeavesLinkDestinationsTitlesAndAutolinksAlone)
+{
+    expectRewrites({
+        {u"[a](/p\\(1\\)) \\(x\\)"_qs, u"[a](/p\\(1\\)) $x$"_qs},
+        {u"[a](/u \"t\n\\(x\\)\") \\(y\\)\n\\(z\\)"_qs, u"[a](/u \"t\n\\(x\\)\") $y$\n$z$"_qs},
+        {u"[a]: /u\n  '\\(t\\)'\n\\(x\\)"_qs, u"[a]: /u\n  '\\(t\\)'\n$x$"_qs},
+        {u"1. > [a]:\n/p\\(1\\)"_qs, u"1. > [a]:\n/p\\(1\\)"_qs},
+        {u"<http://x.org/\\(a\\)> \\(b\\)"_qs, u"<http://x.org/\\(a\\)> $b$"_qs},
+        {u"(https://x.org/\\(a\\)) \\(b\\)"_qs, u"(https://x.org/\\(a\\)) $b$"_qs},
+        // A title that is none, an address inside a word and a bracket that
+        // nothing opens leave the rule as it was.
+        {u"[a](/u \\(x\\))"_qs, u"[a](/u $x$)"_qs},
+        {u"xwww.a\\(b\\)"_qs, u"xwww.a$b$"_qs},
+        {u"[a]\n\n](/p\\(1\\))"_qs, u"[a]\n\n](/p$1$)"_qs},
+    });
 }
 
 TEST(MathDelimiters, ReturnsTheSameStringWhenNothingChanges)
@@ -81,6 +102,8 @@ TEST(MathDelimiters, ReturnsTheSameStringWhenNothingChanges)
     EXPECT_EQ(normalizeMathDelimiters(plain).constData(), plain.constData());
     const QString code = QString::fromUtf8("`\\(x\\)`");
     EXPECT_EQ(normalizeMathDelimiters(code).constData(), code.constData());
+    const QString link = QString::fromUtf8("[a](/p\\(1\\))");
+    EXPECT_EQ(normalizeMathDelimiters(link).constData(), link.constData());
 }
 
 TEST(MathDelimiters, LongLinesOfOpenersAreRewrittenInLinearTime)

@@ -202,6 +202,52 @@ TEST(MarkdownView, ScrollsToAnAnchorGivenInCapitals)
               int(page.layout()->blockBoundingRect(heading).top() - 12));
 }
 
+TEST(MarkdownView, AnchorsFindHeadingsInAnyScript)
+{
+    struct Case {
+        const char* heading;
+        // As a link in a page writes it; the address carries it percent-encoded.
+        const char* link;
+    };
+    const QList<Case> cases{
+        {"Café", "#café"},
+        {"Über uns", "#über-uns"},
+        {"Über uns", "#%C3%BCber-uns"},
+        {"Über uns", "#Über uns"},
+        // Decomposed in the page, composed in the link.
+        {"Cafe\u0301 au lait", "#caf%C3%A9-au-lait"},
+        {"Привет, мир!", "#привет-мир"},
+        {"Ελληνικά", "#ΕΛΛΗΝΙΚΆ"},
+        {"日本語の見出し", "#日本語の見出し"},
+        {"مرحبا بالعالم", "#مرحبا-بالعالم"},
+        {"Q&A: 100% sure?", "#qa-100-sure"},
+        {"Notes", "#notes"},
+    };
+    QString page;
+    for (const Case& test : cases)
+        page += u"## "_qs + QString::fromUtf8(test.heading) + u"\n\nText.\n\n"_qs;
+    page += u"## Notes\n\nA twin: anchors go to the first.\n\n"_qs + longPage();
+    MarkdownView::Inputs inputs = inputsFor(page);
+    View view(inputs);
+    for (int index = 0; index < cases.size(); ++index) {
+        const Case& test = cases[index];
+        SCOPED_TRACE(test.link);
+        const std::optional<URL> link = URL::parse(u"https://example.com/page"_qs + QString::fromUtf8(test.link));
+        ASSERT_TRUE(link && link->fragment);
+        inputs.scrollAnchor = link->fragment;
+        view.view.update(inputs);
+        QCoreApplication::processEvents();
+        // Of twins, the first.
+        int first = 0;
+        while (qstrcmp(cases[first].heading, test.heading) != 0)
+            ++first;
+        const QTextBlock heading = view.text().document()->findBlockByNumber(2 * first);
+        EXPECT_EQ(view.text().verticalScrollBar()->value(),
+                  std::max(0, int(view.layout()->blockBoundingRect(heading).top() - 12)));
+        view.text().verticalScrollBar()->setValue(view.text().verticalScrollBar()->maximum());
+    }
+}
+
 TEST(PageScrollView, PullingPastTheTopArmsAndReleasingReloads)
 {
     RecordingHost host;

@@ -3,6 +3,8 @@
 // is a QGuiApplication, which fonts and text layout need; with
 // VERRIN_TEST_WIDGETS a QApplication, for widget tests. The program's data and
 // settings folders lie in a temporary folder of this process, removed at the end.
+// Fonts come from the tests' own fontconfig file (fonts.conf beside this one),
+// so text is laid out alike on every machine.
 
 #include "base/ApplicationDataFolder.h"
 
@@ -28,6 +30,10 @@ int main(int argc, char** argv)
     // process exit would then free that thread's state under it (a double free
     // or a leak, depending on timing); without it, each thread frees its own.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
+    // Before anything reads fontconfig's configuration; child processes that
+    // tests start inherit it.
+    qputenv("FONTCONFIG_FILE", VERRIN_TEST_FONTCONFIG);
 
 #if defined(VERRIN_TEST_GUI) || defined(VERRIN_TEST_WIDGETS)
     // Tests never need a display, also when run by hand outside scripts/test.

@@ -47,8 +47,11 @@ TEST_F(BrowserBarsTest, BarsFollowTheModelAndTheSettings)
 
 TEST_F(BrowserBarsTest, ClicksReachTheModelAndTheSettings)
 {
-    statusBar.findChild<QToolButton*>(QStringLiteral("developerTools"))->click();
-    EXPECT_TRUE(model.showsDevTools());
+    // Developer tools come with their own feature: until then the button is disabled.
+    auto* devTools = statusBar.findChild<QToolButton*>(QStringLiteral("developerTools"));
+    EXPECT_FALSE(devTools->isEnabled());
+    devTools->click();
+    EXPECT_FALSE(model.showsDevTools());
 
     model.setAccess({BrowserModel::EditAccess::Kind::granted, std::nullopt});
     ASSERT_TRUE(test::waitUntil([&] { return toolbar.action(ToolbarItem::newPage)->isEnabled(); }));

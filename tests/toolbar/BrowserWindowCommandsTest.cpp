@@ -60,15 +60,17 @@ TEST_F(BrowserWindowCommandsTest, AShortcutReachesTheActiveWindowsModel)
     EXPECT_EQ(first.model.focusAddressRequest(), 0);
 
     first.activate();
-    QTest::keyClick(&first.window, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(first.model.showsDevTools());
-    EXPECT_FALSE(second.model.showsDevTools());
-    EXPECT_EQ(first.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Hide Developer Tools"));
-    EXPECT_EQ(second.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Hide Developer Tools"));
+    QTest::keyClick(&first.window, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(first.model.focusAddressRequest(), 1);
+    EXPECT_EQ(second.model.focusAddressRequest(), 1);
 
     // Each window's menu bar shows the active window's model.
+    first.model.setBackStack({{*URL::parse(u"https://notes.test/"), QStringLiteral("Notes"), 0, std::nullopt}});
+    EXPECT_TRUE(first.commands->action(Command::back)->isEnabled());
+    EXPECT_TRUE(second.commands->action(Command::back)->isEnabled());
     second.activate();
-    EXPECT_EQ(first.commands->action(Command::toggleDevTools)->text(), QStringLiteral("Show Developer Tools"));
+    EXPECT_FALSE(first.commands->action(Command::back)->isEnabled());
+    EXPECT_FALSE(second.commands->action(Command::back)->isEnabled());
 }
 
 TEST_F(BrowserWindowCommandsTest, BackIsEnabledOnceTheModelHasAPageBehind)

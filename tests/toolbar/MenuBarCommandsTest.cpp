@@ -108,8 +108,15 @@ TEST_F(MenuBarCommandsTest, SettingsCommandsChangeTheSettings)
     EXPECT_TRUE(actualSize->isEnabled());
     EXPECT_TRUE(window.target.performed.empty());
 
-    window.commands->action(Command::toggleOutline)->trigger();
-    EXPECT_EQ(window.commands->action(Command::toggleOutline)->text(), QStringLiteral("Hide Outline"));
+    QTest::keyClick(window.window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(settings.value(QStringLiteral("textZoom")).toDouble(), 1.0);
+    EXPECT_FALSE(actualSize->isEnabled());
+
+    // Titles follow the settings, also of a command that waits for its feature.
+    QAction* outline = window.commands->action(Command::toggleOutline);
+    EXPECT_FALSE(outline->isEnabled());
+    settings.setValue(QStringLiteral("outline.visible"), true);
+    EXPECT_EQ(outline->text(), QStringLiteral("Hide Outline"));
 }
 
 TEST_F(MenuBarCommandsTest, WithoutATargetWindowCommandsGoToTheApplication)

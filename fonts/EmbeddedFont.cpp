@@ -1,0 +1,34 @@
+#include "fonts/EmbeddedFont.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace verrin {
+
+std::shared_ptr<const EmbeddedFont> EmbeddedFont::load(const QByteArray& trueType)
+{
+    const int id = QFontDatabase::addApplicationFontFromData(trueType);
+    if (id < 0)
+        return nullptr;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        QFontDatabase::removeApplicationFont(id);
+        return nullptr;
+    }
+    return std::shared_ptr<const EmbeddedFont>(new EmbeddedFont(id, families.front()));
+}
+
+EmbeddedFont::~EmbeddedFont()
+{
+    QFontDatabase::removeApplicationFont(m_id);
+}
+
+QFont EmbeddedFont::font() const
+{
+    QFont font(m_family);
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+}  // namespace verrin

@@ -1,0 +1,28 @@
+#include "math/MathMacros.h"
+
+namespace verrin {
+
+void MathMacros::defineMacro(const math::Name& name, Macro macro)
+{
+    if (qsizetype(macro.body.size()) > maxBodyLength)
+        return;
+    const auto found = m_definitions.find(name);
+    if (found != m_definitions.end()) {
+        found->second = std::move(macro);
+        return;
+    }
+    if (m_definitions.size() >= size_t(maxNames))
+        return;
+    m_definitions.emplace(name, std::move(macro));
+}
+
+bool MathMacros::chargeExpansion(qsizetype characters)
+{
+    if (m_pageExpansions >= maxPageExpansions || m_pageCharacters + characters > maxPageCharacters)
+        return false;
+    ++m_pageExpansions;
+    m_pageCharacters += characters;
+    return true;
+}
+
+}  // namespace verrin
