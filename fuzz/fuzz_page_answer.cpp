@@ -141,6 +141,13 @@ void checkCodePage(const LoadedPage& page)
     FUZZ_CHECK(blocks.size() == 1 && blocks.front().kind() == Block::Kind::codeBlock);
 }
 
+// A picture type, unless the body was sniffed as a feed (which has a feed or
+// a note) or an outline.
+bool isPicturePage(const LoadedPage& page)
+{
+    return page.contentType.startsWith(u"image/") && page.feeds.isEmpty() && !page.note && !page.outlines;
+}
+
 // A picture is shown as one paragraph holding it alone, whatever its file name.
 void checkPicturePage(const LoadedPage& page)
 {
@@ -163,7 +170,7 @@ void checkPage(const LoadedPage& page, const PageLoader::Answer& answer)
         FUZZ_CHECK(method == method.toUpper());
     if (page.isCode)
         checkCodePage(page);
-    else if (page.contentType.startsWith(u"image/"))
+    else if (isPicturePage(page))
         checkPicturePage(page);
     (void)page.mayIndex();
 }
