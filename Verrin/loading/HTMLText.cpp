@@ -152,7 +152,12 @@ QString withoutControlCharacters(QStringView text)
 
 QString cleanTitle(const QString& text)
 {
-    QString spaced = decodeEntities(text);
+    return cleanDecodedTitle(decodeEntities(text));
+}
+
+QString cleanDecodedTitle(const QString& text)
+{
+    QString spaced = text;
     // Every White_Space character is in the BMP, so code units decide. Line
     // ends and tabs are controls too: they become spaces before controls go.
     for (QChar& c : spaced)

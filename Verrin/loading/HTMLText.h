@@ -31,6 +31,10 @@ constexpr int maxTitleCharacters = 100;
 // most maxTitleCharacters user-perceived characters (longer titles end in "…").
 QString cleanTitle(const QString& text);
 
+// The same for text whose references are already decoded, such as XML text:
+// an "&" in it is a character, never the start of a reference.
+QString cleanDecodedTitle(const QString& text);
+
 // Control and format characters (general categories Cc and Cf, such as bidi
 // overrides) removed; a format character inside a character that begins
 // otherwise, such as the joiner of an emoji sequence, stays.

@@ -319,6 +319,20 @@ TEST(PageClassification, FeedsBecomeFeedPages)
     EXPECT_FALSE(page.note);
 }
 
+// The feed a feed page offers carries its title cleaned for display, as every page feed does.
+TEST(PageClassification, AFeedPageOffersItsFeedWithACleanTitle)
+{
+    const auto feedTitled = [](const char* title) {
+        return answerOf(200, "https://a.test/feed.xml", {{"Content-Type", "application/rss+xml"}},
+                        QByteArray("<rss version=\"2.0\"><channel><title>") + title
+                            + "</title><item><title>One</title></item></channel></rss>");
+    };
+    // The XML text "&amp;amp;" is the characters "&amp;", not a reference to decode again.
+    EXPECT_EQ(pageOf(feedTitled("\n  Notes &amp;amp;\r\n  more\xE2\x80\xAE ")).feeds.front().title,
+              QStringLiteral("Notes &amp; more"));
+    EXPECT_EQ(pageOf(feedTitled(" \t ")).feeds.front().title, std::nullopt);
+}
+
 TEST(PageClassification, ASiteFeedStandsInForOnePageOrItsSite)
 {
     const struct {
