@@ -36,6 +36,7 @@ void BrowserBars::connectToolbar()
         model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
     });
     connect(m_toolbar, &BrowserToolbar::signIn, model, [model] { model->setSignInRequest(model->signInRequest() + 1); });
+    connect(m_toolbar, &BrowserToolbar::signOut, model, &BrowserModel::signOut);
     connect(m_toolbar, &BrowserToolbar::newPage, model, [model] { model->setIsCreatingPage(true); });
     connect(m_toolbar, &BrowserToolbar::toggleOutline, this, [this] {
         applySettingsCommand(Command::toggleOutline, readAppState(m_settings, false, m_mark), m_settings);

@@ -49,6 +49,7 @@ void BrowserModelTarget::perform(Command command)
     case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;
     case Command::versions: model.setIsShowingVersions(true); break;
     case Command::signIn: model.setSignInRequest(model.signInRequest() + 1); break;
+    case Command::signOut: model.signOut(); break;
     default:
         if (m_windowCommands)
             m_windowCommands(command);

@@ -94,6 +94,9 @@ BrowserTab::BrowserTab(
     m_note->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_note);
     m_view->setMinimumHeight(minimumPageHeight);
+    // The cache whose pictures a reload marks as stale.
+    if (services.imageCache)
+        m_view->setImageCache(*services.imageCache);
     m_view->setHost(&m_pageActions);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_statusBar);
@@ -180,6 +183,7 @@ void BrowserTab::connectModel()
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
+    connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
     connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
@@ -313,7 +317,7 @@ void BrowserTab::appear()
     }
     const QString savedPage = m_saved ? m_saved->page : QString();
     const std::optional<URL> page = savedPage.isEmpty() ? std::nullopt : URL::parse(savedPage);
-    m_model->start(page && isWebAddress(*page) ? page : std::nullopt);
+    m_model->start(page && isWebAddress(*page) ? page : std::nullopt, m_saved ? m_saved->offset : 0);
     if (m_focusOnAppear && savedPage.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (isBlankHome())
@@ -325,7 +329,12 @@ void BrowserTab::appear()
 
 SavedTab BrowserTab::savedState() const
 {
-    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON()};
+    // A restored tab that was never shown still has what it was restored with.
+    if (!m_appeared && m_saved)
+        return *m_saved;
+    const bool shown = m_model->phase().kind == BrowserModel::Phase::Kind::loaded;
+    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON(),
+        shown ? readingOffset().value_or(0) : 0};
 }
 
 void BrowserTab::askToLeave(std::function<void()> action)
@@ -392,6 +401,17 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+void BrowserTab::bringToFront()
+{
+    BrowserWindow* window = browserWindow();
+    if (!window)
+        return;
+    window->setCurrentTab(this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace verrin

@@ -107,6 +107,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
     // The commands that concern the window or the desktop rather than the model.

@@ -78,6 +78,8 @@ QJsonObject tabJSON(const SavedTab& tab)
         object.insert(u"request"_qs, tab.request->toJSON());
     if (tab.history)
         object.insert(u"history"_qs, *tab.history);
+    if (tab.offset > 0)
+        object.insert(u"offset"_qs, tab.offset);
     return object;
 }
 
@@ -92,6 +94,7 @@ std::optional<SavedTab> tabFromJSON(const QJsonObject& object)
     SavedTab tab{std::move(request), object.value(u"page"_qs).toString(), std::nullopt};
     if (object.value(u"history"_qs).isObject())
         tab.history = object.value(u"history"_qs).toObject();
+    tab.offset = std::max(object.value(u"offset"_qs).toInt(0), 0);
     return tab;
 }
 

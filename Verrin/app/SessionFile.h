@@ -2,8 +2,9 @@
 
 // The browser windows of the last run, so that the next start shows them
 // again: per window its tabs in order, the selected tab and the window's
-// place; per tab the request that opened it, the shown address ("page") and
-// the back and forward lists ("history", in the browser model's JSON form).
+// place; per tab the request that opened it, the shown address ("page"), how
+// far it was read ("offset", the text offset of its first visible paragraph)
+// and the back and forward lists ("history", in the browser model's JSON form).
 // Kept as JSON in "session.json" of the application data folder.
 //
 // Nothing saved here keeps an address that carries a user name, a password
@@ -30,6 +31,7 @@ struct SavedTab {
     std::optional<TabRequest> request;
     QString page;  // the shown address as text; empty for none
     std::optional<QJsonObject> history;
+    int offset = 0;  // where the shown page was read to; 0 at its top
 
     friend bool operator==(const SavedTab&, const SavedTab&) = default;
 };

@@ -52,10 +52,10 @@ ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
     case ToolbarItem::share:
         return item(text("Share"), Icon::share, commandBuilt(Command::share) && !isAboutAddress(state.url), text("Share"));
     case ToolbarItem::edit:
-        return item(text("Edit"), Icon::edit, granted,
+        return item(text("Edit"), Icon::edit, granted && commandBuilt(Command::edit),
             granted ? withKey("Edit this page (%1)", Command::edit) : editAccessHelp(state.access));
     case ToolbarItem::newPage:
-        return item(text("New"), Icon::newPage, granted,
+        return item(text("New"), Icon::newPage, granted && commandBuilt(Command::newPageOnSite),
             granted ? withKey("Create a new page on this site (%1)", Command::newPageOnSite)
                     : editAccessHelp(state.access));
     default:

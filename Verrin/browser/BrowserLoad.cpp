@@ -3,6 +3,7 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/loading/Origin.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OpenElsewhere.h"
 #include "Verrin/loading/RequestError.h"
@@ -102,10 +103,13 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
     }
     PreparedPage& prepared = result->prepared;
     if (prepared.page.webPageTitle && arrival == Arrival::link) {
-        // A web page reached by a link opens where web pages open.
+        // A web page reached by a link (its card's own link among them) is
+        // offered to the web browser; the window stays where it was.
         model->restoreBeforeClick();
-        if (model->m_host)
-            model->m_host->openExternally(prepared.page.htmlPage.value_or(prepared.page.url));
+        const bool fromRemotePage = model->m_page && model->m_page->url.scheme != u"file";
+        URL webPage = prepared.page.htmlPage.value_or(prepared.page.url);
+        QString contentType = u"text/html"_qs;
+        offerToOpenElsewhere(model, std::move(webPage), std::move(contentType), fromRemotePage, AfterHandOver::stay);
         co_return;
     }
     model->m_services.launch->mark(u"page shown"_qs);
@@ -244,9 +248,37 @@ void BrowserModel::afterLoad(const LoadedPage& page)
 
 void BrowserModel::updateAccess()
 {
-    // FIXME: the access check asks the sign-in service once it exists; a
-    // user signed in nowhere may edit nothing.
-    setAccess({});
+    using Kind = EditAccess::Kind;
+    const bool converted = m_page && m_page->htmlPage;
+    // FIXME: local files the program may write get `granted` once the
+    // editing service saves them.
+    if (!m_page || m_url == aboutHomeURL() || !isWebAddress(m_page->url) || converted) {
+        setAccess({});
+        return;
+    }
+    const QString key = originKey(m_page->url);
+    const std::optional<QString> user = m_services.signIn->userName(key);
+    const bool signedIn = !std::holds_alternative<SignInService::SignedOut>(m_services.signIn->session(key));
+    if (m_page->allow.contains(u"PUT"_qs)) {
+        setAccess({Kind::granted, user});
+        return;
+    }
+    if (signedIn) {
+        setAccess({Kind::denied, user});
+        return;
+    }
+    setAccess({Kind::checking, std::nullopt});
+    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata);
+}
+
+QCoro::Task<> BrowserModel::checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata)
+{
+    SignInService* service = model->m_services.signIn;
+    const bool offered = co_await service->offersSignIn(key, resourceMetadata);
+    // A newer evaluation owns the access of another page or origin.
+    if (!model || !model->m_page || originKey(model->m_page->url) != key || model->m_access.kind != EditAccess::Kind::checking)
+        co_return;
+    model->setAccess({offered ? EditAccess::Kind::signInAvailable : EditAccess::Kind::none, std::nullopt});
 }
 
 void BrowserModel::finishPendingEdit(const LoadedPage& page)
@@ -271,11 +303,11 @@ void BrowserModel::showFailure(const URL& address, const std::exception_ptr& err
     setPhase(Phase::failed(description));
     setAccess({});
     if (const std::optional<QString> contentType = unshownContentType(error))
-        offerToOpenElsewhere(this, address, *contentType, fromRemotePage);
+        offerToOpenElsewhere(this, address, *contentType, fromRemotePage, AfterHandOver::returnToPrevious);
 }
 
 QCoro::Task<> BrowserModel::offerToOpenElsewhere(
-    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage)
+    QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage, AfterHandOver after)
 {
     ElsewhereDesktop* desktop = model->m_host ? model->m_host->elsewhereDesktop() : nullptr;
     if (!desktop)
@@ -284,7 +316,7 @@ QCoro::Task<> BrowserModel::offerToOpenElsewhere(
     const bool handedOver
         = co_await offerElsewhere(std::move(address), std::move(contentType), source, *desktop,
             *model->m_services.settings, QPointer<QObject>(model.data()));
-    if (handedOver && model)
+    if (handedOver && model && after == AfterHandOver::returnToPrevious)
         model->returnToPrevious();
 }
 

@@ -311,8 +311,9 @@ public:
     static URL homeURL(const Settings& settings);
 
     // Starting: loads `restored` (the page the window saved) when it is
-    // given, differs and has a shown scheme; else the waiting first address.
-    void start(const std::optional<URL>& restored);
+    // given, differs and has a shown scheme, opened where it was read to
+    // (`restoredOffset`); else the waiting first address.
+    void start(const std::optional<URL>& restored, int restoredOffset = 0);
 
     // Navigation. None of these throws; refusals are told through `alert`.
     void open(const URL& address, std::optional<Trail> trail, Arrival arrival);
@@ -330,6 +331,12 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Signs in to the site of the page shown, through the sign-in service;
+    // success reloads the page, failure shows an alert (a cancelled sign-in
+    // shows nothing). Either way the window comes to the front again.
+    QCoro::Task<> signIn();
+    // Signs out of the site of the page shown and reloads it.
+    void signOut();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
     void prepareFetch(const URL& address);
@@ -445,14 +452,20 @@ private:
     // The navigation takes effect: saves the state left, runs its own
     // change and shows the target as loading.
     void commitNavigation(const Action& onCommit, const URL& target);
-    static QCoro::Task<> offerToOpenElsewhere(
-        QPointer<BrowserModel> model, URL address, QString contentType, bool fromRemotePage);
+    // After an address was handed to another application: whether the window
+    // goes back to the page it showed before (it shows the failure page then).
+    enum class AfterHandOver { returnToPrevious, stay };
+    static QCoro::Task<> offerToOpenElsewhere(QPointer<BrowserModel> model, URL address, QString contentType,
+        bool fromRemotePage, AfterHandOver after);
     void runHeldClick();
     void restoreBeforeClick();
     void settleShownPage();
     void afterLoad(const LoadedPage& page);
     void finishPendingEdit(const LoadedPage& page);
     void updateAccess();
+    // The discovery step of updateAccess: `signInAvailable` or `none` once
+    // the service answers, unless another page of another origin came.
+    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
     void lookUpSiteFiles(const LoadedPage& page);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
     // Appends the page to the kept pages, dropping the oldest past the bound.

@@ -62,7 +62,7 @@ std::optional<URL> typedAddress(const QString& text)
 
 }  // namespace
 
-void BrowserModel::start(const std::optional<URL>& restored)
+void BrowserModel::start(const std::optional<URL>& restored, int restoredOffset)
 {
     static const QStringList accepted{u"http"_qs, u"https"_qs, u"file"_qs, u"about"_qs};
     std::optional<URL> target;
@@ -73,7 +73,9 @@ void BrowserModel::start(const std::optional<URL>& restored)
     if (!target)
         return;
     setPendingStart(std::nullopt);
-    navigate(*target, PageRequest::Reload::no, std::nullopt, UseKept::no, Arrival::returning);
+    const std::optional<int> offset
+        = target == restored && restoredOffset > 0 ? std::optional(restoredOffset) : std::nullopt;
+    navigate(*target, PageRequest::Reload::no, offset, UseKept::no, Arrival::returning);
 }
 
 void BrowserModel::replaceRenamedFile(const URL& oldAddress, const URL& newAddress)

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -24,17 +25,6 @@ namespace {
 // How often a loading spinner moves, and how long it takes to go round.
 constexpr std::chrono::milliseconds spinnerInterval{50};
 constexpr double spinnerTurnSeconds = 1;
-
-QTextCharFormat formatAt(const QTextDocument& document, int position)
-{
-    const QTextBlock block = document.findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (position >= fragment.position() && position < fragment.position() + fragment.length())
-            return fragment.charFormat();
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -48,8 +38,8 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     setAcceptDrops(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
-                            | Qt::LinksAccessibleByKeyboard);
+    // No selection by keyboard: a page has no caret, and the arrow keys scroll.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         const auto url = URL::parse(link.toString(QUrl::FullyEncoded));
         if (!url || !m_host)
@@ -84,10 +74,17 @@ void LinkTextView::detachPictures()
 void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSource* pictures)
 {
     detachPictures();
-    auto* layout = new PageLayout(document.get());
-    document->setDocumentMargin(0);
+    // A page shown before (the browser model's rendering, shown again at its
+    // zoom) keeps its layout: Qt drops every paragraph's user data, and with
+    // it the decorations and table rows, when a document gets a second one.
+    // documentLayout() would make a default layout first, so it is not asked.
+    auto* layout = document->findChild<PageLayout*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!layout) {
+        layout = new PageLayout(document.get());
+        document->setDocumentMargin(0);
+        document->setDocumentLayout(layout);
+    }
     layout->setPictureSource(pictures);
-    document->setDocumentLayout(layout);
     layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
     layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
@@ -137,7 +134,7 @@ std::optional<int> LinkTextView::linkIndex(const QPoint& point) const
     const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
     if (position < 0 || position >= m_document->characterCount() - 1)
         return std::nullopt;
-    if (!formatAt(*m_document, position).isAnchor())
+    if (!charFormatAt(*m_document, position).isAnchor())
         return std::nullopt;
     return position;
 }
@@ -147,7 +144,7 @@ std::optional<URL> LinkTextView::linkURL(const QPoint& point) const
     const auto index = linkIndex(point);
     if (!index)
         return std::nullopt;
-    return URL::parse(formatAt(*m_document, *index).anchorHref());
+    return URL::parse(charFormatAt(*m_document, *index).anchorHref());
 }
 
 bool LinkTextView::isOverText(const QPoint& point) const
@@ -164,7 +161,7 @@ bool LinkTextView::isOverText(const QPoint& point) const
         return false;
     // A picture or formula alone on its line is no text.
     return line.textLength() > 2
-        || formatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
+        || charFormatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
 }
 
 std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
@@ -175,7 +172,7 @@ std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
     const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
     if (position < 0 || position >= m_document->characterCount() - 1)
         return std::nullopt;
-    const QTextCharFormat format = formatAt(*m_document, position);
+    const QTextCharFormat format = charFormatAt(*m_document, position);
     if (format.objectType() != TextObject::picture)
         return std::nullopt;
     const auto picture =
@@ -241,7 +238,7 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
     const int position = textCursor().selectionStart();
     if (position >= m_document->characterCount() - 1)
         return std::nullopt;
-    const QTextCharFormat format = formatAt(*m_document, position);
+    const QTextCharFormat format = charFormatAt(*m_document, position);
     if (!format.isAnchor())
         return std::nullopt;
     const auto url = URL::parse(format.anchorHref());
@@ -250,9 +247,9 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
     // The link's whole run of characters.
     int start = position;
     int end = position + 1;
-    while (start > 0 && formatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
+    while (start > 0 && charFormatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
         --start;
-    while (end < m_document->characterCount() - 1 && formatAt(*m_document, end).anchorHref() == format.anchorHref())
+    while (end < m_document->characterCount() - 1 && charFormatAt(*m_document, end).anchorHref() == format.anchorHref())
         ++end;
     return std::pair(*url, plainText(start, end));
 }
@@ -321,9 +318,43 @@ void LinkTextView::leaveEvent(QEvent* event)
 
 void LinkTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (!(m_host && m_host->isEditing()) && PageScrollView::handleSpaceKey(*event, *this))
+    if (m_host && m_host->isEditing()) {
+        QTextBrowser::keyPressEvent(event);
         return;
+    }
+    if (PageScrollView::handleSpaceKey(*event, *this))
+        return;
+    // Home and End, alone or with Ctrl, go to the page's top and bottom.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        const int direction = event->key() == Qt::Key_Home ? -1 : 1;
+        // The bottom is where the last paragraph ends, not an estimate.
+        if (PageLayout* layout = pageLayout(); layout && direction > 0 && !layout->isComplete())
+            layout->layoutAll();
+        PageScrollView::scrollToEnd(*this, direction);
+        event->accept();
+        return;
+    }
     QTextBrowser::keyPressEvent(event);
+}
+
+void LinkTextView::wheelEvent(QWheelEvent* event)
+{
+    // One notch of a wheel, 120 eighths of a degree, moves a table this far.
+    constexpr double pixelsPerNotch = 60;
+    double dx = event->pixelDelta().x();
+    if (dx == 0)
+        dx = event->angleDelta().x() * pixelsPerNotch / 120;
+    // Shift turns a plain wheel sideways.
+    if (dx == 0 && (event->modifiers() & Qt::ShiftModifier))
+        dx = (event->pixelDelta().y() ? event->pixelDelta().y() : event->angleDelta().y() * pixelsPerNotch / 120);
+    PageLayout* layout = pageLayout();
+    if (dx != 0 && layout && layout->scrollTableAt(documentPoint(event->position().toPoint()), -dx)) {
+        event->accept();
+        return;
+    }
+    QTextBrowser::wheelEvent(event);
 }
 
 std::optional<int> LinkTextView::textOffset(double y) const

@@ -88,6 +88,9 @@ bool PageScrollView::handleWheel(QWheelEvent& event)
 {
     if (!onRefresh || m_refreshing)
         return false;
+    // A sideways wheel (or Shift and the wheel) scrolls tables, never pulls.
+    if ((event.modifiers() & Qt::ShiftModifier) || std::abs(event.angleDelta().x()) > std::abs(event.angleDelta().y()))
+        return false;
     const QScrollBar& bar = *m_area.verticalScrollBar();
     const double delta = !event.pixelDelta().isNull() ? event.pixelDelta().y() : event.angleDelta().y() / 4.0;
     const bool atTop = bar.value() <= bar.minimum();
@@ -189,18 +192,35 @@ double PageScrollView::pageStep(double visibleHeight)
 
 bool PageScrollView::handleSpaceKey(const QKeyEvent& event, QAbstractScrollArea& area)
 {
-    if (event.key() != Qt::Key_Space)
-        return false;
     const auto others = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (others != Qt::NoModifier)
         return false;
+    const bool shift = event.modifiers() & Qt::ShiftModifier;
+    switch (event.key()) {
+    case Qt::Key_Space:
+        scrollByPage(area, shift ? -1 : 1);
+        return true;
+    // Page Up and Page Down page the same way wherever a caret would be;
+    // with Shift they are left to the view.
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (shift)
+            return false;
+        scrollByPage(area, event.key() == Qt::Key_PageUp ? -1 : 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PageScrollView::scrollByPage(QAbstractScrollArea& area, int direction)
+{
     QScrollBar& bar = *area.verticalScrollBar();
     // Quick presses add up: a press during the animation starts from its target.
     auto* running = area.findChild<QPropertyAnimation*>(QStringLiteral("spacePaging"));
     const double start = running ? running->endValue().toDouble() : bar.value();
     const double step = pageStep(area.viewport()->height());
-    const double target = std::clamp(start + ((event.modifiers() & Qt::ShiftModifier) ? -step : step),
-                                     double(bar.minimum()), double(bar.maximum()));
+    const double target = std::clamp(start + direction * step, double(bar.minimum()), double(bar.maximum()));
     if (running)
         delete running;
     auto* animation = new QPropertyAnimation(&bar, "value", &area);
@@ -209,7 +229,13 @@ bool PageScrollView::handleSpaceKey(const QKeyEvent& event, QAbstractScrollArea&
     animation->setEndValue(int(std::round(target)));
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
-    return true;
+}
+
+void PageScrollView::scrollToEnd(QAbstractScrollArea& area, int direction)
+{
+    delete area.findChild<QPropertyAnimation*>(QStringLiteral("spacePaging"));
+    QScrollBar& bar = *area.verticalScrollBar();
+    bar.setValue(direction < 0 ? bar.minimum() : bar.maximum());
 }
 
 }  // namespace verrin

@@ -47,9 +47,13 @@ public:
     double wheelOpacity() const;
     bool isWheelSpinning() const;
 
-    // Pages `area` down (up with Shift) for the space bar; false when the
-    // event is no plain space.
+    // Pages `area` down (up with Shift) for the space bar, and down or up
+    // for Page Down and Page Up; false for any other key.
     static bool handleSpaceKey(const QKeyEvent& event, QAbstractScrollArea& area);
+    // Scrolls `area` by a page, down for a positive direction, animated.
+    static void scrollByPage(QAbstractScrollArea& area, int direction);
+    // Scrolls `area` to its top (negative direction) or its bottom, at once.
+    static void scrollToEnd(QAbstractScrollArea& area, int direction);
     // The step one press of space scrolls for a visible height.
     static double pageStep(double visibleHeight);
 

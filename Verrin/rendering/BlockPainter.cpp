@@ -131,7 +131,8 @@ void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const 
         const bool below = decoration.barsBelow.contains(x);
         const double top = above ? frame.top : frame.lines.top() - 2 * z;
         const double bottom = below ? frame.bottom : frame.lines.bottom() + 2 * z;
-        const QRectF bar(frame.containerLeft + x, top, barWidth, bottom - top);
+        const double left = frame.rightToLeft ? frame.containerRight - x - barWidth : frame.containerLeft + x;
+        const QRectF bar(left, top, barWidth, bottom - top);
         const double radius = std::min(bar.height(), barWidth) / 2;
         QPainterPath path;
         path.addRoundedRect(bar, radius, radius);
@@ -183,7 +184,8 @@ void paintInlineCode(QPainter& painter, const QTextBlock& block, const BlockDeco
     }
 }
 
-void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration, Edges edges)
+void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration,
+                  const BlockFrame& frame, Edges edges)
 {
     const QTextLayout& layout = *block.layout();
     if (layout.lineCount() == 0)
@@ -192,8 +194,9 @@ void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecorat
     const double z = decoration.zoom;
     const QTextLine first = layout.lineAt(0);
     const double side = 15 * z;
-    const QRectF box(edges.left - 8 * z - side, layout.position().y() + first.y() + first.ascent() - 12.5 * z, side,
-                     side);
+    // Before the item's text: 8 points left of it, or right of it right to left.
+    const double x = frame.rightToLeft ? edges.left + edges.width + 8 * z : edges.left - 8 * z - side;
+    const QRectF box(x, layout.position().y() + first.y() + first.ascent() - 12.5 * z, side, side);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!*decoration.task) {
@@ -222,8 +225,10 @@ void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const Bloc
 {
     if (frame.lines.isEmpty())
         return;
-    const double left = frame.containerLeft + decoration.indent;
-    const Edges edges{left, frame.containerRight - left};
+    // From the indent to the column's far edge, mirrored right to left.
+    const Edges edges = frame.rightToLeft
+        ? Edges{frame.containerLeft, frame.containerRight - decoration.indent - frame.containerLeft}
+        : Edges{frame.containerLeft + decoration.indent, frame.containerRight - frame.containerLeft - decoration.indent};
     painter.save();
     if (const auto* code = std::get_if<BlockDecoration::Code>(&decoration.kind)) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -241,7 +246,7 @@ void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const Bloc
     if (decoration.hasInlineCode)
         paintInlineCode(painter, block, decoration);
     if (decoration.task)
-        paintTaskBox(painter, block, decoration, edges);
+        paintTaskBox(painter, block, decoration, frame, edges);
     painter.restore();
 }
 

@@ -22,6 +22,7 @@ struct BlockFrame {
     double bottom = 0;
     double containerLeft = 0;   // the text column's edges
     double containerRight = 0;
+    bool rightToLeft = false;   // indents, quote bars and task boxes stand on the right
 };
 
 void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration,

@@ -13,7 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+
+#include <utility>
 
 namespace verrin {
 
@@ -32,7 +33,11 @@ ImageCache::ImageCache(PageSession& session, PageSession& tokenSession)
     QImageReader::setAllocationLimit(decoderAllocationLimit);
 }
 
-ImageCache::~ImageCache() = default;
+ImageCache::~ImageCache()
+{
+    // Nothing is in flight for a cache that is gone.
+    wakeWaiters();
+}
 
 ImageCache& ImageCache::shared()
 {
@@ -139,13 +144,27 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
     const std::vector<Finished> waiting = m_inflight.take(key);
     for (const Finished& finished : waiting)
         finished(image);
-    Q_EMIT loadFinished();
+    if (m_inflight.isEmpty())
+        wakeWaiters();
 }
 
 QCoro::Task<void> ImageCache::waitForLoads()
 {
-    while (!m_inflight.isEmpty())
-        co_await qCoro(this, &ImageCache::loadFinished);
+    struct Idle {
+        ImageCache& cache;
+        bool await_ready() const noexcept { return cache.m_inflight.isEmpty(); }
+        void await_suspend(std::coroutine_handle<> waiting) { cache.m_waiters.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    co_await Idle{*this};
+}
+
+void ImageCache::wakeWaiters()
+{
+    // A woken coroutine may start loads and wait again: it joins a new list.
+    const std::vector<std::coroutine_handle<>> waiting = std::exchange(m_waiters, {});
+    for (const std::coroutine_handle<> waiter : waiting)
+        waiter.resume();
 }
 
 }  // namespace verrin

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -55,16 +56,16 @@ public:
     // The fresh cached picture of `url`, or none.
     std::optional<QImage> cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
-    // Returns when no load is in flight.
+    // Forgets every picture kept in memory (after a sign-out: pictures
+    // loaded with a token must not be shown to the signed-out user).
+    void clear() { m_cache.clear(); }
+    // Returns when no load is in flight (or when the cache goes).
     QCoro::Task<void> waitForLoads();
 
     // The cost of a picture in the cache: its pixels, 4 bytes each.
     static qint64 cost(const QImage& image);
     // The picture in `body`, or none for no picture or one past the bounds.
     static std::optional<QImage> decode(const QByteArray& body);
-
-Q_SIGNALS:
-    void loadFinished();
 
 private:
     struct Entry {
@@ -73,6 +74,7 @@ private:
     };
     QCoro::Task<void> fetch(URL url, std::optional<QString> pageOrigin);
     bool refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const;
+    void wakeWaiters();
 
     PageSession* m_session;
     PageSession* m_tokenSession;
@@ -80,6 +82,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_reloadTime;
     QCache<QString, Entry> m_cache;
     QHash<QString, std::vector<Finished>> m_inflight;
+    // Coroutines in waitForLoads. Resumed directly rather than through a
+    // queued signal, which may deliver a second emission to an awaiter
+    // already gone when several loads end in one turn of the event loop.
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 }  // namespace verrin

@@ -3,6 +3,7 @@
 #include "Verrin/rendering/BlockPainter.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/StrikeLines.h"
@@ -48,6 +49,62 @@ size_t cellAt(const TableRow& row, int offset)
     return cell;
 }
 
+// Whether `block` is a row of the table of `geometry`.
+bool isRowOf(const QTextBlock& block, const TableGeometry* geometry)
+{
+    const TableRow* row = block.isValid() ? tableRow(block) : nullptr;
+    return row && row->geometry.get() == geometry;
+}
+
+// The first row of the table whose row `block` is.
+QTextBlock firstRow(QTextBlock block)
+{
+    const TableGeometry* geometry = tableRow(block)->geometry.get();
+    while (isRowOf(block.previous(), geometry))
+        block = block.previous();
+    return block;
+}
+
+// A paragraph runs right to left when its first strong character does
+// (Unicode's paragraph rule). Code keeps its own left-to-right order, and
+// table rows and floated pictures keep their places.
+bool runsRightToLeft(const QTextBlock& block)
+{
+    if (tableRow(block) || floatPicture(block))
+        return false;
+    if (const BlockDecoration* decoration = blockDecoration(block);
+        decoration && std::holds_alternative<BlockDecoration::Code>(decoration->kind))
+        return false;
+    return block.text().isRightToLeft();
+}
+
+// A right-to-left paragraph aligns to its start on the right. A theme's
+// "left" and "right" name the start and the end too (its sheets take
+// "start" and "end" for them), so they follow the direction as well.
+Qt::Alignment visualAlignment(Qt::Alignment alignment, bool rightToLeft)
+{
+    const Qt::Alignment horizontal = alignment & (Qt::AlignLeft | Qt::AlignRight);
+    if (!rightToLeft || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight))
+        return alignment;
+    const Qt::Alignment rest = alignment & ~(Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute);
+    return rest | (horizontal == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+// Tab stops for a right-to-left paragraph. Qt measures their positions from
+// the line's right edge there but keeps their kinds as given, so a right tab
+// would start its text at its stop rather than end it there: the kinds are
+// swapped, and a list marker ends where it ends in a left-to-right item.
+QList<QTextOption::Tab> mirroredTabs(QList<QTextOption::Tab> tabs)
+{
+    for (QTextOption::Tab& tab : tabs) {
+        if (tab.type == QTextOption::LeftTab)
+            tab.type = QTextOption::RightTab;
+        else if (tab.type == QTextOption::RightTab)
+            tab.type = QTextOption::LeftTab;
+    }
+    return tabs;
+}
+
 QRectF linesRect(const QTextLayout& layout)
 {
     QRectF rect;
@@ -80,6 +137,9 @@ void PageLayout::setInsets(double horizontal, double vertical)
 void PageLayout::setPictureSource(PictureSource* source)
 {
     m_pictures = source;
+    // What the pictures were asked for and how they stood came from the old source.
+    m_picturePositions.clear();
+    m_pictureRects.clear();
     invalidateFrom(0);
     scheduleSlice(std::chrono::milliseconds(0));
 }
@@ -113,8 +173,10 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         // Table geometries and pictures may have gone with the removed text.
         m_columns.clear();
         m_glow.clear();
+        // Pictures after the change may stand elsewhere now; their next
+        // layout tells where.
+        m_picturePositions.removeIf([from](const auto& entry) { return entry.value().second >= from; });
         if (firstNumber == 0) {
-            m_picturePositions.clear();
             m_pictureRects.clear();
             m_measured.clear();
             m_rowNatural.clear();
@@ -207,7 +269,8 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     while (block.isValid()) {
         BlockGeometry& geometry = m_blocks[size_t(number)];
         if (!geometry.valid || geometry.width != width || m_paperHeight) {
-            geometry.height = layoutBlock(block, top);
+            geometry.rightToLeft = runsRightToLeft(block);
+            geometry.height = layoutBlock(block, top, geometry.rightToLeft);
             geometry.width = width;
             geometry.valid = true;
         } else if (geometry.top != top) {
@@ -227,16 +290,16 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), top - firstTop + 1));
 }
 
-double PageLayout::layoutBlock(const QTextBlock& block, double top)
+double PageLayout::layoutBlock(const QTextBlock& block, double top, bool rightToLeft)
 {
     QTextLayout& layout = *block.layout();
     const QTextBlockFormat format = block.blockFormat();
     QTextOption option = document()->defaultTextOption();
-    option.setAlignment(format.alignment());
+    option.setAlignment(visualAlignment(format.alignment(), rightToLeft));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (!format.tabPositions().isEmpty())
-        option.setTabs(format.tabPositions());
-    option.setTextDirection(format.layoutDirection());
+        option.setTabs(rightToLeft ? mirroredTabs(format.tabPositions()) : format.tabPositions());
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.setPosition(QPointF(m_horizontalInset, top));
     m_glow.forget(block);
@@ -250,7 +313,7 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top)
     else if (floatPicture(block))
         bottom = placeLinesFloat(layout, block);
     else
-        bottom = placeLinesPlain(layout, format, top);
+        bottom = placeLinesPlain(layout, format, top, rightToLeft);
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
     return bottom + format.bottomMargin();
 }
@@ -270,11 +333,12 @@ double PageLayout::pushToPage(double y, double height, double top) const
     return pageTop + page - top + 1.0 / 64;
 }
 
-double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top)
+double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top, bool rightToLeft)
 {
     const double spacing = lineSpacing(format);
-    const double left = format.leftMargin();
-    const double width = columnWidth() - left - format.rightMargin();
+    // Right to left, the indent (and a list marker hanging into it) is on the right.
+    const double left = rightToLeft ? format.rightMargin() : format.leftMargin();
+    const double width = columnWidth() - format.leftMargin() - format.rightMargin();
     double y = format.topMargin();
     double bottom = y;
     layout.beginLayout();
@@ -284,11 +348,12 @@ double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& 
             break;
         line.setLeadingIncluded(true);
         const double indent = first ? format.textIndent() : 0;
-        line.setPosition(QPointF(left + indent, y));
+        const double x = rightToLeft ? left : left + indent;
+        line.setPosition(QPointF(x, y));
         line.setLineWidth(std::max(width - indent, minimumColumnWidth));
         const double placed = pushToPage(y, line.height(), top);
         if (placed != y)
-            line.setPosition(QPointF(left + indent, placed));
+            line.setPosition(QPointF(x, placed));
         bottom = placed + line.height();
         y = bottom + spacing;
     }
@@ -302,7 +367,8 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
     const QTextBlockFormat format = block.blockFormat();
     const double spacing = lineSpacing(format);
     const double left = format.leftMargin();
-    const TableColumns& table = columns(*row.geometry, columnWidth() - left - format.rightMargin());
+    const TablePlace place = tablePlace(row, format);
+    const TableColumns& table = place.columns;
     const double z = row.geometry->zoom;
     const double rowTop = format.topMargin();
     std::vector<double> cellBottom(std::max<size_t>(row.cellStarts.size(), 1), -1);
@@ -325,7 +391,7 @@ double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
         const bool firstLine = column < row.cellStarts.size() && offset == row.cellStarts[column];
         const double y = firstLine ? rowTop + 7 * z : (cellBottom[cell] >= 0 ? cellBottom[cell] : rowTop);
         const double inner = table.width[column] - 24 * z;
-        double x = left + table.x[column] + 12 * z;
+        double x = left + table.x[column] + 12 * z + place.window.shift;
         double width = inner;
         const std::vector<double>& naturalWidths = cellNatural(row);
         const double content = (column < naturalWidths.size() ? naturalWidths[column] : inner) + 1;
@@ -404,6 +470,59 @@ const TableColumns& PageLayout::columns(const TableGeometry& geometry, double av
     return *cached.second;
 }
 
+double PageLayout::tableRoom(const QTextBlockFormat& format) const
+{
+    return columnWidth() - format.leftMargin() - format.rightMargin();
+}
+
+PageLayout::TablePlace PageLayout::tablePlace(const TableRow& row, const QTextBlockFormat& format) const
+{
+    const double room = tableRoom(format);
+    const TableColumns& table = columns(*row.geometry, room);
+    const double beside = m_horizontalInset - PageColumn::minimumSideInset;
+    return {table, tableWindow(table, row.geometry->centered, room, beside, m_tableOffsets.value(row.geometry.get()))};
+}
+
+bool PageLayout::scrollTableAt(const QPointF& point, double dx)
+{
+    const std::optional<int> position = blockPositionAt(point.y());
+    if (!position)
+        return false;
+    const QTextBlock block = document()->findBlock(*position);
+    const TableRow* row = tableRow(block);
+    if (!row)
+        return false;
+    const TableWindow before = tablePlace(*row, block.blockFormat()).window;
+    const double left = m_horizontalInset + block.blockFormat().leftMargin() + before.left;
+    if (!before.scrolls() || point.x() < left || point.x() > left + before.width)
+        return false;
+    const TableGeometry* geometry = row->geometry.get();
+    const double offset = std::clamp(m_tableOffsets.value(geometry) + dx, 0.0, before.scrollRange);
+    m_tableOffsets.insert(geometry, offset);
+    const double shift = tablePlace(*row, block.blockFormat()).window.shift - before.shift;
+    if (shift == 0)
+        return true;
+    // Only the cells move: every line of the table's rows, by the same amount.
+    double top = INFINITY;
+    double bottom = -INFINITY;
+    for (QTextBlock each = firstRow(block); isRowOf(each, geometry); each = each.next()) {
+        QTextLayout& layout = *each.layout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            line.setPosition(line.position() + QPointF(shift, 0));
+        }
+        m_glow.forget(each);
+        if (size_t(each.blockNumber()) < m_blocks.size()) {
+            const BlockGeometry& placed = m_blocks[size_t(each.blockNumber())];
+            top = std::min(top, placed.top);
+            bottom = std::max(bottom, placed.top + placed.height);
+        }
+    }
+    if (top < bottom)
+        Q_EMIT update(QRectF(0, top, document()->textWidth(), bottom - top));
+    return true;
+}
+
 double PageLayout::attachmentRoom(int position) const
 {
     const QTextBlock block = document()->findBlock(position);
@@ -412,7 +531,7 @@ double PageLayout::attachmentRoom(int position) const
     const TableRow* row = tableRow(block);
     if (!row)
         return room;
-    const TableColumns& table = columns(*row->geometry, columnWidth() - format.leftMargin() - format.rightMargin());
+    const TableColumns& table = columns(*row->geometry, tableRoom(format));
     if (table.width.empty())
         return room;
     const size_t column = std::min(table.width.size() - 1, cellAt(*row, position - block.position()));
@@ -425,7 +544,7 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
         const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
         if (m_pictures && state.image.isNull() && !state.failed) {
             if (!m_picturePositions.contains(picture.get())) {
-                m_picturePositions.insert(picture.get(), position);
+                m_picturePositions.insert(picture.get(), {picture, position});
                 QPointer<PageLayout> self(this);
                 const RemoteImageAttachment* key = picture.get();
                 m_pictures->load(picture, [self, key] {
@@ -450,8 +569,9 @@ void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
     const auto found = m_picturePositions.constFind(attachment);
     if (found == m_picturePositions.constEnd())
         return;
-    const QTextBlock block = document()->findBlock(*found);
-    if (!block.isValid())
+    const int position = found->second;
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || pictureOf(charFormatAt(*document(), position)).get() != attachment)
         return;
     if (tableRow(block) && m_pictures) {
         // Cell widths were measured with the placeholder's width.
@@ -459,7 +579,7 @@ void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
         const double before = pictureBounds(*attachment, PictureState{}, unlimited).width();
         const double after = pictureBounds(*attachment, m_pictures->state(*attachment), unlimited).width();
         if (after != before)
-            remeasureTable(block, *found, after - before);
+            remeasureTable(block, position, after - before);
     }
     m_blocks[size_t(block.blockNumber())].valid = false;
     m_resume = std::min(m_resume, block.blockNumber());
@@ -479,13 +599,9 @@ void PageLayout::remeasureTable(const QTextBlock& block, int position, double ch
     m_rowNatural.insert(&row, std::move(natural));
 
     // The table's rows stand together; its columns take the widest cells again.
-    QTextBlock first = block;
-    while (first.previous().isValid() && tableRow(first.previous())
-           && tableRow(first.previous())->geometry == row.geometry)
-        first = first.previous();
+    const QTextBlock first = firstRow(block);
     std::vector<double> columnNatural(original.natural.size(), 0);
-    for (QTextBlock each = first; each.isValid() && tableRow(each) && tableRow(each)->geometry == row.geometry;
-         each = each.next()) {
+    for (QTextBlock each = first; isRowOf(each, &original); each = each.next()) {
         const std::vector<double>& widths = cellNatural(*tableRow(each));
         for (size_t c = 0; c < columnNatural.size() && c < widths.size(); ++c)
             columnNatural[c] = std::max(columnNatural[c], widths[c]);
@@ -552,14 +668,28 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
 {
     const QTextLayout& layout = *block.layout();
     const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
+    const TableRow* row = tableRow(block);
+    std::optional<TablePlace> place;
+    painter.save();
+    if (row) {
+        place.emplace(tablePlace(*row, block.blockFormat()));
+        // A table that scrolls sideways shows only its window (and the frame's stroke).
+        if (place->window.scrolls())
+            painter.setClipRect(QRectF(m_horizontalInset + block.blockFormat().leftMargin() + place->window.left - 1,
+                                       geometry.top, place->window.width + 2, geometry.height),
+                                Qt::IntersectClip);
+    }
     if (const BlockDecoration* decoration = blockDecoration(block); decoration && !decoration->isTrivial()) {
         BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, m_horizontalInset,
-                         m_horizontalInset + columnWidth()};
-        const TableRow* row = tableRow(block);
-        const TableColumns* table =
-            row ? &columns(*row->geometry, columnWidth() - block.blockFormat().leftMargin() - block.blockFormat().rightMargin())
-                : nullptr;
-        paintBlockDecoration(painter, block, *decoration, frame, table);
+                         m_horizontalInset + columnWidth(), geometry.rightToLeft};
+        std::optional<TableColumns> shown;
+        if (place) {
+            shown = place->columns;
+            shown->left += place->window.shift;
+            for (double& x : shown->x)
+                x += place->window.shift;
+        }
+        paintBlockDecoration(painter, block, *decoration, frame, shown ? &*shown : nullptr);
     }
     QList<QTextLayout::FormatRange> selections;
     const int start = block.position();
@@ -576,10 +706,39 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
         m_paintingGlow = false;
     }
     painter.setPen(context.palette.color(QPalette::Text));
-    layout.draw(&painter, QPointF(0, 0), selections, context.clip);
+    // QTextLayout skips the lines after the first one below the clip, which
+    // only holds while lines run downwards; table cells and the text beside
+    // a floated picture go back up, so those paragraphs are drawn whole
+    // (the painter's own clip still keeps it to the area asked for).
+    const bool linesGoDown = !row && !floatPicture(block);
+    layout.draw(&painter, QPointF(0, 0), selections, linesGoDown ? context.clip : QRectF());
     paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);
+    if (place && place->window.scrolls() && row->index == row->geometry->rowCount - 1)
+        paintTableScroller(painter, block, *place);
+    painter.restore();
+}
+
+void PageLayout::paintTableScroller(QPainter& painter, const QTextBlock& block, const TablePlace& place) const
+{
+    // A thin bar just under the table's frame: how much of it shows, and where.
+    const TableWindow& window = place.window;
+    const double z = tableRow(block)->geometry->zoom;
+    const double thickness = 3 * z;
+    const double thumb = std::max(window.width * window.width / place.columns.total, 4 * thickness);
+    const double scrolled = window.left - place.columns.left - window.shift;
+    const double x = m_horizontalInset + block.blockFormat().leftMargin() + window.left
+        + (window.width - thumb) * scrolled / window.scrollRange;
+    const double y = linesRect(*block.layout()).bottom() + 7 * z + 3 * z;
+    const BlockDecoration* decoration = blockDecoration(block);
+    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    QColor color = theme.resolved(theme.secondary);
+    color.setAlphaF(0.45f);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(x, y, thumb, thickness), thickness / 2, thickness / 2);
 }
 
 std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const

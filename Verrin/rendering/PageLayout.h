@@ -10,6 +10,7 @@
 // would cross a page's bottom move to the next page (table rows and
 // floated pictures stay where they are).
 
+#include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextGlow.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,9 +27,6 @@ namespace verrin {
 
 class PictureSource;
 struct RemoteImageAttachment;
-class TableGeometry;
-class TableRow;
-struct TableColumns;
 
 class PageLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
@@ -69,6 +67,9 @@ public:
     std::vector<QRectF> loadingPictures(const QRectF& area) const;
     // The turn of the loading spinners, 0 to 1.
     void setSpinnerPhase(double phase);
+    // Scrolls the table at document point `point` sideways by `dx` when it
+    // is too wide to show whole; false when there is no such table there.
+    bool scrollTableAt(const QPointF& point, double dx);
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -93,6 +94,7 @@ private:
         double height = 0;
         double width = -1;   // the column width it was laid out for
         bool valid = false;
+        bool rightToLeft = false;
     };
 
     double columnWidth() const;
@@ -105,12 +107,20 @@ private:
     void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
                      double untilY = -1);
     double laidOutBottom() const;
-    double layoutBlock(const class QTextBlock& block, double top);
-    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top);
+    double layoutBlock(const class QTextBlock& block, double top, bool rightToLeft);
+    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top, bool rightToLeft);
     double placeLinesRow(QTextLayout& layout, const class QTextBlock& block);
     double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
     double pushToPage(double y, double height, double top) const;
     const TableColumns& columns(const TableGeometry& geometry, double available) const;
+    // The room a row's table is laid out for, its columns there and the part of it that shows.
+    double tableRoom(const QTextBlockFormat& format) const;
+    struct TablePlace {
+        const TableColumns& columns;
+        TableWindow window;
+    };
+    TablePlace tablePlace(const TableRow& row, const QTextBlockFormat& format) const;
+    void paintTableScroller(QPainter& painter, const QTextBlock& block, const TablePlace& place) const;
     // The room an attachment at `position` has to fit into.
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
@@ -127,12 +137,17 @@ private:
     double m_verticalInset = 0;
     std::optional<double> m_paperHeight;
     PictureSource* m_pictures = nullptr;
-    QHash<const RemoteImageAttachment*, int> m_picturePositions;  // where each picture stands
+    // Where each picture asked for stands; the attachment is held so that
+    // its address cannot pass to another one while its load is under way.
+    QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, int>>
+        m_picturePositions;
     // Tables measured again since a picture in them arrived: their widths
     // and each changed row's cell widths.
     QHash<const TableGeometry*, std::shared_ptr<const TableGeometry>> m_measured;
     QHash<const TableRow*, std::vector<double>> m_rowNatural;
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
+    // How far each table too wide for the view is scrolled sideways.
+    QHash<const TableGeometry*, double> m_tableOffsets;
     // Where each picture still loading was last drawn.
     QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
     double m_spinnerPhase = 0;

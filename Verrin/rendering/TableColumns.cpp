@@ -28,7 +28,9 @@ TableColumns columnLayout(const TableGeometry& geometry, double available)
             columns.width[i] = std::floor(minimum[i]
                 + (natural[i] - minimum[i]) * (room - sumMinimum) / (sumNatural - sumMinimum));
         else
-            columns.width[i] = room * minimum[i] / std::max(sumMinimum, 1.0);
+            // Narrower than their widest words, cells would break words
+            // letter by letter: the table is wider than the room instead.
+            columns.width[i] = minimum[i];
     }
     columns.total = std::accumulate(columns.width.begin(), columns.width.end(), 0.0) + 2;
     const double centredLeft = std::round((available - columns.total) * 0.5);
@@ -39,6 +41,17 @@ TableColumns columnLayout(const TableGeometry& geometry, double available)
         x += width;
     }
     return columns;
+}
+
+TableWindow tableWindow(const TableColumns& columns, bool centered, double available, double beside, double offset)
+{
+    if (columns.total <= available)
+        return {columns.left, columns.total, 0, 0};
+    const double room = available + std::max(beside, 0.0) * (centered ? 2 : 1);
+    const double width = std::min(columns.total, room);
+    const double left = centered ? -std::round((width - available) * 0.5) : 0;
+    const double range = columns.total - width;
+    return {left, width, left - columns.left - std::clamp(offset, 0.0, range), range};
 }
 
 }  // namespace verrin

@@ -2,7 +2,9 @@
 
 // Where the columns of a rendered table stand for one available width: each
 // column between its minimum and natural width, the table centred at the top
-// level of the page.
+// level of the page. A column never gets less than its widest word, so a
+// table whose words do not fit is wider than the room it was given; it then
+// takes the room beside the text column and scrolls sideways within it.
 
 #include "Verrin/rendering/TableRow.h"
 
@@ -18,5 +20,20 @@ struct TableColumns {
 };
 
 TableColumns columnLayout(const TableGeometry& geometry, double available);
+
+// The part of a table that shows, in the coordinates of its columns.
+struct TableWindow {
+    double left = 0;         // the visible part's left edge, from the row's left edge
+    double width = 0;        // the visible part's width
+    double shift = 0;        // added to every column's position: into the room beside, less the scroll
+    double scrollRange = 0;  // how far the table scrolls; 0 when it shows whole
+
+    bool scrolls() const { return scrollRange > 0; }
+};
+
+// A table of `columns` laid out for `available`, with `beside` more room on
+// each side of it in the view (a centred table takes both sides, another
+// only the right one), scrolled by `offset` (clamped to the range).
+TableWindow tableWindow(const TableColumns& columns, bool centered, double available, double beside, double offset);
 
 }  // namespace verrin

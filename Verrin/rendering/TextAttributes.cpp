@@ -1,6 +1,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace verrin {
 
@@ -36,6 +37,17 @@ FloatPicture* floatPicture(const QTextBlock& block)
 {
     const auto* data = dynamic_cast<const BlockData*>(block.userData());
     return data ? data->floatPicture.get() : nullptr;
+}
+
+QTextCharFormat charFormatAt(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position >= fragment.position() && position < fragment.position() + fragment.length())
+            return fragment.charFormat();
+    }
+    return {};
 }
 
 }  // namespace verrin

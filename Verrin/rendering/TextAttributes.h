@@ -64,4 +64,7 @@ TableRow* tableRow(const class QTextBlock& block);
 // The floated picture of a block, or null.
 FloatPicture* floatPicture(const class QTextBlock& block);
 
+// The format of the character at `position`; empty past the text.
+QTextCharFormat charFormatAt(const class QTextDocument& document, int position);
+
 }  // namespace verrin

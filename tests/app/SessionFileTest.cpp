@@ -45,7 +45,7 @@ TEST(SessionFile, AddressesWithCredentialsAreNeverSaved)
 TEST(SessionFile, RoundTripsWindowsTabsAndListsWithoutSecrets)
 {
     SavedTab plain{TabRequest{QUuid::createUuid(), url("https://a.test/one.md")}, u"https://a.test/two.md"_qs,
-        QJsonObject{{u"back"_qs, QJsonArray{entry("https://a.test/one.md")}}, {u"forward"_qs, QJsonArray{}}}};
+        QJsonObject{{u"back"_qs, QJsonArray{entry("https://a.test/one.md")}}, {u"forward"_qs, QJsonArray{}}}, 1234};
     SavedTab firstWindow{std::nullopt, u"about:home"_qs, std::nullopt};
     Session session{{SavedWindow{{firstWindow, plain}, 1, QRect(10, 20, 1100, 820)}, SavedWindow{{plain}, 0, {}}}};
 

@@ -1,3 +1,4 @@
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/ToolbarItems.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,11 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         test.setUp(state);
         const ToolbarItemState item = toolbarItemState(test.item, state);
         EXPECT_EQ(item.visible, test.visible) << test.name;
-        EXPECT_EQ(item.enabled, test.enabled) << test.name;
+        // The edit and new-page buttons wait for the editor, like their commands.
+        const bool built = test.item == ToolbarItem::edit ? commandBuilt(Command::edit)
+            : test.item == ToolbarItem::newPage          ? commandBuilt(Command::newPageOnSite)
+                                                         : true;
+        EXPECT_EQ(item.enabled, test.enabled && built) << test.name;
         EXPECT_EQ(item.help, test.help) << test.name;
     }
 }

@@ -487,13 +487,17 @@ TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
     web.delay = 50ms;
     Scenario scenario({Route{"GET", "/docs/web.html", std::nullopt, web, {}}});
     Model& window = *scenario.window;
+    FakeDesktop& desktop = scenario.host.desktop;
+    desktop.answer = {.open = true};
     const URL webAddress = pageAt(u"/docs/web.html"_qs);
 
     window.openLink(webAddress);
     scenario.clock.advance(Model::clickHold);
     EXPECT_EQ(window.url(), webAddress);
-    ASSERT_TRUE(waitUntil([&] { return !scenario.host.opened.isEmpty(); }));
-    EXPECT_EQ(scenario.host.opened, QList<URL>{webAddress});
+    ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); }));
+    ASSERT_EQ(desktop.questions.size(), 1);
+    EXPECT_EQ(desktop.questions[0].openButton, u"Open in Viewer"_qs);
+    EXPECT_EQ(desktop.opened, QList<URL>{webAddress});
     EXPECT_EQ(window.url(), pageAt(u"/start.md"_qs)) << "the window goes back to where it was";
     EXPECT_EQ(window.phase(), Phase::loaded());
     EXPECT_TRUE(window.backStack().isEmpty());
@@ -502,7 +506,17 @@ TEST(BrowserNavigation, WebPagesFromLinksOpenElsewhere)
     EXPECT_EQ(window.url(), webAddress) << "a typed address shows the page's card";
     ASSERT_TRUE(window.page());
     EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
-    EXPECT_EQ(scenario.host.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 1);
+
+    // The card's own link leads to the offer as well; declined, the card stays.
+    desktop.answer = {.open = false};
+    window.openLink(webAddress);
+    scenario.clock.advance(Model::clickHold);
+    ASSERT_TRUE(waitUntil([&] { return desktop.questions.size() == 2; }));
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(window.url(), webAddress);
+    EXPECT_EQ(window.page()->webPageTitle, u"Web"_qs);
+    EXPECT_TRUE(scenario.host.opened.isEmpty()) << "nothing is opened without asking";
 }
 
 TEST(BrowserNavigation, ResourcesThatAreNotMarkdownAreOfferedElsewhere)

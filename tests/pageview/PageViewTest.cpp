@@ -2,9 +2,11 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QApplication>
@@ -282,6 +284,13 @@ TEST(PageScrollView, PullingPastTheTopArmsAndReleasingReloads)
     wheel(viewport, 69, Qt::ScrollBegin);
     wheel(viewport, 0, Qt::ScrollEnd);
     EXPECT_EQ(host.reloads, 1);
+
+    // With Shift the wheel goes sideways, to tables: it pulls nothing.
+    QWheelEvent sideways(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(0, 80), QPoint(0, 320),
+                         Qt::NoButton, Qt::ShiftModifier, Qt::ScrollBegin, false);
+    QApplication::sendEvent(&viewport, &sideways);
+    EXPECT_FALSE(scroll.isArmed());
+    EXPECT_EQ(scroll.wheelOpacity(), 0);
 }
 
 TEST(PageScrollView, AWheelWithoutPhasesEndsItsGestureWhenIdle)
@@ -456,4 +465,260 @@ TEST(LinkTextView, APictureShowsItsTitleElseItsAltAsItsToolTip)
         EXPECT_EQ(page.view.pictureToolTip(centre), each.tip) << each.page.toStdString();
         EXPECT_EQ(page.view.pictureToolTip(centre + QPoint(0, 400)), std::nullopt);
     }
+}
+
+namespace {
+
+// What the viewport shows on screen: its window's backing store, not a
+// fresh rendering of the widget.
+QImage onScreen(QWidget& viewport)
+{
+    const QPoint origin = viewport.mapTo(viewport.window(), QPoint(0, 0));
+    const QPixmap window = viewport.screen()->grabWindow(viewport.window()->winId());
+    return window.toImage().copy(QRect(origin * window.devicePixelRatio(), viewport.size() * window.devicePixelRatio()));
+}
+
+// An antialiased curve painted in two pieces (the strip exposed by a scroll
+// and the part scrolled into view) can round a channel one or two levels
+// apart from the same curve painted at once; anything drawn wrong is far
+// further off.
+constexpr int antialiasingSlack = 2;
+
+// The largest difference of one colour channel between two images of one size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 255;
+    const QImage first = one.convertToFormat(QImage::Format_RGB32);
+    const QImage second = other.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = reinterpret_cast<const QRgb*>(first.constScanLine(y))[x];
+            const QRgb b = reinterpret_cast<const QRgb*>(second.constScanLine(y))[x];
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    return largest;
+}
+
+void wheelStep(QWidget& viewport, int angle)
+{
+    QWheelEvent event(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &event);
+    // Layout slices and the repaints they ask for run meanwhile.
+    QCoreApplication::processEvents();
+}
+
+// Tables whose first cells wrap, so that a row's lines go down and up
+// again, between quotes and code, and pictures when asked for (from a
+// picture source of the test's own: the addresses are never fetched).
+enum class WithPictures { no, yes };
+QString repaintPage(WithPictures pictures = WithPictures::no)
+{
+    QString page = u"# Repaints\n\n"_qs;
+    for (int i = 0; i < 6; ++i) {
+        page += QStringLiteral("Paragraph %1 with words enough to wrap over two lines of the column of text here.\n\n").arg(i);
+        page += u"| Algorithm | Complexity | Notes |\n|---|:-:|--:|\n"_qs;
+        for (int row = 0; row < 4; ++row)
+            page += QStringLiteral("| Quicksort %1 in a cell long enough to wrap onto lines of its own | n log n "
+                                   "| notes that take their share of the row as well |\n").arg(row);
+        page += u"\n> A quote\n>\n> that goes on\n\n```\ncode line one\ncode line two\n```\n\n"_qs;
+        if (pictures == WithPictures::yes)
+            page += QStringLiteral("![Picture %1](https://example.com/%1.png)\n\n").arg(i);
+    }
+    return page;
+}
+
+}  // namespace
+
+TEST(LinkTextView, ScrollingByWheelStepsDrawsWhatAFullRepaintDraws)
+{
+    PictureView page(repaintPage(WithPictures::yes));
+    page.pictures.arrive();
+    // The pictures' lines are laid out again, and repainted.
+    QTest::qWait(50);
+    QWidget& viewport = *page.view.viewport();
+    // Down in steps of one and three lines, so that the exposed strips
+    // start and end all over the rows, then back up part of the way.
+    for (int step = 0; step < 40; ++step) {
+        wheelStep(viewport, step < 30 ? (step % 2 ? -120 : -40) : 120);
+        const QImage scrolled = onScreen(viewport);
+        viewport.repaint();
+        ASSERT_LE(largestDifference(scrolled, onScreen(viewport)), antialiasingSlack)
+            << "after wheel step " << step << " at " << page.view.verticalScrollBar()->value();
+    }
+    EXPECT_GT(page.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(MarkdownView, AShortPageAfterALongOneLeavesNothingOfTheLongOne)
+{
+    MarkdownView::Inputs inputs = inputsFor(repaintPage());
+    View page(inputs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.view));
+    QWidget& viewport = *page.text().viewport();
+    for (const int scrolled : {0, 100, 300, 700}) {
+        inputs = inputsFor(repaintPage(), inputs.documentID + 1);
+        page.view.update(inputs);
+        page.layout()->layoutAll();
+        page.text().verticalScrollBar()->setValue(scrolled);
+        QTest::qWait(30);
+        inputs = inputsFor(u"# Short\n\nA page of one line.\n"_qs, inputs.documentID + 1);
+        page.view.update(inputs);
+        QTest::qWait(30);
+        const QImage shown = onScreen(viewport);
+        viewport.repaint();
+        EXPECT_LE(largestDifference(shown, onScreen(viewport)), antialiasingSlack) << "scrolled to " << scrolled;
+    }
+}
+
+TEST(LinkTextView, AWideTableKeepsItsWordsWholeAndScrollsSideways)
+{
+    PictureView page(u"Text before the table.\n\n"
+                     u"| Algorithm | Complexity | Stability | Memory | Parallel | Adaptive | Online | Recursive "
+                     u"| Comparison | Inplace | Notes | Origin | Year |\n|"_qs
+                     + u"---|"_qs.repeated(13)
+                     + u"\n| Quicksort | Logarithmic | Unstable | Constant | Sometimes | Never | Offline | Usually "
+                       u"| Exchange | Mostly | Fast | Hoare | 1959 |\n"_qs);
+    QTextDocument& document = *page.view.document();
+    const QTextBlock text = document.begin();
+    const QTextBlock header = text.next();
+    const QTextBlock row = header.next();
+    ASSERT_NE(verrin::tableRow(row), nullptr);
+    // One line per cell: no word is broken.
+    EXPECT_EQ(header.layout()->lineCount(), 13);
+    EXPECT_EQ(row.layout()->lineCount(), 13);
+    const auto lineLeft = [](const QTextBlock& block, int line) {
+        return block.layout()->position().x() + block.layout()->lineAt(line).x();
+    };
+    // The table takes the room left of the text column too.
+    const double first = lineLeft(row, 0);
+    EXPECT_LT(first, lineLeft(text, 0));
+
+    // Sideways over the table, its cells move, to its end and no further.
+    QWidget& viewport = *page.view.viewport();
+    const QPoint overRow = (row.layout()->position() + row.layout()->lineAt(0).rect().center()).toPoint()
+        - QPoint(0, page.view.verticalScrollBar()->value());
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent sideways(overRow, viewport.mapToGlobal(overRow), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport, &sideways);
+    }
+    const double scrolled = first - lineLeft(row, 0);
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(lineLeft(header, 0), lineLeft(row, 0)) << "the rows move together";
+    EXPECT_EQ(lineLeft(text, 0), lineLeft(document.begin(), 0));
+    const double lastRight = row.layout()->position().x() + row.layout()->lineAt(12).naturalTextRect().right();
+    EXPECT_LE(lastRight, viewport.width()) << "the last cell comes into view";
+    EXPECT_GT(lastRight, viewport.width() - 80) << "and the table stops at its end";
+    // Back with Shift and the wheel.
+    QWheelEvent back(overRow, viewport.mapToGlobal(overRow), QPoint(), QPoint(0, 120 * 40), Qt::NoButton,
+                     Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &back);
+    EXPECT_EQ(lineLeft(row, 0), first);
+    EXPECT_EQ(page.view.verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// Every paragraph's decoration and lines as laid out, one line of text each.
+std::string layoutDump(LinkTextView& view)
+{
+    view.pageLayout()->layoutAll();
+    std::string dump;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const BlockDecoration* decoration = blockDecoration(block);
+        dump += (decoration && !decoration->isTrivial() ? "decorated" : "plain");
+        dump += verrin::tableRow(block) ? " row" : "";
+        const QTextLayout& layout = *block.layout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QRectF line = layout.lineAt(i).rect().translated(layout.position());
+            dump += QStringLiteral(" (%1,%2 %3x%4)")
+                        .arg(line.x(), 0, 'f', 1)
+                        .arg(line.y(), 0, 'f', 1)
+                        .arg(line.width(), 0, 'f', 1)
+                        .arg(line.height(), 0, 'f', 1)
+                        .toStdString();
+        }
+        dump += '\n';
+    }
+    return dump;
+}
+
+// The browser model's rendering made ahead, at the zoom of its page.
+std::shared_ptr<const Prerendered> prerendered(const MarkdownView::Inputs& inputs)
+{
+    Prerendered::Key key{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme};
+    return std::make_shared<const Prerendered>(Prerendered{
+        key, DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
+                                      inputs.theme, inputs.zoom)});
+}
+
+}  // namespace
+
+TEST(MarkdownView, EveryZoomStepLaysOutAsAFreshLoadAtThatZoom)
+{
+    MarkdownView::Inputs inputs = inputsFor(decoratedPage);
+    inputs.prerendered = prerendered(inputs);
+    View stepped(inputs);
+    for (const double zoom : {1.1, 1.0, 0.9, 1.0, 1.25, 1.0}) {
+        inputs.zoom = zoom;
+        stepped.view.update(inputs);
+        MarkdownView::Inputs fresh = inputs;
+        if (zoom == 1.0)
+            fresh.prerendered = prerendered(fresh);
+        View loaded(fresh);
+        EXPECT_EQ(layoutDump(stepped.text()), layoutDump(loaded.text())) << "zoom " << zoom;
+    }
+}
+
+TEST(LinkTextView, KeysScrollAReadOnlyPageWhereverTheClickWas)
+{
+    View page(inputsFor(repaintPage() + repaintPage()));
+    page.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view));
+    LinkTextView& text = page.text();
+    QScrollBar& bar = *text.verticalScrollBar();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&text, key, modifiers);
+        // Paging is animated; going to the top or the bottom is not.
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp)
+            QTest::qWait(int(PageScrollView::pagingDuration.count()) + 50);
+        return bar.value();
+    };
+    const int step = int(PageScrollView::pageStep(text.viewport()->height()));
+
+    // A click in a table cell two screens down puts the (unseen) caret there.
+    QTextBlock row = text.document()->begin();
+    while (!verrin::tableRow(row) || page.layout()->blockBoundingRect(row).top() < 2 * text.viewport()->height())
+        row = row.next();
+    text.scrollToOffset(row.position(), 0);
+    QCoreApplication::processEvents();
+    const QPoint inCell = (row.layout()->position() + row.layout()->lineAt(0).rect().center()).toPoint()
+        - QPoint(0, bar.value());
+    QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, inCell);
+    const int atCell = bar.value();
+    ASSERT_TRUE(text.hasFocus());
+
+    // The page shows no caret: with the focus it looks as it does without.
+    const QImage focused = text.viewport()->grab().toImage();
+    text.clearFocus();
+    EXPECT_EQ(text.viewport()->grab().toImage(), focused);
+    text.setFocus();
+
+    EXPECT_NEAR(press(Qt::Key_PageDown), atCell + step, 1);
+    EXPECT_NEAR(press(Qt::Key_PageUp), atCell, 1);
+    const int bottom = int(std::ceil(page.layout()->documentSize().height())) - text.viewport()->height();
+    EXPECT_EQ(press(Qt::Key_End), bottom);
+    EXPECT_EQ(press(Qt::Key_Home), 0);
+    EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier), bottom);
+    EXPECT_EQ(press(Qt::Key_Home, Qt::ControlModifier), 0);
+    EXPECT_EQ(press(Qt::Key_PageDown), step);
+
+    // Selecting all and copying still work from the keyboard.
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text.textCursor().selectionEnd() - text.textCursor().selectionStart(),
+              text.document()->characterCount() - 1);
+
 }

@@ -2,9 +2,9 @@
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QtEndian>
 
@@ -14,17 +14,6 @@ using namespace verrin;
 using namespace verrin::test;
 
 namespace {
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 quint32 crc32(QByteArrayView bytes)
 {
@@ -40,7 +29,7 @@ quint32 crc32(QByteArrayView bytes)
 // A small PNG whose header claims a far larger picture.
 QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    QByteArray bytes = png(4, 4);
+    QByteArray bytes = pngBytes(4, 4);
     qToBigEndian(width, bytes.data() + 16);
     qToBigEndian(height, bytes.data() + 20);
     qToBigEndian(crc32(QByteArrayView(bytes).sliced(12, 17)), bytes.data() + 29);
@@ -89,7 +78,7 @@ struct Cache {
 
 TEST(ImageCache, OneFetchPerAddressForEveryAttachmentShowingIt)
 {
-    LoopbackServer server({route("/p.png", pictureAnswer(png(20, 10)))});
+    LoopbackServer server({route("/p.png", pictureAnswer(pngBytes(20, 10)))});
     Cache cache;
     const URL url = urlOf(server, u"/p.png");
     int finished = 0;
@@ -107,9 +96,31 @@ TEST(ImageCache, OneFetchPerAddressForEveryAttachmentShowingIt)
     EXPECT_TRUE(runTask(cache.cache.waitForLoads()));
 }
 
+TEST(ImageCache, WaitingForLoadsOutlastsLoadsThatEndInOneTurn)
+{
+    Answer slow = pictureAnswer(pngBytes(2, 2));
+    slow.delay = std::chrono::milliseconds(200);
+    LoopbackServer server({route("/slow.png", slow)});
+    Cache cache;
+    const URL slowURL = urlOf(server, u"/slow.png");
+    cache.cache.load(slowURL, std::nullopt, [](std::optional<QImage>) {});
+    bool idle = false;
+    const auto wait = [](ImageCache& cache, bool& idle) -> QCoro::Task<void> {
+        co_await cache.waitForLoads();
+        idle = true;
+    }(cache.cache, idle);
+    // Two missing local pictures end at once, while the slow one goes on.
+    for (QStringView name : {u"/nowhere/one.png", u"/nowhere/two.png"})
+        cache.cache.load(*URL::parse(u"file://"_qs + name.toString()), u"file://"_qs, [](std::optional<QImage>) {});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(idle);
+    EXPECT_TRUE(waitUntil([&] { return idle; }));
+    EXPECT_TRUE(cache.cache.cachedImage(slowURL, std::nullopt));
+}
+
 TEST(ImageCache, TheTokenGoesOnlyToThePagesOrigin)
 {
-    const QList<Route> routes{route("/p.png", pictureAnswer(png(2, 2)))};
+    const QList<Route> routes{route("/p.png", pictureAnswer(pngBytes(2, 2)))};
     LoopbackServer own(routes);
     LoopbackServer other(routes);
     Cache cache;
@@ -129,7 +140,7 @@ TEST(ImageCache, RefusesWhatCannotBeShown)
 {
     LoopbackServer server({
         route("/huge.png", pictureAnswer(pngClaiming(20000, 20000))),
-        route("/missing.png", pictureAnswer(png(2, 2), 404)),
+        route("/missing.png", pictureAnswer(pngBytes(2, 2), 404)),
         route("/page.html", textAnswer("<html>not a picture</html>", "text/html")),
     });
     Cache cache;
@@ -138,7 +149,7 @@ TEST(ImageCache, RefusesWhatCannotBeShown)
         EXPECT_FALSE(cache.cache.cachedImage(urlOf(server, path), std::nullopt));
     }
     EXPECT_FALSE(ImageCache::decode(QByteArray(ImageCache::maxBody + 1, 'x')));
-    EXPECT_TRUE(ImageCache::decode(png(3, 3)));
+    EXPECT_TRUE(ImageCache::decode(pngBytes(3, 3)));
 }
 
 TEST(ImageCache, LocalPicturesOnlyForLocalPages)

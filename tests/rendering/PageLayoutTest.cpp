@@ -158,9 +158,43 @@ TEST(PageLayout, ColumnLayoutSharesWhatDoesNotFit)
     const TableColumns between = columnLayout(geometry, 302);
     // Minimum 75 and 125, natural 125 and 325: each gets 0.4 of its range.
     EXPECT_EQ(between.width, (std::vector<double>{95, 205}));
-    const TableColumns shrunk = columnLayout(geometry, 102);
-    EXPECT_NEAR(shrunk.width[0], 100 * 75 / 200.0, 1e-9);
-    EXPECT_EQ(shrunk.left, 0);
+    // Below the minimum widths the columns keep them: words are not broken
+    // letter by letter, the table is wider than its room instead.
+    const TableColumns tooWide = columnLayout(geometry, 102);
+    EXPECT_EQ(tooWide.width, (std::vector<double>{75, 125}));
+    EXPECT_EQ(tooWide.total, 202);
+    EXPECT_EQ(tooWide.left, 0);
+}
+
+TEST(PageLayout, ATableTooWideTakesTheRoomBesideTheColumnThenScrolls)
+{
+    TableColumns columns;
+    columns.total = 300;
+    struct Case {
+        const char* name;
+        double total;
+        bool centered;
+        double beside;
+        double offset;
+        TableWindow expected;
+    };
+    const Case cases[] = {
+        {"fits in its room", 180, true, 50, 0, {columns.left, 180, 0, 0}},
+        {"centred in the room beside", 260, true, 50, 0, {-30, 260, -30, 0}},
+        {"beside on the right only", 260, false, 100, 0, {0, 260, 0, 0}},
+        {"scrolls once the room is used", 400, true, 50, 0, {-50, 300, -50, 100}},
+        {"scrolled", 400, true, 50, 40, {-50, 300, -90, 100}},
+        {"scrolled no further than its end", 400, true, 50, 500, {-50, 300, -150, 100}},
+        {"no room beside", 400, false, -10, 0, {0, 200, 0, 200}},
+    };
+    for (const Case& each : cases) {
+        columns.total = each.total;
+        const TableWindow window = tableWindow(columns, each.centered, 200, each.beside, each.offset);
+        EXPECT_EQ(window.left, each.expected.left) << each.name;
+        EXPECT_EQ(window.width, each.expected.width) << each.name;
+        EXPECT_EQ(window.shift, each.expected.shift) << each.name;
+        EXPECT_EQ(window.scrollRange, each.expected.scrollRange) << each.name;
+    }
 }
 
 TEST(PageLayout, FloatedPictureTextRunsBesideItThenBelow)
@@ -324,4 +358,59 @@ TEST(PageLayout, AStrikeLineTakesItsOwnFainterColour)
     ASSERT_LT(strike.alphaF(), 1);
     EXPECT_GT(markedRows(painted.image, x, int(rect.top()), int(rect.bottom())), 0);
     EXPECT_GT(darkest.lightness(), text.lightness() + 40) << darkest.name().toStdString();
+}
+
+TEST(PageLayout, AParagraphRunsInTheDirectionOfItsFirstStrongCharacter)
+{
+    const Painted painted = paint(QStringLiteral(
+        "## שלום עולם\n\n"
+        "هذه فقرة باللغة العربية.\n\n"
+        "2024: שנה טובה, good year.\n\n"
+        "Good year: שנה טובה.\n\n"
+        "- עניין ראשון\n\n"
+        "> اقتباس قصير\n"));
+    const double left = painted.layout().horizontalInset();
+    const double right = pageWidth - left;
+    struct Case {
+        const char* text;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"שלום עולם", true}, {"هذه فقرة", true}, {"2024: ", true}, {"Good year", false}, {"עניין", true},
+        {"اقتباس", true},
+    };
+    for (const Case& each : cases) {
+        const QTextBlock block = painted.block(QString::fromUtf8(each.text));
+        ASSERT_TRUE(block.isValid()) << each.text;
+        const QRectF text = block.layout()->lineAt(0).naturalTextRect().translated(block.layout()->position());
+        // The first line's indent: a list item's marker hangs into the item's indent.
+        const double indent = block.blockFormat().leftMargin() + block.blockFormat().textIndent();
+        if (each.rightToLeft) {
+            EXPECT_NEAR(text.right(), right - indent, 1) << each.text << ": starts at the right, after its indent";
+            EXPECT_GT(text.left(), left + indent + 50) << each.text;
+        } else {
+            EXPECT_NEAR(text.left(), left, 1) << each.text;
+        }
+    }
+
+    // The list marker stands right of its item, in the indent, where a
+    // left-to-right item has it on the left.
+    const QTextBlock item = painted.block(QStringLiteral("עניין"));
+    const QTextLine line = item.layout()->lineAt(0);
+    const double x = item.layout()->position().x();
+    const double markerStart = x + line.cursorToX(1);
+    const double markerEnd = x + line.cursorToX(2);
+    const double content = item.blockFormat().leftMargin();
+    EXPECT_GT(std::min(markerStart, markerEnd), right - content);
+    EXPECT_LE(std::max(markerStart, markerEnd), right);
+    EXPECT_NEAR(x + line.cursorToX(3), right - content, 1) << "the item's text starts at its indent";
+
+    // The quote's bar stands on the right.
+    const QTextBlock quote = painted.block(QStringLiteral("اقتباس"));
+    const BlockDecoration& decoration = *blockDecoration(quote);
+    ASSERT_EQ(decoration.bars.size(), 1u);
+    const int barX = int(right - decoration.bars[0] - decoration.zoom);
+    const int y = int(painted.lineRect(quote, 0).center().y());
+    EXPECT_FALSE(isBackground(painted.image, barX, y));
+    EXPECT_TRUE(isBackground(painted.image, int(left + decoration.bars[0] + decoration.zoom), y));
 }

@@ -1,0 +1,114 @@
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/rendering/ImageCache.h"
+#include "markdown/MarkdownParser.h"
+#include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+using namespace verrin::test;
+
+namespace {
+
+// Six pictures, two of them missing, arriving one after another.
+QList<Route> pictureRoutes()
+{
+    QList<Route> routes;
+    for (int i = 1; i <= 6; ++i) {
+        Route route;
+        route.path = "/p" + QByteArray::number(i) + ".png";
+        route.answer = textAnswer(pngBytes(200 + 40 * i, 120 + 10 * i, QColor::fromHsv(i * 50, 200, 200)), "image/png");
+        if (i == 2 || i == 5)
+            route.answer.status = 404;
+        route.answer.delay = std::chrono::milliseconds(30 * i);
+        routes.append(route);
+    }
+    return routes;
+}
+
+QString picturePage(const LoopbackServer& server, const QString& heading)
+{
+    QString page = u"# "_qs + heading + u"\n\n"_qs;
+    for (int i = 1; i <= 6; ++i) {
+        page += QStringLiteral("Paragraph %1 before a picture, long enough to wrap in the column of the page.\n\n").arg(i);
+        page += QStringLiteral("![Picture %1](%2)\n\n").arg(i).arg(server.url(QStringLiteral("/p%1.png").arg(i)).toString());
+        page += QStringLiteral("| One | Two |\n|---|---|\n| %1 | cell |\n\n").arg(i);
+    }
+    return page;
+}
+
+MarkdownView::Inputs inputsFor(const QString& page, int documentID)
+{
+    MarkdownView::Inputs inputs;
+    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    inputs.baseURL = URL::parse(u"http://127.0.0.1/page.md");
+    inputs.documentID = documentID;
+    return inputs;
+}
+
+// A window that only counts the first screens reported to it.
+struct CountingHost : PageViewHost {
+    int firstScreens = 0;
+    void openURL(const URL&) override {}
+    void openLink(const URL&, LinkTarget) override {}
+    void linkHovered(const std::optional<URL>&) override {}
+    void selectionChanged(bool, bool) override {}
+    void sectionChanged(const std::optional<QString>&) override {}
+    void firstScreenLoaded(int) override { ++firstScreens; }
+    void registerPageView(LinkTextView*) override {}
+    bool refreshes() const override { return false; }
+    void pageRefresh() override {}
+    void pagePull(double) override {}
+    bool isEditing() const override { return false; }
+};
+
+void wheelDown(QWidget& viewport, int steps)
+{
+    for (int i = 0; i < steps; ++i) {
+        QWheelEvent event(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport, &event);
+        QTest::qWait(5);
+    }
+}
+
+}  // namespace
+
+TEST(PagePictures, APageOfPicturesSurvivesScrollingReplacingAndClosingWhileTheyLoad)
+{
+    LoopbackServer server(pictureRoutes());
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    auto cache = std::make_unique<ImageCache>(session, tokenSession);
+    CountingHost host;
+    for (int round = 0; round < 3; ++round) {
+        auto view = std::make_unique<MarkdownView>();
+        view->setImageCache(*cache);
+        view->setHost(&host);
+        view->resize(900, 500);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->update(inputsFor(picturePage(server, u"First"_qs), 1));
+        QTest::qWait(40);
+        wheelDown(*view->textView().viewport(), 6);
+        // Another page while the first one's pictures are still on their way.
+        view->update(inputsFor(picturePage(server, u"Second"_qs), 2));
+        wheelDown(*view->textView().viewport(), 3);
+        QTest::qWait(50 * round);
+        // Closed while they load.
+        view.reset();
+        QTest::qWait(60);
+    }
+    EXPECT_TRUE(runTask(cache->waitForLoads()));
+    QTest::qWait(100);
+}
