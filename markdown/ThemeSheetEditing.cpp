@@ -93,7 +93,6 @@ QString hexPair(double component)
     return QString::number(int(std::round(limited * 255)), 16).rightJustified(2, u'0');
 }
 
-
 // A front matter field that names the title, whatever the key's case and the
 // blanks around it.
 bool isTitleField(QStringView field)
