@@ -2,6 +2,7 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/AddressFieldKeys.h"
 #include "Verrin/app/BrowserBars.h"
 #include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
@@ -10,8 +11,10 @@
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/app/SuggestionPanel.h"
 #include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/pageview/LinkTextView.h"
@@ -26,6 +29,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -100,6 +104,9 @@ BrowserTab::BrowserTab(
     m_view->setHost(&m_pageActions);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_statusBar);
+    m_suggestions = new SuggestionPanel(m_model->completer(), this);
+    m_suggestions->setAnchor(m_addressBar);
+    new AddressFieldKeys(*m_addressBar->field(), m_model->completer(), [this] { leaveAddressField(); });
     connectModel();
     m_addressBar->setText(m_model->addressText());
     showAddress();
@@ -175,7 +182,11 @@ void BrowserTab::connectModel()
             Q_EMIT titleChanged();
         });
     connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showNote);
-    connect(model, &BrowserModel::addressTextChanged, this, [this] { m_addressBar->setText(m_model->addressText()); });
+    connect(model, &BrowserModel::addressTextChanged, this, [this] {
+        m_addressBar->setText(m_model->addressText());
+        suggest();
+    });
+    connect(m_suggestions, &SuggestionPanel::chosen, this, &BrowserTab::openSuggestion);
     connect(model, &BrowserModel::phaseChanged, this,
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
@@ -269,6 +280,35 @@ void BrowserTab::askAboutLeaving()
             m_model->setPendingLeave({});
     });
     m_leaveBox->open();
+}
+
+void BrowserTab::suggest()
+{
+    AddressCompleter& completer = m_model->completer();
+    const QString& text = m_model->addressText();
+    // Only what the user types is searched for, not the texts the model
+    // puts into the field.
+    if (!m_addressBar->field()->hasFocus() || text == addressFieldText(m_model->url())) {
+        completer.clear();
+        return;
+    }
+    const std::optional<LoadedPage>& page = m_model->page();
+    const bool startPage = m_model->url() == aboutHomeURL() || (page && page->requestedURL == aboutHomeURL());
+    completer.updateSuggestions(text, page && !startPage ? std::optional<URL>(page->url) : std::nullopt);
+}
+
+void BrowserTab::leaveAddressField()
+{
+    m_model->setAddressText(addressFieldText(m_model->url()));
+    m_model->completer().clear();
+    m_view->textView().setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserTab::openSuggestion(const URL& address)
+{
+    m_model->completer().clear();
+    m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
+    focusPage();
 }
 
 URL BrowserTab::url() const

@@ -45,6 +45,7 @@ class MarkdownView;
 class NoticeOverlay;
 class ScanLinesOverlay;
 class StatusBar;
+class SuggestionPanel;
 class WindowRegistry;
 
 class BrowserTab : public QWidget, private BrowserHost {
@@ -118,6 +119,12 @@ private:
     void showNote();
     void showAlert();
     void askAboutLeaving();
+    // The address field's text changed: the completer searches for what
+    // was typed, or empties its list when the text is the page's address.
+    void suggest();
+    // Escape in the address field: the page's address back, the focus on the page.
+    void leaveAddressField();
+    void openSuggestion(const URL& address);
     // The window's scheme, its bar's colour and the scan lines, from the
     // page theme and the system's appearance.
     void showLook();
@@ -138,6 +145,7 @@ private:
     QLabel* m_note;
     MarkdownView* m_view;
     NoticeOverlay* m_notice;
+    SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;

@@ -12,13 +12,13 @@
 // The model reaches its window, page view and the desktop only through a
 // BrowserHost, and the shared services through BrowserServices.
 
-#include "Verrin/browser/AddressCompleter.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/OutlineItem.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
 

@@ -11,6 +11,7 @@
 #include "Verrin/browser/Clock.h"
 #include "Verrin/browser/EditorSession.h"
 #include "Verrin/browser/SignInService.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
 #include "base/LaunchMarks.h"
 #include "base/Settings.h"
@@ -82,6 +83,9 @@ struct BrowserServices {
     SignInService* signIn = &SignInService::signedOut();
     EditingService* editing = nullptr;
     HistoryService* history = nullptr;
+    // What the address completer searches; signed in as `signIn` says
+    // unless the sources say otherwise.
+    CompletionSources completion{};
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
     Settings* settings = nullptr;
@@ -93,7 +97,8 @@ struct BrowserServices {
     LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
-    // the standard settings, and the defaults above for the rest.
+    // the standard settings, the history store and the site settings files
+    // for the history and completion, and the defaults above for the rest.
     static BrowserServices standard();
     // `services` with every unset service replaced by its default.
     static BrowserServices completed(BrowserServices services);
