@@ -9,6 +9,7 @@
 #include "Verrin/app/SessionFile.h"
 #include "Verrin/app/SchemeHandler.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/SiteIconHistory.h"
 #include "Verrin/editing/SecretServiceStore.h"
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     });
     verrin::AuthSignIn signInService(signIns);
 
-    verrin::BrowserServices services = verrin::BrowserServices::standard();
+    verrin::BrowserServices services = verrin::programServices();
     services.launch = &verrin::processLaunchTrace();
     services.signIn = &signInService;
     verrin::BrowserApplication browser(std::move(session), instance, services, &signIns);

@@ -6,6 +6,7 @@
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/loading/Origin.h"
 #include "Verrin/loading/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
@@ -58,16 +59,6 @@ QString errorDescription(const std::exception_ptr& error)
     } catch (...) {
         return QObject::tr("The page could not be loaded.");
     }
-}
-
-std::optional<QString> iconOrigin(const URL& address)
-{
-    if (!isWebAddress(address) || !address.host || address.host->isEmpty())
-        return std::nullopt;
-    QString origin = *address.scheme + u"://"_qs + *address.host;
-    if (address.port)
-        origin += u":"_qs + *address.port;
-    return origin.toLower();
 }
 
 }  // namespace

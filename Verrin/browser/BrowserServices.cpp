@@ -15,7 +15,8 @@
 namespace verrin {
 
 void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
-// FIXME: icons are collected once the site icon service exists.
+// Icons are collected by the program's own service (SiteIconHistory in the
+// application); without it, none are.
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
 // FIXME: the site settings file and tables of contents are read once the

@@ -20,6 +20,8 @@
 
 namespace verrin {
 
+class BookmarkStore;
+class Favicons;
 class ImageCache;
 class PageLoader;
 struct MarkdownDocument;
@@ -91,6 +93,10 @@ struct BrowserServices {
     Settings* settings = nullptr;
     // None: the shared picture cache, made when a reload first needs it.
     ImageCache* imageCache = nullptr;
+    // The bookmark tree and the site icons that the window's bars show;
+    // the application fills them in (the model itself reads neither).
+    BookmarkStore* bookmarks = nullptr;
+    Favicons* icons = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
     // The application's launch trace: the steps of fetching and showing a page.

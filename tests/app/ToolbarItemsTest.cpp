@@ -81,8 +81,22 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
                 editing(s);
             },
             false, true, QStringLiteral("Edit this page (Ctrl+E)")},
-        {"bookmark star is present and disabled", ToolbarItem::bookmark, none, true, false,
+        {"bookmark star without a bookmark tree", ToolbarItem::bookmark, none, true, false,
             QStringLiteral("Add to bookmarks (Ctrl+D)")},
+        {"bookmark star on a page", ToolbarItem::bookmark, [](BrowserState& s) { s.hasBookmarks = true; }, true, true,
+            QStringLiteral("Add to bookmarks (Ctrl+D)")},
+        {"bookmark star on a bookmarked page", ToolbarItem::bookmark,
+            [](BrowserState& s) {
+                s.hasBookmarks = true;
+                s.isBookmarked = true;
+            },
+            true, true, QStringLiteral("Remove from bookmarks (Ctrl+D)")},
+        {"bookmark star on about:home", ToolbarItem::bookmark,
+            [](BrowserState& s) {
+                s.hasBookmarks = true;
+                s.url = address("about:home");
+            },
+            true, false, QStringLiteral("Add to bookmarks (Ctrl+D)")},
         // Sharing comes with its own feature; until then the button stays disabled, its help unchanged.
         {"share hidden while editing", ToolbarItem::share, editing, false, false, QStringLiteral("Share")},
         {"share on a web page", ToolbarItem::share, none, true, false, QStringLiteral("Share")},

@@ -201,12 +201,12 @@ TEST(MarkdownDocument, DeepTreesDoNotRecurse)
     EXPECT_NE(copy, c);
 }
 
-// Documents kept until the end of a thread (or of the program) are destroyed
-// after the thread's own queue of released nodes is gone.
-TEST(MarkdownDocument, OutlivesTheQueueOfItsThread)
+// A document kept until its thread (or the program) ends is destroyed cleanly
+// then, after the nodes the thread released before.
+TEST(MarkdownDocument, IsDestroyedAtTheEndOfItsThread)
 {
     std::thread([] {
-        // Made before anything in this thread releases a node, so destroyed after the queue.
+        // Made before anything in this thread releases a node, so destroyed after that.
         thread_local std::optional<MarkdownDocument> kept;
         Blocks quoted{paragraph(texts({u"kept"}))};
         for (int i = 0; i < 3; ++i)
