@@ -1,5 +1,7 @@
 #include "math/MathFont.h"
 
+#include "base/shaping/GlyphOutline.h"
+
 #include <QFile>
 
 #include <hb-ot.h>
@@ -19,59 +21,6 @@ QByteArray tableBytes(hb_face_t* face, hb_tag_t tag)
     QByteArray bytes(data, qsizetype(length));
     hb_blob_destroy(blob);
     return bytes;
-}
-
-// Collects a HarfBuzz outline into a painter path, flipping y so the path
-// draws the right way up on a painter.
-struct OutlineSink {
-    QPainterPath path;
-    double scale = 1;
-    QPointF at(float x, float y) const { return {x * scale, -y * scale}; }
-};
-
-hb_draw_funcs_t* outlineFuncs()
-{
-    static hb_draw_funcs_t* const funcs = [] {
-        hb_draw_funcs_t* f = hb_draw_funcs_create();
-        hb_draw_funcs_set_move_to_func(
-            f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.moveTo(sink->at(x, y));
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_line_to_func(
-            f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.lineTo(sink->at(x, y));
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_quadratic_to_func(
-            f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.quadTo(sink->at(cx, cy), sink->at(x, y));
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_cubic_to_func(
-            f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-               float y, void*) {
-                auto* sink = static_cast<OutlineSink*>(data);
-                sink->path.cubicTo(sink->at(c1x, c1y), sink->at(c2x, c2y), sink->at(x, y));
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_set_close_path_func(
-            f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-                static_cast<OutlineSink*>(data)->path.closeSubpath();
-            },
-            nullptr, nullptr);
-        hb_draw_funcs_make_immutable(f);
-        return f;
-    }();
-    return funcs;
 }
 
 }  // namespace
@@ -199,10 +148,7 @@ QRectF MathFont::bounds(GlyphID glyph) const
 
 QPainterPath MathFont::outline(GlyphID glyph, double size) const
 {
-    OutlineSink sink;
-    sink.scale = size / m_unitsPerEm;
-    hb_font_get_glyph_shape(m_font, glyph, outlineFuncs(), &sink);
-    return sink.path;
+    return glyphOutline(m_font, glyph, size / m_unitsPerEm, GlyphAxis::down);
 }
 
 }  // namespace verrin::math
