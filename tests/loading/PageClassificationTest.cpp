@@ -298,7 +298,9 @@ TEST(PageClassification, APictureStaysOneParagraphWhateverItsFileName)
 {
     const char* picture = "https://a.test/img/a%0A%0D%0A%23%20b%E2%80%A8.png";
     const LoadedPage page = pageOf(answerOf(200, picture, {{"Content-Type", "image/png"}}, "\x89PNG"));
-    EXPECT_EQ(page.source, QStringLiteral("![a   # b .png](<") + QString::fromUtf8(picture) + QStringLiteral(">)\n"));
+    // Each line terminator shows as a replacement character.
+    EXPECT_EQ(page.source, QStringLiteral("![a\uFFFD\uFFFD\uFFFD# b\uFFFD.png](<") + QString::fromUtf8(picture)
+                               + QStringLiteral(">)\n"));
     const Blocks blocks = MarkdownParser::parse(page.source, MarkdownParser::Macros::keep).blocks;
     ASSERT_EQ(blocks.size(), 1u);
     const Inlines& inlines = blocks.front().as<Block::Paragraph>()->inlines;
