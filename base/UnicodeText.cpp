@@ -117,6 +117,15 @@ bool isLineTerminator(char32_t scalar)
     }
 }
 
+QString onOneLine(QString text)
+{
+    // Every line terminator is in the BMP, so code units decide.
+    for (QChar& c : text)
+        if (isLineTerminator(c.unicode()))
+            c = u' ';
+    return text;
+}
+
 bool isASCII(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });

@@ -29,6 +29,9 @@ bool isSpaceSeparator(char32_t scalar);  // general category Zs
 bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
 bool isLetterOrNumber(char32_t scalar);  // general category L or N
 
+// The text with each line terminator made a space, for text that must stay on one line.
+QString onOneLine(QString text);
+
 // ASCII classes, for the parts of formats (addresses, numbers) that are ASCII.
 constexpr bool isASCIIDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 constexpr bool isASCIIAlpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }

@@ -4,10 +4,10 @@
 #include "Verrin/loading/Feed.h"
 #include "Verrin/loading/FeedMarkdown.h"
 #include "Verrin/loading/FeedPosts.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace verrin;
 
@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     Feed::sniffFeed(bytes);
     const Feed::Contents contents = Feed::parseFeed(bytes);
-    if (qsizetype(contents.posts.size()) > Feed::maxPosts)
-        std::abort();
+    FUZZ_CHECK(qsizetype(contents.posts.size()) <= Feed::maxPosts);
     Feed::feedMarkdown(contents);
     static const URL page = URL::parse(QStringLiteral("https://example.com/posts/1#a")).value();
     if (const std::optional<Feed::FoundPost> found = Feed::postForAddress(page, page, contents))

@@ -3,11 +3,11 @@
 
 #include "Verrin/loading/OPML.h"
 #include "Verrin/loading/OPMLMarkdown.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace verrin;
 
@@ -26,8 +26,7 @@ int depth(const std::vector<OPML::Outline>& outlines)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const OPML::Document document = OPML::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (depth(document.outlines) > OPML::maxOutlineDepth)
-        std::abort();
+    FUZZ_CHECK(depth(document.outlines) <= OPML::maxOutlineDepth);
     opmlMarkdown(document.title, document.outlines);
     return 0;
 }

@@ -5,10 +5,10 @@
 #include "Verrin/loading/AddressDisplay.h"
 #include "Verrin/loading/Punycode.h"
 #include "Verrin/loading/WebAddress.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace verrin;
 
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     if (const std::optional<URL> url = URL::parse(text)) {
-        if (URL::parse(url->toString()) != url)
-            std::abort();
+        FUZZ_CHECK(URL::parse(url->toString()) == url);
         if (const std::optional<URL> normalised = addressURL(*url))
             displayURL(*normalised);
         displayURL(*url);
@@ -32,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A label that decodes encodes to the same digits, up to letter case.
     if (const std::optional<QString> decoded = decodePunycode(text)) {
         const std::optional<QString> encoded = encodePunycode(*decoded);
-        if (!encoded || decodePunycode(*encoded) != decoded)
-            std::abort();
+        FUZZ_CHECK(encoded && decodePunycode(*encoded) == decoded);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace verrin {
 
@@ -72,20 +73,54 @@ qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>
     return at + 1;
 }
 
+// The first line from `at` that lies outside a code fence: past the closing
+// line of the fence open there, or, when the page leaves that fence open,
+// after a closing line added for it (`closing` keeps its text alive).
+qsizetype outsideFence(QList<QStringView>& lines, const QList<QStringView>& fences, qsizetype at, QString& closing)
+{
+    while (at > 0 && at < lines.size() && !fences[at - 1].isEmpty())
+        ++at;
+    if (at > 0 && !fences[at - 1].isEmpty()) {
+        closing = fences[at - 1].toString();
+        lines.insert(at++, closing);
+    }
+    return at;
+}
+
 QString hexPair(double component)
 {
     const double limited = std::isnan(component) ? 0.0 : std::clamp(component, 0.0, 1.0);
     return QString::number(int(std::round(limited * 255)), 16).rightJustified(2, u'0');
 }
 
-// The title on one line: a line break in it would end the front matter
-// field and put the rest of the title into the page as lines of its own.
-QString oneLine(QString title)
+// A front matter field that names the title, whatever the key's case and the
+// blanks around it.
+bool isTitleField(QStringView field)
 {
-    for (QChar& c : title)
-        if (isLineTerminator(c.unicode()))
-            c = u' ';
-    return title;
+    const qsizetype colon = field.indexOf(u':');
+    return colon > 0 && !isBlank(field[0]) && lowercased(trimmedWhiteSpace(field.first(colon))) == u"title";
+}
+
+struct Range {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The last title field in a line of the page. The front matter reader ends
+// its lines at every line terminator, not only at line feeds, so one line of
+// the page can hold several of its fields.
+std::optional<Range> lastTitleField(QStringView line)
+{
+    std::optional<Range> found;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        if (at < line.size() && !isLineTerminator(line[at].unicode()))
+            continue;
+        if (isTitleField(line.sliced(start, at - start)))
+            found = Range{start, at};
+        start = at + 1;
+    }
+    return found;
 }
 
 }  // namespace
@@ -182,13 +217,18 @@ QString updatingSetting(const QString& key, ThemeSheet::Element element, const s
     }
     const QString newLine = QStringLiteral("- ") + key + QStringLiteral(": ") + *value;
     const QString sample = sampleMarkdown(element);
+    // A line written inside a code block would be code, not a setting.
+    const QList<QStringView> fences = openFences(source);
+    QString closingFence;
     if (section.keyLine) {
         lines[*section.keyLine] = newLine;
     } else if (section.lastLine) {
-        lines.insert(insertionLine(lines, roles, *section.lastLine), newLine);
+        const qsizetype at = insertionLine(lines, roles, *section.lastLine);
+        lines.insert(outsideFence(lines, fences, at, closingFence), newLine);
     } else {
         while (!lines.isEmpty() && trimmedBlanks(lines.back()).isEmpty())
             lines.removeLast();
+        outsideFence(lines, fences, lines.size(), closingFence);
         lines << QStringView() << sample << newLine << QStringView();
     }
     return joined(lines);
@@ -196,18 +236,24 @@ QString updatingSetting(const QString& key, ThemeSheet::Element element, const s
 
 QString settingThemeTitle(const QString& title, QStringView source)
 {
-    const QString titleLine = QStringLiteral("title: ") + oneLine(title);
+    // On one line: a line break would end the field and put the rest of the title into the page.
+    const QString titleLine = QStringLiteral("title: ") + onOneLine(title);
     QList<QStringView> lines = themeLines(source);
     const std::vector<Role> roles = lineRoles(source);
     const auto frontMatterLines =
         std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
     if (frontMatterLines > 1) {
-        const auto existing = std::find_if(lines.begin(), lines.begin() + frontMatterLines,
-                                           [](QStringView line) { return lowercased(line).startsWith(u"title:"); });
-        if (existing != lines.begin() + frontMatterLines)
-            *existing = titleLine;
-        else
-            lines.insert(1, titleLine);
+        // The last title field is the one the reader keeps: an earlier one would be overridden.
+        QString rewritten;
+        for (qsizetype index = frontMatterLines - 1; index > 0; --index) {
+            if (const std::optional<Range> field = lastTitleField(lines[index])) {
+                const QStringView line = lines[index];
+                rewritten = line.first(field->start).toString() + titleLine + line.sliced(field->end).toString();
+                lines[index] = rewritten;
+                return joined(lines);
+            }
+        }
+        lines.insert(1, titleLine);
         return joined(lines);
     }
     // A byte order mark stays first: behind the new block it would be part of

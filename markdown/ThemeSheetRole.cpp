@@ -144,6 +144,9 @@ public:
 
     void passFrontMatter(QStringView line) { m_previous = line; }
 
+    // The run of backticks or tildes of the fence open after the last line; empty outside fences.
+    QStringView openFence() const { return m_fence; }
+
 private:
     QStringView m_fence;  // the opening fence's run of backticks or tildes; empty outside a fence
     bool m_lookingForName = false;
@@ -212,6 +215,27 @@ qsizetype frontMatterEnd(QStringView text)
     return bodyStart;
 }
 
+// Classifies the lines of `text` in order, handing each line's role and the
+// fence open after it to `take`.
+template <class Take> void classifyLines(QStringView text, Take take)
+{
+    const QList<QStringView> lines = themeLines(text);
+    const qsizetype bodyStart = frontMatterEnd(text);
+    LineClassifier classifier;
+    qsizetype offset = 0;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QStringView line = trimmedWhiteSpace(lines[index]);
+        if (offset < bodyStart) {
+            classifier.passFrontMatter(line);
+            take(Role{Role::FrontMatterLine{}}, classifier.openFence());
+        } else {
+            Role role = classifier.classify(line, index == 0);  // first: the line may open or close a fence
+            take(std::move(role), classifier.openFence());
+        }
+        offset += lines[index].size() + 1;
+    }
+}
+
 }  // namespace
 
 QList<QStringView> themeLines(QStringView text)
@@ -221,23 +245,17 @@ QList<QStringView> themeLines(QStringView text)
 
 std::vector<ThemeSheet::Role> lineRoles(QStringView text)
 {
-    const QList<QStringView> lines = themeLines(text);
-    const qsizetype bodyStart = frontMatterEnd(text);
     std::vector<Role> roles;
-    roles.reserve(size_t(lines.size()));
-    LineClassifier classifier;
-    qsizetype offset = 0;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringView line = trimmedWhiteSpace(lines[index]);
-        if (offset < bodyStart) {
-            roles.push_back({Role::FrontMatterLine{}});
-            classifier.passFrontMatter(line);
-        } else {
-            roles.push_back(classifier.classify(line, index == 0));
-        }
-        offset += lines[index].size() + 1;
-    }
+    roles.reserve(size_t(text.count(u'\n') + 1));
+    classifyLines(text, [&](Role role, QStringView) { roles.push_back(std::move(role)); });
     return roles;
+}
+
+QList<QStringView> openFences(QStringView text)
+{
+    QList<QStringView> fences;
+    classifyLines(text, [&](const Role&, QStringView fence) { fences.append(fence); });
+    return fences;
 }
 
 std::optional<ThemeSheet::Element> elementNamed(QStringView text)

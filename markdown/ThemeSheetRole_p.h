@@ -48,4 +48,8 @@ QList<QStringView> themeLines(QStringView text);
 // One role per line of themeLines(text).
 std::vector<ThemeSheet::Role> lineRoles(QStringView text);
 
+// For each line of themeLines(text), the run of backticks or tildes of the
+// code fence still open after it; empty where none is.
+QList<QStringView> openFences(QStringView text);
+
 }  // namespace verrin

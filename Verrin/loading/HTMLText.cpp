@@ -49,7 +49,6 @@ constexpr int maxDecimalDigits = 7;
 constexpr int maxHexDigits = 6;
 constexpr int minNameLength = 2;
 constexpr int maxNameLength = 8;
-constexpr int maxTitleCharacters = 100;  // a title is a label, not a paragraph
 
 bool isASCIIAlphanumeric(QChar c) { return isASCIIAlpha(c.unicode()) || isASCIIDigit(c.unicode()); }
 
@@ -153,22 +152,32 @@ QString withoutControlCharacters(QStringView text)
 
 QString cleanTitle(const QString& text)
 {
-    const QString decoded = decodeEntities(text);
-    QString joined;
-    joined.reserve(decoded.size());
+    return cleanDecodedTitle(decodeEntities(text));
+}
+
+QString cleanDecodedTitle(const QString& text)
+{
+    QString spaced = text;
+    // Every White_Space character is in the BMP, so code units decide. Line
+    // ends and tabs are controls too: they become spaces before controls go.
+    for (QChar& c : spaced)
+        if (isWhiteSpace(c.unicode()))
+            c = u' ';
+    // Controls go before spaces are joined, so none leaves two side by side or one at an end.
+    const QString shown = withoutControlCharacters(spaced);
+    QString visible;
+    visible.reserve(shown.size());
     bool pendingSpace = false;
-    // Every White_Space character is in the BMP, so code units decide.
-    for (QChar c : decoded) {
-        if (isWhiteSpace(c.unicode())) {
-            pendingSpace = !joined.isEmpty();
+    for (QChar c : shown) {
+        if (c == u' ') {
+            pendingSpace = !visible.isEmpty();
             continue;
         }
         if (pendingSpace)
-            joined += u' ';
+            visible += u' ';
         pendingSpace = false;
-        joined += c;
+        visible += c;
     }
-    const QString visible = withoutControlCharacters(joined);
 
     Characters characters(visible);
     Character character;

@@ -23,10 +23,17 @@ const QHash<QString, QString>& entityTable();
 // as written. Text without "&" comes back unchanged.
 QString decodeEntities(const QString& text);
 
+// A title is a label, not a paragraph: a page cannot fill a tab or a menu with it.
+constexpr int maxTitleCharacters = 100;
+
 // A title fit for display: references decoded, runs of white space made one
 // space, no space at either end, control and format characters removed, and at
-// most 100 user-perceived characters (longer titles end in "…").
+// most maxTitleCharacters user-perceived characters (longer titles end in "…").
 QString cleanTitle(const QString& text);
+
+// The same for text whose references are already decoded, such as XML text:
+// an "&" in it is a character, never the start of a reference.
+QString cleanDecodedTitle(const QString& text);
 
 // Control and format characters (general categories Cc and Cf, such as bidi
 // overrides) removed; a format character inside a character that begins

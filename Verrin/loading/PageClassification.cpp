@@ -5,6 +5,7 @@
 #include "Verrin/loading/FeedMarkdown.h"
 #include "Verrin/loading/FeedPosts.h"
 #include "Verrin/loading/HTMLDiscovery.h"
+#include "Verrin/loading/HTMLText.h"
 #include "Verrin/loading/LinkHeader.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OPMLMarkdown.h"
@@ -156,7 +157,9 @@ LoadedPage feedPage(const Reading& reading)
     const std::optional<URL>& pageForPost = reading.answer.pageForPost;
     if (!pageForPost) {
         LoadedPage page = madePage(reading, Feed::feedMarkdown(contents));
-        const std::optional<QString> title = contents.title.isEmpty() ? std::nullopt : std::optional(contents.title);
+        // Cleaned, as every offered feed's title is: the feed may hold line breaks or bidi controls there.
+        const QString cleaned = cleanDecodedTitle(contents.title);
+        const std::optional<QString> title = cleaned.isEmpty() ? std::nullopt : std::optional(cleaned);
         page.feeds = {PageFeed{reading.finalURL, title, std::nullopt}};
         return page;
     }

@@ -7,6 +7,7 @@
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/RequestError.h"
 #include "Verrin/loading/WebAddress.h"
+#include "markdown/HTMLMarkdown.h"
 
 #include <QCoreApplication>
 
@@ -27,30 +28,9 @@ URL answerAddress(const PageLoader::HTMLAnswer& answer, const PageLoad& load)
     return answer.response.url.scheme ? answer.response.url : load.url;
 }
 
-// What the HTML answer says about the page, read once before anything else is asked for.
-struct Discovery {
-    URL address;
-    QList<PageFeed> feeds;
-    IconLinks icons;
-    std::optional<URL> markdownAlternate;
-    std::optional<URL> siteFeed;
-};
-
-Discovery discover(const PageLoader::HTMLAnswer& answer, const PageLoad& load)
-{
-    Discovery found;
-    found.address = answerAddress(answer, load);
-    const std::optional<QString> link = answer.response.headerText("Link");
-    found.feeds = pageFeeds(link, answer.text, found.address);
-    found.icons = iconLinks(answer.text, found.address);
-    found.markdownAlternate = markdownAlternate(link, answer.text, found.address);
-    found.siteFeed = siteFeedLink(link, answer.text, found.address);
-    return found;
-}
-
 // Every page shown for the HTML page names the address asked for and carries
 // the HTML page's icons, and its feeds ahead of the page's own.
-LoadedPage finished(LoadedPage page, const Discovery& found, const PageLoad& load)
+LoadedPage finished(LoadedPage page, const HTMLAnswerDiscovery& found, const PageLoad& load)
 {
     page.requestedURL = load.url;
     page.icon = found.icons;
@@ -98,7 +78,7 @@ URL llmsTextAddress(const URL& site)
 
 // The page whose post is wanted from the site feed: the answer's address,
 // with the requested fragment when the answer lost it on the way.
-URL postAddress(const Discovery& found, const PageLoad& load)
+URL postAddress(const HTMLAnswerDiscovery& found, const PageLoad& load)
 {
     URL address = found.address;
     if (!address.fragment)
@@ -117,6 +97,18 @@ QString cardTitle(const PageLoader::HTMLAnswer& answer, const URL& address)
 
 }  // namespace
 
+HTMLAnswerDiscovery discoverHTMLAnswer(const PageLoader::HTMLAnswer& answer, const PageLoad& load)
+{
+    HTMLAnswerDiscovery found;
+    found.address = answerAddress(answer, load);
+    const std::optional<QString> link = answer.response.headerText("Link");
+    found.feeds = pageFeeds(link, answer.text, found.address);
+    found.icons = iconLinks(answer.text, found.address);
+    found.markdownAlternate = markdownAlternate(link, answer.text, found.address);
+    found.siteFeed = siteFeedLink(link, answer.text, found.address);
+    return found;
+}
+
 LoadedPage webPageCard(const PageLoader::HTMLAnswer& answer, const PageLoad& load)
 {
     const URL address = answerAddress(answer, load);
@@ -124,8 +116,9 @@ LoadedPage webPageCard(const PageLoader::HTMLAnswer& answer, const PageLoad& loa
     LoadedPage card;
     card.url = address;
     card.requestedURL = load.url;
-    card.source = QStringLiteral("# ") + escapePunctuation(title) + QStringLiteral("\n\n<") + address.toString()
-        + QStringLiteral(">\n");
+    // The address as an autolink, whose character references the parser reads, so "&" is written as one.
+    card.source = QStringLiteral("# ") + escapePunctuation(title) + QStringLiteral("\n\n")
+        + HTMLMarkdown::angleLinkDestination(address.toString()) + u'\n';
     card.contentType = QStringLiteral("text/html");
     card.status = answer.response.status;
     card.allow = {QStringLiteral("GET")};
@@ -143,7 +136,7 @@ LoadedPage webPageCard(const PageLoader::HTMLAnswer& answer, const PageLoad& loa
 
 QCoro::Task<LoadedPage> pageForHTMLAnswer(const PageLoader& loader, const PageLoad& load, PageLoader::HTMLAnswer answer)
 {
-    const Discovery found = discover(answer, load);
+    const HTMLAnswerDiscovery found = discoverHTMLAnswer(answer, load);
 
     if (found.markdownAlternate && *found.markdownAlternate != load.url) {
         std::optional<LoadedPage> page

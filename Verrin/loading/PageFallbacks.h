@@ -15,6 +15,20 @@
 
 namespace verrin {
 
+// What an HTML answer says about the page, read before the fallbacks ask for
+// anything: the address that answered (the requested one when the answer
+// names none), the feeds the page offers, its icons, and the Markdown version
+// and site feed it declares (each an "http" or "https" address).
+struct HTMLAnswerDiscovery {
+    URL address;
+    QList<PageFeed> feeds;
+    IconLinks icons;
+    std::optional<URL> markdownAlternate;
+    std::optional<URL> siteFeed;
+};
+
+HTMLAnswerDiscovery discoverHTMLAnswer(const PageLoader::HTMLAnswer& answer, const PageLoad& load);
+
 // The page for `answer`, the HTML answer to `load`, after at most three more
 // requests, one after another. A step whose request fails, answers with HTML
 // or with an error status gives way to the next. Throws RequestError only

@@ -70,6 +70,9 @@ TEST(CleanTitle, CollapsesSpacesDropsControlsAndCutsLongTitles)
     EXPECT_EQ(cleanTitle(text("Tom &amp;&nbsp;Jerry")), text("Tom & Jerry"));
     EXPECT_EQ(cleanTitle(text("evil\xE2\x80\xAE" "txt.exe")), text("eviltxt.exe"));  // bidi override
     EXPECT_EQ(cleanTitle(text("a\x01" "b")), text("ab"));
+    // A control between or around spaces leaves neither two spaces nor one at an end.
+    EXPECT_EQ(cleanTitle(text("The \x15 &#0;&mdash; Home")), text("The \uFFFD— Home"));
+    EXPECT_EQ(cleanTitle(text("\xE2\x80\x8E Left \xE2\x80\x8F \x7F Right &#x202E; ")), text("Left Right"));
     // A joiner inside an emoji sequence belongs to a character that stays.
     const QString family = text("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9");
     EXPECT_EQ(cleanTitle(family), family);

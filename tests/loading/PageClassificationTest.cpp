@@ -1,6 +1,7 @@
 #include "Verrin/loading/ContentTypes.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageLoader.h"
+#include "markdown/MarkdownParser.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,21 @@ TEST(PageClassification, PicturesShowTheirFileNameAsLiteralText)
     EXPECT_TRUE(page.responseHeaders.isEmpty());
 }
 
+// Line breaks in the file name would end the paragraph that holds the picture.
+TEST(PageClassification, APictureStaysOneParagraphWhateverItsFileName)
+{
+    const char* picture = "https://a.test/img/a%0A%0D%0A%23%20b%E2%80%A8.png";
+    const LoadedPage page = pageOf(answerOf(200, picture, {{"Content-Type", "image/png"}}, "\x89PNG"));
+    // Each line terminator shows as a replacement character.
+    EXPECT_EQ(page.source, QStringLiteral("![a\uFFFD\uFFFD\uFFFD# b\uFFFD.png](<") + QString::fromUtf8(picture)
+                               + QStringLiteral(">)\n"));
+    const Blocks blocks = MarkdownParser::parse(page.source, MarkdownParser::Macros::keep).blocks;
+    ASSERT_EQ(blocks.size(), 1u);
+    const Inlines& inlines = blocks.front().as<Block::Paragraph>()->inlines;
+    ASSERT_EQ(inlines.size(), 1u);
+    EXPECT_EQ(inlines.front().as<Inline::Image>()->source, QString::fromUtf8(picture));
+}
+
 TEST(PageClassification, FeedsBecomeFeedPages)
 {
     PageLoader::Answer answer = answerOf(
@@ -303,6 +319,20 @@ TEST(PageClassification, FeedsBecomeFeedPages)
     EXPECT_EQ(page.cacheControl, QStringLiteral("public"));
     EXPECT_TRUE(page.wasAuthenticated);
     EXPECT_FALSE(page.note);
+}
+
+// The feed a feed page offers carries its title cleaned for display, as every page feed does.
+TEST(PageClassification, AFeedPageOffersItsFeedWithACleanTitle)
+{
+    const auto feedTitled = [](const char* title) {
+        return answerOf(200, "https://a.test/feed.xml", {{"Content-Type", "application/rss+xml"}},
+                        QByteArray("<rss version=\"2.0\"><channel><title>") + title
+                            + "</title><item><title>One</title></item></channel></rss>");
+    };
+    // The XML text "&amp;amp;" is the characters "&amp;", not a reference to decode again.
+    EXPECT_EQ(pageOf(feedTitled("\n  Notes &amp;amp;\r\n  more\xE2\x80\xAE ")).feeds.front().title,
+              QStringLiteral("Notes &amp; more"));
+    EXPECT_EQ(pageOf(feedTitled(" \t ")).feeds.front().title, std::nullopt);
 }
 
 TEST(PageClassification, ASiteFeedStandsInForOnePageOrItsSite)

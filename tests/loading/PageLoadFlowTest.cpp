@@ -3,6 +3,7 @@
 #include "Verrin/loading/PageFallbacks.h"
 #include "Verrin/loading/PageLoader.h"
 #include "Verrin/loading/RequestError.h"
+#include "markdown/MarkdownParser.h"
 #include "tests/loading/LoaderRig.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,9 @@ TEST(WebPageCard, TitlesAndAddresses)
         {"the requested fragment kept for the page", u"https://a.test/doc#part"_qs, u"https://a.test/moved"_qs,
             "<title>Doc</title>", u"# Doc\n\n<https://a.test/moved>\n"_qs, u"Doc"_qs,
             u"https://a.test/moved#part"_qs},
+        {"a reference in the address stays as written", u"https://a.test/p?a=1&amp;b=2"_qs,
+            u"https://a.test/p?a=1&amp;b=2"_qs, "<title>P</title>", u"# P\n\n<https://a.test/p?a=1&amp;amp;b=2>\n"_qs,
+            u"P"_qs, u"https://a.test/p?a=1&amp;b=2"_qs},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -373,5 +377,11 @@ TEST(WebPageCard, TitlesAndAddresses)
         EXPECT_EQ(card.cacheControl, u"max-age=60"_qs);
         EXPECT_EQ(card.byteCount, test.body.size());
         EXPECT_TRUE(card.wasAuthenticated);
+        // The card's link leads to the page that answered.
+        const Blocks blocks = MarkdownParser::parse(card.source, MarkdownParser::Macros::keep).blocks;
+        ASSERT_EQ(blocks.size(), 2u);
+        const Inlines& link = blocks[1].as<Block::Paragraph>()->inlines;
+        ASSERT_EQ(link.size(), 1u);
+        EXPECT_EQ(link.front().as<Inline::Link>()->destination, test.answered);
     }
 }

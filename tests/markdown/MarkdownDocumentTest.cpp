@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 using namespace verrin;
 
 namespace {
@@ -196,4 +199,20 @@ TEST(MarkdownDocument, DeepTreesDoNotRecurse)
     copy = c;  // the old tree goes through assignment
     copy.blocks.push_back(heading1);
     EXPECT_NE(copy, c);
+}
+
+// A document kept until its thread (or the program) ends is destroyed cleanly
+// then, after the nodes the thread released before.
+TEST(MarkdownDocument, IsDestroyedAtTheEndOfItsThread)
+{
+    std::thread([] {
+        // Made before anything in this thread releases a node, so destroyed after that.
+        thread_local std::optional<MarkdownDocument> kept;
+        Blocks quoted{paragraph(texts({u"kept"}))};
+        for (int i = 0; i < 3; ++i)
+            quoted = {Block(Block::BlockQuote{std::move(quoted)})};
+        kept.emplace(MarkdownDocument{std::move(quoted), {}});
+        Block released = paragraph(texts({u"released"}));
+        released = heading(1, texts({u"now"}));
+    }).join();
 }

@@ -191,6 +191,36 @@ TEST(ThemeSheetEditing, RewritesOneSetting)
               ThemeSheet::Value(ThemeSheet::Color{{1, 0, 0, 1}, {1, 0, 0, 1}}));
 }
 
+// A setting written inside a code block would be code: it goes after the
+// block's closing fence, and a block the page leaves open is closed first.
+TEST(ThemeSheetEditing, ASettingNeverLandsInACodeBlock)
+{
+    struct Case {
+        const char16_t* source;
+        Element element;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        // A page that ends inside a fence gets its new section after the fence is closed.
+        {u"~~~", Element::heading2, u"~~~\n~~~\n\n## Heading 2\n- color: #123456\n"},
+        {u"Page\n```\nnot closed\n\n\n", Element::quote,
+         u"Page\n```\nnot closed\n```\n\n> Quote\n- color: #123456\n"},
+        // The opener inside a block with a blank line in it: after the block, not at the blank line.
+        {u"```\n// Code block\n\nint x;\n```\n", Element::codeBlock,
+         u"```\n// Code block\n\nint x;\n```\n- color: #123456\n"},
+        {u"````\nCode block\nmore", Element::codeBlock, u"````\nCode block\nmore\n````\n- color: #123456"},
+    };
+    for (const Case& c : cases) {
+        const QString source = QString::fromUtf16(c.source);
+        const QString updated = updatingSetting(QStringLiteral("color"), c.element, QStringLiteral("#123456"), source);
+        EXPECT_EQ(updated, QString::fromUtf16(c.expected)) << show(source);
+        EXPECT_EQ(parseThemeSheet(updated).themeValue(c.element, QStringLiteral("color")),
+                  ThemeSheet::Value(ThemeSheet::Color{{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1},
+                                                      {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}}))
+            << show(source);
+    }
+}
+
 // Every key of every element, written into the author's page: the sheet then
 // holds the value, no other line changes, and removing an inserted line gives
 // the page back byte for byte.
@@ -243,6 +273,11 @@ TEST(ThemeSheetEditing, SetsTheTitle)
         {u"---\nTitle: Old\ndescription: d\n---\nBody", u"---\ntitle: New\ndescription: d\n---\nBody"},
         {u"---\ndescription: d\n---\ntitle: body", u"---\ntitle: New\ndescription: d\n---\ntitle: body"},
         {u"---\ndescription: d\n...\n", u"---\ntitle: New\ndescription: d\n...\n"},
+        // The title the reader keeps is the one replaced: the last, however its key is spaced.
+        {u"---\ntitle: Old\ndescription: d\ntitle: Later\n---\n", u"---\ntitle: Old\ndescription: d\ntitle: New\n---\n"},
+        {u"---\ntitle : Spaced\n---\n", u"---\ntitle: New\n---\n"},
+        // The front matter ends its lines at other line terminators too.
+        {u"---\ndescription: d\ftitle: Hidden\r\n---\n", u"---\ndescription: d\ftitle: New\r\n---\n"},
         // An unclosed "---" is no front matter.
         {u"---\n- color: red", u"---\ntitle: New\n---\n\n---\n- color: red"},
         {u"+++\ntitle = \"x\"\n+++\n", u"---\ntitle: New\n---\n\n+++\ntitle = \"x\"\n+++\n"},
