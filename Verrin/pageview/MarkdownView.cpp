@@ -155,6 +155,10 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
     DocumentRenderer::Output output;
     if (inputs.prerendered && inputs.prerendered->key == key) {
         output = inputs.prerendered->output;
+    } else if (m_rendered == key) {
+        // A new document number for what is shown: the same inputs give the
+        // same text, so it is shown again rather than rendered again.
+        output = m_output;
     } else {
         LaunchMarks& marks = m_host ? m_host->launchMarks() : LaunchMarks::off();
         const auto start = marks.enabled() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
@@ -174,6 +178,7 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
     auto pictures = std::make_unique<PagePictures>(imageCache());
     m_textView->setPage(output.text, pictures.get());
     m_pictures = std::move(pictures);
+    m_output = std::move(output);
     QTextCursor cursor(m_textView->document());
     m_textView->setTextCursor(cursor);
     if (position > 0)

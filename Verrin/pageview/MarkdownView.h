@@ -86,6 +86,7 @@ private:
     std::optional<Inputs> m_inputs;  // the last inputs, their anchor acted on
     std::optional<Theme> m_theme;
     std::optional<Prerendered::Key> m_rendered;
+    DocumentRenderer::Output m_output;  // what the text view shows, made for m_rendered
     QHash<QString, int> m_anchors;
     std::vector<std::pair<int, QString>> m_sections;  // ascending by offset
     std::optional<QString> m_section;

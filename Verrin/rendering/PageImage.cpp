@@ -16,8 +16,8 @@ QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, 
     document.setDocumentMargin(0);
     document.setDocumentLayout(layout);
     layout->setPictureSource(pictures);
+    layout->setColumn(PageColumn::width(theme) * zoom);
     document.setTextWidth(width);
-    layout->setInsets(PageColumn::sideInset(width, PageColumn::width(theme) * zoom), PageColumn::verticalInset);
     layout->layoutAll();
     const int height = std::min(int(std::ceil(layout->documentSize().height())), maxPageImageHeight);
     QImage image(width, std::max(height, 1), QImage::Format_ARGB32_Premultiplied);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -171,6 +172,27 @@ TEST(MarkdownView, KeepsTheParagraphAtTheTopAcrossThemeAndZoomChanges)
     // The same inputs again render nothing.
     page.view.update(inputs);
     EXPECT_EQ(page.view.renderCount(), renders + 2);
+}
+
+TEST(MarkdownView, AShownPageIsLaidOutOnceAtTheViewsWidth)
+{
+    MarkdownView view;
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    MarkdownView::Inputs inputs = inputsFor(longPage());
+    view.update(inputs);
+    // The browser model shows a page in several steps; the last gives it its number.
+    inputs.documentID = 2;
+    view.update(inputs);
+    PageLayout& layout = *view.textView().pageLayout();
+    QElapsedTimer timer;
+    timer.start();
+    while (!layout.isComplete() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(layout.isComplete());
+    EXPECT_EQ(layout.paragraphLayouts(), view.textView().document()->blockCount());
+    EXPECT_EQ(view.renderCount(), 1);
 }
 
 TEST(MarkdownView, ANewDocumentStartsAtItsTopOrItsSavedOffset)
