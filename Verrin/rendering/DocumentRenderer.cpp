@@ -578,7 +578,7 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t column = 0; column < rows[i]->size(); ++column) {
             cells[i].push_back(inlineText((*rows[i])[column], i == 0 ? semibold : regular, context.color));
-            const CellWidths widths = measureCell(cells[i].back());
+            const CellWidths widths = m_cells.measure(cells[i].back());
             cellNatural[i].push_back(widths.natural);
             if (column < columns) {
                 natural[column] = std::max(natural[column], widths.natural);

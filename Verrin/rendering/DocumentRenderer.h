@@ -8,6 +8,7 @@
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/CellMeasure.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/Theme.h"
@@ -115,6 +116,7 @@ private:
     QHash<QString, size_t> m_anchorParagraphs;
     MathMacros m_macros;
     FormatCache m_formats;
+    CellMeasure m_cells;
 };
 
 // The data address of an SVG picture's source, or none when the source is
