@@ -150,6 +150,27 @@ TEST(PageLayout, TableCellsStandSideBySideInTheirColumns)
     EXPECT_GE(position - row.position(), tableRow.cellStarts[1]);
 }
 
+TEST(PageLayout, EveryTableCellFitsTheWidthItWasMeasuredAt)
+{
+    // Italic letters that lean past their advance, runs of several fonts,
+    // code, and the same text twice (the second from the measure's cache).
+    const Painted painted = paint(QStringLiteral(
+        "| Left | Centre | Right |\n|:--|:-:|--:|\n| *staff* | **bold** and plain | *if* |\n"
+        "| `code` words | *f* | **Wolf** *of* |\n| *staff* | x | 12 |\n"));
+    int rows = 0;
+    for (QTextBlock block = painted.document->begin(); block.isValid(); block = block.next()) {
+        const TableRow* row = tableRow(block);
+        if (!row)
+            continue;
+        ++rows;
+        const QTextLayout& layout = *block.layout();
+        ASSERT_EQ(layout.lineCount(), int(row->cellStarts.size())) << block.text().toStdString();
+        for (int i = 0; i < layout.lineCount(); ++i)
+            EXPECT_LE(layout.lineAt(i).naturalTextWidth(), row->cellNatural[size_t(i)]) << block.text().toStdString();
+    }
+    EXPECT_EQ(rows, 4);
+}
+
 TEST(PageLayout, ColumnLayoutSharesWhatDoesNotFit)
 {
     const TableGeometry geometry({Qt::AlignLeft, Qt::AlignLeft}, {100, 300}, {50, 100}, 1, 2, true);
