@@ -213,25 +213,57 @@ QFont DocumentRenderer::bodyFont(bool italic) const
 
 QFont DocumentRenderer::headingFont(long long level) const
 {
+    return font(FontSlot(int(FontSlot::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1));
+}
+
+QFont DocumentRenderer::captionFont() const
+{
+    return font(FontSlot::caption);
+}
+
+QFont DocumentRenderer::codeFont(QFont::Weight weight) const
+{
+    return font(weight >= QFont::DemiBold ? FontSlot::boldCode : FontSlot::code);
+}
+
+QFont DocumentRenderer::font(FontSlot slot) const
+{
+    // Each font is looked up once per rendering: the theme's lookup writes
+    // and hashes a key, and a page asks for the same few thousands of times.
+    std::optional<QFont>& kept = m_fonts[size_t(slot)];
+    if (!kept)
+        kept = makeFont(slot);
+    return *kept;
+}
+
+QFont DocumentRenderer::makeFont(FontSlot slot) const
+{
+    switch (slot) {
+    case FontSlot::caption:
+        return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
+                            std::round(m_zoom * 13.6), QFont::Normal);
+    case FontSlot::code:
+        return m_theme.codeFont(Element::codeBlock, m_zoom * 13, QFont::Normal);
+    case FontSlot::boldCode:
+        return m_theme.codeFont(Element::codeBlock, m_zoom * 13, QFont::DemiBold);
+    case FontSlot::marker:
+        return m_theme.digitFont(16 * m_zoom, QFont::Normal);
+    case FontSlot::cell:
+        return m_theme.digitFont(15 * m_zoom, QFont::Normal);
+    case FontSlot::headerCell:
+        return m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    default:
+        break;
+    }
+    const long long level = int(slot) - int(FontSlot::heading1) + 1;
     static constexpr std::array<double, 6> sizes{32, 25, 20, 17, 15, 15};
-    const double base = sizes[size_t(std::clamp(level, 1LL, 6LL) - 1)];
+    const double base = sizes[size_t(level - 1)];
     const double scale = m_theme.textScale;
     const double size = base > 16 && scale > 0.1 ? m_zoom * (16 + (base - 16) * std::min(scale, 1.5) / scale)
                                                  : m_zoom * base;
     const QFont::Weight weight = Theme::weight(m_theme.headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
     return m_theme.font(wordOf(m_theme.headingSetting(level, key("font-family"))),
                         isItalic(m_theme.headingSetting(level, key("font-style"))), size, weight);
-}
-
-QFont DocumentRenderer::captionFont() const
-{
-    return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
-                        std::round(m_zoom * 13.6), QFont::Normal);
-}
-
-QFont DocumentRenderer::codeFont(QFont::Weight weight) const
-{
-    return m_theme.codeFont(Element::codeBlock, m_zoom * 13, weight);
 }
 
 double DocumentRenderer::hyphenation() const
@@ -564,8 +596,8 @@ Qt::Alignment columnAlignment(Table::Alignment alignment)
 
 void DocumentRenderer::renderTable(const Table& table, const BlockContext& context)
 {
-    const QFont regular = m_theme.digitFont(15 * m_zoom, QFont::Normal);
-    const QFont semibold = m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    const QFont regular = font(FontSlot::cell);
+    const QFont semibold = font(FontSlot::headerCell);
     std::vector<const Table::Row*> rows{&table.header};
     for (const Table::Row& row : table.rows)
         rows.push_back(&row);
@@ -619,7 +651,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space = m_formats.fontFormat(m_theme.digitFont(15 * m_zoom, QFont::Normal));
+        QTextCharFormat space = m_formats.fontFormat(this->font(FontSlot::cell));
         space.setForeground(m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
@@ -648,7 +680,7 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
     constexpr double leastColumn = 30;
     const auto group = std::make_shared<const BlockGroup>(
         BlockGroup::List{list.kind.isOrdered(), int(list.items.size())}, context.group);
-    const QFontMetricsF metrics(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    const QFontMetricsF metrics(font(FontSlot::marker));
     double widest = 0;
     for (size_t i = 0; i < list.items.size(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(listMarkerText(list.kind, qsizetype(i), context.group.get())));
@@ -682,7 +714,7 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat = m_formats.fontFormat(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    QTextCharFormat markerFormat = m_formats.fontFormat(font(FontSlot::marker));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);

@@ -74,6 +74,11 @@ private:
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme);
 
+    enum class FontSlot { heading1, heading2, heading3, heading4, heading5, heading6, caption, code, boldCode,
+                          marker, cell, headerCell, count };
+    QFont font(FontSlot slot) const;
+    QFont makeFont(FontSlot slot) const;
+
     void renderBlock(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
@@ -109,6 +114,7 @@ private:
     double m_zoom;
     const Theme& m_theme;
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     std::vector<Paragraph> m_out;
     // Heading slug to the heading's paragraph; offsets are known at the end,
