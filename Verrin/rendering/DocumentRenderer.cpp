@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -152,17 +153,107 @@ QString normalizedWhiteSpace(const QString& text)
 }  // namespace
 
 DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
-                                                  const std::optional<URL>& base, const Theme& theme, double zoom)
+                                                  const std::optional<URL>& base, const Theme& theme, double zoom,
+                                                  const std::function<bool()>& stopped)
 {
     DocumentRenderer renderer(base, zoom, theme);
     const Blocks placed = placeRightMarginImage(blocks, frontMatter);
     BlockContext context;
     context.color = theme.text;
     context.spacing = zoom * numberOf(theme.setting(Element::paragraph, key("margin-bottom"))).value_or(14);
-    for (const Block& block : placed)
+    for (const Block& block : placed) {
+        if (stopped && stopped())
+            return {};
         renderer.renderBlock(block, context);
+    }
     renderer.linkQuoteBars();
     return {renderer.finish(), renderer.anchors()};
+}
+
+namespace {
+
+// About how many lines a block takes, counted no further than `budget`.
+double estimatedLines(const Block& block, double budget);
+
+double estimatedLines(const Blocks& blocks, double budget)
+{
+    double lines = 0;
+    for (const Block& block : blocks) {
+        lines += estimatedLines(block, budget - lines);
+        if (lines > budget)
+            break;
+    }
+    return lines;
+}
+
+double estimatedLines(const Block& block, double budget)
+{
+    // A line of body text holds about this many characters.
+    constexpr double charactersPerLine = 90;
+    switch (block.kind()) {
+    case Block::Kind::heading:
+        return 2;
+    case Block::Kind::paragraph:
+        return 1 + std::floor(double(Inline::plainText(block.as<Block::Paragraph>()->inlines).size()) / charactersPerLine);
+    case Block::Kind::codeBlock:
+        return 2 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));
+    case Block::Kind::blockQuote:
+        return estimatedLines(block.as<Block::BlockQuote>()->blocks, budget);
+    case Block::Kind::list: {
+        double lines = 0;
+        for (const ListItem& item : block.as<Block::List>()->items) {
+            lines += std::max(1.0, estimatedLines(item.blocks, budget - lines));
+            if (lines > budget)
+                break;
+        }
+        return lines;
+    }
+    case Block::Kind::table:
+        return 2 + double(block.as<Table>()->rows.size());
+    case Block::Kind::thematicBreak:
+        return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+size_t DocumentRenderer::firstScreenBlocks(const Blocks& blocks)
+{
+    double lines = 0;
+    std::optional<size_t> firstScreen;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        lines += estimatedLines(blocks[i], wholeAtOnceLines - lines);
+        if (!firstScreen && lines > firstScreenLines)
+            firstScreen = i + 1;
+        if (lines > wholeAtOnceLines)
+            return *firstScreen;
+    }
+    return blocks.size();
+}
+
+DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QString, QString> frontMatter,
+                                                        std::optional<URL> base, Theme theme, double zoom,
+                                                        QThread* owner)
+{
+    const size_t first = firstScreenBlocks(blocks);
+    if (first >= blocks.size())
+        return {render(blocks, frontMatter, base, theme, zoom), {}};
+    // The first blocks render as the start of the whole page: the picture
+    // that front matter puts beside the first paragraph, the anchors of
+    // headings and the text offsets come out the same.
+    Output start = render(Blocks(blocks.begin(), blocks.begin() + qsizetype(first)), frontMatter, base, theme, zoom);
+    start.complete = false;
+    QFuture<Output> whole = QtConcurrent::run(
+        [blocks = std::move(blocks), frontMatter = std::move(frontMatter), base = std::move(base),
+         theme = std::move(theme), zoom, owner](QPromise<Output>& promise) {
+            Output output = render(blocks, frontMatter, base, theme, zoom, [&promise] { return promise.isCanceled(); });
+            if (promise.isCanceled())
+                return;
+            output.text->moveToThread(owner);
+            promise.addResult(std::move(output));
+        });
+    return {std::move(start), std::move(whole)};
 }
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)

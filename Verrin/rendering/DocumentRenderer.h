@@ -15,11 +15,13 @@
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace verrin {
@@ -39,10 +41,39 @@ public:
     struct Output {
         std::shared_ptr<QTextDocument> text;
         QHash<QString, int> anchors;  // heading slug to the offset where the heading begins
+        // False for the first screen of a page alone: its text and anchors
+        // are those of the whole page's rendering as far as they go.
+        bool complete = true;
     };
 
+    // A page rendered in two parts, so that its first screen need not wait
+    // for the rest: the first blocks (about a tall screen of lines) at once
+    // on the calling thread, the whole page on a worker thread, its text
+    // handed to `owner` (the thread that will show it). A page no longer
+    // than its first screen is rendered whole at once, with no `whole`.
+    struct Parts {
+        Output first;
+        QFuture<Output> whole;  // cancelling it stops the rendering between blocks
+    };
+
+    // A rendered first screen holds about this many lines: a tall window's
+    // worth and more, so that the whole page arrives before it is scrolled to.
+    static constexpr double firstScreenLines = 160;
+    // A page of up to about this many lines renders in a frame's time
+    // (16 ms) and comes whole at once.
+    static constexpr double wholeAtOnceLines = 1000;
+
+    // `stopped`, when given, is asked between blocks: a rendering it stops
+    // is left unfinished, for its caller to drop.
     static Output render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
-                         const std::optional<URL>& base, const Theme& theme, double zoom);
+                         const std::optional<URL>& base, const Theme& theme, double zoom,
+                         const std::function<bool()>& stopped = {});
+    static Parts renderInParts(Blocks blocks, QMap<QString, QString> frontMatter, std::optional<URL> base,
+                               Theme theme, double zoom, QThread* owner);
+    // How many of the leading blocks make the first screen: blocks are
+    // counted whole, until their estimated lines pass firstScreenLines; all
+    // of them for a page of up to wholeAtOnceLines.
+    static size_t firstScreenBlocks(const Blocks& blocks);
 
     // The blocks with the "rightMarginImage" picture put in front of the
     // first paragraph with text.

@@ -932,9 +932,14 @@ QSizeF PageLayout::documentSize() const
     // The part not laid out yet is guessed from the part that is, by length,
     // so the scroller does not jump when the slices finish.
     const QTextBlock next = document()->findBlockByNumber(m_resume);
-    if (next.isValid() && next.position() > 0) {
-        const double perCharacter = (bottom - verticalInset()) / next.position();
-        bottom += perCharacter * (document()->characterCount() - next.position());
+    int placed = next.isValid() ? next.position() : 0;
+    if (placedCount() > m_resume && next.layout()->lineCount() > 0) {
+        const QTextLine last = next.layout()->lineAt(next.layout()->lineCount() - 1);
+        placed += last.textStart() + last.textLength();
+    }
+    if (next.isValid() && placed > 0) {
+        const double perCharacter = (bottom - verticalInset()) / placed;
+        bottom += perCharacter * (document()->characterCount() - placed);
     }
     return {document()->textWidth(), bottom + verticalInset()};
 }
