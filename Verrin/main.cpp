@@ -1,14 +1,22 @@
 // The program: one per user. A start while the program runs hands its
 // addresses to it and ends; otherwise the browser windows open.
 
+#include "Verrin/app/AuthSignIn.h"
 #include "Verrin/app/BrowserApplication.h"
+#include "Verrin/app/DesktopBrowser.h"
 #include "Verrin/app/IncomingAddresses.h"
 #include "Verrin/app/LaunchTrace.h"
 #include "Verrin/app/SessionFile.h"
+#include "Verrin/app/SchemeHandler.h"
 #include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/SiteIconHistory.h"
+#include "Verrin/editing/SecretServiceStore.h"
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/rendering/ImageCache.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -42,9 +50,31 @@ int main(int argc, char** argv)
     std::optional<verrin::SessionFile> session;
     if (verrin::restoresWindows())
         session.emplace();
-    verrin::BrowserServices services = verrin::BrowserServices::standard();
+    // The desktop hands sign-in callbacks to this program by its .desktop file.
+    const QFuture<verrin::SchemeHandlerSetup> schemeHandler = QtConcurrent::run(
+        [executable = QCoreApplication::applicationFilePath()] { return verrin::ensureSchemeHandler(executable); });
+
+    verrin::SecretServiceStore keyring;
+    verrin::PageSession signInRequests{verrin::PageSession::Options{}};
+    verrin::DesktopBrowser webBrowser;
+    verrin::AuthManager signIns(keyring, verrin::AuthManager::defaultCredentialsFile(), signInRequests,
+        verrin::Settings::standard(), webBrowser);
+    verrin::ImageCache& pictures = verrin::ImageCache::shared();
+    QObject::connect(&signIns, &verrin::AuthManager::signedOut, &signIns, [&pictures] { pictures.clear(); });
+    pictures.setTokenSource([&signIns](const QString& origin) -> std::optional<QString> {
+        const verrin::AuthManager::Session state = signIns.tokenForOrigin(origin);
+        if (state.kind != verrin::AuthManager::Session::Kind::token)
+            return std::nullopt;
+        return state.accessToken;
+    });
+    verrin::AuthSignIn signInService(signIns);
+
+    verrin::BrowserServices services = verrin::programServices();
     services.launch = &verrin::processLaunchTrace();
-    verrin::BrowserApplication browser(std::move(session), instance, services);
+    services.signIn = &signInService;
+    verrin::BrowserApplication browser(std::move(session), instance, services, &signIns);
     browser.start(addresses);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    pictures.setTokenSource({});
+    return status;
 }

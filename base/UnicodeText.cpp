@@ -78,6 +78,11 @@ bool isSpaceSeparator(char32_t scalar)
     return u_charType(UChar32(scalar)) == U_SPACE_SEPARATOR;
 }
 
+bool isLetterOrNumber(char32_t scalar)
+{
+    return (U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
 bool isLineTerminator(char32_t scalar)
 {
     switch (scalar) {
@@ -127,6 +132,47 @@ bool isNFC(QStringView text)
     UErrorCode status = U_ZERO_ERROR;
     const bool normalized = unorm2_isNormalized(nfcNormalizer(), icuChars(text), int32_t(text.size()), &status);
     return U_SUCCESS(status) && normalized;
+}
+
+QString foldedForMatching(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2* const nfd = unorm2_getNFDInstance(&status);
+    // Decomposition grows a text by at most a factor of four.
+    QString decomposed(text.size() * 4 + 1, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t length = unorm2_normalize(nfd, icuChars(text), int32_t(text.size()),
+                                            reinterpret_cast<UChar*>(decomposed.data()), int32_t(decomposed.size()),
+                                            &status);
+    if (U_FAILURE(status))
+        decomposed = text.toString();
+    else
+        decomposed.resize(length);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size();) {
+        const char32_t scalar = scalarAt(decomposed, i);
+        const qsizetype width = scalar > 0xFFFF ? 2 : 1;
+        if (u_charType(UChar32(scalar)) != U_NON_SPACING_MARK)
+            bare.append(decomposed.sliced(i, width));
+        i += width;
+    }
+    QString folded(bare.size(), Qt::Uninitialized);
+    for (;;) {
+        status = U_ZERO_ERROR;
+        const int32_t foldedLength = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+                                                   icuChars(bare), int32_t(bare.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            folded.resize(foldedLength);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return bare;
+        folded.resize(foldedLength);
+        return folded;
+    }
 }
 
 QString normalizedNFC(const QString& text)

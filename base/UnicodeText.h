@@ -26,6 +26,7 @@ bool isAlphabetic(char32_t scalar);      // Alphabetic
 bool hasNumericType(char32_t scalar);    // Numeric_Type other than None
 bool isSpaceSeparator(char32_t scalar);  // general category Zs
 bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
+bool isLetterOrNumber(char32_t scalar);  // general category L or N
 
 // ASCII classes, for the parts of formats (addresses, numbers) that are ASCII.
 constexpr bool isASCIIDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -42,6 +43,11 @@ qsizetype indexOfAny(QStringView text, QStringView characters);
 
 // Full default (locale-independent) lowercase mapping.
 QString lowercased(QStringView text);
+
+// Text folded for matching words a user typed: case folded, with the
+// diacritics of decomposable letters removed ("Ça" and "ca" fold alike).
+// For comparisons only, never for display.
+QString foldedForMatching(QStringView text);
 
 // Canonical composition (NFC); returns the same string when it already is NFC.
 QString normalizedNFC(const QString& text);

@@ -344,7 +344,8 @@ ParsedValue parseValue(QStringView text, ThemeSheet::Kind kind)
         return parseBorder(text, lower);
     }
     Q_UNREACHABLE();
-    return {};
+    // Named, as clang judged the variant not default-constructible inside ThemeSheet, before its structs were complete.
+    return ThemeSheet::Problem{};
 }
 
 std::optional<ThemeSheet::Color> parseColor(QStringView text)

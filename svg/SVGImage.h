@@ -1,12 +1,28 @@
 #pragma once
 
-// An immutable SVG document. Loading returns null for malformed or over-large
-// input, so callers fall back to showing the source or a placeholder.
+// An immutable SVG picture: its element tree, size, elements by id, style
+// sheet and embedded-font registry. Reading turns bytes into a picture in one
+// synchronous call; only the XML can fail, every later step degrades quietly
+// and caps what it collects. Computed styles are not stored: they are
+// cascaded while the tree is walked, or asked for by id.
+
+#include "svg/Budget.h"
+#include "svg/Element.h"
+#include "svg/Style.h"
+#include "svg/StyleSheet.h"
+
+#include "fonts/EmbeddedFonts.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace verrin {
 
@@ -14,13 +30,76 @@ class SVGImage {
 public:
     enum class EmbeddedFonts { ignored, allowed };
 
-    // The document in `data`, or null when it cannot be read.
+    // A fallback size and the picture's own width and height are limited to
+    // this many user units on each side.
+    static constexpr double maxDimension = 16384;
+    // Work of one walk over the tree that cascades every element's style.
+    static constexpr qint64 drawingBudget = 2'000'000;
+
+    // A picture ready to be drawn, or null when `data` cannot be read.
+    // FIXME: drawing comes with the SVG renderer; until it lands no picture
+    // can be drawn, so this answers null for every input and pages keep
+    // showing their placeholder.
     static std::shared_ptr<const SVGImage> load(const QByteArray& data, EmbeddedFonts fonts);
 
+    // The picture in `data`. A picture without a size of its own takes
+    // `fallbackSize` when that is positive and finite. Throws svg::SVGError.
+    static SVGImage read(QByteArrayView data, EmbeddedFonts fonts, std::optional<QSizeF> fallbackSize = {});
+
+    const svg::Element& root() const { return m_root; }
     QSizeF size() const { return m_size; }
+    // A valid viewBox, or a positive width and height that are no percentages.
+    bool hasOwnSize() const { return m_hasOwnSize; }
+    // The source mentions "color(", "lab(" or "lch(": bitmaps of it want a
+    // wide-gamut colour space.
+    bool wideGamut() const { return m_wideGamut; }
+    bool allowsEmbeddedFonts() const { return m_allowsEmbeddedFonts; }
+    // The first element with each id, in document order, and its path of
+    // child positions from the root.
+    const QHash<QString, svg::Element>& elements() const { return m_elements; }
+    const QHash<QString, std::vector<int>>& places() const { return m_places; }
+    const svg::StyleSheet& sheet() const { return *m_sheet; }
+    // Present when embedded fonts are allowed and the sheet has a face; shared
+    // by every copy of the picture, it converts a face on its first use.
+    const std::shared_ptr<verrin::EmbeddedFonts>& fonts() const { return m_fonts; }
+
+    // The same picture with its style sheet matched under `scheme`.
+    SVGImage withScheme(svg::StyleSheet::Scheme scheme) const;
+    // True when a rule of the sheet is limited to a colour scheme.
+    bool usesColorScheme() const { return m_sheet->usesColorScheme(); }
+
+    // The computed style of the element with `id`, cascaded from the root;
+    // the initial style when no element has it.
+    svg::Style style(const QString& id, svg::Budget& budget) const;
+    // The elements from the root down to the parent of the element with `id`.
+    std::vector<svg::Element> ancestors(const QString& id) const;
 
 private:
+    SVGImage() = default;
+
+    svg::Element m_root;
     QSizeF m_size;
+    bool m_hasOwnSize = false;
+    bool m_wideGamut = false;
+    bool m_allowsEmbeddedFonts = false;
+    QHash<QString, svg::Element> m_elements;
+    QHash<QString, std::vector<int>> m_places;
+    std::shared_ptr<const svg::StyleSheet> m_sheet;
+    std::shared_ptr<verrin::EmbeddedFonts> m_fonts;
 };
+
+namespace svg {
+
+// The rectangle of a viewBox of exactly four numbers whose width and height
+// are positive; none otherwise.
+std::optional<QRectF> parseViewBox(std::optional<QStringView> text);
+// Four numbers with a width or height of 0 and neither negative: such a view
+// box disables the rendering of its element.
+bool isEmptyViewBox(std::optional<QStringView> text);
+
+// The size of a root element from its width, height and viewBox.
+QSizeF intrinsicSize(const Element& root);
+
+}  // namespace svg
 
 }  // namespace verrin

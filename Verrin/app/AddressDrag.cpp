@@ -1,16 +1,12 @@
 #include "Verrin/app/AddressDrag.h"
 
+#include "Verrin/loading/WebAddress.h"
+
 #include <QMimeData>
 #include <QStringList>
 
 namespace verrin {
 namespace {
-
-bool isDroppableScheme(const URL& address)
-{
-    const QString scheme = address.scheme.value_or(QString()).toLower();
-    return scheme == u"http"_qs || scheme == u"https"_qs || scheme == u"file"_qs;
-}
 
 // The titles of a drop in `addressWithTitleFormat`, by address text.
 std::vector<std::pair<QString, QString>> droppedTitles(const QMimeData& data)
@@ -57,7 +53,7 @@ std::vector<DroppedAddress> droppedAddresses(const QMimeData& data)
     std::vector<DroppedAddress> addresses;
     for (const QUrl& dropped : data.urls()) {
         std::optional<URL> address = urlFromQUrl(dropped);
-        if (!address || !isDroppableScheme(*address))
+        if (!address || !isBrowsableAddress(*address))
             continue;
         const QString text = address->toString();
         std::optional<QString> title;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The toolbar's bookmark star. FIXME: bookmarks are not stored yet, so the
-// star is shown and stays disabled.
+// The toolbar's bookmark star: filled while the page is bookmarked; a click
+// bookmarks the page or removes its bookmarks.
 
 #include "Verrin/app/ToolbarItems.h"
 

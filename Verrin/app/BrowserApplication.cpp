@@ -2,6 +2,7 @@
 
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/editing/AuthManager.h"
 
 #include <QApplication>
 #include <QThread>
@@ -9,8 +10,9 @@
 namespace verrin {
 
 BrowserApplication::BrowserApplication(
-    std::optional<SessionFile> session, SingleInstance& instance, BrowserServices services)
-    : m_registry(std::move(session), std::move(services))
+    std::optional<SessionFile> session, SingleInstance& instance, BrowserServices services, AuthManager* signIns)
+    : m_signIns(signIns)
+    , m_registry(std::move(session), std::move(services))
     , m_keys(m_registry.settings())
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
@@ -33,12 +35,27 @@ void BrowserApplication::start(const QStringList& addresses)
     m_registry.restoreSaved();
     if (m_registry.windows().isEmpty())
         m_registry.openBrowser(std::nullopt);
-    m_registry.openIncoming(addresses);
+    m_registry.openIncoming(takeCallbacks(addresses));
+}
+
+QStringList BrowserApplication::takeCallbacks(const QStringList& texts)
+{
+    QStringList rest;
+    for (const QString& text : texts) {
+        const std::optional<URL> address = URL::parse(text);
+        if (!address || !AuthManager::isCallback(*address)) {
+            rest.append(text);
+            continue;
+        }
+        if (m_signIns)
+            m_signIns->takeCallback(*address);
+    }
+    return rest;
 }
 
 void BrowserApplication::addressesArrived(const QStringList& addresses)
 {
-    m_registry.openIncoming(addresses);
+    m_registry.openIncoming(takeCallbacks(addresses));
     if (BrowserTab* tab = m_registry.frontmostTab()) {
         BrowserWindow* window = tab->browserWindow();
         window->show();

@@ -13,13 +13,16 @@
 
 namespace verrin {
 
+class AuthManager;
+
 class BrowserApplication : public QObject {
     Q_OBJECT
 public:
     // `session` keeps the windows between runs (none: no windows are
-    // restored or kept); `instance` is the socket of this user's program.
+    // restored or kept); `instance` is the socket of this user's program;
+    // `signIns` takes the sign-in callbacks among the handed addresses.
     BrowserApplication(std::optional<SessionFile> session, SingleInstance& instance,
-        BrowserServices services = BrowserServices::standard());
+        BrowserServices services = BrowserServices::standard(), AuthManager* signIns = nullptr);
     ~BrowserApplication() override;
 
     // Shows the windows: the restored ones, else one with the start page,
@@ -30,7 +33,11 @@ public:
 
 private:
     void addressesArrived(const QStringList& addresses);
+    // The texts that are not sign-in callbacks; the callbacks go to the
+    // sign-in waiting for them and are never opened or kept.
+    QStringList takeCallbacks(const QStringList& texts);
 
+    AuthManager* m_signIns = nullptr;
     WindowRegistry m_registry;
     ApplicationKeys m_keys;
 };

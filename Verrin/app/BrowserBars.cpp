@@ -5,6 +5,7 @@
 #include "Verrin/app/PropertyChanges.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"
 
 
@@ -22,6 +23,9 @@ BrowserBars::BrowserBars(BrowserModel& model, BrowserToolbar& toolbar, StatusBar
     // changes many at once, so they are shown together once it is done.
     connectEveryPropertyChange(model, *this, "scheduleRefresh()");
     connect(&m_settings, &Settings::changed, this, &BrowserBars::refresh);
+    // The bookmark star shows whether the page is in the tree.
+    if (BookmarkStore* bookmarks = model.services().bookmarks)
+        connect(bookmarks, &BookmarkStore::itemsChanged, this, &BrowserBars::scheduleRefresh);
     connectToolbar();
     connectStatusBar();
     refresh();
@@ -36,7 +40,12 @@ void BrowserBars::connectToolbar()
         model->open(BrowserModel::homeURL(m_settings), std::nullopt, BrowserModel::Arrival::chosen);
     });
     connect(m_toolbar, &BrowserToolbar::signIn, model, [model] { model->setSignInRequest(model->signInRequest() + 1); });
+    connect(m_toolbar, &BrowserToolbar::signOut, model, &BrowserModel::signOut);
     connect(m_toolbar, &BrowserToolbar::newPage, model, [model] { model->setIsCreatingPage(true); });
+    connect(m_toolbar, &BrowserToolbar::toggleBookmark, model, [model] {
+        if (BookmarkStore* bookmarks = model->services().bookmarks)
+            bookmarks->toggle(model->windowTitle(), model->url());
+    });
     connect(m_toolbar, &BrowserToolbar::toggleOutline, this, [this] {
         applySettingsCommand(Command::toggleOutline, readAppState(m_settings, false, m_mark), m_settings);
     });

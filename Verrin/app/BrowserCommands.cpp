@@ -93,6 +93,10 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
         return target.canRedoPublish && !target.editor;
     case Command::versions:
         return versionsEnabled(target);
+    case Command::toggleBookmark:
+        return target.hasBookmarks;
+    case Command::addToFavorites:
+        return target.hasBookmarks && !target.isFavorite;
     default:
         return true;
     }
@@ -124,6 +128,8 @@ bool needsTarget(Command command)
     case Command::versions:
     case Command::signIn:
     case Command::signOut:
+    case Command::toggleBookmark:
+    case Command::addToFavorites:
         return true;
     default:
         return false;
@@ -162,6 +168,9 @@ std::vector<Menu> browserMenus()
         {text("&Page"),
             {C::edit, divider, C::linkToNewPage, C::linkToMarked, C::linkToAddress, C::removeLink, C::markPage, divider,
                 C::undoPublish, C::redoPublish, C::versions, divider, C::signIn, C::signOut}},
+        {text("&Bookmarks"),
+            {C::toggleBookmark, C::addToFavorites, divider, BookmarkTreeItems{}, divider, C::importBookmarks,
+                C::showBookmarksFile}},
         {text("&Window"), {C::showPreviousTab, C::showNextTab, C::showTabBar}},
     };
 }
@@ -214,6 +223,11 @@ QString commandTitle(Command command, const CommandContext& context)
     case Command::signIn: return text("Sign In to Edit…");
     case Command::signOut:
         return text("Sign Out (%1)").arg(target && target->access.user ? *target->access.user : QString());
+    case Command::toggleBookmark:
+        return target && target->isBookmarked ? text("Remove This Page from Bookmarks") : text("Bookmark This Page");
+    case Command::addToFavorites: return text("Add This Page to Favorites");
+    case Command::importBookmarks: return text("Import OPML File…");
+    case Command::showBookmarksFile: return text("Show bookmarks.opml in File Manager");
     case Command::showPreviousTab: return text("Show Previous Tab");
     case Command::showNextTab: return text("Show Next Tab");
     case Command::showTabBar: return text("Show Tab Bar");
@@ -256,6 +270,7 @@ QList<QKeySequence> commandShortcuts(Command command)
     case Command::linkToMarked: return {keys(CTRL | ALT | Qt::Key_K)};
     case Command::linkToAddress: return {keys(CTRL | SHIFT | Qt::Key_K)};
     case Command::markPage: return {keys(CTRL | ALT | Qt::Key_M)};
+    case Command::toggleBookmark: return {keys(CTRL | Qt::Key_D)};
     case Command::showPreviousTab: return {keys(CTRL | Qt::Key_PageUp)};
     case Command::showNextTab: return {keys(CTRL | Qt::Key_PageDown)};
     default: return {};
@@ -277,13 +292,20 @@ bool commandBuilt(Command command)
     case Command::find:
     case Command::findNext:
     case Command::findPrevious:
-    case Command::toggleFavoritesBar:
     case Command::toggleOutline:
     case Command::viewSource:
     case Command::toggleDevTools:
     case Command::markPage:
     case Command::versions:
     case Command::showTabBar:
+    // FIXME: editing, new pages and links come with the editor; sign-in
+    // can grant access already, so these wait for it here.
+    case Command::edit:
+    case Command::newPageOnSite:
+    case Command::linkToNewPage:
+    case Command::linkToMarked:
+    case Command::linkToAddress:
+    case Command::removeLink:
         return false;
     default:
         return true;
@@ -309,6 +331,8 @@ bool commandVisible(Command command, const CommandContext& context)
         return context.target && context.target->access.kind == BrowserState::Access::Kind::signInAvailable;
     if (command == Command::signOut)
         return context.target && showsSignOut(context.target->access);
+    if (command == Command::toggleBookmark || command == Command::addToFavorites)
+        return context.target && !context.target->isAboutHome();
     return true;
 }
 

@@ -68,6 +68,11 @@ enum class Command {
     versions,
     signIn,
     signOut,
+    // Bookmarks
+    toggleBookmark,
+    addToFavorites,
+    importBookmarks,
+    showBookmarksFile,
     // Window
     showPreviousTab,
     showNextTab,
@@ -89,13 +94,17 @@ struct Submenu {
     QString title;
     std::vector<Command> commands;
 };
-using MenuEntry = std::variant<Command, MenuDivider, Submenu>;
+// The whole bookmark tree, as items and submenus, built when the menu opens.
+struct BookmarkTreeItems {
+    friend bool operator==(const BookmarkTreeItems&, const BookmarkTreeItems&) = default;
+};
+using MenuEntry = std::variant<Command, MenuDivider, Submenu, BookmarkTreeItems>;
 struct Menu {
     QString title;
     std::vector<MenuEntry> entries;
 };
 
-// File, Edit, View, Navigation, Page and Window, in that order.
+// File, Edit, View, Navigation, Page, Bookmarks and Window, in that order.
 std::vector<Menu> browserMenus();
 
 QString commandTitle(Command command, const CommandContext& context);
@@ -110,7 +119,8 @@ bool commandEnabled(Command command, const CommandContext& context);
 // tools, the outline, the favorites bar, marks, file versions, the tab bar
 // choice) stays disabled everywhere it shows, never a silent no-op.
 bool commandBuilt(Command command);
-// Only the sign-in and sign-out items come and go, by the target's access.
+// The sign-in and sign-out items come and go by the target's access; the
+// first two bookmark items are there only for a target away from the home page.
 bool commandVisible(Command command, const CommandContext& context);
 
 // The commands that change only the shared settings (zoom, outline,

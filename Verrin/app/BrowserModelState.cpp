@@ -1,6 +1,7 @@
 #include "Verrin/app/BrowserModelState.h"
 
 #include "Verrin/browser/AddressFieldText.h"
+#include "Verrin/history/BookmarkStore.h"
 
 namespace verrin {
 namespace {
@@ -58,6 +59,11 @@ BrowserState browserState(const BrowserModel& model)
     state.canUndoPublish = false;
     state.canRedoPublish = false;
     state.showsDevTools = model.showsDevTools();
+    if (const BookmarkStore* bookmarks = model.services().bookmarks) {
+        state.hasBookmarks = true;
+        state.isBookmarked = bookmarks->isBookmarked(model.url());
+        state.isFavorite = bookmarks->isFavorite(model.url());
+    }
     state.hoveredLink = model.hoveredLink();
     state.parseTime = std::chrono::duration_cast<std::chrono::nanoseconds>(model.parseTime());
     if (const auto& loadTime = model.loadTime())

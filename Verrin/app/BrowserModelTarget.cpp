@@ -4,6 +4,7 @@
 #include "Verrin/app/PropertyChanges.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/history/BookmarkStore.h"
 
 
 namespace verrin {
@@ -15,6 +16,9 @@ BrowserModelTarget::BrowserModelTarget(BrowserModel& model, std::function<void(C
 {
     // Any property of the model may change a title or an enabled state.
     connectEveryPropertyChange(model, *this, "commandStateChanged()");
+    // The bookmark items read the tree.
+    if (BookmarkStore* bookmarks = model.services().bookmarks)
+        connect(bookmarks, &BookmarkStore::itemsChanged, this, &CommandTarget::commandStateChanged);
 }
 
 BrowserState BrowserModelTarget::commandState() const
@@ -49,11 +53,26 @@ void BrowserModelTarget::perform(Command command)
     case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;
     case Command::versions: model.setIsShowingVersions(true); break;
     case Command::signIn: model.setSignInRequest(model.signInRequest() + 1); break;
+    case Command::signOut: model.signOut(); break;
+    case Command::toggleBookmark:
+        if (BookmarkStore* bookmarks = model.services().bookmarks)
+            bookmarks->toggle(model.windowTitle(), model.url());
+        break;
+    case Command::addToFavorites:
+        if (BookmarkStore* bookmarks = model.services().bookmarks)
+            bookmarks->addFavorite(model.windowTitle(), model.url());
+        break;
     default:
         if (m_windowCommands)
             m_windowCommands(command);
         break;
     }
+}
+
+void BrowserModelTarget::openAddress(const URL& address)
+{
+    if (m_model)
+        m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
 }
 
 void BrowserModelTarget::openInSequence(int step)

@@ -24,6 +24,7 @@ public:
 
     BrowserState commandState() const override;
     void perform(Command command) override;
+    void openAddress(const URL& address) override;
 
 private:
     void openInSequence(int step);

@@ -57,6 +57,11 @@ struct BrowserState {
     bool canUndoPublish = false;
     bool canRedoPublish = false;
     bool showsDevTools = false;
+    // `url` is bookmarked (outside the favorites folder), or is a favorite.
+    bool isBookmarked = false;
+    bool isFavorite = false;
+    // The window has a bookmark tree to show and change.
+    bool hasBookmarks = false;
     std::optional<URL> hoveredLink;
     std::chrono::nanoseconds parseTime{0};
     // From the click to the first screen shown with its images; absent

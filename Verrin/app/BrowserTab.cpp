@@ -2,18 +2,28 @@
 
 #include "Verrin/app/AddressBar.h"
 #include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/AddressFieldKeys.h"
 #include "Verrin/app/BrowserBars.h"
 #include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/BookmarkFileCommands.h"
 #include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/app/SuggestionPanel.h"
+#include "Verrin/app/WebPageCard.h"
 #include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
+#include "Verrin/history/BookmarkStore.h"
+#include "Verrin/history/Favicons.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
@@ -24,10 +34,13 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,10 +88,16 @@ BrowserTab::BrowserTab(
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
+    , m_favorites(new FavoritesBarAccessory(*m_model, *services.bookmarks, services.icons, m_settings,
+          [this](const URL& address, bool staysInFront) { m_registry.openInNewTab(this, address, staysInFront); }))
     , m_statusBar(new StatusBar)
+    , m_noteRow(new QWidget)
     , m_note(new QLabel)
+    , m_htmlPageButton(new OpenHTMLPageButton(m_elsewhere))
+    , m_pageArea(new QStackedWidget)
     , m_view(new MarkdownView)
-    , m_notice(new NoticeOverlay(m_view))
+    , m_card(new WebPageCard(*m_model, services.icons, m_elsewhere))
+    , m_notice(new NoticeOverlay(m_pageArea))
     , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
@@ -89,22 +108,32 @@ BrowserTab::BrowserTab(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
-    m_note->setContentsMargins(14, 6, 14, 6);
+    layout->addWidget(m_favorites);
+    auto* noteRow = new QHBoxLayout(m_noteRow);
+    noteRow->setContentsMargins(14, 6, 14, 6);
     m_note->setWordWrap(true);
     m_note->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(m_note);
+    noteRow->addWidget(m_note, 1);
+    noteRow->addWidget(m_htmlPageButton);
+    layout->addWidget(m_noteRow);
     m_view->setMinimumHeight(minimumPageHeight);
     // The cache whose pictures a reload marks as stale.
     if (services.imageCache)
         m_view->setImageCache(*services.imageCache);
     m_view->setHost(&m_pageActions);
-    layout->addWidget(m_view, 1);
+    m_pageArea->addWidget(m_view);
+    m_pageArea->addWidget(m_card);
+    layout->addWidget(m_pageArea, 1);
     layout->addWidget(m_statusBar);
+    m_suggestions = new SuggestionPanel(m_model->completer(), this);
+    m_suggestions->setAnchor(m_addressBar);
+    new AddressFieldKeys(*m_addressBar->field(), m_model->completer(), [this] { leaveAddressField(); });
     connectModel();
     m_addressBar->setText(m_model->addressText());
     showAddress();
     showNote();
     showPage();
+    showCard();
     showLook();
 }
 
@@ -132,6 +161,8 @@ void BrowserTab::windowCommand(Command command)
             m_registry.openInNewTab(this, *chosen, false);
         break;
     case Command::quit: m_registry.quit(); break;
+    case Command::importBookmarks: importBookmarks(window, *m_model->services().bookmarks, m_model.get()); break;
+    case Command::showBookmarksFile: showBookmarksFile(*m_model->services().bookmarks); break;
     case Command::showPreviousTab:
         if (window)
             window->showNeighbourTab(-1);
@@ -176,7 +207,12 @@ void BrowserTab::connectModel()
             Q_EMIT titleChanged();
         });
     connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showNote);
-    connect(model, &BrowserModel::addressTextChanged, this, [this] { m_addressBar->setText(m_model->addressText()); });
+    connect(model, &BrowserModel::pageChanged, this, &BrowserTab::showCard);
+    connect(model, &BrowserModel::addressTextChanged, this, [this] {
+        m_addressBar->setText(m_model->addressText());
+        suggest();
+    });
+    connect(m_suggestions, &SuggestionPanel::chosen, this, &BrowserTab::openSuggestion);
     connect(model, &BrowserModel::phaseChanged, this,
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
@@ -184,6 +220,7 @@ void BrowserTab::connectModel()
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
+    connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
     connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
@@ -218,7 +255,9 @@ void BrowserTab::showLook()
     const QPalette system = QApplication::palette(this);
     setPalette(SystemAppearance::schemeOf(system) == scheme ? QPalette() : schemePalette(system, scheme));
     const PageBarBackground bar{windowBar(theme)};
-    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_note}) {
+    m_favorites->setBarColor(bar.bar);
+    m_card->setTheme(theme);
+    for (QWidget* painted : std::initializer_list<QWidget*>{m_toolbar, m_noteRow}) {
         painted->setPalette(bar.bar ? barPalette(palette(), bar) : QPalette());
         painted->setAutoFillBackground(bar.bar.has_value());
     }
@@ -232,9 +271,25 @@ void BrowserTab::showAddress()
 
 void BrowserTab::showNote()
 {
-    const std::optional<QString> note = m_model->page() ? m_model->page()->note : std::nullopt;
+    const std::optional<LoadedPage>& page = m_model->page();
+    const std::optional<QString> note = page ? page->note : std::nullopt;
     m_note->setText(note.value_or(QString()));
-    m_note->setVisible(note.has_value());
+    m_htmlPageButton->setPage(note && page->htmlPage ? page->htmlPage : std::nullopt);
+    m_noteRow->setVisible(note.has_value());
+}
+
+void BrowserTab::showCard()
+{
+    const std::optional<LoadedPage>& page = m_model->page();
+    if (!page || !page->webPageTitle) {
+        m_pageArea->setCurrentWidget(m_view);
+        return;
+    }
+    m_card->setPage(*page, *page->webPageTitle);
+    m_pageArea->setCurrentWidget(m_card);
+    // Return opens the page in the web browser, unless the address field has the keys.
+    if (!m_addressBar->isAncestorOf(QApplication::focusWidget()))
+        m_card->setFocus(Qt::OtherFocusReason);
 }
 
 void BrowserTab::showAlert()
@@ -272,6 +327,35 @@ void BrowserTab::askAboutLeaving()
             m_model->setPendingLeave({});
     });
     m_leaveBox->open();
+}
+
+void BrowserTab::suggest()
+{
+    AddressCompleter& completer = m_model->completer();
+    const QString& text = m_model->addressText();
+    // Only what the user types is searched for, not the texts the model
+    // puts into the field.
+    if (!m_addressBar->field()->hasFocus() || text == addressFieldText(m_model->url())) {
+        completer.clear();
+        return;
+    }
+    const std::optional<LoadedPage>& page = m_model->page();
+    const bool startPage = m_model->url() == aboutHomeURL() || (page && page->requestedURL == aboutHomeURL());
+    completer.updateSuggestions(text, page && !startPage ? std::optional<URL>(page->url) : std::nullopt);
+}
+
+void BrowserTab::leaveAddressField()
+{
+    m_model->setAddressText(addressFieldText(m_model->url()));
+    m_model->completer().clear();
+    m_view->textView().setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserTab::openSuggestion(const URL& address)
+{
+    m_model->completer().clear();
+    m_model->open(address, std::nullopt, BrowserModel::Arrival::chosen);
+    focusPage();
 }
 
 URL BrowserTab::url() const
@@ -312,6 +396,9 @@ void BrowserTab::appear()
     if (std::exchange(m_appeared, true))
         return;
     m_model->services().launch->mark(u"window onAppear"_qs);
+    // Once a window is shown, loaded pages bring their sites' icons.
+    if (Favicons* icons = m_model->services().icons)
+        icons->setCollectsFromPages(true);
     if (m_saved && m_saved->history) {
         if (const std::optional<BrowserModel::History> history = BrowserModel::History::fromJSON(*m_saved->history)) {
             m_model->setBackStack(history->back);
@@ -404,6 +491,17 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+void BrowserTab::bringToFront()
+{
+    BrowserWindow* window = browserWindow();
+    if (!window)
+        return;
+    window->setCurrentTab(this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace verrin

@@ -32,6 +32,7 @@
 class QLabel;
 class QMimeData;
 class QMessageBox;
+class QStackedWidget;
 
 namespace verrin {
 
@@ -41,10 +42,14 @@ class BrowserModelTarget;
 class BrowserToolbar;
 class BrowserModel;
 class BrowserWindow;
+class FavoritesBarAccessory;
 class MarkdownView;
+class OpenHTMLPageButton;
 class NoticeOverlay;
 class ScanLinesOverlay;
 class StatusBar;
+class SuggestionPanel;
+class WebPageCard;
 class WindowRegistry;
 
 class BrowserTab : public QWidget, private BrowserHost {
@@ -85,6 +90,11 @@ public:
     MarkdownView* pageView() const { return m_view; }
     BrowserToolbar* toolbar() const { return m_toolbar; }
     StatusBar* statusBar() const { return m_statusBar; }
+    // The favorites bar under the toolbar, the card shown for a page made
+    // for a web browser, and the button beside a note for the HTML page.
+    FavoritesBarAccessory* favoritesBar() const { return m_favorites; }
+    WebPageCard* webPageCard() const { return m_card; }
+    OpenHTMLPageButton* htmlPageButton() const { return m_htmlPageButton; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
 
@@ -107,6 +117,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
     // The commands that concern the window or the desktop rather than the model.
@@ -115,8 +126,17 @@ private:
     void showPage();
     void showAddress();
     void showNote();
+    // The web page card in place of the page view, for a page that has a
+    // web page title.
+    void showCard();
     void showAlert();
     void askAboutLeaving();
+    // The address field's text changed: the completer searches for what
+    // was typed, or empties its list when the text is the page's address.
+    void suggest();
+    // Escape in the address field: the page's address back, the focus on the page.
+    void leaveAddressField();
+    void openSuggestion(const URL& address);
     // The window's scheme, its bar's colour and the scan lines, from the
     // page theme and the system's appearance.
     void showLook();
@@ -133,10 +153,16 @@ private:
     DesktopElsewhere m_elsewhere{this};
     AddressBar* m_addressBar;
     BrowserToolbar* m_toolbar;
+    FavoritesBarAccessory* m_favorites;
     StatusBar* m_statusBar;
+    QWidget* m_noteRow;
     QLabel* m_note;
+    OpenHTMLPageButton* m_htmlPageButton;
+    QStackedWidget* m_pageArea;
     MarkdownView* m_view;
+    WebPageCard* m_card;
     NoticeOverlay* m_notice;
+    SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;

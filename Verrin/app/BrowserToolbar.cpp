@@ -34,6 +34,7 @@ BrowserToolbar::BrowserToolbar(QWidget* parent)
     addButton(ToolbarItem::edit, &BrowserToolbar::edit);
     addButton(ToolbarItem::newPage, &BrowserToolbar::newPage);
     m_bookmarkAction = addWidget(m_bookmark);
+    connect(m_bookmark, &QToolButton::clicked, this, &BrowserToolbar::toggleBookmark);
 
     auto* modes = new QWidget(this);
     auto* modeRow = new QHBoxLayout(modes);

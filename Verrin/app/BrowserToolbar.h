@@ -37,6 +37,7 @@ public:
     HistoryButton* backButton() const { return m_back; }
     HistoryButton* forwardButton() const { return m_forward; }
     AccessBadge* accessBadge() const { return m_badge; }
+    BookmarkButton* bookmarkButton() const { return m_bookmark; }
 
 Q_SIGNALS:
     void toggleOutline();
@@ -46,6 +47,7 @@ Q_SIGNALS:
     void share();
     void edit();
     void newPage();
+    void toggleBookmark();
     void richEditorChosen(bool rich);
     void cancelEdit();
     void publish();

@@ -50,7 +50,7 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) { closeTab(tabAt(index)); });
     connect(m_tabBar, &QTabBar::customContextMenuRequested, this, &BrowserWindow::showTabMenu);
     addActions();
-    new MenuBarCommands(menuBar(), m_registry.commandRouter());
+    new MenuBarCommands(menuBar(), m_registry.commandRouter(), m_registry.bookmarks());
     m_registry.commandRouter().add(this, m_commands);
 }
 

@@ -22,6 +22,8 @@ bool isApplicationCommand(Command command)
     case Command::showPreviousTab:
     case Command::showNextTab:
     case Command::showTabBar:
+    case Command::importBookmarks:
+    case Command::showBookmarksFile:
         return true;
     default:
         return false;
@@ -99,6 +101,12 @@ void CommandRouter::perform(Command command)
     } else if (isApplicationCommand(command) && m_appCommands) {
         m_appCommands(command);
     }
+}
+
+void CommandRouter::openAddress(const URL& address)
+{
+    if (CommandTarget* target = activeTarget())
+        target->openAddress(address);
 }
 
 void CommandRouter::setHasFavorites(bool hasFavorites)

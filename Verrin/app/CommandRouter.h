@@ -41,6 +41,8 @@ public:
 
     CommandContext context() const;
     void perform(Command command);
+    // Opens `address` in the active target, when there is one.
+    void openAddress(const URL& address);
 
     // The shared values that are not settings.
     void setHasFavorites(bool hasFavorites);

@@ -17,6 +17,8 @@ public:
 
     virtual BrowserState commandState() const = 0;
     virtual void perform(Command command) = 0;
+    // Opens `address` as one the user chose (a bookmark of the menu).
+    virtual void openAddress(const URL& address) = 0;
 
 Q_SIGNALS:
     // Something commandState() reads has changed.

@@ -30,6 +30,12 @@ void CurrentTabTarget::perform(Command command)
         target->perform(command);
 }
 
+void CurrentTabTarget::openAddress(const URL& address)
+{
+    if (CommandTarget* target = current())
+        target->openAddress(address);
+}
+
 void CurrentTabTarget::currentTabChanged()
 {
     CommandTarget* target = current();

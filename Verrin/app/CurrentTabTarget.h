@@ -20,6 +20,7 @@ public:
 
     BrowserState commandState() const override;
     void perform(Command command) override;
+    void openAddress(const URL& address) override;
 
     // Follows the window's current tab now.
     void currentTabChanged();

@@ -44,16 +44,12 @@ std::optional<QString> defaultForType(const QString& mimeType)
 
 QStringList applicationFolders()
 {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + u"/.local/share"_qs;
-    QStringList folders{home};
+    QStringList folders{userApplicationsFolder()};
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = u"/usr/local/share:/usr/share"_qs;
-    folders += dataDirs.split(u':', Qt::SkipEmptyParts);
-    for (QString& folder : folders)
-        folder += u"/applications"_qs;
+    for (const QString& folder : dataDirs.split(u':', Qt::SkipEmptyParts))
+        folders.append(folder + u"/applications"_qs);
     return folders;
 }
 
@@ -77,6 +73,14 @@ std::optional<QString> nameInDesktopFile(const QString& path)
 }
 
 }  // namespace
+
+QString userApplicationsFolder()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + u"/.local/share"_qs;
+    return home + u"/applications"_qs;
+}
 
 std::optional<QString> defaultApplicationID(const URL& address)
 {

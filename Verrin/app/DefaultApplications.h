@@ -18,6 +18,9 @@ namespace verrin {
 // local file by its content type; none when the desktop names none.
 std::optional<QString> defaultApplicationID(const URL& address);
 
+// The user's own folder of .desktop files: $XDG_DATA_HOME/applications.
+QString userApplicationsFolder();
+
 // The Name= of the .desktop file `desktopID`, looked up in
 // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications.
 std::optional<QString> desktopEntryName(const QString& desktopID);

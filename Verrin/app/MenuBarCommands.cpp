@@ -1,6 +1,8 @@
 #include "Verrin/app/MenuBarCommands.h"
 
+#include "Verrin/app/BookmarkMenu.h"
 #include "Verrin/app/CommandRouter.h"
+#include "Verrin/history/BookmarkStore.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,9 +19,10 @@ QString menuItemText(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-MenuBarCommands::MenuBarCommands(QMenuBar* menuBar, CommandRouter& router)
+MenuBarCommands::MenuBarCommands(QMenuBar* menuBar, CommandRouter& router, BookmarkStore* bookmarks)
     : QObject(menuBar)
     , m_router(router)
+    , m_bookmarks(bookmarks)
 {
     for (const Menu& layout : browserMenus()) {
         QMenu* menu = menuBar->addMenu(layout.title);
@@ -33,6 +36,11 @@ MenuBarCommands::MenuBarCommands(QMenuBar* menuBar, CommandRouter& router)
                 QMenu* inner = menu->addMenu(submenu->title);
                 for (Command command : submenu->commands)
                     inner->addAction(makeAction(command, inner));
+            } else if (std::holds_alternative<BookmarkTreeItems>(entry)) {
+                m_treeEnd = new QAction(menu);
+                m_treeEnd->setVisible(false);
+                menu->addAction(m_treeEnd);
+                connect(menu, &QMenu::aboutToShow, this, &MenuBarCommands::rebuildBookmarkTree);
             } else {
                 menu->addSeparator();
             }
@@ -49,6 +57,17 @@ QAction* MenuBarCommands::makeAction(Command command, QObject* parent)
     connect(action, &QAction::triggered, this, [this, command] { m_router.perform(command); });
     m_actions.emplace(command, action);
     return action;
+}
+
+void MenuBarCommands::rebuildBookmarkTree()
+{
+    removeBookmarkItems(m_treeItems);
+    m_treeItems.clear();
+    if (!m_bookmarks || !m_treeEnd)
+        return;
+    auto* menu = qobject_cast<QMenu*>(m_treeEnd->parent());
+    m_treeItems = addBookmarkItems(*menu, m_bookmarks->items(),
+        [router = &m_router](const URL& address) { router->openAddress(address); }, m_treeEnd);
 }
 
 QAction* MenuBarCommands::action(Command command) const

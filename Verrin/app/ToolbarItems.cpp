@@ -52,18 +52,18 @@ ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
     case ToolbarItem::share:
         return item(text("Share"), Icon::share, commandBuilt(Command::share) && !isAboutAddress(state.url), text("Share"));
     case ToolbarItem::edit:
-        return item(text("Edit"), Icon::edit, granted,
+        return item(text("Edit"), Icon::edit, granted && commandBuilt(Command::edit),
             granted ? withKey("Edit this page (%1)", Command::edit) : editAccessHelp(state.access));
     case ToolbarItem::newPage:
-        return item(text("New"), Icon::newPage, granted,
+        return item(text("New"), Icon::newPage, granted && commandBuilt(Command::newPageOnSite),
             granted ? withKey("Create a new page on this site (%1)", Command::newPageOnSite)
                     : editAccessHelp(state.access));
     default:
-        // FIXME: bookmarks are not stored yet, so the star is shown but
-        // never enabled; with the store it reads "Remove Bookmark" for a
-        // bookmarked page and is disabled only on "about:home".
-        return item(text("Add Bookmark"), Icon::bookmark, false,
-            text("Add to bookmarks (%1)").arg(bookmarkShortcut().toString(QKeySequence::NativeText)));
+        if (state.isBookmarked)
+            return item(text("Remove Bookmark"), Icon::bookmarked, state.hasBookmarks && !state.isAboutHome(),
+                withKey("Remove from bookmarks (%1)", Command::toggleBookmark));
+        return item(text("Add Bookmark"), Icon::bookmark, state.hasBookmarks && !state.isAboutHome(),
+            withKey("Add to bookmarks (%1)", Command::toggleBookmark));
     }
 }
 
@@ -108,11 +108,6 @@ QKeySequence publishShortcut()
 QKeySequence cancelEditShortcut()
 {
     return QKeySequence(Qt::Key_Escape);
-}
-
-QKeySequence bookmarkShortcut()
-{
-    return QKeySequence(Qt::CTRL | Qt::Key_D);
 }
 
 QString editAccessHelp(const BrowserState::Access& access)

@@ -46,7 +46,6 @@ ToolbarItemState toolbarItemState(ToolbarItem item, const BrowserState& state);
 // Keys of toolbar buttons that have no menu item.
 QKeySequence publishShortcut();
 QKeySequence cancelEditShortcut();
-QKeySequence bookmarkShortcut();
 
 // Why the edit and new-page buttons are disabled; empty while editing is
 // granted.

@@ -1,10 +1,12 @@
 #include "Verrin/app/WindowRegistry.h"
 
+#include "Verrin/app/BookmarkFileCommands.h"
 #include "Verrin/app/BrowserTab.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/IncomingAddresses.h"
 #include "Verrin/browser/PageFetch.h"
+#include "Verrin/loading/WebAddress.h"
 
 #include <QApplication>
 
@@ -12,12 +14,6 @@
 
 namespace verrin {
 namespace {
-
-bool opensAsNewTab(const URL& address)
-{
-    const QString scheme = address.scheme.value_or(QString()).toLower();
-    return scheme == u"http"_qs || scheme == u"https"_qs || scheme == u"file"_qs;
-}
 
 template<typename T>
 QList<T*> alive(const QList<QPointer<T>>& pointers)
@@ -37,6 +33,14 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     , m_services(BrowserServices::completed(std::move(services)))
     , m_router(*m_services.settings, [this](Command command) { applicationCommand(command); })
 {
+    if (!m_services.bookmarks)
+        m_services.bookmarks = &BookmarkStore::shared();
+    // The address field completes from the same tree the bars show.
+    if (!m_services.completion.bookmarks)
+        m_services.completion.bookmarks = m_services.bookmarks;
+    const auto noteFavorites = [this] { m_router.setHasFavorites(!m_services.bookmarks->favorites().empty()); };
+    connect(m_services.bookmarks, &BookmarkStore::itemsChanged, this, noteFavorites);
+    noteFavorites();
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowRegistry::saveSession);
@@ -98,7 +102,7 @@ void WindowRegistry::openInTab(BrowserTab* target)
         }
     }
     for (; next != addresses.end(); ++next) {
-        if (!opensAsNewTab(*next))
+        if (!isBrowsableAddress(*next))
             continue;
         m_tabHost = host->browserWindow() ? host : nullptr;
         m_tabHostStaysInFront = false;
@@ -335,6 +339,8 @@ void WindowRegistry::applicationCommand(Command command)
             openInNewWindow(*chosen);
         break;
     case Command::quit: quit(); break;
+    case Command::importBookmarks: importBookmarks(nullptr, *m_services.bookmarks, nullptr); break;
+    case Command::showBookmarksFile: showBookmarksFile(*m_services.bookmarks); break;
     default: break;
     }
 }

@@ -111,6 +111,10 @@ public:
 
     // The settings of the tabs' models.
     Settings& settings() const { return *m_services.settings; }
+    // The bookmark tree of every window (the program's own unless the
+    // services named another); the site icons, none without the service.
+    BookmarkStore* bookmarks() const { return m_services.bookmarks; }
+    Favicons* icons() const { return m_services.icons; }
     LaunchMarks& launchMarks() const { return *m_services.launch; }
 
     // Called by the windows and tabs.

@@ -28,6 +28,8 @@ public:
     // Where a resource that is not Markdown may be offered to the desktop's
     // application for it; none lets such a failure stand without an offer.
     virtual ElsewhereDesktop* elsewhereDesktop() { return nullptr; }
+    // Brings the window to the front, after the web browser had it (sign-in).
+    virtual void bringToFront() {}
 };
 
 }  // namespace verrin

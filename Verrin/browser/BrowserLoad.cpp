@@ -3,8 +3,10 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/loading/Origin.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/loading/Origin.h"
 #include "Verrin/loading/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
@@ -57,16 +59,6 @@ QString errorDescription(const std::exception_ptr& error)
     } catch (...) {
         return QObject::tr("The page could not be loaded.");
     }
-}
-
-std::optional<QString> iconOrigin(const URL& address)
-{
-    if (!isWebAddress(address) || !address.host || address.host->isEmpty())
-        return std::nullopt;
-    QString origin = *address.scheme + u"://"_qs + *address.host;
-    if (address.port)
-        origin += u":"_qs + *address.port;
-    return origin.toLower();
 }
 
 }  // namespace
@@ -257,9 +249,37 @@ void BrowserModel::afterLoad(const LoadedPage& page)
 
 void BrowserModel::updateAccess()
 {
-    // FIXME: the access check asks the sign-in service once it exists; a
-    // user signed in nowhere may edit nothing.
-    setAccess({});
+    using Kind = EditAccess::Kind;
+    const bool converted = m_page && m_page->htmlPage;
+    // FIXME: local files the program may write get `granted` once the
+    // editing service saves them.
+    if (!m_page || m_url == aboutHomeURL() || !isWebAddress(m_page->url) || converted) {
+        setAccess({});
+        return;
+    }
+    const QString key = originKey(m_page->url);
+    const std::optional<QString> user = m_services.signIn->userName(key);
+    const bool signedIn = !std::holds_alternative<SignInService::SignedOut>(m_services.signIn->session(key));
+    if (m_page->allow.contains(u"PUT"_qs)) {
+        setAccess({Kind::granted, user});
+        return;
+    }
+    if (signedIn) {
+        setAccess({Kind::denied, user});
+        return;
+    }
+    setAccess({Kind::checking, std::nullopt});
+    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata);
+}
+
+QCoro::Task<> BrowserModel::checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata)
+{
+    SignInService* service = model->m_services.signIn;
+    const bool offered = co_await service->offersSignIn(key, resourceMetadata);
+    // A newer evaluation owns the access of another page or origin.
+    if (!model || !model->m_page || originKey(model->m_page->url) != key || model->m_access.kind != EditAccess::Kind::checking)
+        co_return;
+    model->setAccess({offered ? EditAccess::Kind::signInAvailable : EditAccess::Kind::none, std::nullopt});
 }
 
 void BrowserModel::finishPendingEdit(const LoadedPage& page)

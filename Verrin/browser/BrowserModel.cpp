@@ -8,10 +8,28 @@
 #include <QThread>
 
 namespace verrin {
+namespace {
+
+// The completer's sources, signed in where the sign-in service says unless
+// they say otherwise.
+CompletionSources completionSources(const BrowserServices& services)
+{
+    CompletionSources sources = services.completion;
+    if (!sources.isSignedIn) {
+        SignInService* signIn = services.signIn;
+        sources.isSignedIn = [signIn](const QString& origin) {
+            return !std::holds_alternative<SignInService::SignedOut>(signIn->session(origin));
+        };
+    }
+    return sources;
+}
+
+}  // namespace
 
 BrowserModel::BrowserModel(const URL& address, Defer defer, BrowserServices services, QObject* parent)
     : QObject(parent)
     , m_services(BrowserServices::completed(std::move(services)))
+    , m_completer(completionSources(m_services))
 {
     m_loadStart = m_services.clock->now();
     // FIXME: the theme library's renaming of theme files reaches

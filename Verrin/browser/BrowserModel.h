@@ -12,13 +12,13 @@
 // The model reaches its window, page view and the desktop only through a
 // BrowserHost, and the shared services through BrowserServices.
 
-#include "Verrin/browser/AddressCompleter.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/OutlineItem.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
 
@@ -331,6 +331,12 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Signs in to the site of the page shown, through the sign-in service;
+    // success reloads the page, failure shows an alert (a cancelled sign-in
+    // shows nothing). Either way the window comes to the front again.
+    QCoro::Task<> signIn();
+    // Signs out of the site of the page shown and reloads it.
+    void signOut();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
     void prepareFetch(const URL& address);
@@ -480,6 +486,9 @@ private:
     void afterLoad(const LoadedPage& page);
     void finishPendingEdit(const LoadedPage& page);
     void updateAccess();
+    // The discovery step of updateAccess: `signInAvailable` or `none` once
+    // the service answers, unless another page of another origin came.
+    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
     void lookUpSiteFiles(const LoadedPage& page);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
     // Appends the page to the kept pages, dropping the oldest past the bound.

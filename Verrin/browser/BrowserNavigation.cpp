@@ -265,6 +265,31 @@ void BrowserModel::reload()
     });
 }
 
+QCoro::Task<> BrowserModel::signIn()
+{
+    QPointer<BrowserModel> self(this);
+    const QString key = originKey(m_url);
+    SignInService* service = m_services.signIn;
+    const std::optional<SignInService::SignInFailure> failure = co_await service->signIn(key);
+    if (!self)
+        co_return;
+    if (!failure) {
+        self->reload();
+        if (const std::optional<QString> notice = service->takeKeepingNotice())
+            self->setNotice(*notice);
+    } else if (!failure->cancelled) {
+        self->setAlert(failure->message);
+    }
+    if (self->m_host)
+        self->m_host->bringToFront();
+}
+
+void BrowserModel::signOut()
+{
+    m_services.signIn->signOut(originKey(m_url));
+    reload();
+}
+
 void BrowserModel::goBack(int steps)
 {
     stepThrough(Direction::back, steps);

@@ -1,7 +1,12 @@
 #include "Verrin/browser/BrowserServices.h"
 
+#include "Verrin/browser/StoredHistory.h"
+#include "Verrin/history/HistoryStore.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/SessionSiteFetcher.h"
+#include "Verrin/loading/SiteSettings.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -9,8 +14,9 @@
 
 namespace verrin {
 
-// FIXME: visits are recorded and icons collected once the history service exists.
 void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
+// Icons are collected by the program's own service (SiteIconHistory in the
+// application); without it, none are.
 void HistoryService::collectIcons(const LoadedPage&, const IconLinks&, bool) {}
 
 // FIXME: the site settings file and tables of contents are read once the
@@ -115,7 +121,14 @@ BrowserServices BrowserServices::completed(BrowserServices services)
 
 BrowserServices BrowserServices::standard()
 {
-    return completed({});
+    static StoredHistory history(HistoryStore::shared(), Settings::standard());
+    static SessionSiteFetcher siteFiles(PageSession::pageSession());
+    static SiteSettings siteSettings(siteFiles);
+    BrowserServices services;
+    services.history = &history;
+    services.completion.history = &HistoryStore::shared();
+    services.completion.siteSettings = &siteSettings;
+    return completed(services);
 }
 
 }  // namespace verrin

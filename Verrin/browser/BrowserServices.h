@@ -11,6 +11,7 @@
 #include "Verrin/browser/Clock.h"
 #include "Verrin/browser/EditorSession.h"
 #include "Verrin/browser/SignInService.h"
+#include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
 #include "base/LaunchMarks.h"
 #include "base/Settings.h"
@@ -19,6 +20,8 @@
 
 namespace verrin {
 
+class BookmarkStore;
+class Favicons;
 class ImageCache;
 class PageLoader;
 struct MarkdownDocument;
@@ -82,18 +85,26 @@ struct BrowserServices {
     SignInService* signIn = &SignInService::signedOut();
     EditingService* editing = nullptr;
     HistoryService* history = nullptr;
+    // What the address completer searches; signed in as `signIn` says
+    // unless the sources say otherwise.
+    CompletionSources completion{};
     SiteService* site = nullptr;
     AudioService* audio = nullptr;
     Settings* settings = nullptr;
     // None: the shared picture cache, made when a reload first needs it.
     ImageCache* imageCache = nullptr;
+    // The bookmark tree and the site icons that the window's bars show;
+    // the application fills them in (the model itself reads neither).
+    BookmarkStore* bookmarks = nullptr;
+    Favicons* icons = nullptr;
     // The maker's home page, shown as "about:home" when it answers in time.
     URL webHomeURL;
     // The application's launch trace: the steps of fetching and showing a page.
     LaunchMarks* launch = &LaunchMarks::off();
 
     // The program's services: the shared page loader, the steady clock,
-    // the standard settings, and the defaults above for the rest.
+    // the standard settings, the history store and the site settings files
+    // for the history and completion, and the defaults above for the rest.
     static BrowserServices standard();
     // `services` with every unset service replaced by its default.
     static BrowserServices completed(BrowserServices services);

@@ -1,5 +1,7 @@
 #include "Verrin/browser/SignInService.h"
 
+#include <QCoreApplication>
+
 namespace verrin {
 
 namespace {
@@ -14,6 +16,16 @@ public:
 };
 
 }  // namespace
+
+QCoro::Task<bool> SignInService::offersSignIn(QString, std::optional<URL>)
+{
+    co_return false;
+}
+
+QCoro::Task<std::optional<SignInService::SignInFailure>> SignInService::signIn(QString)
+{
+    co_return SignInFailure{QCoreApplication::translate("SignInService", "This site offers no OAuth sign-in."), false};
+}
 
 SignInService& SignInService::signedOut()
 {

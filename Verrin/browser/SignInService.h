@@ -6,6 +6,8 @@
 // then the program runs with `signedOut()`, the behaviour of a user who has
 // signed in nowhere.
 
+#include "base/URL.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -42,6 +44,20 @@ public:
     virtual void signOut(const QString& originKey) = 0;
     // The signed-in user's name at the origin, if any.
     virtual std::optional<QString> userName(const QString& originKey) const = 0;
+
+    // Whether the origin offers sign-in; `resourceMetadata` is the address
+    // a page's 401 answer named. Never throws.
+    virtual QCoro::Task<bool> offersSignIn(QString originKey, std::optional<URL> resourceMetadata);
+    struct SignInFailure {
+        QString message;
+        // The user gave up: nothing is to be shown.
+        bool cancelled = false;
+    };
+    // Signs in to the origin; the failure, or none on success.
+    virtual QCoro::Task<std::optional<SignInFailure>> signIn(QString originKey);
+    // Once per run, when sign-ins are not kept after the program ends: the
+    // text that tells the user so.
+    virtual std::optional<QString> takeKeepingNotice() { return std::nullopt; }
 
     // Signed in nowhere: no tokens, no changes.
     static SignInService& signedOut();

@@ -32,6 +32,18 @@ QString originKey(const URL& address)
     return key;
 }
 
+std::optional<QString> iconOrigin(const URL& address)
+{
+    const QString scheme = address.scheme.value_or(QString()).toLower();
+    const std::optional<QString> host = lowercasedHost(address);
+    if ((scheme != u"http" && scheme != u"https") || !host)
+        return std::nullopt;
+    QString key = scheme + QStringLiteral("://") + *host;
+    if (address.port)
+        key += u':' + decimalPort(*address.port);
+    return key;
+}
+
 bool sameSite(const URL& page, const URL& candidate)
 {
     if (!page.scheme || !candidate.scheme)

@@ -65,6 +65,10 @@ public:
     explicit PageLoader(
         PageSession& session = PageSession::pageSession(), PageSession& tokenSession = PageSession::tokenSession());
 
+    // The session of requests without a token; other fetches for pages
+    // (site icons) go through it as well.
+    PageSession& session() const { return *m_session; }
+
     // Sends `request` and returns the answer as received, for the
     // classification to read. Throws LoadError::unsupportedScheme for an
     // address that is not "http" or "https" (written so), before anything is

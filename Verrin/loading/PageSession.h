@@ -94,15 +94,22 @@ public:
     QCoro::Task<HTTPAnswer> fetch(QNetworkRequest request, CachePolicy cachePolicy, const RedirectPolicy& policy,
         BodyLimit bodyLimit, std::stop_token stop);
 
+    // Sends `request` as a POST of `body` and returns its answer as it comes,
+    // a redirect included: a form or its secrets never follow a redirect.
+    // Never from or into the cache. Throws RequestError.
+    QCoro::Task<HTTPAnswer> post(QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop);
+
 private:
     struct Exchange;
 
     QCoro::Task<Exchange> exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
         const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
     // One request, with the answer stored for its address before it.
+    // With `postBody`, a POST of it; otherwise a GET.
     QCoro::Task<Exchange> transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
         const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit,
-        std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
+        std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
+        const std::optional<QByteArray>& postBody = std::nullopt);
     QNetworkRequest prepared(QNetworkRequest request, CachePolicy cachePolicy, const QNetworkCacheMetaData& stored) const;
     // A 304 to a revalidation becomes the stored answer it confirmed.
     void answerFromCache(Exchange& exchange, const QUrl& url) const;

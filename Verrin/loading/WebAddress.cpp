@@ -425,6 +425,12 @@ std::optional<QString> lowercasedHost(const URL& address)
     return address.host->toLower();
 }
 
+bool isBrowsableAddress(const URL& address)
+{
+    const QString scheme = address.scheme.value_or(QString()).toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"file";
+}
+
 QString cleanAddressText(QStringView text, CollapseRuns collapseRuns)
 {
     const QString collapsed = collapseRuns == CollapseRuns::yes ? collapsedBlankRuns(text) : text.toString();

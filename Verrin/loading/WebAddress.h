@@ -45,6 +45,10 @@ enum class CollapseRuns { no, yes };
 // breaks. Text without a line break comes back unchanged.
 QString cleanAddressText(QStringView text, CollapseRuns collapseRuns);
 
+// Whether the browser opens `address` in a tab: "http", "https" or "file"
+// (in any case).
+bool isBrowsableAddress(const URL& address);
+
 // Whether typed text looks like an address rather than words: no space, and
 // "://", a leading "about:" or "localhost", a "." or a "/".
 bool looksLikeAddress(QStringView text);

@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace verrin {
@@ -22,6 +24,14 @@ namespace {
 
 // QCache counts in whole units; one unit is a KiB of pixels.
 constexpr qint64 costUnit = 1024;
+
+// Pages show the picture formats of the web. Qt's plugins decode many more
+// (TIFF, TGA, XPM, ICNS, ...), each a decoder a hostile page could reach.
+bool isWebPictureFormat(const QByteArray& format)
+{
+    static const std::array<QByteArray, 6> formats{"png", "jpeg", "gif", "webp", "bmp", "ico"};
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
 
 }  // namespace
 
@@ -58,6 +68,9 @@ std::optional<QImage> ImageCache::decode(const QByteArray& body)
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!isWebPictureFormat(reader.format()))
+        return std::nullopt;
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;

@@ -56,6 +56,9 @@ public:
     // The fresh cached picture of `url`, or none.
     std::optional<QImage> cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
+    // Forgets every picture kept in memory (after a sign-out: pictures
+    // loaded with a token must not be shown to the signed-out user).
+    void clear() { m_cache.clear(); }
     // Returns when no load is in flight (or when the cache goes).
     QCoro::Task<void> waitForLoads();
 

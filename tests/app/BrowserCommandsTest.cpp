@@ -234,7 +234,8 @@ TEST(BrowserCommands, EnabledStates)
     for (const EnabledCase& test : cases) {
         CommandContext context{shownPage(), {}};
         test.setUp(context);
-        EXPECT_EQ(commandEnabled(test.command, context), test.enabled) << test.name;
+        // A command whose work is not built yet stays disabled whatever its state.
+        EXPECT_EQ(commandEnabled(test.command, context), test.enabled && commandBuilt(test.command)) << test.name;
     }
 }
 
@@ -291,6 +292,55 @@ TEST(BrowserCommands, SignInSectionByAccess)
     }
     EXPECT_FALSE(commandVisible(Command::signIn, {}));
     EXPECT_FALSE(commandVisible(Command::signOut, {}));
+}
+
+TEST(BrowserCommands, BookmarkItemsByPage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CommandContext&)> setUp;
+        bool present;
+        QString toggleTitle;
+        bool addEnabled;
+    };
+    const auto withTree = [](CommandContext& c) { c.target->hasBookmarks = true; };
+    const std::vector<Case> cases = {
+        {"a page", withTree, true, QStringLiteral("Bookmark This Page"), true},
+        {"a bookmarked page",
+            [&](CommandContext& c) {
+                withTree(c);
+                c.target->isBookmarked = true;
+            },
+            true, QStringLiteral("Remove This Page from Bookmarks"), true},
+        // A page only among the favorites is not bookmarked.
+        {"a favorite",
+            [&](CommandContext& c) {
+                withTree(c);
+                c.target->isFavorite = true;
+            },
+            true, QStringLiteral("Bookmark This Page"), false},
+        {"the home page",
+            [&](CommandContext& c) {
+                withTree(c);
+                c.target->url = address("about:home");
+            },
+            false, QStringLiteral("Bookmark This Page"), true},
+        {"no window", noTarget, false, QStringLiteral("Bookmark This Page"), false},
+    };
+    for (const Case& test : cases) {
+        CommandContext context{shownPage(), {}};
+        test.setUp(context);
+        EXPECT_EQ(commandVisible(Command::toggleBookmark, context), test.present) << test.name;
+        EXPECT_EQ(commandVisible(Command::addToFavorites, context), test.present) << test.name;
+        EXPECT_EQ(commandTitle(Command::toggleBookmark, context), test.toggleTitle) << test.name;
+        EXPECT_EQ(commandEnabled(Command::addToFavorites, context), test.addEnabled) << test.name;
+        // Importing and showing the file need no window.
+        EXPECT_TRUE(commandEnabled(Command::importBookmarks, context)) << test.name;
+        EXPECT_TRUE(commandVisible(Command::showBookmarksFile, context)) << test.name;
+    }
+    EXPECT_EQ(commandShortcuts(Command::toggleBookmark).value(0).toString(QKeySequence::PortableText), u"Ctrl+D"_qs);
+    EXPECT_EQ(commandTitle(Command::toggleFavoritesBar, {}), QStringLiteral("Show Favorites Bar"));
+    EXPECT_TRUE(commandEnabled(Command::toggleFavoritesBar, {}));
 }
 
 TEST(BrowserCommands, ZoomSequences)

@@ -3,11 +3,16 @@
 // program. An enabled command that changes nothing is a lie to the user.
 
 #include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/BookmarkButton.h"
 #include "Verrin/app/BrowserTab.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/FavoriteButton.h"
+#include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/MenuBarCommands.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/history/BookmarkStore.h"
 
 #include "tests/app/MenuCommands.h"
 #include "tests/browser/BrowserFakes.h"
@@ -26,13 +31,16 @@ namespace {
 // Commands whose effect lies outside the program, or that wait for the
 // user in a dialog of their own.
 const std::set<Command> outsideTheProgram{
-    Command::quit,      // ends the program
-    Command::openFile,  // asks in the desktop's file dialog
+    Command::quit,               // ends the program
+    Command::openFile,           // asks in the desktop's file dialog
+    Command::importBookmarks,    // asks in the desktop's file dialog
+    Command::showBookmarksFile,  // opens the desktop's file manager
 };
 
 // What a user can see of the program: windows and tabs, the current tab's
-// address, load, lists and scrolling, the zoom, and where the keyboard focus
-// is. Flags and settings that nothing shows yet do not count.
+// address, load, lists and scrolling, its bookmark star and favorites bar,
+// the zoom, and where the keyboard focus is. Flags and settings that nothing
+// shows yet do not count.
 QString observed(WindowRegistry& registry, Settings& settings)
 {
     QStringList seen;
@@ -43,6 +51,9 @@ QString observed(WindowRegistry& registry, Settings& settings)
              << QString::number(model.backStack().size()) << QString::number(model.forwardStack().size())
              << QString::number(model.navigations()) << QString::number(model.isLoadPending())
              << model.scrollAnchor().value_or(QString());
+        const BrowserTab& tab = *window->currentTab();
+        seen << tab.toolbar()->bookmarkButton()->toolTip() << QString::number(tab.favoritesBar()->isVisible())
+             << QString::number(tab.favoritesBar()->bar()->shownButtons().size());
     }
     seen << settings.value(u"textZoom"_qs).toVariant().toString();
     const QWidget* focus = QApplication::focusWidget();
@@ -53,6 +64,9 @@ QString observed(WindowRegistry& registry, Settings& settings)
 // A window with two tabs; the first has a page behind it and shows a page
 // with headings in a folder below the site's root, at zoom 1.1.
 struct LoadedWindow {
+    // A bookmark tree of its own, so that no command sees another's bookmarks.
+    test::TempFolder folder;
+    BookmarkStore bookmarks{folder.file(u"bookmarks.opml"_qs)};
     std::unique_ptr<WindowRegistry> registry;
     BrowserWindow* window = nullptr;
     BrowserTab* tab = nullptr;
@@ -65,6 +79,7 @@ struct LoadedWindow {
         rig.settings->setValue(u"homePage"_qs, u"http://a.test/docs/"_qs);
         BrowserServices services = rig.services();
         services.clock = &Clock::steady();
+        services.bookmarks = &bookmarks;
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
         tab = registry->openBrowser(TabRequest{QUuid::createUuid(), test::address(u"http://a.test/docs/first.md"_qs)});
         window = tab->browserWindow();

@@ -1,3 +1,4 @@
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/ToolbarItems.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,22 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
                 editing(s);
             },
             false, true, QStringLiteral("Edit this page (Ctrl+E)")},
-        {"bookmark star is present and disabled", ToolbarItem::bookmark, none, true, false,
+        {"bookmark star without a bookmark tree", ToolbarItem::bookmark, none, true, false,
             QStringLiteral("Add to bookmarks (Ctrl+D)")},
+        {"bookmark star on a page", ToolbarItem::bookmark, [](BrowserState& s) { s.hasBookmarks = true; }, true, true,
+            QStringLiteral("Add to bookmarks (Ctrl+D)")},
+        {"bookmark star on a bookmarked page", ToolbarItem::bookmark,
+            [](BrowserState& s) {
+                s.hasBookmarks = true;
+                s.isBookmarked = true;
+            },
+            true, true, QStringLiteral("Remove from bookmarks (Ctrl+D)")},
+        {"bookmark star on about:home", ToolbarItem::bookmark,
+            [](BrowserState& s) {
+                s.hasBookmarks = true;
+                s.url = address("about:home");
+            },
+            true, false, QStringLiteral("Add to bookmarks (Ctrl+D)")},
         // Sharing comes with its own feature; until then the button stays disabled, its help unchanged.
         {"share hidden while editing", ToolbarItem::share, editing, false, false, QStringLiteral("Share")},
         {"share on a web page", ToolbarItem::share, none, true, false, QStringLiteral("Share")},
@@ -109,7 +124,11 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         test.setUp(state);
         const ToolbarItemState item = toolbarItemState(test.item, state);
         EXPECT_EQ(item.visible, test.visible) << test.name;
-        EXPECT_EQ(item.enabled, test.enabled) << test.name;
+        // The edit and new-page buttons wait for the editor, like their commands.
+        const bool built = test.item == ToolbarItem::edit ? commandBuilt(Command::edit)
+            : test.item == ToolbarItem::newPage          ? commandBuilt(Command::newPageOnSite)
+                                                         : true;
+        EXPECT_EQ(item.enabled, test.enabled && built) << test.name;
         EXPECT_EQ(item.help, test.help) << test.name;
     }
 }

@@ -19,6 +19,7 @@ namespace {
 
 using Model = BrowserModel;
 using Phase = BrowserModel::Phase;
+using Suggestion = AddressCompleter::Suggestion;
 
 // A Markdown page that no cache keeps, so that every load asks the server.
 Route page(QByteArray path, QByteArray body, std::chrono::milliseconds delay = 0ms, int status = 200)
@@ -391,14 +392,14 @@ TEST(BrowserNavigation, TypedAddresses)
         window.stopLoading();
     }
 
-    window.completer().setResults({{address(u"https://b.test/"_qs), u"B"_qs, u"b site"_qs}}, 0);
+    window.completer().setResults({{Suggestion::Kind::search, address(u"https://b.test/"_qs), u"B"_qs, {}, u"b site"_qs}}, 0);
     window.setAddressText(u"b site"_qs);
     window.submitAddress();
     scenario.clock.advance(Model::clickHold);
     EXPECT_EQ(window.url(), address(u"https://b.test/"_qs)) << "the chosen suggestion";
     EXPECT_TRUE(window.completer().results().isEmpty());
 
-    window.completer().setResults({{address(u"https://b.test/"_qs), u"B"_qs, u"b si"_qs}}, 0);
+    window.completer().setResults({{Suggestion::Kind::search, address(u"https://b.test/"_qs), u"B"_qs, {}, u"b si"_qs}}, 0);
     window.setAddressText(u"b site"_qs);
     window.submitAddress();
     EXPECT_EQ(window.alert(), u"Pick one of the suggestions with ↓ or the mouse."_qs) << "a stale suggestion";

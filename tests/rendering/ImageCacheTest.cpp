@@ -152,6 +152,25 @@ TEST(ImageCache, RefusesWhatCannotBeShown)
     EXPECT_TRUE(ImageCache::decode(pngBytes(3, 3)));
 }
 
+// Qt's plugins read more formats than the web's; only the web's reach a page.
+TEST(ImageCache, DecodesTheWebsPictureFormatsOnly)
+{
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const struct {
+        const char* format;
+        bool shown;
+    } cases[] = {{"png", true}, {"jpeg", true}, {"bmp", true}, {"webp", true}, {"tiff", false}, {"ppm", false},
+        {"xpm", false}};
+    for (const auto& test : cases) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, test.format)) << test.format;
+        EXPECT_EQ(bool(ImageCache::decode(bytes)), test.shown) << test.format;
+    }
+}
+
 TEST(ImageCache, LocalPicturesOnlyForLocalPages)
 {
     Cache cache;

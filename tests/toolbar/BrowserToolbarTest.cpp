@@ -1,3 +1,4 @@
+#include "Verrin/app/BrowserCommands.h"
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/app/AccessBadge.h"
 #include "Verrin/app/BrowserToolbar.h"
@@ -41,7 +42,8 @@ TEST_F(BrowserToolbarTest, EditingSwapsThePageItemsForTheEditorsItems)
 {
     toolbar->setState(state);
     EXPECT_TRUE(toolbar->action(ToolbarItem::edit)->isVisible());
-    EXPECT_TRUE(toolbar->action(ToolbarItem::edit)->isEnabled());
+    // Enabled once the editor exists.
+    EXPECT_EQ(toolbar->action(ToolbarItem::edit)->isEnabled(), commandBuilt(Command::edit));
     EXPECT_FALSE(toolbar->action(ToolbarItem::publish)->isVisible());
     EXPECT_EQ(toolbar->accessBadge()->button()->text(), QStringLiteral("Editable · ada"));
 

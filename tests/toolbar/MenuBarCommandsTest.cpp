@@ -1,11 +1,14 @@
 #include "Verrin/app/CommandRouter.h"
 #include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"
+#include "tests/history/TreeText.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -23,6 +26,8 @@ public:
 
     BrowserState commandState() const override { return state; }
     void perform(Command command) override { performed.push_back(command); }
+    void openAddress(const URL& address) override { opened.push_back(address); }
+    std::vector<URL> opened;
     void change(BrowserState next)
     {
         state = std::move(next);
@@ -36,9 +41,9 @@ struct Window {
     FakeTarget target;
     MenuBarCommands* commands = nullptr;
 
-    Window(CommandRouter& router)
+    explicit Window(CommandRouter& router, BookmarkStore* bookmarks = nullptr)
     {
-        commands = new MenuBarCommands(window->menuBar(), router);
+        commands = new MenuBarCommands(window->menuBar(), router, bookmarks);
         router.add(window.get(), &target);
         window->resize(400, 300);
         window->show();
@@ -141,6 +146,55 @@ TEST_F(MenuBarCommandsTest, TheLastActiveWindowStaysTheTarget)
     browser.window.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(router.activeTarget(), nullptr);
+}
+
+QMenu* menuTitled(QMenuBar& bar, const QString& title)
+{
+    for (QAction* action : bar.actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QStringList itemTitles(const QList<QAction*>& items)
+{
+    QStringList titles;
+    for (QAction* item : items)
+        titles.append(item->menu() ? item->text() + u" >"_qs : item->text());
+    return titles;
+}
+
+TEST_F(MenuBarCommandsTest, TheBookmarksMenuListsTheTreeWhenItOpens)
+{
+    BookmarkStore bookmarks(folder.file(u"bookmarks.opml"_qs));
+    bookmarks.setItems(test::tree(u"*F[A=http://a.test/] Docs[Inner[B=http://b.test/]] C&D=http://c.test/"_qs));
+    Window window(router, &bookmarks);
+    window.activate();
+    QMenu* menu = menuTitled(*window.window->menuBar(), u"&Bookmarks"_qs);
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(itemTitles(window.commands->bookmarkItems()),
+        (QStringList{u"Favorites >"_qs, u"Docs >"_qs, u"C&&D"_qs}));
+    // The tree sits between the bookmark items and the file items.
+    const QList<QAction*> items = menu->actions();
+    const qsizetype first = items.indexOf(window.commands->bookmarkItems().first());
+    EXPECT_EQ(items.indexOf(window.commands->action(Command::addToFavorites)), first - 2);
+    EXPECT_GT(items.indexOf(window.commands->action(Command::importBookmarks)), first + 3);
+
+    // Folders fill when they open; a link opens in the active window.
+    QMenu* docs = window.commands->bookmarkItems()[1]->menu();
+    Q_EMIT docs->aboutToShow();
+    QMenu* inner = docs->actions().value(0)->menu();
+    ASSERT_TRUE(inner);
+    Q_EMIT inner->aboutToShow();
+    ASSERT_EQ(inner->actions().size(), 1);
+    inner->actions()[0]->trigger();
+    EXPECT_EQ(window.target.opened, std::vector<URL>{*URL::parse(u"http://b.test/")});
+
+    // A change shows the next time the menu opens.
+    bookmarks.add(u"E"_qs, *URL::parse(u"http://e.test/"));
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(itemTitles(window.commands->bookmarkItems()).last(), u"E"_qs);
 }
 
 TEST(MenuItemText, ShowsTextAsItIs)

@@ -1,0 +1,27 @@
+#pragma once
+
+// The desktop hands "verrin:" addresses (the sign-in's callback among them)
+// to the program through its .desktop file, which declares
+// x-scheme-handler/verrin. The program installs that file for the user when
+// the desktop knows none, and registers it as the scheme's handler when no
+// application is.
+
+#include <QByteArray>
+#include <QString>
+
+namespace verrin {
+
+// The program's .desktop file, starting `executable` with the address.
+QByteArray desktopEntry(const QString& executable);
+
+// What ensureSchemeHandler did.
+struct SchemeHandlerSetup {
+    bool installed = false;
+    bool registered = false;
+};
+
+// Runs xdg-mime with an argument list; blocks for a moment, so the program
+// calls it off the GUI thread.
+SchemeHandlerSetup ensureSchemeHandler(const QString& executable);
+
+}  // namespace verrin

@@ -1,0 +1,42 @@
+#pragma once
+
+// The small encodings of an OAuth sign-in: form bodies, the authorization
+// address's query, PKCE verifiers and challenges, and reading a callback.
+
+#include "base/URL.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace verrin {
+
+using FormFields = QList<std::pair<QString, QString>>;
+
+// Name=value pairs joined by "&": characters a URL query may not hold are
+// percent-encoded as UTF-8 (a space as "%20"), "&" and "=" too in names, "&"
+// in values; then every "+" becomes "%2B" when `plus` says so, so that no
+// server reads it as a space.
+enum class PlusSign { encoded, asIs };
+QString formEncoded(const FormFields& fields, PlusSign plus = PlusSign::encoded);
+
+// `address` with `fields` added after the query items it already has.
+URL addingQueryItems(const URL& address, const FormFields& fields);
+
+// The value of the first query item of `address` named exactly `name`,
+// percent-decoded; none when there is none or it has no value.
+std::optional<QString> queryValue(const URL& address, const QString& name);
+
+// `count` bytes from the system's secure random source in base64 with the
+// URL-safe alphabet and no padding (32 bytes give 43 characters); none when
+// the system gives no random bytes.
+std::optional<QString> makeVerifier(int count);
+
+// The S256 code challenge of a PKCE verifier: SHA-256 of its UTF-8 bytes,
+// URL-safe base64 without padding.
+QString codeChallenge(const QString& verifier);
+
+}  // namespace verrin
