@@ -928,20 +928,23 @@ QSizeF PageLayout::documentSize() const
     // below stands on.
     if (m_resume == 0 && !m_run && !m_layingOut && hasWidth())
         const_cast<PageLayout*>(this)->runBoundedSlice();
-    double bottom = laidOutBottom();
-    // The part not laid out yet is guessed from the part that is, by length,
-    // so the scroller does not jump when the slices finish.
+    const double bottom = laidOutBottom();
+    // The part not laid out yet is guessed from the part that is, by
+    // length, so the scroller does not jump when the slices finish: from
+    // the paragraphs placed whole, or the lines of the first one so far.
     const QTextBlock next = document()->findBlockByNumber(m_resume);
+    double placedBottom = blockTop(m_resume);
     int placed = next.isValid() ? next.position() : 0;
-    if (placedCount() > m_resume && next.layout()->lineCount() > 0) {
+    if (m_resume == 0 && placedCount() > 0 && next.layout()->lineCount() > 0) {
         const QTextLine last = next.layout()->lineAt(next.layout()->lineCount() - 1);
-        placed += last.textStart() + last.textLength();
+        placed = last.textStart() + last.textLength();
+        placedBottom = bottom + next.blockFormat().bottomMargin();
     }
-    if (next.isValid() && placed > 0) {
-        const double perCharacter = (bottom - verticalInset()) / placed;
-        bottom += perCharacter * (document()->characterCount() - placed);
-    }
-    return {document()->textWidth(), bottom + verticalInset()};
+    double guessed = bottom;
+    if (next.isValid() && placed > 0)
+        guessed = std::max(bottom, placedBottom
+            + (placedBottom - verticalInset()) / placed * (document()->characterCount() - placed));
+    return {document()->textWidth(), guessed + verticalInset()};
 }
 
 QRectF PageLayout::frameBoundingRect(QTextFrame*) const
