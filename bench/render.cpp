@@ -3,6 +3,7 @@
 // the same text beside it.
 
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "bench/BenchPages.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
@@ -14,23 +15,9 @@
 #include <vector>
 
 using namespace verrin;
+using verrin::bench::pageOfSize;
 
 namespace {
-
-const QString section = QStringLiteral(
-    "## Section heading with *emphasis*\n\n"
-    "A paragraph of ordinary prose with **strong words**, `inline code`, a [link](https://example.com/a) "
-    "and ~~struck text~~, long enough to wrap over a few lines on a normal window width.\n\n"
-    "- first item\n- second item with `code`\n  1. nested one\n  2. nested two\n- [x] a task done\n\n"
-    "> A quoted paragraph, *softly* said.\n>\n> > And a quote inside it.\n\n"
-    "```cpp\nint main() {\n    return 0;  // done\n}\n```\n\n"
-    "| Name | Count | Note |\n|:---|---:|:-:|\n| apple | 12 | fresh |\n| pear | 3 | ripe |\n\n"
-    "![A red barn](barn.png)\n\n---\n\n");
-
-QString pageOfSize(qsizetype bytes)
-{
-    return section.repeated(int(bytes / section.size()) + 1);
-}
 
 // One rendering of a parsed page, in nanoseconds; its text is released
 // untimed, as the page view releases it later and elsewhere.
