@@ -7,10 +7,12 @@
 #include "base/UnicodeText.h"
 #include "svg/SVGImage.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -19,6 +21,23 @@
 namespace verrin {
 
 namespace {
+
+// A page's text longer than this is freed on a worker thread: freeing a
+// long page takes longer than a frame, and the page shown next waits for it.
+constexpr int freedAsideCharacters = 50'000;
+
+void deletePageText(QTextDocument* document)
+{
+    const bool aside = document->characterCount() > freedAsideCharacters && QCoreApplication::instance()
+        && document->thread() == QThread::currentThread();
+    if (!aside) {
+        delete document;
+        return;
+    }
+    // Without a thread the text takes no more events, and any thread may free it.
+    document->moveToThread(nullptr);
+    QThreadPool::globalInstance()->start([document] { delete document; });
+}
 
 using Element = ThemeSheet::Element;
 using Value = ThemeSheet::Value;
@@ -957,7 +976,7 @@ QHash<QString, int> DocumentRenderer::anchors() const
 
 std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
 {
-    auto document = std::make_shared<QTextDocument>();
+    auto document = std::shared_ptr<QTextDocument>(new QTextDocument, deletePageText);
     document->setUndoRedoEnabled(false);
     QTextCharFormat glow;
     if (m_theme.glow) {

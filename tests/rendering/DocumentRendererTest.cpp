@@ -1,12 +1,15 @@
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QPointer>
 #include <QTextBlock>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -466,5 +469,33 @@ TEST(DocumentRenderer, PicturesThatDoNotFloat)
         const std::string text = dump(QString::fromUtf8(entry.page));
         EXPECT_EQ(text.find("float("), std::string::npos) << entry.why << "\n" << text;
         EXPECT_EQ(text.find("floated"), std::string::npos) << entry.why << "\n" << text;
+    }
+}
+
+TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("# Title\n\nA short page.\n"), false},
+        {"long", QStringLiteral("A paragraph of many words, long enough for a page.\n\n").repeated(2000), true},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<QTextDocument> text = renderPage(c.page).text;
+        QPointer<QTextDocument> watched = text.get();
+        QThread* freedBy = nullptr;
+        QObject::connect(text.get(), &QObject::destroyed, [&freedBy] { freedBy = QThread::currentThread(); });
+        // Freed while its layout is under way, as the page view frees a page it showed.
+        auto* layout = new PageLayout(text.get());
+        text->setDocumentLayout(layout);
+        text->setTextWidth(800);
+        layout->documentSize();
+        text.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(watched.isNull()) << c.name;
+        EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
     }
 }
