@@ -60,6 +60,9 @@ char32_t scalarAt(QStringView text, qsizetype index)
 
 bool isWhiteSpace(char32_t scalar)
 {
+    // ASCII's White_Space characters are tab to carriage return and the space.
+    if (scalar < 0x80)
+        return scalar == U' ' || (scalar >= U'\t' && scalar <= U'\r');
     return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
 }
 
@@ -105,6 +108,30 @@ qsizetype indexOfAny(QStringView text, QStringView characters)
             return i;
     }
     return text.size();
+}
+
+namespace {
+
+template <class Text, class Unit> qsizetype pairIndex(Text text, Unit first, Unit second, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(first, from); at >= 0 && at + 1 < text.size(); at = text.indexOf(first, at + 1))
+        if (text[at + 1] == second)
+            return at;
+    return -1;
+}
+
+}  // namespace
+
+qsizetype indexOfPair(QStringView text, QStringView pair, qsizetype from)
+{
+    Q_ASSERT(pair.size() == 2);
+    return pairIndex(text, pair[0], pair[1], from);
+}
+
+qsizetype indexOfPair(QByteArrayView text, QByteArrayView pair, qsizetype from)
+{
+    Q_ASSERT(pair.size() == 2);
+    return pairIndex(text, pair[0], pair[1], from);
 }
 
 QString lowercased(QStringView text)

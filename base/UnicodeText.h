@@ -5,6 +5,7 @@
 // QString holds UTF-16; every operation here works on scalars or grapheme
 // clusters, never on lone code units.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -40,6 +41,12 @@ bool isASCII(QStringView text);
 // The index of the first character of `text` that is one of `characters`, or
 // the size of `text` when there is none.
 qsizetype indexOfAny(QStringView text, QStringView characters);
+
+// The index of the first `pair` of units (or bytes) at or after `from`, or -1.
+// Qt's search for needles this short compares at every position; this one
+// jumps from one first unit to the next with Qt's vectorised search for one.
+qsizetype indexOfPair(QStringView text, QStringView pair, qsizetype from = 0);
+qsizetype indexOfPair(QByteArrayView text, QByteArrayView pair, qsizetype from = 0);
 
 // Full default (locale-independent) lowercase mapping.
 QString lowercased(QStringView text);

@@ -1,6 +1,8 @@
 // The Markdown parser on a 1 MiB page of varied Markdown, against md4c's bare
-// scan of the same text with callbacks that do nothing.
+// scan of the same text with callbacks that do nothing, and releasing the
+// parsed document.
 
+#include "bench/MarkdownCorpus.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/Md4c.h"
 
@@ -14,28 +16,9 @@ namespace {
 
 constexpr qsizetype corpusBytes = 1 << 20;
 
-// Headings, paragraphs with emphasis, links, entities and math, lists, task
-// lists, quotes, code, tables and some raw HTML, repeated with small changes
-// until the page holds 1 MiB.
 const QString& corpus()
 {
-    static const QString text = [] {
-        QString page = QStringLiteral("---\ntitle: Corpus\n---\n");
-        for (int section = 0; page.size() < corpusBytes; ++section) {
-            const QString n = QString::number(section);
-            page += u"# Section "_qs + n + u"\n\n"_qs;
-            page += u"Some *emphasis*, **strong text**, ~~struck~~ words and `code "_qs + n
-                + u"` with a [link](https://example.com/a_b_"_qs + n + u" \"Title\") and &amp; &copy; &#x41;.\n"_qs
-                + u"A second line with $x^"_qs + n + u"$ math, www.example.org and <b>raw</b> <span>html</span>.\n\n"_qs;
-            page += u"- item one\n- [ ] task\n- [x] done\n  1. nested\n  2. list\n\n"_qs;
-            page += u"> A quote with _emphasis_\n> and a second line.\n\n"_qs;
-            page += u"```cpp\nint main() { return "_qs + n + u"; }\n```\n\n"_qs;
-            page += u"| Name | Value |\n|:-----|------:|\n| a | 1 |\n| b *c* | "_qs + n + u" |\n\n"_qs;
-            page += u"<div>\n<p>Block <i>HTML</i> with a <a href=\"/x\">link</a>.</p>\n</div>\n\n"_qs;
-            page += u"![picture](img/"_qs + n + u".png) and a hard  \nbreak.\n\n---\n\n"_qs;
-        }
-        return page;
-    }();
+    static const QString text = bench::markdownCorpus(corpusBytes);
     return text;
 }
 
@@ -64,26 +47,37 @@ void BM_Md4cScanOnly(benchmark::State& state)
 }
 BENCHMARK(BM_Md4cScanOnly)->Unit(benchmark::kMillisecond);
 
-// Both in one loop; the "ratio" counter is the parser's time over md4c's.
+// Parse, release and md4c's scan in one loop. The "ratio" counter is the
+// parser's time over md4c's, "release_ratio" the time to release the
+// document over the parser's; the others are each step's milliseconds.
 void BM_ParseOverScanRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const QString& text = corpus();
     const QByteArray bytes = text.toUtf8();
     Clock::duration parsing{};
+    Clock::duration releasing{};
     Clock::duration scanning{};
     for (auto _ : state) {
         const auto start = Clock::now();
         MarkdownDocument document = MarkdownParser::parse(text, MarkdownParser::Macros::expand);
-        const auto middle = Clock::now();
+        const auto parsed = Clock::now();
         benchmark::DoNotOptimize(document);
         document = {};
-        const auto scanStart = Clock::now();
+        const auto released = Clock::now();
         md4c::scanOnly(bytes);
-        scanning += Clock::now() - scanStart;
-        parsing += middle - start;
+        scanning += Clock::now() - released;
+        releasing += released - parsed;
+        parsing += parsed - start;
     }
+    const auto milliseconds = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / double(state.iterations());
+    };
     state.counters["ratio"] = double(parsing.count()) / double(std::max<Clock::rep>(1, scanning.count()));
+    state.counters["release_ratio"] = double(releasing.count()) / double(std::max<Clock::rep>(1, parsing.count()));
+    state.counters["parse_ms"] = milliseconds(parsing);
+    state.counters["release_ms"] = milliseconds(releasing);
+    state.counters["scan_ms"] = milliseconds(scanning);
 }
 BENCHMARK(BM_ParseOverScanRatio)->Unit(benchmark::kMillisecond);
 

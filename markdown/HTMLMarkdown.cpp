@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Sorted, so that a name is found by binary search without building a string.
-constexpr std::array<std::u16string_view, 133> knownElementNames{
+// Sorted, so that a name is found among those of its first letter without building a string.
+constexpr std::array<std::u16string_view, knownElementCount> knownElementNames{
     u"a"sv,        u"abbr"sv,     u"acronym"sv,  u"address"sv,  u"applet"sv,   u"area"sv,     u"article"sv,
     u"aside"sv,    u"audio"sv,    u"b"sv,        u"base"sv,     u"basefont"sv, u"bdi"sv,      u"bdo"sv,
     u"big"sv,      u"blink"sv,    u"blockquote"sv, u"body"sv,   u"br"sv,       u"button"sv,   u"canvas"sv,
@@ -34,6 +34,10 @@ constexpr std::array<std::u16string_view, 133> knownElementNames{
     u"textarea"sv, u"tfoot"sv,    u"th"sv,       u"thead"sv,    u"time"sv,     u"title"sv,    u"tr"sv,
     u"track"sv,    u"tt"sv,       u"u"sv,        u"ul"sv,       u"var"sv,      u"video"sv,    u"wbr"sv,
 };
+
+constexpr std::size_t longestKnownElementName =
+    std::max_element(knownElementNames.begin(), knownElementNames.end(),
+                     [](auto a, auto b) { return a.size() < b.size(); })->size();
 
 constexpr std::array<std::u16string_view, 15> blockElementNames{
     u"p"sv, u"div"sv, u"blockquote"sv, u"ul"sv, u"ol"sv, u"li"sv, u"figure"sv, u"pre"sv,
@@ -57,10 +61,54 @@ constexpr std::array<NamedReference, 6> basicNamedReferences{{
 
 template <std::size_t N> bool contains(const std::array<std::u16string_view, N>& names, QStringView name)
 {
-    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return QStringView(n) == name; });
+    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return n == key; });
 }
 
-bool isSpace(QChar unit) { return isWhiteSpace(unit.unicode()); }
+// The place of a name in knownElementNames, which is sorted. Names are looked
+// up for every tag of a page, so the search starts among those of its first letter.
+std::optional<std::size_t> knownElementIndex(QStringView name)
+{
+    static const std::array<std::size_t, 27> letterStarts = [] {
+        std::array<std::size_t, 27> starts{};
+        for (int letter = 0; letter <= 26; ++letter)
+            starts[letter] = std::size_t(std::lower_bound(knownElementNames.begin(), knownElementNames.end(),
+                                                          std::u16string(1, char16_t(u'a' + letter)))
+                                         - knownElementNames.begin());
+        return starts;
+    }();
+    if (name.isEmpty() || name[0] < u'a' || name[0] > u'z')
+        return std::nullopt;
+    const int letter = name[0].unicode() - u'a';
+    const std::u16string_view key(name.utf16(), std::size_t(name.size()));
+    for (std::size_t i = letterStarts[letter]; i < letterStarts[letter + 1]; ++i)
+        if (knownElementNames[i] == key)
+            return i;
+    return std::nullopt;
+}
+
+// Tags are mostly ASCII: those units are told here, the others by ICU.
+bool isSpace(QChar unit)
+{
+    const char16_t c = unit.unicode();
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : isWhiteSpace(c);
+}
+
+bool endsAttributeName(QChar c)
+{
+    return c == u'/' || c == u'=' || c == u'>' || c == u'"' || c == u'\'' || isSpace(c);
+}
+
+// What escapeMarkdown escapes: "[" as a character reference, the others with a backslash.
+bool isEscapedInMarkdown(char16_t c)
+{
+    switch (c) {
+    case u'[': case u'\\': case u'`': case u'*': case u'_': case u']': case u'<': case u'|': case u'$': case u'~':
+        return true;
+    default:
+        return false;
+    }
+}
 bool isASCIILetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isASCIIDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isHexDigit(QChar c) { return isASCIIDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
@@ -72,6 +120,37 @@ QString asciiLowercased(QStringView text)
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     return result;
+}
+
+// The first `unit` at or after `from`, or -1. Tags lie close together: a plain
+// loop beats the call into Qt's vectorised search there.
+qsizetype unitIndex(QStringView text, char16_t unit, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)
+        if (text[i] == unit)
+            return i;
+    return -1;
+}
+
+// A tag's name in lower case; known element names share the table's text
+// instead of being allocated for every tag.
+QString tagName(QStringView written, bool declaration)
+{
+    if (!declaration && std::size_t(written.size()) <= longestKnownElementName) {
+        char16_t lower[longestKnownElementName];
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const char16_t c = written[i].unicode();
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        if (const auto index = knownElementIndex(QStringView(lower, written.size()))) {
+            const std::u16string_view known = knownElementNames[*index];
+            return QString::fromRawData(reinterpret_cast<const QChar*>(known.data()), qsizetype(known.size()));
+        }
+    }
+    QString name = asciiLowercased(written);
+    if (declaration)
+        name.prepend(u'!');
+    return name;
 }
 
 // The end of a tag's attributes: the first ">" outside quotes after `from`,
@@ -145,41 +224,54 @@ std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsize
 QString escapeMarkdown(QStringView text)
 {
     QString result;
-    result.reserve(text.size() + text.size() / 8);
+    appendEscapedMarkdown(result, text);
+    return result;
+}
+
+void appendEscapedMarkdown(QString& target, QStringView text)
+{
+    // Most text holds nothing to escape and is copied whole.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapedInMarkdown(c.unicode()); })) {
+        target += text;
+        return;
+    }
+    target.reserve(target.size() + text.size() + text.size() / 8);
     // Every escaped character is ASCII, so walking UTF-16 units walks code points.
     for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'[':
-            result += u"&#91;";
-            break;
-        case u'\\': case u'`': case u'*': case u'_': case u']': case u'<': case u'|': case u'$': case u'~':
-            result += u'\\';
-            result += c;
-            break;
-        default:
-            result += c;
+        if (c == u'[') {
+            target += u"&#91;";
+        } else {
+            if (isEscapedInMarkdown(c.unicode()))
+                target += u'\\';
+            target += c;
         }
     }
-    return result;
 }
 
 QString escapeBlockStart(const QString& text)
 {
-    if (text.isEmpty())
+    const qsizetype at = blockStartEscape(text);
+    if (at < 0)
         return text;
+    QString result = text;
+    result.insert(at, u'\\');
+    return result;
+}
+
+qsizetype blockStartEscape(QStringView text)
+{
+    if (text.isEmpty())
+        return -1;
     // The first code point decides, as it does for md4c: ">" followed by a
     // combining mark still opens a quote.
     if (QStringView(u"#>-+=").contains(text[0]))
-        return u'\\' + text;
+        return 0;
     qsizetype i = 0;
     while (i < text.size() && text[i].isDigit())
         ++i;
-    if (i > 0 && i < text.size() && (text[i] == u'.' || text[i] == u')')) {
-        QString result = text;
-        result.insert(i, u'\\');
-        return result;
-    }
-    return text;
+    if (i > 0 && i < text.size() && (text[i] == u'.' || text[i] == u')'))
+        return i;
+    return -1;
 }
 
 QString angleLinkDestination(QStringView text)
@@ -236,13 +328,13 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
     // The first ">" after a "<" serves every later "<" before it, so a text full
     // of "<" signs without tags is scanned once.
     qsizetype firstClose = -1;
-    for (qsizetype open = text.indexOf(u'<', from); open >= 0; open = text.indexOf(u'<', open + 1)) {
-        if (text.sliced(open).startsWith(u"<!--")) {
+    for (qsizetype open = unitIndex(text, u'<', from); open >= 0; open = unitIndex(text, u'<', open + 1)) {
+        if (open + 3 < text.size() && text[open + 1] == u'!' && text[open + 2] == u'-' && text[open + 3] == u'-') {
             const qsizetype close = text.indexOf(u"-->", open);
             return Tag{open, close < 0 ? text.size() : close + 3, false, QStringLiteral("!--"), {}};
         }
         if (firstClose < open) {
-            firstClose = text.indexOf(u'>', open);
+            firstClose = unitIndex(text, u'>', open);
             if (firstClose < 0)
                 return std::nullopt;
         }
@@ -263,19 +355,18 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
         if (nameEnd < firstClose && !isSpace(text[nameEnd]) && text[nameEnd] != u'/')
             continue;
         const qsizetype close = quoteAwareEnd(text, nameEnd).value_or(firstClose);
-        QString name = asciiLowercased(text.sliced(nameStart, nameEnd - nameStart));
-        if (declaration)
-            name.prepend(u'!');
-        return Tag{open, close + 1, closing, std::move(name), text.sliced(nameEnd, close - nameEnd)};
+        return Tag{open, close + 1, closing, tagName(text.sliced(nameStart, nameEnd - nameStart), declaration),
+                   text.sliced(nameEnd, close - nameEnd)};
     }
     return std::nullopt;
 }
 
-std::vector<AttributePair> attributePairs(QStringView attributes)
+namespace {
+
+// The attribute that starts at or after `i`, which moves past it; none at the end.
+std::optional<AttributePair> nextAttribute(QStringView attributes, qsizetype& i)
 {
-    std::vector<AttributePair> pairs;
     const qsizetype size = attributes.size();
-    qsizetype i = 0;
     auto skipSpaces = [&] {
         while (i < size && isSpace(attributes[i]))
             ++i;
@@ -284,9 +375,9 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
         while (i < size && (isSpace(attributes[i]) || attributes[i] == u'/'))
             ++i;
         if (i >= size)
-            break;
+            return std::nullopt;
         const qsizetype nameStart = i;
-        while (i < size && !isSpace(attributes[i]) && !QStringView(u"/=>\"'").contains(attributes[i]))
+        while (i < size && !endsAttributeName(attributes[i]))
             ++i;
         if (i == nameStart) {
             ++i;
@@ -311,19 +402,30 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
                 pair.value = attributes.sliced(valueStart, i - valueStart);
             }
         }
-        pairs.push_back(pair);
+        return pair;
     }
+}
+
+}  // namespace
+
+std::vector<AttributePair> attributePairs(QStringView attributes)
+{
+    std::vector<AttributePair> pairs;
+    qsizetype i = 0;
+    while (const auto pair = nextAttribute(attributes, i))
+        pairs.push_back(*pair);
     return pairs;
 }
 
 std::optional<QString> attributeValue(QStringView name, QStringView attributes)
 {
-    for (const AttributePair& pair : attributePairs(attributes)) {
-        if (pair.name.compare(name, Qt::CaseInsensitive) != 0)
+    qsizetype i = 0;
+    while (const auto pair = nextAttribute(attributes, i)) {
+        if (pair->name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (!pair.value)
+        if (!pair->value)
             return std::nullopt;
-        return decodeCharacterReferences(pair.value->toString());
+        return decodeCharacterReferences(pair->value->toString());
     }
     return std::nullopt;
 }
@@ -340,18 +442,20 @@ QString stripTags(QStringView text)
     return result;
 }
 
-bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements)
+bool isMarkupTag(const Tag& tag, const ElementSet& closedElements)
 {
     if (tag.isDeclarationOrComment())
         return true;
-    if (!isKnownElement(tag.name))
+    const auto index = knownElementIndex(tag.name);
+    if (!index)
         return false;
-    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.contains(tag.name))
+    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.m_names.test(*index))
         return true;
-    return !attributePairs(tag.attributes).empty();
+    qsizetype i = 0;
+    return nextAttribute(tag.attributes, i).has_value();
 }
 
-bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements)
+bool containsMarkupTag(QStringView text, const ElementSet& closedElements)
 {
     qsizetype position = 0;
     while (const auto tag = nextTag(text, position)) {
@@ -364,26 +468,50 @@ bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements)
     return false;
 }
 
-QSet<QString> closedElementNames(QStringView text)
+namespace {
+
+char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
+
+// Element names are ASCII, so UTF-16 and UTF-8 text are read alike.
+template <class Text> ElementSet closedNames(Text text, Text closer)
 {
-    QSet<QString> names;
-    for (qsizetype at = text.indexOf(u"</"); at >= 0; at = text.indexOf(u"</", at + 1)) {
+    ElementSet names;
+    for (qsizetype at = indexOfPair(text, closer); at >= 0; at = indexOfPair(text, closer, at + 1)) {
         qsizetype end = at + 2;
-        while (end < text.size() && (isASCIILetter(text[end]) || isASCIIDigit(text[end]) || text[end] == u'-'))
+        while (end < text.size() && (isASCIILetter(unitAt(text, end)) || isASCIIDigit(unitAt(text, end)) || unitAt(text, end) == u'-'))
             ++end;
-        const QString name = asciiLowercased(text.sliced(at + 2, end - at - 2));
-        if (isKnownElement(name))
-            names.insert(name);
+        const qsizetype length = end - at - 2;
+        if (length == 0 || std::size_t(length) > longestKnownElementName)
+            continue;  // no known element
+        char16_t name[longestKnownElementName];
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = unitAt(text, at + 2 + i);
+            name[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        names.insert(QStringView(name, length));
     }
     return names;
 }
 
-const QSet<QString>& knownElements()
+}  // namespace
+
+ElementSet closedElementNames(QStringView text)
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
+    return closedNames(text, QStringView(u"</"));
+}
+
+ElementSet closedElementNames(QByteArrayView utf8)
+{
+    return closedNames(utf8, QByteArrayView("</"));
+}
+
+const ElementSet& knownElements()
+{
+    static const ElementSet names = [] {
+        ElementSet set;
         for (std::u16string_view name : knownElementNames)
-            set.insert(QStringView(name).toString());
+            set.insert(name);
         return set;
     }();
     return names;
@@ -391,8 +519,34 @@ const QSet<QString>& knownElements()
 
 bool isKnownElement(QStringView name)
 {
-    return std::binary_search(knownElementNames.begin(), knownElementNames.end(), name,
-                              [](auto a, auto b) { return QStringView(a).compare(QStringView(b)) < 0; });
+    return knownElementIndex(name).has_value();
+}
+
+ElementSet::ElementSet(std::initializer_list<QStringView> names)
+{
+    for (QStringView name : names)
+        insert(name);
+}
+
+bool ElementSet::contains(QStringView name) const
+{
+    const auto index = knownElementIndex(name);
+    return index && m_names.test(*index);
+}
+
+void ElementSet::insert(QStringView name)
+{
+    if (const auto index = knownElementIndex(name))
+        m_names.set(*index);
+}
+
+QStringList ElementSet::names() const
+{
+    QStringList list;
+    for (std::size_t i = 0; i < knownElementNames.size(); ++i)
+        if (m_names.test(i))
+            list.append(QStringView(knownElementNames[i]).toString());
+    return list;
 }
 
 bool isBlockElement(QStringView name)

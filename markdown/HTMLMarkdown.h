@@ -6,10 +6,13 @@
 // that looks like a tag is HTML at all. Every operation is a pure function and
 // never fails: malformed input always gives some output.
 
-#include <QSet>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <bitset>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,10 +43,14 @@ struct AttributePair {
 // that it reads as literal text in Markdown. "&" stays: a character reference
 // stays one. Works on code points, so a combining mark after "[" changes nothing.
 QString escapeMarkdown(QStringView text);
+// The same, appended to `target`.
+void appendEscapedMarkdown(QString& target, QStringView text);
 
 // Text that will begin a line, with a backslash before a leading # > - + = or
 // before the "." or ")" of a leading number.
 QString escapeBlockStart(const QString& text);
+// Where escapeBlockStart puts its backslash in `text`, or -1.
+qsizetype blockStartEscape(QStringView text);
 
 // A link destination in angle brackets, trimmed, with & < > \ made harmless and
 // control characters dropped. Empty input gives "<>".
@@ -73,20 +80,44 @@ std::optional<QString> attributeValue(QStringView name, QStringView attributes);
 // The text without its tags, comments and declarations; references stay.
 QString stripTags(QStringView text);
 
+// The number of element names that can count as HTML.
+constexpr std::size_t knownElementCount = 133;
+
+// A set of known element names, one bit each: asked about for every tag of a
+// page, where hashing the name would cost more than finding it.
+class ElementSet {
+public:
+    ElementSet() = default;
+    // Names that are no known element are left out.
+    ElementSet(std::initializer_list<QStringView> names);
+
+    bool contains(QStringView name) const;
+    void insert(QStringView name);
+    qsizetype size() const { return qsizetype(m_names.count()); }
+    QStringList names() const;  // in code unit order
+
+    bool operator==(const ElementSet&) const = default;
+
+private:
+    friend bool isMarkupTag(const Tag& tag, const ElementSet& closedElements);
+    std::bitset<knownElementCount> m_names;
+};
+
 // Whether a tag counts as HTML: comments and declarations do; of known
 // elements, closing tags, void elements, elements closed somewhere in the
 // document (`closedElements`) and tags with attributes do.
-bool isMarkupTag(const Tag& tag, const QSet<QString>& closedElements);
+bool isMarkupTag(const Tag& tag, const ElementSet& closedElements);
 
 // Whether the text holds a tag that counts as HTML, or a tag of an element
 // whose end tag is optional.
-bool containsMarkupTag(QStringView text, const QSet<QString>& closedElements);
+bool containsMarkupTag(QStringView text, const ElementSet& closedElements);
 
 // The known element names that occur as a closing tag anywhere in the text.
-QSet<QString> closedElementNames(QStringView text);
+ElementSet closedElementNames(QStringView text);
+ElementSet closedElementNames(QByteArrayView utf8);
 
-// The 133 element names that can count as HTML.
-const QSet<QString>& knownElements();
+// All the element names that can count as HTML.
+const ElementSet& knownElements();
 bool isKnownElement(QStringView name);
 
 // Elements at which the HTML converter ends an open inline code span.

@@ -1,5 +1,7 @@
 #include "markdown/LinkDestinations_p.h"
 
+#include "base/UnicodeText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -78,9 +80,14 @@ qsizetype titleEnd(QByteArrayView text, qsizetype i)
     return -1;
 }
 
-bool holdsStandIn(const QByteArray& text)
+bool holdsStandIn(QByteArrayView text)
 {
-    return text.contains("\xEE\x80\xAA") || text.contains("\xEE\x81\x9F") || text.contains("\xEE\x81\xBE");
+    for (qsizetype at = text.indexOf(standInLead); at >= 0; at = text.indexOf(standInLead, at + 1)) {
+        const QByteArrayView sequence = text.sliced(at).first(std::min<qsizetype>(3, text.size() - at));
+        if (sequence == "\xEE\x80\xAA" || sequence == "\xEE\x81\x9F" || sequence == "\xEE\x81\xBE")
+            return true;
+    }
+    return false;
 }
 
 struct Scan {
@@ -261,7 +268,7 @@ std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
     const qsizetype size = text.size();
     LinkOpeners openers(text);
     qsizetype i = 0;
-    while ((i = text.indexOf("](", i)) >= 0) {
+    while ((i = indexOfPair(text, "](", i)) >= 0) {
         qsizetype backslashes = 0;
         while (backslashes < i && text[i - 1 - backslashes] == '\\')
             ++backslashes;

@@ -11,36 +11,33 @@ namespace verrin {
 
 namespace {
 
-// ---- Destruction without recursion -------------------------------------------------
-//
-// When a node's last owner goes away, its heap value is queued instead of being
-// destroyed at once. One loop per thread destroys queued values; the children of
-// a destroyed value queue themselves in turn, so the call depth stays constant.
+// ---- Stores ------------------------------------------------------------------------
 
-using QueuedValue = std::variant<std::shared_ptr<const Inline::Value>, std::shared_ptr<const Block::Value>>;
-
-struct Dismantling {
-    bool active = false;
-    std::vector<QueuedValue> queue;
+// The store of one node made by hand.
+template <class Case> class NodeBox final : public NodeStore {
+public:
+    explicit NodeBox(Case&& data) : data(std::move(data)) {}
+    const Case data;
 };
 
-thread_local Dismantling dismantling;
+// Cases without data share one value each that lives as long as the program.
+template <class Case> const Case noData{};
 
-template <class Pointer>
-void release(Pointer& value)
+// The data of a case in a box of its own, which `store` owns.
+template <class Case> const Case* boxed(Case&& data, StoreReference& store)
 {
-    if (!value || value.use_count() != 1)
-        return;
-    dismantling.queue.emplace_back(std::move(value));
-    if (dismantling.active)
-        return;
-    dismantling.active = true;
-    while (!dismantling.queue.empty()) {
-        QueuedValue last = std::move(dismantling.queue.back());
-        dismantling.queue.pop_back();
-        // `last` is destroyed here; its children land in the queue.
+    if constexpr (std::is_empty_v<Case>) {
+        return &noData<Case>;
+    } else {
+        const auto* box = new NodeBox<Case>(std::move(data));
+        store = StoreReference::owning(box);
+        return &box->data;
     }
-    dismantling.active = false;
+}
+
+template <class Value> const void* boxedCase(Value&& value, StoreReference& store)
+{
+    return std::visit([&](auto& data) -> const void* { return boxed(std::move(data), store); }, value);
 }
 
 // ---- Structural equality -----------------------------------------------------------
@@ -107,11 +104,11 @@ private:
     // Compares a node's own data and queues its children.
     bool shallow(const Inline& a, const Inline& b)
     {
-        if (&a.value() == &b.value())
-            return true;
         if (a.kind() != b.kind())
             return false;
-        return std::visit(
+        if (a.sharesData(b))
+            return true;
+        return a.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 const T& y = *b.as<T>();
@@ -132,17 +129,16 @@ private:
                     return x.display == y.display && unicodeEqual(x.tex, y.tex);
                 else
                     return true;
-            },
-            a.value());
+            });
     }
 
     bool shallow(const Block& a, const Block& b)
     {
-        if (&a.value() == &b.value())
-            return true;
         if (a.kind() != b.kind())
             return false;
-        return std::visit(
+        if (a.sharesData(b))
+            return true;
+        return a.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 const T& y = *b.as<T>();
@@ -160,11 +156,10 @@ private:
                     return table(x, y);
                 else
                     return true;
-            },
-            a.value());
+            });
     }
 
-    bool items(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+    bool items(const std::pmr::vector<ListItem>& a, const std::pmr::vector<ListItem>& b)
     {
         if (a.size() != b.size())
             return false;
@@ -259,7 +254,7 @@ private:
     void shallow(const Inline& node)
     {
         add(std::size_t(node.kind()) + 0x100);
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Inline::Text>) {
@@ -281,14 +276,13 @@ private:
                     add(unicodeHash(x.tex));
                     add(x.display);
                 }
-            },
-            node.value());
+            });
     }
 
     void shallow(const Block& node)
     {
         add(std::size_t(node.kind()) + 0x200);
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Block::Heading>) {
@@ -318,8 +312,7 @@ private:
                     for (const Table::Row& cells : x.rows)
                         row(cells);
                 }
-            },
-            node.value());
+            });
     }
 
     void row(const Table::Row& cells)
@@ -380,28 +373,19 @@ std::vector<std::pair<QString, QString>> canonicalEntries(const QMap<QString, QS
 
 // ---- Inline -----------------------------------------------------------------------
 
-Inline::Inline(Value value)
-    : m_value(std::make_shared<const Value>(std::move(value)))
+Inline::Inline(Value value) : NodeHandle(value.index(), nullptr, {})
 {
+    m_data = boxedCase(std::move(value), m_store);
 }
 
-Inline::~Inline()
+Inline Inline::softBreak()
 {
-    release(m_value);
+    return Inline(Kind::softBreak, &noData<SoftBreak>, {});
 }
 
-Inline& Inline::operator=(const Inline& other)
+Inline Inline::lineBreak()
 {
-    Inline old(std::move(*this));
-    m_value = other.m_value;
-    return *this;
-}
-
-Inline& Inline::operator=(Inline&& other) noexcept
-{
-    Inline old(std::move(*this));
-    m_value = std::move(other.m_value);
-    return *this;
+    return Inline(Kind::lineBreak, &noData<LineBreak>, {});
 }
 
 bool Inline::operator==(const Inline& other) const
@@ -425,7 +409,7 @@ QString Inline::plainText(const Inlines& inlines)
             continue;
         }
         const Inline& node = (*sequence)[index++];
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Text>)
@@ -440,36 +424,21 @@ QString Inline::plainText(const Inlines& inlines)
                     text += u' ';
                 else
                     stack.emplace_back(&x.children, 0);
-            },
-            node.value());
+            });
     }
     return text;
 }
 
 // ---- Block, list items, tables ----------------------------------------------------
 
-Block::Block(Value value)
-    : m_value(std::make_shared<const Value>(std::move(value)))
+Block::Block(Value value) : NodeHandle(value.index(), nullptr, {})
 {
+    m_data = boxedCase(std::move(value), m_store);
 }
 
-Block::~Block()
+Block Block::thematicBreak()
 {
-    release(m_value);
-}
-
-Block& Block::operator=(const Block& other)
-{
-    Block old(std::move(*this));
-    m_value = other.m_value;
-    return *this;
-}
-
-Block& Block::operator=(Block&& other) noexcept
-{
-    Block old(std::move(*this));
-    m_value = std::move(other.m_value);
-    return *this;
+    return Block(Kind::thematicBreak, &noData<ThematicBreak>, {});
 }
 
 bool Block::operator==(const Block& other) const
@@ -520,7 +489,7 @@ QString blocksPlainText(const Blocks& blocks)
             continue;
         }
         const Block& node = (*sequence)[index++];
-        std::visit(
+        node.visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Block::Heading> || std::is_same_v<T, Block::Paragraph>) {
@@ -540,8 +509,7 @@ QString blocksPlainText(const Blocks& blocks)
                     for (const Table::Row& row : x.rows)
                         appendRow(text, row);
                 }
-            },
-            node.value());
+            });
     }
     return text;
 }

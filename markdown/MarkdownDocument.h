@@ -1,29 +1,98 @@
 #pragma once
 
 // The parsed form of a Markdown page: blocks holding inlines, to any depth.
-// Every node is an immutable value whose data lives in a shared heap object,
-// so copies are cheap. Equality, hashing, plain text and destruction walk the
-// tree with explicit stacks: a hostile page nested 100,000 levels deep must
-// not overflow the call stack.
+// Every node is an immutable value whose data lives in a shared store, so
+// copies are cheap: the parser puts all nodes of a page in one arena
+// (DocumentArena), a node made by hand gets a store of its own. A node copied
+// out of a document keeps its whole arena alive. Equality, hashing and plain
+// text walk the tree with explicit stacks, and stores are destroyed in a loop:
+// a hostile page nested 100,000 levels deep must not overflow the call stack.
+//
+// A node handle holds its case and the data of that case alone, so that a
+// text node's data takes the size of its string, not that of the largest case.
+//
+// The sequences are std::pmr vectors so that the arena can hold them too;
+// ones made anywhere else use the ordinary heap, and a copy always does.
+
+#include "markdown/NodeStore.h"
 
 #include <QMap>
 #include <QString>
 
 #include <cstddef>
-#include <memory>
+#include <memory_resource>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace verrin {
 
+namespace NodeCases {
+
+// The position of `Case` among the cases of the variant `Value`.
+template <class Case, class... Cases> constexpr std::size_t indexOf(const std::variant<Cases...>*)
+{
+    constexpr bool matches[] = {std::is_same_v<Case, Cases>...};
+    for (std::size_t i = 0; i < sizeof...(Cases); ++i)
+        if (matches[i])
+            return i;
+    return sizeof...(Cases);
+}
+
+// Calls `visitor` with the data at `data`, which is of the case at `index` of `Value`.
+template <class Value, std::size_t I = 0, class Visitor>
+decltype(auto) visit(std::size_t index, const void* data, Visitor& visitor)
+{
+    if constexpr (I + 1 < std::variant_size_v<Value>) {
+        if (index != I)
+            return visit<Value, I + 1>(index, data, visitor);
+    }
+    return visitor(*static_cast<const std::variant_alternative_t<I, Value>*>(data));
+}
+
+}  // namespace NodeCases
+
+// What Inline and Block share: the case of a node and a pointer to that
+// case's data, kept alive by the store. `Node` names its cases as `Value`,
+// a std::variant.
+template <class Node> class NodeHandle {
+public:
+    auto kind() const { return typename Node::Kind(m_case); }
+    template <class T> const T* as() const
+    {
+        using Value = typename Node::Value;
+        constexpr std::size_t index = NodeCases::indexOf<T>((const Value*)nullptr);
+        static_assert(index < std::variant_size_v<Value>, "not a case of this node");
+        return m_case == index ? static_cast<const T*>(m_data) : nullptr;
+    }
+    // Calls `visitor` with the node's data, as std::visit would with a Value.
+    template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
+    {
+        return NodeCases::visit<typename Node::Value>(m_case, m_data, visitor);
+    }
+    // Whether both handles show the same data (equal nodes may also lie apart).
+    bool sharesData(const NodeHandle& other) const { return m_data == other.m_data; }
+
+protected:
+    NodeHandle(std::size_t index, const void* data, StoreReference store)
+        : m_data(data), m_store(std::move(store)), m_case(index)
+    {
+    }
+
+    const void* m_data = nullptr;  // of the case at m_case in Node::Value
+    StoreReference m_store;
+    std::size_t m_case = 0;
+};
+
 class Inline;
 class Block;
-using Inlines = std::vector<Inline>;
-using Blocks = std::vector<Block>;
+class DocumentArena;
+using Inlines = std::pmr::vector<Inline>;
+using Blocks = std::pmr::vector<Block>;
 
 // A span of a block.
-class Inline {
+class Inline : public NodeHandle<Inline> {
 public:
     struct Text { QString text; };
     struct SoftBreak {};
@@ -47,26 +116,19 @@ public:
         bool display = false;
     };
 
-    // The cases, in declaration order; `Kind(value().index())` names the case.
+    // The cases, in declaration order: what a node is made from. `Kind`
+    // names them in the same order.
     using Value = std::variant<Text, SoftBreak, LineBreak, Code, Emphasis, Strong, Strikethrough, Link, Image,
                                Math>;
     enum class Kind { text, softBreak, lineBreak, code, emphasis, strong, strikethrough, link, image, math };
+    template <class Case> static constexpr Kind kindOf = Kind(NodeCases::indexOf<Case>((const Value*)nullptr));
 
+    // A node in a store of its own.
     Inline(Value value);
-    Inline(const Inline&) = default;
-    Inline(Inline&&) noexcept = default;
-    // Assignment releases the old tree through the destructor, never recursively.
-    Inline& operator=(const Inline& other);
-    Inline& operator=(Inline&& other) noexcept;
-    ~Inline();
 
     static Inline text(QString text) { return Inline(Text{std::move(text)}); }
-    static Inline softBreak() { return Inline(SoftBreak{}); }
-    static Inline lineBreak() { return Inline(LineBreak{}); }
-
-    const Value& value() const { return *m_value; }
-    Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+    static Inline softBreak();
+    static Inline lineBreak();
 
     // The text a reader sees, without markup.
     static QString plainText(const Inlines& inlines);
@@ -75,7 +137,8 @@ public:
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<const Value> m_value;
+    friend class DocumentArena;
+    Inline(Kind kind, const void* data, StoreReference store) : NodeHandle(std::size_t(kind), data, std::move(store)) {}
 };
 
 // How a list is marked.
@@ -108,19 +171,19 @@ struct ListItem {
 struct Table {
     enum class Alignment { natural, left, center, right };
     using Cell = Inlines;
-    using Row = std::vector<Cell>;
+    using Row = std::pmr::vector<Cell>;
 
     // The parser keeps all three the same length: the column count.
-    std::vector<Alignment> alignments;
+    std::pmr::vector<Alignment> alignments;
     Row header;
-    std::vector<Row> rows;
+    std::pmr::vector<Row> rows;
 
     bool operator==(const Table& other) const;
     std::size_t hash() const;
 };
 
 // A block of a document.
-class Block {
+class Block : public NodeHandle<Block> {
 public:
     struct Heading {
         long long level = 1;
@@ -131,7 +194,7 @@ public:
     struct List {
         ListKind kind;
         bool tight = false;
-        std::vector<ListItem> items;
+        std::pmr::vector<ListItem> items;
     };
     struct CodeBlock {
         std::optional<QString> language;
@@ -139,26 +202,22 @@ public:
     };
     struct ThematicBreak {};
 
+    // The cases, in declaration order, and their names.
     using Value = std::variant<Heading, Paragraph, BlockQuote, List, CodeBlock, ThematicBreak, Table>;
     enum class Kind { heading, paragraph, blockQuote, list, codeBlock, thematicBreak, table };
+    template <class Case> static constexpr Kind kindOf = Kind(NodeCases::indexOf<Case>((const Value*)nullptr));
 
+    // A node in a store of its own.
     Block(Value value);
-    Block(const Block&) = default;
-    Block(Block&&) noexcept = default;
-    // Assignment releases the old tree through the destructor, never recursively.
-    Block& operator=(const Block& other);
-    Block& operator=(Block&& other) noexcept;
-    ~Block();
 
-    const Value& value() const { return *m_value; }
-    Kind kind() const { return Kind(m_value->index()); }
-    template <class T> const T* as() const { return std::get_if<T>(m_value.get()); }
+    static Block thematicBreak();
 
     bool operator==(const Block& other) const;
     std::size_t hash() const;
 
 private:
-    std::shared_ptr<const Value> m_value;
+    friend class DocumentArena;
+    Block(Kind kind, const void* data, StoreReference store) : NodeHandle(std::size_t(kind), data, std::move(store)) {}
 };
 
 // The plain text of blocks: one line per paragraph, heading, code block or

@@ -24,22 +24,31 @@ enum class BlockMode {
     on,   // headings become "#" headings (HTML blocks of a page)
 };
 
-QString collapsedWhiteSpace(QStringView text)
+// Appends `text` to `target` with each run of white space as one space.
+void appendCollapsedWhiteSpace(QString& target, QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
+    const qsizetype start = target.size();
+    target.resize(start + text.size());
+    QChar* out = target.data() + start;
     bool inSpace = false;
     for (QChar c : text) {
         // Every White_Space character lies in the Basic Multilingual Plane.
         if (isWhiteSpace(c.unicode())) {
             if (!inSpace)
-                result += u' ';
+                *out++ = u' ';
             inSpace = true;
         } else {
-            result += c;
+            *out++ = c;
             inSpace = false;
         }
     }
+    target.truncate(out - target.constData());
+}
+
+QString collapsedWhiteSpace(QStringView text)
+{
+    QString result;
+    appendCollapsedWhiteSpace(result, text);
     return result;
 }
 
@@ -61,32 +70,53 @@ std::optional<int> headingLevel(QStringView name)
     return std::nullopt;
 }
 
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
+// Tag names are compared often and mostly differ in length: decided inline.
+bool is(QStringView name, std::u16string_view expected)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return std::u16string_view(name.utf16(), std::size_t(name.size())) == expected;
+}
+
+bool isOneOf(QStringView name, std::initializer_list<std::u16string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return is(name, n); });
 }
 
 // Drops lines of spaces and tabs except one empty line between paragraphs.
 QString tidiedLines(const QString& output)
 {
-    QStringList lines;
-    for (QStringView piece : QStringView(output).split(u'\n')) {
-        const bool blank = std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
-        if (!blank)
-            lines.append(piece.toString());
-        else if (!lines.isEmpty() && !lines.last().isEmpty())
-            lines.append(QString());
+    QString result;
+    result.reserve(output.size());
+    bool anyLine = false;
+    bool lastEmpty = false;
+    for (qsizetype start = 0; start <= output.size();) {
+        qsizetype end = output.indexOf(u'\n', start);
+        if (end < 0)
+            end = output.size();
+        const QStringView line = QStringView(output).sliced(start, end - start);
+        const bool blank = std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+        if (!blank || (anyLine && !lastEmpty)) {
+            if (anyLine)
+                result += u'\n';
+            if (!blank)
+                result += line;
+            anyLine = true;
+            lastEmpty = blank;
+        }
+        start = end + 1;
     }
-    return trimmedWhiteSpace(lines.join(u'\n')).toString();
+    const QStringView trimmed = trimmedWhiteSpace(result);
+    return trimmed.size() == result.size() ? result : trimmed.toString();
 }
 
-QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode);
+QString convert(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode);
 
 class Converter {
 public:
-    Converter(QStringView html, const QSet<QString>* elements, BlockMode mode)
+    Converter(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode)
         : m_html(html), m_elements(elements), m_mode(mode)
     {
+        // The Markdown is about as long as the HTML: this spares most of its growing.
+        m_output.reserve(html.size());
     }
 
     QString run()
@@ -113,10 +143,11 @@ public:
 
 private:
     QStringView m_html;
-    const QSet<QString>* m_elements;
+    const HTMLMarkdown::ElementSet* m_elements;
     BlockMode m_mode;
 
     QString m_output;
+    QString m_collapsed;  // the text appendText works on, kept for its capacity
     std::optional<QString> m_code;     // an inline code span being collected
     std::optional<QString> m_pending;  // the marker written last, while no text followed it
     std::vector<QString> m_markers;
@@ -134,25 +165,30 @@ private:
     {
         if (source.isEmpty())
             return;
-        QString text = collapsedWhiteSpace(source);
+        m_collapsed.resize(0);
+        appendCollapsedWhiteSpace(m_collapsed, source);
         if (m_code) {
-            *m_code += decodeCharacterReferences(text);
+            *m_code += decodeCharacterReferences(m_collapsed);
             return;
         }
+        QStringView text = m_collapsed;
         if (atLineStart() && text.startsWith(u' '))
-            text.remove(0, 1);
+            text = text.sliced(1);
         if (m_pending && text.startsWith(u' ')) {
             // Move the space before the marker: "**" followed by " x" reads as "** x".
             m_output.chop(m_pending->size());
             if (!m_output.endsWith(u' ') && !atLineStart())
                 m_output += u' ';
             m_output += *m_pending;
-            text.remove(0, 1);
+            text = text.sliced(1);
         }
         if (text.isEmpty())
             return;
-        QString escaped = escapeMarkdown(text);
-        m_output += atLineStart() ? escapeBlockStart(escaped) : escaped;
+        const bool lineStart = atLineStart();
+        const qsizetype start = m_output.size();
+        appendEscapedMarkdown(m_output, text);
+        if (const qsizetype at = lineStart ? blockStartEscape(QStringView(m_output).sliced(start)) : -1; at >= 0)
+            m_output.insert(start + at, u'\\');
         m_pending.reset();
     }
 
@@ -264,11 +300,11 @@ private:
     {
         const QString& name = tag.name;
         if (m_code) {
-            if (name == u"code" && tag.closing) {
+            if (is(name, u"code") && tag.closing) {
                 flushCode();
                 return tag.end;
             }
-            if (name == u"br") {
+            if (is(name, u"br")) {
                 if (!tag.closing)
                     *m_code += u' ';
                 return tag.end;
@@ -277,9 +313,9 @@ private:
                 return tag.end;
             flushCode();
         }
-        if (name == u"ul" || name == u"ol")
+        if (is(name, u"ul") || is(name, u"ol"))
             m_listDepth = tag.closing ? std::max(0, m_listDepth - 1) : m_listDepth + 1;
-        if (name == u"br" && !tag.closing) {
+        if (is(name, u"br") && !tag.closing) {
             m_output += m_inHeading ? QStringView(u" ") : hardBreak;
             m_pending.reset();
             return tag.end;
@@ -307,12 +343,12 @@ private:
             m_inHeading = false;
         } else if (isOneOf(name, {u"em", u"i", u"strong", u"b"})) {
             closeOneMarker();
-        } else if (name == u"a") {
+        } else if (is(name, u"a")) {
             if (!m_links.empty()) {
                 appendLinkEnd(m_links.back());
                 m_links.pop_back();
             }
-        } else if (name == u"img") {
+        } else if (is(name, u"img")) {
             appendImage(tag);
         }
         return tag.end;
@@ -325,40 +361,40 @@ private:
         qsizetype contentEnd = 0;
         if (const auto level = headingLevel(name)) {
             openHeading(*level);
-        } else if (name == u"li") {
+        } else if (is(name, u"li")) {
             closeAllMarkers();
             m_output += itemStart;
             m_pending.reset();
-        } else if (name == u"em" || name == u"i") {
+        } else if (is(name, u"em") || is(name, u"i")) {
             pushMarker(QStringLiteral("*"));
-        } else if (name == u"strong" || name == u"b") {
+        } else if (is(name, u"strong") || is(name, u"b")) {
             pushMarker(QStringLiteral("**"));
-        } else if (name == u"code") {
+        } else if (is(name, u"code")) {
             m_code.emplace();
         } else if (isOneOf(name, {u"script", u"style", u"svg"}) && !selfClosing) {
             return closingTagEnd(name, tag.end, contentEnd);
-        } else if (name == u"math" && !selfClosing) {
+        } else if (is(name, u"math") && !selfClosing) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             appendText(stripTags(m_html.sliced(tag.end, contentEnd - tag.end)));
             return end;
-        } else if (name == u"pre") {
+        } else if (is(name, u"pre")) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             appendPre(m_html.sliced(tag.end, contentEnd - tag.end));
             return end;
-        } else if (name == u"table") {
+        } else if (is(name, u"table")) {
             const qsizetype end = closingTagEnd(name, tag.end, contentEnd);
             closeAllMarkers();
             appendBlockBreak();
             m_output += tableMarkdown(m_html.sliced(tag.end, contentEnd - tag.end));
             appendBlockBreak();
             return end;
-        } else if (name == u"a") {
+        } else if (is(name, u"a")) {
             m_links.push_back(attributeValue(u"href", tag.attributes));
             if (m_links.back()) {
                 m_output += u'[';
                 m_pending.reset();
             }
-        } else if (name == u"img") {
+        } else if (is(name, u"img")) {
             appendImage(tag);
         }
         return tag.end;
@@ -441,7 +477,7 @@ private:
         qsizetype position = 0;
         while (const auto tag = nextTag(content, position)) {
             position = tag->end;
-            const bool cell = tag->name == u"td" || tag->name == u"th";
+            const bool cell = is(tag->name, u"td") || is(tag->name, u"th");
             if (!cell && tag->name != u"tr")
                 continue;
             endCell(tag->start);
@@ -471,7 +507,7 @@ private:
     }
 };
 
-QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode)
+QString convert(QStringView html, const HTMLMarkdown::ElementSet* elements, BlockMode mode)
 {
     qsizetype limit = elements ? maxPageHTMLLength : maxFeedHTMLLength;
     if (html.size() > limit) {
@@ -484,7 +520,7 @@ QString convert(QStringView html, const QSet<QString>* elements, BlockMode mode)
 
 }  // namespace
 
-QString markdownFromHTML(QStringView html, const std::optional<QSet<QString>>& elements)
+QString markdownFromHTML(QStringView html, const std::optional<HTMLMarkdown::ElementSet>& elements)
 {
     return convert(html, elements ? &*elements : nullptr, elements ? BlockMode::on : BlockMode::off);
 }

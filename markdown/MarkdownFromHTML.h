@@ -4,7 +4,8 @@
 // escaped, a small set of elements becomes Markdown (paragraphs, headings,
 // emphasis, links, pictures, lists, code, tables), everything else is ignored.
 
-#include <QSet>
+#include "markdown/HTMLMarkdown.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +22,6 @@ constexpr qsizetype maxPageHTMLLength = 4'194'304;
 // Without `elements`, every tag counts as HTML. With it, a tag counts only when
 // HTMLMarkdown::isMarkupTag holds for that set, and other tags stay as text.
 // With a set, HTML headings become "#" headings; without, bold lines.
-QString markdownFromHTML(QStringView html, const std::optional<QSet<QString>>& elements = std::nullopt);
+QString markdownFromHTML(QStringView html, const std::optional<HTMLMarkdown::ElementSet>& elements = std::nullopt);
 
 }  // namespace verrin

@@ -4,6 +4,7 @@
 #include "markdown/MarkdownParser.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/DocumentArena.h"
 #include "markdown/FrontMatter.h"
 #include "markdown/HTMLMarkdown.h"
 #include "markdown/LinkDestinations_p.h"
@@ -16,7 +17,10 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace verrin::MarkdownParser {
 
@@ -67,10 +71,15 @@ Table::Alignment alignmentOf(MD_ALIGN align)
 
 // Whether inline math content is acceptable: not empty, and neither its first
 // nor its last character is white space.
-bool isInlineMath(const QString& tex)
+bool isInlineMath(QStringView tex)
 {
     if (tex.isEmpty() || isWhiteSpace(scalarAt(tex, 0)))
         return false;
+    // The character that ends in an ASCII letter, digit or mark starts with it
+    // or with a prepended mark, neither of which is white space.
+    const char16_t lastUnit = tex.back().unicode();
+    if (lastUnit < 0x80 && !isWhiteSpace(lastUnit))
+        return true;
     Characters characters(tex);
     Character character;
     Character last;
@@ -79,72 +88,196 @@ bool isInlineMath(const QString& tex)
     return !isWhiteSpace(last.first);
 }
 
-struct InlineContent {
-    Inlines inlines;
-    QString pendingText;
+// Text being gathered from md4c's pieces. Room for a piece is made without
+// filling it first, and clearing keeps the capacity for the next text.
+class TextBuffer {
+public:
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+    char16_t back() const { return m_data[m_size - 1]; }
+    void pop_back() { --m_size; }
 
-    void flushText()
+    // Room for `count` more units at the end, counted as written.
+    char16_t* extend(std::size_t count)
     {
-        if (pendingText.isEmpty())
-            return;
-        inlines.push_back(Inline::text(std::move(pendingText)));
-        pendingText = QString();
+        if (m_size + count > m_capacity)
+            grow(m_size + count);
+        char16_t* room = m_data.get() + m_size;
+        m_size += count;
+        return room;
     }
 
-    void append(Inline node)
+    TextBuffer& operator+=(char16_t unit)
     {
-        flushText();
-        inlines.push_back(std::move(node));
+        *extend(1) = unit;
+        return *this;
+    }
+    TextBuffer& operator+=(QStringView units)
+    {
+        // An empty view may have no data, and memcpy takes no null pointer.
+        if (!units.isEmpty())
+            std::memcpy(extend(std::size_t(units.size())), units.utf16(), std::size_t(units.size()) * sizeof(char16_t));
+        return *this;
+    }
+
+    operator QStringView() const { return QStringView(m_data.get(), qsizetype(m_size)); }
+
+    // A string that only lends the text until it changes: the arena copies it
+    // into its own text when it makes a node.
+    QString lent() const { return QString::fromRawData(reinterpret_cast<const QChar*>(m_data.get()), qsizetype(m_size)); }
+
+    void swap(TextBuffer& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({needed, 2 * m_capacity, std::size_t(64)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(data.get(), m_data.get(), m_size * sizeof(char16_t));
+        m_data = std::move(data);
+        m_capacity = capacity;
     }
 };
 
+// Whether the bytes are ASCII without NUL, eight at a time.
+bool isPlainASCII(const char* text, std::size_t size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & highs) || ((word - ones) & ~word & highs))
+            return false;
+    }
+    for (; i < size; ++i)
+        if (text[i] <= 0)
+            return false;
+    return true;
+}
+
+void widen(char16_t* __restrict out, const char* __restrict text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(text[i]));
+}
+
+// The inlines and blocks of the open frames lie on two stacks of the builder,
+// each frame's at the top while it is the innermost one: a frame records
+// where its own begin. A finished frame's nodes move into a sequence of
+// their exact size in the arena.
+struct InlineContent {
+    explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
+
+    std::size_t inlinesStart;
+};
+
+// The sequences a frame holds itself live in the arena, so that its node takes them as they are.
 struct BlockFrame : InlineContent {
-    explicit BlockFrame(MD_BLOCKTYPE type) : type(type) {}
+    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::pmr::memory_resource* nodes)
+        : InlineContent(inlinesStart)
+        , type(type)
+        , blocksStart(blocksStart)
+        , items(nodes)
+        , cells(nodes)
+        , header(nodes)
+        , rows(nodes)
+        , alignments(nodes)
+    {
+    }
 
     MD_BLOCKTYPE type;
-    Blocks blocks;
-    std::vector<ListItem> items;
+    std::size_t blocksStart;
+    std::pmr::vector<ListItem> items;
     std::optional<bool> checked;
     Table::Row cells;
     Table::Row header;
-    std::vector<Table::Row> rows;
-    std::vector<Table::Alignment> alignments;
+    std::pmr::vector<Table::Row> rows;
+    std::pmr::vector<Table::Alignment> alignments;
     Table::Alignment alignment = Table::Alignment::natural;
-    QString code;
     long long level = 0;
     std::optional<QString> language;
     ListKind listKind;
     bool tight = false;
-
-    // In a tight list item md4c reports no paragraph: text that stands before
-    // a nested block, or alone, is wrapped in one here.
-    void wrapInlines()
-    {
-        flushText();
-        if (inlines.empty())
-            return;
-        blocks.push_back(Block(Block::Paragraph{std::move(inlines)}));
-        inlines = Inlines();
-    }
 };
 
 struct SpanFrame : InlineContent {
+    SpanFrame(int type, std::size_t inlinesStart) : InlineContent(inlinesStart), type(type) {}
+
     int type = 0;
-    QString code;
     QString destination;
     std::optional<QString> title;
     QString tag;  // the element name of a span opened by an HTML tag
 };
 
-MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting);
+// The stacks and buffers of a builder. A page's HTML blocks are parsed one
+// after another at the same depth, so each depth keeps one set for all of
+// them; every parse leaves them empty, with their capacity.
+struct BuilderBuffers {
+    std::vector<BlockFrame> blocks;
+    std::vector<SpanFrame> spans;
+    std::vector<Inline> inlineStack;
+    std::vector<Block> blockStack;
+    TextBuffer text;
+    TextBuffer code;
+    TextBuffer pendingHTML;
+    std::vector<bool> containerOpened;
+    std::string restoreStorage;
+};
+
+// What the parses of one page share: its arena and a builder's buffers for
+// the page itself and for the HTML blocks in it.
+struct ParseContext {
+    DocumentArena& arena;
+    std::array<BuilderBuffers, maxHTMLBlockNesting + 1> buffers;
+};
+
+struct ParsedText {
+    Blocks blocks;  // in the arena, borrowing from it
+    QMap<QString, QString> frontMatter;
+};
+
+ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting);
 
 class Builder {
 public:
-    Builder(QSet<QString> closedElements, bool restoresLinkDelimiters, int htmlNesting)
-        : m_closedElements(std::move(closedElements))
+    Builder(ParseContext& context, HTMLMarkdown::ElementSet closedElements, bool restoresLinkDelimiters,
+            int htmlNesting)
+        : m_context(context)
+        , m_arena(context.arena)
+        , m_blocks(context.buffers[std::size_t(htmlNesting)].blocks)
+        , m_spans(context.buffers[std::size_t(htmlNesting)].spans)
+        , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
+        , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
+        , m_text(context.buffers[std::size_t(htmlNesting)].text)
+        , m_code(context.buffers[std::size_t(htmlNesting)].code)
+        , m_result(context.arena.resource())
+        , m_closedElements(std::move(closedElements))
+        , m_pendingHTML(context.buffers[std::size_t(htmlNesting)].pendingHTML)
         , m_restoresLinkDelimiters(restoresLinkDelimiters)
         , m_htmlNesting(htmlNesting)
+        , m_containerOpened(context.buffers[std::size_t(htmlNesting)].containerOpened)
+        , m_restoreStorage(context.buffers[std::size_t(htmlNesting)].restoreStorage)
     {
+        // A parse that md4c ended early may have left something behind.
+        m_blocks.clear();
+        m_spans.clear();
+        m_inlineStack.clear();
+        m_blockStack.clear();
+        m_text.clear();
+        m_pendingHTML.clear();
+        m_containerOpened.clear();
     }
 
     Blocks takeResult() { return std::move(m_result); }
@@ -153,11 +286,12 @@ public:
     {
         flushHTML();
         closeHTMLSpans();
+        flushText();
         if (!m_blocks.empty())
-            m_blocks.back().wrapInlines();
+            wrapInlines(m_blocks.back());
         if (type == MD_BLOCK_HR) {
             if (!m_blocks.empty())
-                m_blocks.back().blocks.push_back(Block(Block::ThematicBreak{}));
+                m_blockStack.push_back(Block::thematicBreak());
             return;
         }
         if (isContainer(type)) {
@@ -170,9 +304,9 @@ public:
                 return;
             ++m_containerDepth;
         }
-        BlockFrame frame(type);
-        fillFrame(frame, detail);
-        m_blocks.push_back(std::move(frame));
+        if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
+            m_code.clear();
+        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_arena.resource()), detail);
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
@@ -193,10 +327,10 @@ public:
         }
         if (m_blocks.empty())
             return;
-        BlockFrame frame = std::move(m_blocks.back());
+        flushText();
+        // The frame is finished where it stands, then dropped: frames are large to move.
+        finishBlock(m_blocks.back());
         m_blocks.pop_back();
-        frame.flushText();
-        finishBlock(frame);
     }
 
     void enterSpan(MD_SPANTYPE type, void* detail)
@@ -206,10 +340,10 @@ public:
             ++m_skippedSpans;
             return;
         }
-        if (InlineContent* content = innermostContent())
-            content->flushText();
-        SpanFrame span;
-        span.type = type;
+        flushText();
+        if (isCodeOrMath(type))
+            m_code.clear();
+        SpanFrame span(type, m_inlineStack.size());
         if (type == MD_SPAN_A) {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
             span.destination = attributeString(a->href);
@@ -234,11 +368,11 @@ public:
         }
         if (m_spans.empty() || m_spans.back().type != type)
             return;
+        flushText();
         SpanFrame span = std::move(m_spans.back());
         m_spans.pop_back();
         if (type == htmlSpanType)
             --m_openHTMLSpans;
-        span.flushText();
         finishSpan(span);
     }
 
@@ -257,13 +391,12 @@ public:
         }
         flushHTML();
         if (!m_spans.empty() && isCodeOrMath(m_spans.back().type)) {
-            QString& code = m_spans.back().code;
             if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
-                code += u' ';
+                m_code += u' ';
             else if (type == MD_TEXT_NULLCHAR)
-                code += replacementCharacter;
+                m_code += char16_t(QChar::ReplacementCharacter);
             else
-                appendDecoded(code, text, size);
+                appendDecoded(m_code, text, size);
             return;
         }
         switch (type) {
@@ -277,32 +410,43 @@ public:
             appendInline(Inline::softBreak());
             break;
         case MD_TEXT_ENTITY:
-            appendText(decodeEntity(text, size));
+            if (innermostContent())
+                appendEntity(m_text, text, size);
             break;
         default:
-            if (InlineContent* content = innermostContent())
-                appendDecoded(content->pendingText, text, size);
+            if (innermostContent())
+                appendDecoded(m_text, text, size);
         }
     }
 
 private:
-    std::vector<BlockFrame> m_blocks;
-    std::vector<SpanFrame> m_spans;
+    ParseContext& m_context;
+    DocumentArena& m_arena;
+    std::vector<BlockFrame>& m_blocks;
+    std::vector<SpanFrame>& m_spans;
+    std::vector<Inline>& m_inlineStack;
+    std::vector<Block>& m_blockStack;
+    // Text of the innermost block or span that is not yet a node: it is made
+    // one before a frame opens or closes.
+    TextBuffer& m_text;
+    // Text of the code span, math span, code block or HTML block that is open.
+    // They hold nothing else, so at most one is open at a time.
+    TextBuffer& m_code;
     Blocks m_result;
     int m_skippedSpans = 0;
-    QSet<QString> m_closedElements;
-    QString m_pendingHTML;
+    HTMLMarkdown::ElementSet m_closedElements;
+    TextBuffer& m_pendingHTML;
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
     int m_htmlNesting = 0;
     // One entry per container md4c has entered and not left: whether it was opened.
-    std::vector<bool> m_containerOpened;
+    std::vector<bool>& m_containerOpened;
     int m_containerDepth = 0;
     // md4c reports a NUL in code twice: as a NUL-character piece and again as
     // the first byte of the next piece.
     bool m_nullCharReported = false;
-    std::string m_restoreStorage;
+    std::string& m_restoreStorage;
 
     static bool isCodeOrMath(int type)
     {
@@ -316,30 +460,34 @@ private:
         return text;
     }
 
-    // A piece of md4c text as a string: restored, decoded with U+FFFD for
-    // invalid UTF-8 and for NUL bytes.
-    QString decode(const char* text, std::size_t size)
-    {
-        QString result;
-        appendDecoded(result, text, size);
-        return result;
-    }
-
-    // Decodes into `target` directly: most pieces are plain text appended to a run.
-    void appendDecoded(QString& target, const char* text, std::size_t size)
+    // A piece of md4c text appended to `target`: restored, decoded with U+FFFD
+    // for invalid UTF-8 and for NUL bytes. Most pieces are plain ASCII,
+    // widened in place; a stand-in for a link delimiter is no ASCII, so only
+    // the other pieces need restoring.
+    template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
         std::string_view bytes(text, size);
-        if (m_restoresLinkDelimiters)
+        bool ascii = isPlainASCII(bytes.data(), bytes.size());
+        if (!ascii && m_restoresLinkDelimiters) {
             bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; });
+            ascii = isPlainASCII(bytes.data(), bytes.size());
+        }
         if (ascii) {
-            target.append(QLatin1StringView(bytes.data(), qsizetype(bytes.size())));
+            widen(room(target, bytes.size()), bytes.data(), bytes.size());
             return;
         }
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
             piece.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
         target += piece;
+    }
+
+    static char16_t* room(TextBuffer& target, std::size_t count) { return target.extend(count); }
+    static char16_t* room(QString& target, std::size_t count)
+    {
+        const qsizetype start = target.size();
+        target.resize(start + qsizetype(count));
+        return reinterpret_cast<char16_t*>(target.data()) + start;
     }
 
     QString attributeString(const MD_ATTRIBUTE& attribute)
@@ -356,37 +504,47 @@ private:
                 result += replacementCharacter;
                 break;
             case MD_TEXT_ENTITY:
-                result += decodeEntity(piece, size);
+                appendEntity(result, piece, size);
                 break;
             default:
-                result += decode(piece, size);
+                appendDecoded(result, piece, size);
             }
         }
         return result;
     }
 
-    QString decodeEntity(const char* text, std::size_t size)
+    // md4c reports only references of ASCII letters and digits, read here as bytes.
+    template <class Target> void appendEntity(Target& target, const char* text, std::size_t size)
     {
-        const QString piece = decode(text, size);
-        if (piece.startsWith(u"&#")) {
-            const QStringView number = QStringView(piece).sliced(2, std::max<qsizetype>(0, piece.size() - 3));
-            const bool hex = number.startsWith(u'x') || number.startsWith(u'X');
+        const QByteArrayView piece(text, qsizetype(size));
+        if (piece.startsWith("&#")) {
+            const QByteArrayView number = piece.sliced(2, std::max<qsizetype>(0, piece.size() - 3));
+            const bool hex = number.startsWith('x') || number.startsWith('X');
             bool ok = false;
             const uint value = (hex ? number.sliced(1) : number).toUInt(&ok, hex ? 16 : 10);
-            if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-                return replacementCharacter;
-            const char32_t scalar = value;
-            return QString::fromUcs4(&scalar, 1);
+            const bool scalar = ok && value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+            appendScalar(target, scalar ? char32_t(value) : char32_t(QChar::ReplacementCharacter));
+            return;
         }
-        const QByteArray name = piece.toUtf8();
-        const auto reference = namedCharacterReference(std::string_view(name.constData(), name.size()));
-        if (!reference)
-            return piece;
-        QString result;
+        const auto reference = namedCharacterReference(std::string_view(text, size));
+        if (!reference) {
+            appendDecoded(target, text, size);
+            return;
+        }
         for (char32_t scalar : {reference->first, reference->second})
             if (scalar != 0 && scalar <= 0x10FFFF && !(scalar >= 0xD800 && scalar <= 0xDFFF))
-                result += QString::fromUcs4(&scalar, 1);
-        return result;
+                appendScalar(target, scalar);
+    }
+
+    template <class Target> static void appendScalar(Target& target, char32_t scalar)
+    {
+        if (QChar::requiresSurrogates(scalar)) {
+            char16_t* units = room(target, 2);
+            units[0] = QChar::highSurrogate(scalar);
+            units[1] = QChar::lowSurrogate(scalar);
+        } else {
+            *room(target, 1) = char16_t(scalar);
+        }
     }
 
     void fillFrame(BlockFrame& frame, void* detail)
@@ -423,55 +581,84 @@ private:
     }
 
     // Where a finished block of the popped frame goes; none at the top.
-    BlockFrame* parent() { return m_blocks.empty() ? nullptr : &m_blocks.back(); }
+    // Where a finished block goes: the frame below the one being finished (the
+    // top one); none at the top.
+    BlockFrame* parent() { return m_blocks.size() < 2 ? nullptr : &m_blocks[m_blocks.size() - 2]; }
 
+    // In a tight list item md4c reports no paragraph: text that stands before
+    // a nested block, or alone, is wrapped in one here. The text is made a
+    // node first.
+    // The frame is the innermost one.
+    void wrapInlines(BlockFrame& frame)
+    {
+        if (m_inlineStack.size() > frame.inlinesStart)
+            m_blockStack.push_back(m_arena.node(Block::Paragraph{takeInlines(frame)}));
+    }
+
+    // A block for the parent of the innermost frame, whose blocks are taken already.
     void appendBlock(Block block)
     {
-        if (BlockFrame* frame = parent())
-            frame->blocks.push_back(std::move(block));
+        if (parent())
+            m_blockStack.push_back(std::move(block));
+    }
+
+    Inlines takeInlines(const InlineContent& content)
+    {
+        const auto start = m_inlineStack.begin() + std::ptrdiff_t(content.inlinesStart);
+        Inlines taken(std::make_move_iterator(start), std::make_move_iterator(m_inlineStack.end()), m_arena.resource());
+        m_inlineStack.erase(start, m_inlineStack.end());
+        return taken;
+    }
+
+    Blocks takeBlocks(const BlockFrame& frame)
+    {
+        const auto start = m_blockStack.begin() + std::ptrdiff_t(frame.blocksStart);
+        Blocks taken(std::make_move_iterator(start), std::make_move_iterator(m_blockStack.end()), m_arena.resource());
+        m_blockStack.erase(start, m_blockStack.end());
+        return taken;
     }
 
     void finishBlock(BlockFrame& frame)
     {
         switch (frame.type) {
         case MD_BLOCK_DOC:
-            frame.wrapInlines();
-            m_result = std::move(frame.blocks);
+            wrapInlines(frame);
+            m_result = takeBlocks(frame);
             break;
         case MD_BLOCK_QUOTE:
-            frame.wrapInlines();
-            appendBlock(Block(Block::BlockQuote{std::move(frame.blocks)}));
+            wrapInlines(frame);
+            appendBlock(m_arena.node(Block::BlockQuote{takeBlocks(frame)}));
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            appendBlock(Block(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
+            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
             break;
         case MD_BLOCK_LI:
-            frame.wrapInlines();
+            wrapInlines(frame);
             if (BlockFrame* list = parent())
-                list->items.push_back(ListItem{std::move(frame.blocks), frame.checked});
+                list->items.push_back(ListItem{takeBlocks(frame), frame.checked});
             break;
         case MD_BLOCK_H:
-            appendBlock(Block(Block::Heading{frame.level, std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Heading{frame.level, takeInlines(frame)}));
             break;
         case MD_BLOCK_CODE:
-            if (frame.code.endsWith(u'\n'))
-                frame.code.chop(1);
-            appendBlock(Block(Block::CodeBlock{std::move(frame.language), std::move(frame.code)}));
+            if (!m_code.empty() && m_code.back() == u'\n')
+                m_code.pop_back();
+            appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), m_code.lent()}));
             break;
         case MD_BLOCK_HTML:
-            finishHTMLBlock(frame.code);
+            finishHTMLBlock(m_code);
             break;
         case MD_BLOCK_TABLE:
-            appendBlock(Block(finishedTable(frame)));
+            appendBlock(m_arena.node(finishedTable(frame)));
             break;
         case MD_BLOCK_THEAD:
         case MD_BLOCK_TBODY:
             break;
         case MD_BLOCK_TR:
-            if (m_blocks.size() >= 2) {
-                BlockFrame& table = m_blocks[m_blocks.size() - 2];
-                if (m_blocks.back().type == MD_BLOCK_THEAD)
+            if (m_blocks.size() >= 3) {
+                BlockFrame& table = m_blocks[m_blocks.size() - 3];
+                if (parent()->type == MD_BLOCK_THEAD)
                     table.header = std::move(frame.cells);
                 else
                     table.rows.push_back(std::move(frame.cells));
@@ -480,7 +667,7 @@ private:
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
             if (BlockFrame* row = parent())
-                row->cells.push_back(std::move(frame.inlines));
+                row->cells.push_back(takeInlines(frame));
             if (frame.type == MD_BLOCK_TH)
                 for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
                     if (it->type == MD_BLOCK_TABLE) {
@@ -489,7 +676,7 @@ private:
                     }
             break;
         default:
-            appendBlock(Block(Block::Paragraph{std::move(frame.inlines)}));
+            appendBlock(m_arena.node(Block::Paragraph{takeInlines(frame)}));
         }
     }
 
@@ -506,100 +693,99 @@ private:
         return table;
     }
 
-    void finishHTMLBlock(const QString& html)
+    void finishHTMLBlock(QStringView html)
     {
         if (!parent() || m_htmlNesting >= maxHTMLBlockNesting)
             return;
-        const QSet<QString>& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
+        const HTMLMarkdown::ElementSet& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
         const QString markdown = markdownFromHTML(html, elements);
-        MarkdownDocument document = parseText(markdown, Macros::keep, m_htmlNesting + 1);
-        Blocks& blocks = parent()->blocks;
-        blocks.insert(blocks.end(), std::make_move_iterator(document.blocks.begin()),
-                      std::make_move_iterator(document.blocks.end()));
+        ParsedText parsed = parseText(markdown, Macros::keep, m_context, m_htmlNesting + 1);
+        m_blockStack.insert(m_blockStack.end(), std::make_move_iterator(parsed.blocks.begin()),
+                            std::make_move_iterator(parsed.blocks.end()));
     }
 
     void receiveVerbatim(MD_TEXTTYPE type, std::string_view bytes)
     {
-        QString& code = m_blocks.back().code;
         if (type == MD_TEXT_NULLCHAR) {
-            code += replacementCharacter;
+            m_code += char16_t(QChar::ReplacementCharacter);
             m_nullCharReported = true;
             return;
         }
         if (m_nullCharReported && !bytes.empty() && bytes.front() == '\0')
             bytes.remove_prefix(1);
         m_nullCharReported = false;
-        appendDecoded(code, bytes.data(), bytes.size());
+        appendDecoded(m_code, bytes.data(), bytes.size());
     }
 
     void finishSpan(SpanFrame& span)
     {
         switch (span.type) {
         case MD_SPAN_EM:
-            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
             break;
         case MD_SPAN_STRONG:
-            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
             break;
         case MD_SPAN_A:
-            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
-                                             std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
+                                             takeInlines(span)}));
             break;
         case MD_SPAN_IMG:
-            appendInline(Inline(Inline::Image{std::move(span.destination), std::move(span.title),
-                                              Inline::plainText(span.inlines)}));
+            appendInline(m_arena.node(Inline::Image{std::move(span.destination), std::move(span.title),
+                                              Inline::plainText(takeInlines(span))}));
             break;
         case MD_SPAN_CODE:
-            appendInline(Inline(Inline::Code{std::move(span.code)}));
+            appendInline(m_arena.node(Inline::Code{m_code.lent()}));
             break;
         case MD_SPAN_DEL:
-            appendInline(Inline(Inline::Strikethrough{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strikethrough{takeInlines(span)}));
             break;
         case MD_SPAN_LATEXMATH:
-            if (isInlineMath(span.code))
-                appendInline(Inline(Inline::Math{std::move(span.code), false}));
+            if (isInlineMath(m_code))
+                appendInline(m_arena.node(Inline::Math{m_code.lent(), false}));
             else
-                appendLiteralMath(span.code);
+                appendLiteralMath(m_code);
             break;
         case MD_SPAN_LATEXMATH_DISPLAY:
-            appendInline(Inline(Inline::Math{std::move(span.code), true}));
+            appendInline(m_arena.node(Inline::Math{m_code.lent(), true}));
             break;
         case htmlSpanType:
             finishHTMLSpan(span);
             break;
         default:
-            appendInlines(std::move(span.inlines));
+            break;  // its children stay where they are, in the parent
         }
     }
 
     void finishHTMLSpan(SpanFrame& span)
     {
         if (span.tag == u"a" && !span.destination.isEmpty())
-            appendInline(Inline(Inline::Link{std::move(span.destination), std::move(span.title),
-                                             std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
+                                             takeInlines(span)}));
         else if (span.tag == u"b" || span.tag == u"strong")
-            appendInline(Inline(Inline::Strong{std::move(span.inlines)}));
+            appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
         else if (span.tag == u"i" || span.tag == u"em")
-            appendInline(Inline(Inline::Emphasis{std::move(span.inlines)}));
-        else
-            appendInlines(std::move(span.inlines));
+            appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
+        // Otherwise its children stay where they are, in the parent.
     }
 
     // Math that is no math stays as its source text, joined to the text before.
-    void appendLiteralMath(const QString& tex)
+    void appendLiteralMath(QStringView tex)
     {
         InlineContent* content = innermostContent();
         if (!content)
             return;
-        if (content->pendingText.isEmpty() && !content->inlines.empty()) {
-            if (const auto* text = content->inlines.back().as<Inline::Text>()) {
-                content->pendingText = text->text;
-                content->inlines.pop_back();
+        if (m_text.empty() && m_inlineStack.size() > content->inlinesStart) {
+            if (const auto* text = m_inlineStack.back().as<Inline::Text>()) {
+                m_text += text->text;
+                m_inlineStack.pop_back();
             }
         }
-        content->pendingText += u'$' + tex + u'$';
+        m_text += u'$';
+        m_text += tex;
+        m_text += u'$';
     }
 
     InlineContent* innermostContent()
@@ -611,22 +797,32 @@ private:
         return nullptr;
     }
 
-    void appendText(const QString& text)
+    void appendText(QStringView text)
     {
-        if (InlineContent* content = innermostContent())
-            content->pendingText += text;
+        if (innermostContent())
+            m_text += text;
     }
 
     void appendInline(Inline node)
     {
-        if (InlineContent* content = innermostContent())
-            content->append(std::move(node));
+        if (innermostContent()) {
+            flushText();
+            m_inlineStack.push_back(std::move(node));
+        }
     }
 
-    void appendInlines(Inlines nodes)
+    // Called before every frame opens or closes: the check stays inline.
+    void flushText()
     {
-        for (Inline& node : nodes)
-            appendInline(std::move(node));
+        if (!m_text.empty())
+            makeTextNode();
+    }
+
+    void makeTextNode()
+    {
+        if (innermostContent())
+            m_inlineStack.push_back(m_arena.textNode(m_text));
+        m_text.clear();
     }
 
     void closeHTMLSpans()
@@ -637,19 +833,30 @@ private:
 
     // ---- Inline HTML ------------------------------------------------------------
 
+    // Called for every piece of text: the check stays inline.
     void flushHTML()
     {
-        if (m_pendingHTML.isEmpty())
-            return;
-        const QString html = std::move(m_pendingHTML);
-        m_pendingHTML = QString();
+        if (!m_pendingHTML.empty())
+            handlePendingHTML();
+    }
+
+    // Closing a span flushes again: the pending text is empty by then.
+    void handlePendingHTML()
+    {
+        TextBuffer html;
+        html.swap(m_pendingHTML);
+        const QStringView view(html);
         qsizetype position = 0;
-        while (const auto tag = HTMLMarkdown::nextTag(html, position)) {
-            appendText(html.sliced(position, tag->start - position));
-            handleTag(*tag, QStringView(html).sliced(tag->start, tag->end - tag->start));
+        while (const auto tag = HTMLMarkdown::nextTag(view, position)) {
+            appendText(view.sliced(position, tag->start - position));
+            handleTag(*tag, view.sliced(tag->start, tag->end - tag->start));
             position = tag->end;
         }
-        appendText(html.sliced(position));
+        appendText(view.sliced(position));
+        if (m_pendingHTML.empty()) {
+            html.clear();
+            m_pendingHTML.swap(html);  // its buffer serves the next piece
+        }
     }
 
     void handleTag(const HTMLMarkdown::Tag& tag, QStringView source)
@@ -657,7 +864,7 @@ private:
         if (tag.isDeclarationOrComment())
             return;
         if (m_foreign < 1 && !HTMLMarkdown::isMarkupTag(tag, m_closedElements)) {
-            appendText(source.toString());
+            appendText(source);
             return;
         }
         if ((tag.name == u"svg" || tag.name == u"math") && !tag.attributes.endsWith(u'/'))
@@ -666,7 +873,7 @@ private:
             appendInline(Inline::lineBreak());
         } else if (tag.name == u"img") {
             if (auto source = HTMLMarkdown::attributeValue(u"src", tag.attributes))
-                appendInline(Inline(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
+                appendInline(m_arena.node(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
                                                   HTMLMarkdown::attributeValue(u"alt", tag.attributes).value_or(QString())}));
         } else if (isHTMLSpanTag(tag.name)) {
             if (tag.closing)
@@ -680,10 +887,8 @@ private:
     {
         if (m_openHTMLSpans >= maxOpenHTMLSpans || m_spans.size() >= maxOpenSpans)
             return;
-        if (InlineContent* content = innermostContent())
-            content->flushText();
-        SpanFrame span;
-        span.type = htmlSpanType;
+        flushText();
+        SpanFrame span(htmlSpanType, m_inlineStack.size());
         span.tag = tag.name;
         if (tag.name == u"a") {
             span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
@@ -734,10 +939,10 @@ int receiveText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
     return 0;
 }
 
-Blocks parseBody(const QString& body, int htmlNesting)
+Blocks parseBody(const QString& body, ParseContext& context, int htmlNesting)
 {
-    QSet<QString> closedElements = HTMLMarkdown::closedElementNames(body);
     QByteArray bytes = body.toUtf8();
+    HTMLMarkdown::ElementSet closedElements = HTMLMarkdown::closedElementNames(bytes);
     bool restores = false;
     if (auto protectedBytes = protectLinkDestinations(bytes)) {
         bytes = std::move(*protectedBytes);
@@ -747,8 +952,8 @@ Blocks parseBody(const QString& body, int htmlNesting)
     if (bytes.size() > md4c::maxInputBytes)
         bytes.truncate(md4c::maxInputBytes);
     if (bytes.isEmpty())
-        return {};
-    Builder builder(std::move(closedElements), restores, htmlNesting);
+        return Blocks(context.arena.resource());
+    Builder builder(context, std::move(closedElements), restores, htmlNesting);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = md4c::dialectFlags;
@@ -761,21 +966,25 @@ Blocks parseBody(const QString& body, int htmlNesting)
     return builder.takeResult();
 }
 
-MarkdownDocument parseText(const QString& text, Macros macros, int htmlNesting)
+ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting)
 {
     const FrontMatter::Split split = splitFrontMatter(text);
     QString body = split.body.toString();
     if (macros == Macros::expand)
         body = expandPageMacros(body, split.fields);
     body = normalizeMathDelimiters(body);
-    return MarkdownDocument{parseBody(body, htmlNesting), split.fields};
+    return {parseBody(body, context, htmlNesting), split.fields};
 }
 
 }  // namespace
 
 MarkdownDocument parse(const QString& text, Macros macros)
 {
-    return parseText(text, macros, 0);
+    const DocumentArena::Pointer arena = DocumentArena::make(text.size());
+    ParseContext context{*arena, {}};
+    const ParsedText parsed = parseText(text, macros, context, 0);
+    // Copies own: the document's blocks keep the arena alive after its first owner goes.
+    return MarkdownDocument{Blocks(parsed.blocks.begin(), parsed.blocks.end()), parsed.frontMatter};
 }
 
 }  // namespace verrin::MarkdownParser

@@ -418,7 +418,7 @@ private:
     void rewriteInline(QByteArrayView line, qsizetype from)
     {
         const QByteArrayView rest = line.sliced(from);
-        if (!rest.contains("\\(") && !rest.contains("](")) {
+        if (indexOfPair(rest, "\\(") < 0 && indexOfPair(rest, "](") < 0) {
             appendLine(line);
             return;
         }
@@ -476,7 +476,7 @@ private:
 
 QString normalizeMathDelimiters(const QString& text)
 {
-    if (!text.contains(QStringLiteral("\\(")) && !text.contains(QStringLiteral("\\[")))
+    if (indexOfPair(text, u"\\(") < 0 && indexOfPair(text, u"\\[") < 0)
         return text;
     const QByteArray bytes = text.toUtf8();
     const std::optional<QByteArray> rewritten = MathRewriter(bytes).run();

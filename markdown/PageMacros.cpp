@@ -24,7 +24,7 @@ QByteArrayView trimmedSpacesAndTabs(QByteArrayView bytes)
 
 QString expandPageMacros(const QString& body, const QMap<QString, QString>& fields)
 {
-    if (fields.isEmpty() || !body.contains(QStringLiteral("{{")))
+    if (fields.isEmpty() || indexOfPair(body, u"{{") < 0)
         return body;
     const QByteArray bytes = body.toUtf8();
     if (bytes.size() < 2 || bytes.size() > md4c::maxInputBytes)
@@ -44,7 +44,7 @@ QString expandPageMacros(const QString& body, const QMap<QString, QString>& fiel
             continue;
         }
         if (close < i + 2) {
-            close = bytes.indexOf("}}", i + 2);
+            close = indexOfPair(bytes, "}}", i + 2);
             if (close < 0)
                 break;  // no later "{{" can close either
         }

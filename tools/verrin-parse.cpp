@@ -5,7 +5,6 @@
 #include "markdown/MarkdownParser.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -27,6 +26,11 @@ int main(int argc, char** argv)
     }
     const MarkdownDocument document =
         MarkdownParser::parse(QString::fromUtf8(file.readAll()), MarkdownParser::Macros::expand);
-    std::fputs(QJsonDocument(documentJSON(document)).toJson(QJsonDocument::Indented).constData(), stdout);
+    QFile output;
+    if (!output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !writeDocumentJSON(document, JSONLayout::indented, output)) {
+        std::fprintf(stderr, "verrin-parse: cannot write: %s\n", qPrintable(output.errorString()));
+        return 1;
+    }
     return 0;
 }

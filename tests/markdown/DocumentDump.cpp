@@ -23,7 +23,7 @@ std::string quoted(const QString& text)
 std::string dumpNode(const Inline& node);
 std::string dumpNode(const Block& block);
 
-template <class T> std::string joined(const std::vector<T>& nodes)
+template <class T> std::string joined(const std::pmr::vector<T>& nodes)
 {
     std::string result;
     for (const T& node : nodes) {
@@ -36,7 +36,7 @@ template <class T> std::string joined(const std::vector<T>& nodes)
 
 std::string dumpNode(const Inline& node)
 {
-    return std::visit(
+    return node.visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Inline::Text>)
@@ -61,8 +61,7 @@ std::string dumpNode(const Inline& node)
                     + quoted(x.alt) + ")";
             else
                 return (x.display ? "displaymath(" : "math(") + quoted(x.tex) + ")";
-        },
-        node.value());
+        });
 }
 
 std::string dumpCells(const Table::Row& cells)
@@ -75,7 +74,7 @@ std::string dumpCells(const Table::Row& cells)
 
 std::string dumpNode(const Block& block)
 {
-    return std::visit(
+    return block.visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Block::Heading>) {
@@ -113,8 +112,7 @@ std::string dumpNode(const Block& block)
                     result += " | " + dumpCells(row);
                 return result + ")";
             }
-        },
-        block.value());
+        });
 }
 
 }  // namespace

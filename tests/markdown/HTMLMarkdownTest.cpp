@@ -141,7 +141,7 @@ TEST(HTMLMarkdown, StripsTagsAndKeepsReferences)
 
 TEST(HTMLMarkdown, DecidesWhatCountsAsMarkup)
 {
-    auto markup = [](const QString& text, const QSet<QString>& closed) {
+    auto markup = [](const QString& text, const ElementSet& closed) {
         const auto tag = nextTag(text);
         return tag && isMarkupTag(*tag, closed);
     };
@@ -161,13 +161,16 @@ TEST(HTMLMarkdown, DecidesWhatCountsAsMarkup)
 
 TEST(HTMLMarkdown, FindsClosedElementNames)
 {
-    EXPECT_EQ(closedElementNames(u"x </B> </foo> </h2 > `</em>` </"), (QSet<QString>{u"b"_qs, u"h2"_qs, u"em"_qs}));
+    const QString text = u"x </B> </foo> </h2 > `</em>` </figcaptionx> </é> </"_qs;
+    const ElementSet expected{u"b", u"h2", u"em"};
+    EXPECT_EQ(closedElementNames(text), expected);
+    EXPECT_EQ(closedElementNames(text.toUtf8()), expected);
 }
 
 TEST(HTMLMarkdown, KnowsTheElementTables)
 {
     EXPECT_EQ(knownElements().size(), 133);
-    for (const QString& name : knownElements())
+    for (const QString& name : knownElements().names())
         EXPECT_TRUE(isKnownElement(name)) << name.toStdString();
     EXPECT_FALSE(isKnownElement(u"foo"));
     EXPECT_FALSE(isKnownElement(u"B"));

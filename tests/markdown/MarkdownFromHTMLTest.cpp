@@ -12,7 +12,7 @@ struct Case {
     QString markdown;
 };
 
-void expectConversions(std::initializer_list<Case> cases, const std::optional<QSet<QString>>& elements)
+void expectConversions(std::initializer_list<Case> cases, const std::optional<HTMLMarkdown::ElementSet>& elements)
 {
     for (const Case& c : cases)
         EXPECT_EQ(markdownFromHTML(c.html, elements).toStdString(), c.markdown.toStdString()) << c.html.toStdString();
@@ -53,7 +53,7 @@ TEST(MarkdownFromHTML, ConvertsHeadingsToATXHeadingsInBlockMode)
 
 TEST(MarkdownFromHTML, KeepsTagsThatAreNoMarkupAsText)
 {
-    expectConversions({{u"a <b> c"_qs, u"a \\<b> c"_qs}, {u"x <foo> y"_qs, u"x \\<foo> y"_qs}}, QSet<QString>());
+    expectConversions({{u"a <b> c"_qs, u"a \\<b> c"_qs}, {u"x <foo> y"_qs, u"x \\<foo> y"_qs}}, HTMLMarkdown::ElementSet());
 }
 
 TEST(MarkdownFromHTML, ConvertsListsWithoutNesting)
@@ -141,5 +141,5 @@ TEST(MarkdownFromHTML, CutsInputAtItsLimit)
     const QString html = QString(maxFeedHTMLLength - 1, u'a') + u"\U0001F600tail"_qs;
     const QString markdown = markdownFromHTML(html);
     EXPECT_EQ(markdown.size(), maxFeedHTMLLength - 1);  // the cut does not split the surrogate pair
-    EXPECT_EQ(markdownFromHTML(html, QSet<QString>()).size(), html.size());
+    EXPECT_EQ(markdownFromHTML(html, HTMLMarkdown::ElementSet()).size(), html.size());
 }
