@@ -2,11 +2,13 @@
 
 #include "Verrin/rendering/InlineRenderer.h"
 #include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/Syntax.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/UnicodeText.h"
 #include "svg/SVGImage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -28,12 +30,17 @@ constexpr int freedAsideCharacters = 50'000;
 
 void deletePageText(QTextDocument* document)
 {
+    // Only this program's layout is known to stop its timers when asked.
+    const auto layouts = document->findChildren<QAbstractTextDocumentLayout*>(Qt::FindDirectChildrenOnly);
+    auto* pageLayout = layouts.size() == 1 ? qobject_cast<PageLayout*>(layouts.front()) : nullptr;
     const bool aside = document->characterCount() > freedAsideCharacters && QCoreApplication::instance()
-        && document->thread() == QThread::currentThread();
+        && document->thread() == QThread::currentThread() && (layouts.isEmpty() || pageLayout);
     if (!aside) {
         delete document;
         return;
     }
+    if (pageLayout)
+        pageLayout->stopSlices();
     // Without a thread the text takes no more events, and any thread may free it.
     document->moveToThread(nullptr);
     QThreadPool::globalInstance()->start([document] { delete document; });

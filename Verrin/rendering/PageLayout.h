@@ -62,6 +62,9 @@ public:
     void ensureLayoutDownTo(double y);
     // Lays the text out again from the paragraph holding `position`, in slices.
     void relayoutFrom(int position);
+    // Lays out no more slices, for a page no longer shown; any thread may
+    // then free the text once it is moved off its thread.
+    void stopSlices();
     bool isComplete() const;
     // The longest slice so far, for measuring.
     std::chrono::nanoseconds longestSlice() const { return m_longestSlice; }
@@ -196,7 +199,7 @@ private:
     double m_spinnerPhase = 0;
     TextGlow m_glow;
     bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand
-    QTimer m_timer;
+    QTimer m_timer{this};  // a child, so that it moves with the document
     std::chrono::nanoseconds m_longestSlice{0};
 };
 

@@ -483,7 +483,13 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         {"short", QStringLiteral("# Title\n\nA short page.\n"), false},
         {"long", QStringLiteral("A paragraph of many words, long enough for a page.\n\n").repeated(2000), true},
     };
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg)
+            warnings.append(text);
+    });
     for (const Case& c : cases) {
+        warnings.clear();
         std::shared_ptr<QTextDocument> text = renderPage(c.page).text;
         QPointer<QTextDocument> watched = text.get();
         QThread* freedBy = nullptr;
@@ -497,5 +503,8 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(watched.isNull()) << c.name;
         EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
+        // Its layout's timer went with it, stopped.
+        EXPECT_EQ(warnings, QStringList()) << c.name;
     }
+    qInstallMessageHandler(previous);
 }
