@@ -54,6 +54,21 @@ void appendPercentEncodedByte(QString& result, unsigned byte)
 
 }  // namespace
 
+QString percentEncodedSegment(QByteArrayView bytes)
+{
+    static constexpr QStringView kept = u"-._~!'*+,;=@";
+    QString segment;
+    segment.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto c = char16_t(static_cast<unsigned char>(byte));
+        if (c < 0x80 && (isASCIIAlpha(c) || isASCIIDigit(c) || kept.contains(QChar(c))))
+            segment += QChar(c);
+        else
+            appendPercentEncodedByte(segment, static_cast<unsigned char>(byte));
+    }
+    return segment;
+}
+
 void appendPercentEncoded(QString& result, char32_t scalar)
 {
     if (scalar < 0x80) {

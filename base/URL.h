@@ -14,6 +14,7 @@
 // QUrl repairs input by its own rules and is used only where an address is
 // handed to Qt's network classes: see toQUrl() and urlFromQUrl().
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -59,6 +60,12 @@ bool isSchemeSyntax(QStringView text);
 // Appends the UTF-8 bytes of `scalar` to `text` as "%XX" escapes, with
 // hexadecimal digits in upper case.
 void appendPercentEncoded(QString& text, char32_t scalar);
+
+// One path segment from the bytes of a name (a file name, a page's name):
+// every byte but ASCII letters, digits and "-._~!'*+,;=@" percent-encoded, so
+// that "/", "?", "#", "%", ":", spaces, parentheses and "&" stay part of the
+// name wherever the segment goes (a relative reference, a Markdown link).
+QString percentEncodedSegment(QByteArrayView bytes);
 
 // The address as Qt's network classes take it; the text is already fully
 // encoded, so QUrl reads it in strict mode without changing it.

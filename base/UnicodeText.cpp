@@ -19,6 +19,27 @@ const UChar* icuChars(QStringView text)
     return reinterpret_cast<const UChar*>(text.utf16());
 }
 
+// The result of an ICU call that writes UTF-16 into a buffer, run again with
+// a larger buffer when the first was too small; `fallback` when ICU fails.
+// `call` is (UChar* out, int32_t capacity, UErrorCode*) -> int32_t length.
+template<typename Call>
+QString icuWritten(qsizetype capacity, const QString& fallback, Call call)
+{
+    QString result(capacity, Qt::Uninitialized);
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = call(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            result.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return fallback;
+        result.resize(length);
+        return result;
+    }
+}
+
 const UNormalizer2* nfcNormalizer()
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -138,20 +159,9 @@ QString lowercased(QStringView text)
 {
     if (text.isEmpty())
         return {};
-    QString result(text.size(), Qt::Uninitialized);
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
-                                            icuChars(text), int32_t(text.size()), "", &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            result.resize(length);
-            continue;
-        }
-        if (U_FAILURE(status))
-            return text.toString();
-        result.resize(length);
-        return result;
-    }
+    return icuWritten(text.size(), text.toString(), [text](UChar* out, int32_t capacity, UErrorCode* error) {
+        return u_strToLower(out, capacity, icuChars(text), int32_t(text.size()), "", error);
+    });
 }
 
 bool isNFC(QStringView text)
@@ -186,20 +196,9 @@ QString foldedForMatching(QStringView text)
             bare.append(decomposed.sliced(i, width));
         i += width;
     }
-    QString folded(bare.size(), Qt::Uninitialized);
-    for (;;) {
-        status = U_ZERO_ERROR;
-        const int32_t foldedLength = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
-                                                   icuChars(bare), int32_t(bare.size()), U_FOLD_CASE_DEFAULT, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            folded.resize(foldedLength);
-            continue;
-        }
-        if (U_FAILURE(status))
-            return bare;
-        folded.resize(foldedLength);
-        return folded;
-    }
+    return icuWritten(bare.size(), bare, [&bare](UChar* out, int32_t capacity, UErrorCode* error) {
+        return u_strFoldCase(out, capacity, icuChars(bare), int32_t(bare.size()), U_FOLD_CASE_DEFAULT, error);
+    });
 }
 
 QString normalizedNFC(const QString& text)
@@ -216,6 +215,18 @@ QString normalizedNFC(const QString& text)
         return text;
     result.resize(length);
     return result;
+}
+
+QString normalizedNFKC(QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2* const nfkc = unorm2_getNFKCInstance(&status);
+    if (!nfkc || text.isEmpty())
+        return text.toString();
+    // NFKC grows a text by at most a factor of eighteen; most by far less.
+    return icuWritten(text.size() * 4 + 16, text.toString(), [text](UChar* out, int32_t capacity, UErrorCode* error) {
+        return unorm2_normalize(nfkc, icuChars(text), int32_t(text.size()), out, capacity, error);
+    });
 }
 
 bool unicodeEqual(const QString& a, const QString& b)

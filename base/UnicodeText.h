@@ -59,6 +59,9 @@ QString foldedForMatching(QStringView text);
 // Canonical composition (NFC); returns the same string when it already is NFC.
 QString normalizedNFC(const QString& text);
 bool isNFC(QStringView text);
+// Compatibility composition (NFKC): full-width and other compatibility forms
+// as their plain letters ("ＡＢＣ" becomes "ABC").
+QString normalizedNFKC(QStringView text);
 
 // Equality and hashing as Unicode text: canonically equivalent strings are
 // equal and hash alike.

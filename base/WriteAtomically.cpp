@@ -98,12 +98,14 @@ QString FileWriteError::localizedDescription() const
     case Kind::write:
     case Kind::sync:
     case Kind::rename:
+    case Kind::permissions:
         break;
     }
     return QCoreApplication::translate("FileWriteError", "“%1” could not be saved: %2").arg(path, reason);
 }
 
-std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QString& path)
+std::optional<FileWriteError> writeAtomically(
+    const QByteArray& data, const QString& path, const std::optional<FileOwnership>& ownership)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString folderPath = QFileInfo(absolute).absolutePath();
@@ -127,6 +129,17 @@ std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QStr
     };
     if (!writeAll(file.fd(), data))
         return discard(Kind::write);
+    if (ownership) {
+        // Another owner is for the superuser to give; without it the file
+        // stays this user's, which the permissions below still describe.
+        if (ownership->owner || ownership->group) {
+            const uid_t owner = ownership->owner ? uid_t(*ownership->owner) : uid_t(-1);
+            const gid_t group = ownership->group ? gid_t(*ownership->group) : gid_t(-1);
+            (void)::fchown(file.fd(), owner, group);
+        }
+        if (::fchmod(file.fd(), mode_t(ownership->permissions & 07777)) != 0)
+            return discard(Kind::permissions);
+    }
     if (::fsync(file.fd()) != 0 || !file.close() || !syncFolder(folder))
         return discard(Kind::sync);
     if (::rename(temporary.constData(), target.constData()) != 0)

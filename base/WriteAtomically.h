@@ -22,6 +22,7 @@ struct FileWriteError {
         write,
         sync,
         rename,
+        permissions,  // the new file could not be given the old one's permissions
     };
     Kind kind;
     int systemError;  // errno of the failed call
@@ -30,8 +31,19 @@ struct FileWriteError {
     QString localizedDescription() const;
 };
 
+// Who may read and write a file that takes the place of one of the user's:
+// the permissions of the file it replaces, and its owner and group where the
+// system lets this process give them.
+struct FileOwnership {
+    unsigned permissions = 0600;  // the mode's permission bits
+    std::optional<unsigned> owner;
+    std::optional<unsigned> group;
+};
+
 // Writes `data` to the file at `path`, creating missing folders. On failure
 // the previous file at `path` is untouched and no temporary file remains.
-[[nodiscard]] std::optional<FileWriteError> writeAtomically(const QByteArray& data, const QString& path);
+// The new file is private to the user (0600) unless `ownership` says otherwise.
+[[nodiscard]] std::optional<FileWriteError> writeAtomically(
+    const QByteArray& data, const QString& path, const std::optional<FileOwnership>& ownership = std::nullopt);
 
 }  // namespace verrin

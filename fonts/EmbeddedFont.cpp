@@ -7,6 +7,9 @@ namespace verrin {
 
 std::shared_ptr<const EmbeddedFont> EmbeddedFont::load(const QByteArray& trueType)
 {
+    std::shared_ptr<const Typeface> typeface = Typeface::fromData(trueType);
+    if (!typeface)
+        return nullptr;
     const int id = QFontDatabase::addApplicationFontFromData(trueType);
     if (id < 0)
         return nullptr;
@@ -15,7 +18,7 @@ std::shared_ptr<const EmbeddedFont> EmbeddedFont::load(const QByteArray& trueTyp
         QFontDatabase::removeApplicationFont(id);
         return nullptr;
     }
-    return std::shared_ptr<const EmbeddedFont>(new EmbeddedFont(id, families.front()));
+    return std::shared_ptr<const EmbeddedFont>(new EmbeddedFont(id, families.front(), std::move(typeface)));
 }
 
 EmbeddedFont::~EmbeddedFont()

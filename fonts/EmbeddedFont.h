@@ -5,6 +5,8 @@
 // holder, so a picture's fonts leave the database when the picture and its
 // drawings go. Immutable: share it freely between threads.
 
+#include "base/shaping/Typeface.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QString>
@@ -15,8 +17,8 @@ namespace verrin {
 
 class EmbeddedFont {
 public:
-    // Loads written TrueType bytes; null when the font database refuses
-    // them. Needs a QGuiApplication.
+    // Loads written TrueType bytes; null when the font database or the
+    // shaper refuses them. Needs a QGuiApplication.
     static std::shared_ptr<const EmbeddedFont> load(const QByteArray& trueType);
     ~EmbeddedFont();
     EmbeddedFont(const EmbeddedFont&) = delete;
@@ -27,12 +29,18 @@ public:
     // The font at 12 pixels, matched to this family only (no fallback to
     // other fonts for missing characters).
     QFont font() const;
+    // The same font for shaping and outlines.
+    const std::shared_ptr<const Typeface>& typeface() const { return m_typeface; }
 
 private:
-    EmbeddedFont(int id, QString family) : m_id(id), m_family(std::move(family)) {}
+    EmbeddedFont(int id, QString family, std::shared_ptr<const Typeface> typeface)
+        : m_id(id), m_family(std::move(family)), m_typeface(std::move(typeface))
+    {
+    }
 
     int m_id;
     QString m_family;
+    std::shared_ptr<const Typeface> m_typeface;
 };
 
 }  // namespace verrin

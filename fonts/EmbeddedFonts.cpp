@@ -87,13 +87,13 @@ std::shared_ptr<const EmbeddedFont> EmbeddedFonts::convert(const FontFace& face)
     return EmbeddedFont::load(FontWriter::write(*font, nextPostScriptName()));
 }
 
-std::shared_ptr<const EmbeddedFont> EmbeddedFonts::resolved(const QString& key) const
+std::shared_ptr<const Typeface> EmbeddedFonts::resolved(const QString& key) const
 {
     const std::lock_guard<std::mutex> locked(m_lock);
     return m_found.value(key);
 }
 
-void EmbeddedFonts::keepResolved(const QString& key, std::shared_ptr<const EmbeddedFont> font)
+void EmbeddedFonts::keepResolved(const QString& key, std::shared_ptr<const Typeface> font)
 {
     const std::lock_guard<std::mutex> locked(m_lock);
     if (m_found.size() < maxResolved)

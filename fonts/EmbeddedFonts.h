@@ -52,8 +52,8 @@ public:
 
     // The text drawing's per-picture cache of resolved fonts, by a key of its
     // own making; an entry is added only while fewer than maxResolved are kept.
-    std::shared_ptr<const EmbeddedFont> resolved(const QString& key) const;
-    void keepResolved(const QString& key, std::shared_ptr<const EmbeddedFont> font);
+    std::shared_ptr<const Typeface> resolved(const QString& key) const;
+    void keepResolved(const QString& key, std::shared_ptr<const Typeface> font);
 
     // The work all conversions have charged so far.
     std::int64_t spent() const;
@@ -66,7 +66,7 @@ private:
     const std::vector<FontFace> m_faces;
     mutable std::mutex m_lock;
     std::unordered_map<int, std::shared_ptr<const EmbeddedFont>> m_made;
-    QHash<QString, std::shared_ptr<const EmbeddedFont>> m_found;
+    QHash<QString, std::shared_ptr<const Typeface>> m_found;
     std::int64_t m_spent = 0;
 };
 

@@ -7,12 +7,17 @@
 #include "math/MathMacros.h"
 #include "math/Node.h"
 
+#include <QColor>
+#include <QPointF>
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace verrin {
 
@@ -58,7 +63,21 @@ struct ParsedFormula {
 ParsedFormula parseFormula(const QString& latex, MathMacros& macros);
 
 // Lays out `latex` at `size` points, storing the definitions it meets in
-// `macros`. Throws MathError.
+// `macros` (they stay even when the layout fails). Returns the pieces in
+// reading order; the caller turns the space before each piece after the
+// first into breakable space. Throws MathError.
 std::vector<MathFormula> layoutFormula(const QString& latex, bool display, MathMacros& macros, double size);
+// The same laid out as one piece, never split.
+MathFormula layoutSingleFormula(const QString& latex, bool display, MathMacros& macros, double size);
+
+// Adapts a formula's own colours (from \color and friends) to the page.
+using ColorAdapter = std::function<QColor(const QColor&)>;
+
+// Draws a piece with the left end of its baseline at `baseline`, in the
+// painter's coordinates: items without a colour in `defaultColor`, the
+// others in their own colour passed through `adaptColor` when given. The
+// painter's state is left as it was found.
+void drawFormula(QPainter& painter, const MathFormula& formula, QPointF baseline, const QColor& defaultColor,
+                 const ColorAdapter& adaptColor = {});
 
 }  // namespace verrin

@@ -69,18 +69,24 @@ void Path::addRect(const QRectF& rect)
 
 void Path::addRoundedRect(const QRectF& rect, double radius)
 {
-    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-    const double k = r * (1 - kappa);
+    addRoundedRect(rect, radius, radius);
+}
+
+void Path::addRoundedRect(const QRectF& rect, double rx, double ry)
+{
+    rx = std::min(rx, rect.width() / 2);
+    ry = std::min(ry, rect.height() / 2);
+    const double kx = rx * (1 - kappa), ky = ry * (1 - kappa);
     const double left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    moveTo({left + r, top});
-    lineTo({right - r, top});
-    cubicTo({right - k, top}, {right, top + k}, {right, top + r});
-    lineTo({right, bottom - r});
-    cubicTo({right, bottom - k}, {right - k, bottom}, {right - r, bottom});
-    lineTo({left + r, bottom});
-    cubicTo({left + k, bottom}, {left, bottom - k}, {left, bottom - r});
-    lineTo({left, top + r});
-    cubicTo({left, top + k}, {left + k, top}, {left + r, top});
+    moveTo({left + rx, top});
+    lineTo({right - rx, top});
+    cubicTo({right - kx, top}, {right, top + ky}, {right, top + ry});
+    lineTo({right, bottom - ry});
+    cubicTo({right, bottom - ky}, {right - kx, bottom}, {right - rx, bottom});
+    lineTo({left + rx, bottom});
+    cubicTo({left + kx, bottom}, {left, bottom - ky}, {left, bottom - ry});
+    lineTo({left, top + ry});
+    cubicTo({left, top + ky}, {left + kx, top}, {left + rx, top});
     close();
 }
 
@@ -95,6 +101,44 @@ void Path::addEllipse(const QRectF& rect)
     cubicTo({c.x() - rx, c.y() - ky}, {c.x() - kx, c.y() - ry}, {c.x(), c.y() - ry});
     cubicTo({c.x() + kx, c.y() - ry}, {c.x() + rx, c.y() - ky}, {c.x() + rx, c.y()});
     close();
+}
+
+Path Path::transformed(const QTransform& transform) const
+{
+    Path path = *this;
+    for (Segment& element : path.m_elements)
+        for (int i = 0; i < element.pointCount(); ++i)
+            element.points[i] = transform.map(element.points[i]);
+    return path;
+}
+
+Path Path::fromPainterPath(const QPainterPath& painterPath)
+{
+    Path path;
+    for (int i = 0; i < painterPath.elementCount(); ++i) {
+        const QPainterPath::Element element = painterPath.elementAt(i);
+        switch (element.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0)
+                path.close();
+            path.moveTo(element);
+            break;
+        case QPainterPath::LineToElement:
+            path.lineTo(element);
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < painterPath.elementCount()) {
+                path.cubicTo(element, painterPath.elementAt(i + 1), painterPath.elementAt(i + 2));
+                i += 2;
+            }
+            break;
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    if (!path.isEmpty())
+        path.close();
+    return path;
 }
 
 Path Path::translated(double dx, double dy) const

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 
 #include <vector>
 
@@ -39,9 +40,14 @@ public:
     // Shapes, each a closed subpath of its own.
     void addRect(const QRectF& rect);
     void addRoundedRect(const QRectF& rect, double radius);
+    // Corners of rx by ry, each at most half the rectangle's side.
+    void addRoundedRect(const QRectF& rect, double rx, double ry);
     void addEllipse(const QRectF& rect);
 
     Path translated(double dx, double dy) const;
+    Path transformed(const QTransform& transform) const;
+    // The outlines of a QPainterPath, every subpath closed (glyph outlines).
+    static Path fromPainterPath(const QPainterPath& path);
     QPainterPath toPainterPath(Qt::FillRule rule = Qt::WindingFill) const;
 
     bool operator==(const Path& other) const = default;

@@ -1,6 +1,8 @@
 #include "svg/SVGImage.h"
 
 #include "svg/Length.h"
+#include "svg/Renderer.h"
+#include "svg/SVGError.h"
 #include "svg/Numbers.h"
 #include "svg/ViewportUnits.h"
 #include "svg/XMLReader.h"
@@ -57,9 +59,36 @@ Element resolvingViewportUnits(const Element& element, double width, double heig
 
 }  // namespace
 
-std::shared_ptr<const SVGImage> SVGImage::load(const QByteArray&, EmbeddedFonts)
+std::shared_ptr<const SVGImage> SVGImage::load(const QByteArray& data, EmbeddedFonts fonts)
 {
-    return nullptr;
+    try {
+        return std::make_shared<const SVGImage>(read(data, fonts));
+    } catch (const SVGError&) {
+        return nullptr;
+    }
+}
+
+void SVGImage::draw(QImage& target, const QTransform& transform) const
+{
+    Drawing drawing;
+    drawPicture(*this, target, transform, drawing, nullptr);
+}
+
+std::optional<QImage> SVGImage::render(double scale) const
+{
+    double s = std::isfinite(scale) ? std::clamp(scale, 0.01, 64.0) : 1;
+    const double width = m_size.width();
+    const double height = m_size.height();
+    if (s * s * width * height > maxRenderPixels)
+        s *= std::sqrt(maxRenderPixels / (s * s * width * height));
+    const int pixelsWide = std::max(1, int(std::ceil(width * s)));
+    const int pixelsHigh = std::max(1, int(std::ceil(height * s)));
+    QImage target(pixelsWide, pixelsHigh, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull())
+        return std::nullopt;
+    target.fill(Qt::transparent);
+    draw(target, QTransform::fromScale(s, s));
+    return target;
 }
 
 SVGImage SVGImage::read(QByteArrayView data, EmbeddedFonts fonts, std::optional<QSizeF> fallbackSize)

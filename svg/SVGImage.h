@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QRectF>
 #include <QSizeF>
+#include <QImage>
+#include <QTransform>
 #include <QString>
 
 #include <memory>
@@ -36,10 +38,11 @@ public:
     // Work of one walk over the tree that cascades every element's style.
     static constexpr qint64 drawingBudget = 2'000'000;
 
+    // Pixels of a raster that render() makes; a larger picture is drawn
+    // at a smaller scale.
+    static constexpr qint64 maxRenderPixels = 16'777'216;
+
     // A picture ready to be drawn, or null when `data` cannot be read.
-    // FIXME: drawing comes with the SVG renderer; until it lands no picture
-    // can be drawn, so this answers null for every input and pages keep
-    // showing their placeholder.
     static std::shared_ptr<const SVGImage> load(const QByteArray& data, EmbeddedFonts fonts);
 
     // The picture in `data`. A picture without a size of its own takes
@@ -62,6 +65,15 @@ public:
     // Present when embedded fonts are allowed and the sheet has a face; shared
     // by every copy of the picture, it converts a face on its first use.
     const std::shared_ptr<verrin::EmbeddedFonts>& fonts() const { return m_fonts; }
+
+    // Draws the picture into `target` (ARGB32 premultiplied), `transform`
+    // mapping its user space (its size, y down) onto the target's pixels.
+    // Never fails: past its work and memory limits it draws less.
+    void draw(QImage& target, const QTransform& transform) const;
+    // The whole picture at `scale` pixels per user unit (0.01 to 64; not
+    // finite: 1), scaled down to at most maxRenderPixels; none when the
+    // raster cannot be had.
+    std::optional<QImage> render(double scale) const;
 
     // The same picture with its style sheet matched under `scheme`.
     SVGImage withScheme(svg::StyleSheet::Scheme scheme) const;

@@ -2,12 +2,21 @@
 // order (so that a macro one defines reaches the ones after it), and prints
 // each formula's tree in the text form of docs/math-tree.md, or its error with
 // the position at which parsing stopped. Exits with 1 when a formula failed.
+//
+// verrin-math FORMULA --png OUT [--size PX]: draws one display formula, at
+// PX pixels (32 unless given), black on white, into the PNG file OUT.
 
 #include "math/MathFormula.h"
 #include "math/NodeText.h"
 #include "tools/ToolIO.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace verrin;
 
@@ -31,13 +40,70 @@ QString errorText(const MathError& error)
     return text + u'\n';
 }
 
+// The pieces of a display formula side by side, with a margin of a quarter
+// of the size around them.
+QImage drawnFormula(const std::vector<MathFormula>& pieces, double size)
+{
+    const double margin = size / 4;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    for (const MathFormula& piece : pieces) {
+        width += piece.spaceBefore + piece.width;
+        ascent = std::max(ascent, piece.ascent);
+        descent = std::max(descent, piece.descent);
+    }
+    QImage image(int(std::ceil(width + 2 * margin)), int(std::ceil(ascent + descent + 2 * margin)),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    double x = margin;
+    for (const MathFormula& piece : pieces) {
+        x += piece.spaceBefore;
+        drawFormula(painter, piece, QPointF(x, margin + ascent), Qt::black);
+        x += piece.width;
+    }
+    return image;
+}
+
+int drawToFile(int argc, char** argv)
+{
+    const QString latex = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    double size = 32;
+    if (argc == 6) {
+        bool number = false;
+        size = QString::fromLocal8Bit(argv[5]).toDouble(&number);
+        if (!number || std::strcmp(argv[4], "--size") != 0) {
+            std::fprintf(stderr, "usage: verrin-math FORMULA --png OUT [--size PX]\n");
+            return 2;
+        }
+    }
+    MathMacros page;
+    try {
+        const QImage image = drawnFormula(layoutFormula(latex, true, page, size), size);
+        if (!image.save(out, "PNG")) {
+            tools::print(stderr, QStringLiteral("verrin-math: cannot write %1\n").arg(out));
+            return 1;
+        }
+    } catch (const MathError& error) {
+        tools::print(stderr, QStringLiteral("verrin-math: ") + errorText(error));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: verrin-math FORMULA...\n");
+        std::fprintf(stderr, "usage: verrin-math FORMULA... | verrin-math FORMULA --png OUT [--size PX]\n");
         return 2;
+    }
+    if ((argc == 4 || argc == 6) && std::strcmp(argv[2], "--png") == 0) {
+        QGuiApplication application(argc, argv);
+        return drawToFile(argc, argv);
     }
     MathMacros page;
     bool failed = false;

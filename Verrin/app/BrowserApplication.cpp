@@ -14,6 +14,7 @@ BrowserApplication::BrowserApplication(
     : m_signIns(signIns)
     , m_registry(std::move(session), std::move(services))
     , m_keys(m_registry.settings())
+    , m_activation(*qApp)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     LaunchMarks& marks = m_registry.launchMarks();
@@ -22,6 +23,7 @@ BrowserApplication::BrowserApplication(
     qApp->installEventFilter(&m_keys);
     connect(&instance, &SingleInstance::addressesArrived, this, &BrowserApplication::addressesArrived);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_registry, &WindowRegistry::saveSession);
+    connect(&m_activation, &AppActivation::appBecameActive, &m_registry, &WindowRegistry::checkLocalFiles);
     marks.mark(u"didFinishLaunching"_qs);
 }
 

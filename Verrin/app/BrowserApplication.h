@@ -4,6 +4,7 @@
 // those that later starts hand over, and keeps the keys that work in every
 // window. One per process, made by main().
 
+#include "Verrin/app/AppActivation.h"
 #include "Verrin/app/ApplicationKeys.h"
 #include "Verrin/app/SingleInstance.h"
 #include "Verrin/app/WindowRegistry.h"
@@ -40,6 +41,7 @@ private:
     AuthManager* m_signIns = nullptr;
     WindowRegistry m_registry;
     ApplicationKeys m_keys;
+    AppActivation m_activation;
 };
 
 }  // namespace verrin

@@ -265,6 +265,12 @@ void WindowRegistry::restore(const Session& session)
     }
 }
 
+void WindowRegistry::checkLocalFiles()
+{
+    for (BrowserTab* tab : tabs())
+        tab->model().checkLocalFile();
+}
+
 void WindowRegistry::saveSession()
 {
     m_saveTimer.stop();

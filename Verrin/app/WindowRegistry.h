@@ -99,6 +99,10 @@ public:
 
     // Shows the windows of the session file, if any.
     void restoreSaved();
+    // Every tab's local page looks at its file again (when the application
+    // became active: the file may have changed meanwhile).
+    void checkLocalFiles();
+
     // The windows as they would be restored; and restoring them.
     Session session() const;
     void restore(const Session& session);

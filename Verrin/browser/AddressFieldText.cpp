@@ -1,6 +1,7 @@
 #include "Verrin/browser/AddressFieldText.h"
 
 #include "Verrin/browser/PageFetch.h"
+#include "Verrin/editing/FilePlaces.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -10,10 +11,10 @@ namespace verrin {
 
 QString addressFieldText(const URL& address)
 {
-    // FIXME: files in the cloud drive show their place names joined by
-    // " › " once the local files service knows the cloud drive.
     if (address == aboutHomeURL())
         return {};
+    if (std::optional<QString> place = placePath(address))
+        return *place;
     const QString text = address.toString();
     if (address.scheme == u"about") {
         const QByteArray decoded = QByteArray::fromPercentEncoding(text.toUtf8());

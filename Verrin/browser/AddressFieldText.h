@@ -10,7 +10,8 @@
 
 namespace verrin {
 
-// Empty for "about:home"; other "about:" addresses with their percent
+// Empty for "about:home"; a file in one of the places by its place path
+// ("Home › notes › plan.md"); other "about:" addresses with their percent
 // escapes decoded; every other address as its whole text.
 QString addressFieldText(const URL& address);
 

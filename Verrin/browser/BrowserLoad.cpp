@@ -3,6 +3,9 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/editing/LocalFiles.h"
+#include "Verrin/editing/LocalPages.h"
+#include "Verrin/loading/ContentTypes.h"
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/OpenElsewhere.h"
@@ -10,7 +13,6 @@
 #include "Verrin/loading/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
-#include <QFileInfo>
 
 namespace verrin {
 
@@ -54,6 +56,8 @@ QString errorDescription(const std::exception_ptr& error)
         return loadError.localizedDescription();
     } catch (const RequestError& requestError) {
         return requestError.localizedDescription();
+    } catch (const LocalFileError& fileError) {
+        return fileError.localizedDescription();
     } catch (const std::exception& other) {
         return QString::fromLocal8Bit(other.what());
     } catch (...) {
@@ -242,6 +246,14 @@ void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
     setTocPlace(page.status > lastGoodStatus ? std::nullopt : m_services.site->cachedTOCPlace({page.url}));
 }
 
+void BrowserModel::checkLocalFile()
+{
+    if (!m_page || m_editor || m_loadTask || !localFileChanged(*m_page))
+        return;
+    const std::optional<int> offset = m_host ? m_host->readingOffset() : std::nullopt;
+    navigate(m_url, PageRequest::Reload::yes, offset, UseKept::no, Arrival::returning);
+}
+
 void BrowserModel::afterLoad(const LoadedPage& page)
 {
     finishPendingEdit(page);
@@ -334,9 +346,9 @@ std::optional<LoadedPage> BrowserModel::quickLocalPage(const URL& address) const
 {
     if (address.scheme != u"file")
         return std::nullopt;
-    static const QStringList extensions{u"md"_qs, u"markdown"_qs, u"mdown"_qs, u"mkd"_qs, u"txt"_qs};
-    const QFileInfo info(QUrl::fromPercentEncoding(address.path.toUtf8()));
-    if (!extensions.contains(info.suffix().toLower()) || !info.isFile() || info.size() > quickLocalPageBytes)
+    const std::optional<FileStatus> status = fileStatus(localPath(address));
+    if (!markdownExtensions().contains(pathExtension(address)) || !status || !status->isFile
+        || status->size > quickLocalPageBytes)
         return std::nullopt;
     try {
         LoadedPage page = m_services.editing->loadLocalPage(address);

@@ -18,6 +18,7 @@
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/browser/SourceRequest.h"
 #include "Verrin/browser/Trail.h"
+#include "Verrin/editing/Publication.h"
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
@@ -139,22 +140,8 @@ public:
         bool operator==(const History&) const = default;
     };
 
-    // One publishing of a page's changed text.
-    struct Publication {
-        URL url;      // where the text was written
-        URL pageURL;  // the page as shown
-        QString title;
-        QString previous;
-        QString published;
-        QDateTime date;
-
-        // The date as seconds since 1 January 2001, 00:00 UTC.
-        QJsonObject toJSON() const;
-        static std::optional<Publication> fromJSON(const QJsonObject& object);
-        bool operator==(const Publication&) const = default;
-    };
-
-    enum class PublicationChange { undo, redo };
+    using Publication = verrin::Publication;
+    using PublicationChange = verrin::PublicationChange;
 
     // How a navigation came about: a followed link, an address the user
     // typed or picked, or a reload or step through the lists.
@@ -331,6 +318,11 @@ public:
     // failed address was handed to another application.
     void returnToPrevious();
     void reload();
+    // Reads a local page again, at the same place, when its file changed on
+    // disk since it was shown (the application calls it when it becomes
+    // active); a page being edited or loaded is left alone: its save will
+    // find the change.
+    void checkLocalFile();
     // Signs in to the site of the page shown, through the sign-in service;
     // success reloads the page, failure shows an alert (a cancelled sign-in
     // shows nothing). Either way the window comes to the front again.

@@ -1,34 +1,14 @@
-// The JSON forms in which windows keep their back and forward lists and the
-// undone-publication store keeps publications. Reading fails as a whole on a
-// missing key or a value of the wrong type.
+// The JSON forms in which windows keep their back and forward lists.
+// Reading fails as a whole on a missing key or a value of the wrong type.
 
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/editing/JSONFields.h"
 
 #include <QJsonArray>
-#include <QTimeZone>
-
-#include <cmath>
 
 namespace verrin {
 
 namespace {
-
-// Dates count seconds from this instant.
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return date;
-}
-
-std::optional<URL> addressValue(const QJsonValue& value)
-{
-    return value.isString() ? URL::parse(value.toString()) : std::nullopt;
-}
-
-std::optional<QString> stringValue(const QJsonValue& value)
-{
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
 
 std::optional<int> integerValue(const QJsonValue& value)
 {
@@ -75,8 +55,8 @@ QJsonObject BrowserModel::HistoryEntry::toJSON() const
 
 std::optional<BrowserModel::HistoryEntry> BrowserModel::HistoryEntry::fromJSON(const QJsonObject& object)
 {
-    const std::optional<URL> url = addressValue(object.value(u"url"));
-    const std::optional<QString> title = stringValue(object.value(u"title"));
+    const std::optional<URL> url = jsonAddress(object.value(u"url"));
+    const std::optional<QString> title = jsonText(object.value(u"title"));
     const std::optional<int> offset = integerValue(object.value(u"offset"));
     if (!url || !title || !offset)
         return std::nullopt;
@@ -103,30 +83,6 @@ std::optional<BrowserModel::History> BrowserModel::History::fromJSON(const QJson
     if (!back || !forward)
         return std::nullopt;
     return History{std::move(*back), std::move(*forward)};
-}
-
-QJsonObject BrowserModel::Publication::toJSON() const
-{
-    return {{u"url"_qs, url.toString()}, {u"pageURL"_qs, pageURL.toString()}, {u"title"_qs, title},
-        {u"previous"_qs, previous}, {u"published"_qs, published},
-        {u"date"_qs, double(referenceDate().msecsTo(date)) / 1000.0}};
-}
-
-std::optional<BrowserModel::Publication> BrowserModel::Publication::fromJSON(const QJsonObject& object)
-{
-    const std::optional<URL> url = addressValue(object.value(u"url"));
-    const std::optional<URL> pageURL = addressValue(object.value(u"pageURL"));
-    const std::optional<QString> title = stringValue(object.value(u"title"));
-    const std::optional<QString> previous = stringValue(object.value(u"previous"));
-    const std::optional<QString> published = stringValue(object.value(u"published"));
-    const QJsonValue date = object.value(u"date");
-    // Some 3,000 years either way: anything beyond is no date of a publication.
-    constexpr double maxDateSeconds = 1e11;
-    if (!url || !pageURL || !title || !previous || !published || !date.isDouble()
-        || !(std::abs(date.toDouble()) <= maxDateSeconds))
-        return std::nullopt;
-    return Publication{*url, *pageURL, *title, *previous, *published,
-        referenceDate().addMSecs(qint64(date.toDouble() * 1000.0))};
 }
 
 }  // namespace verrin

@@ -1,16 +1,12 @@
 #include "Verrin/browser/BrowserServices.h"
 
 #include "Verrin/browser/StoredHistory.h"
+#include "Verrin/editing/LocalPages.h"
 #include "Verrin/history/HistoryStore.h"
-#include "Verrin/loading/LoadError.h"
 #include "Verrin/loading/PageLoader.h"
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/loading/SessionSiteFetcher.h"
 #include "Verrin/loading/SiteSettings.h"
-
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 
 namespace verrin {
 
@@ -39,52 +35,9 @@ QCoro::Task<std::optional<QString>> EditingService::publish(EditorSession&)
     co_return QObject::tr("Publishing is not available yet.");
 }
 
-namespace {
-
-// A local page larger than this is not a page anyone reads; the same bound
-// as for pages from the web.
-constexpr qint64 maxLocalPageBytes = PageLoader::maxPageBody;
-
-bool isShownLocalFile(const QString& path)
-{
-    static const QStringList extensions{u"md"_qs, u"markdown"_qs, u"mdown"_qs, u"mkd"_qs, u"txt"_qs};
-    return extensions.contains(QFileInfo(path).suffix().toLower());
-}
-
-LoadedPage localPage(const URL& address, int status, QString source)
-{
-    LoadedPage page;
-    page.url = address;
-    page.requestedURL = address;
-    page.contentType = u"text/markdown"_qs;
-    page.status = status;
-    page.allow = {u"GET"_qs};
-    page.byteCount = source.toUtf8().size();
-    page.source = std::move(source);
-    return page;
-}
-
-}  // namespace
-
 LoadedPage EditingService::loadLocalPage(const URL& address)
 {
-    // FIXME: folders, file versions and cloud-drive placeholders come with
-    // the local files of the editing service.
-    const QString path = QUrl::fromPercentEncoding(address.path.toUtf8());
-    const QFileInfo info(path);
-    if (!info.exists())
-        return localPage(address, 404, {});
-    if (!info.isFile() || !isShownLocalFile(path) || info.size() > maxLocalPageBytes)
-        throw LoadError::notMarkdown(u"application/octet-stream"_qs, address);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return localPage(address, 403, {});
-    const QByteArray bytes = file.read(maxLocalPageBytes);
-    LoadedPage page = localPage(address, 200, QString::fromUtf8(bytes));
-    page.byteCount = bytes.size();
-    page.etag = QString::fromLatin1(
-        '"' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32) + '"');
-    return page;
+    return verrin::loadLocalPage(address);
 }
 
 URL defaultWebHomeURL()

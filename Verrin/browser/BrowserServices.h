@@ -73,9 +73,9 @@ public:
     // Publishes the session's text to its own address; the error's message
     // when it failed or was refused, none on success.
     virtual QCoro::Task<std::optional<QString>> publish(EditorSession& session);
-    // The page of a local Markdown or text file: status 200, or 404 for a
-    // missing file and 403 for an unreadable one. Throws LoadError for a
-    // file that is not Markdown or text, and for a folder.
+    // The page of a "file:" address (see LocalPages.h): status 200, or 404
+    // for a missing file and 403 for an unreadable one. Throws LoadError for
+    // a file of a kind that is not shown, LocalFileError when it cannot be read.
     virtual LoadedPage loadLocalPage(const URL& address);
 };
 

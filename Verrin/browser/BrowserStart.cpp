@@ -2,6 +2,7 @@
 // typed into the address field into an address.
 
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/editing/FilePlaces.h"
 #include "Verrin/loading/WebAddress.h"
 
 #include <QDir>
@@ -51,8 +52,8 @@ std::optional<URL> fileAddress(const QString& path)
 // Typed text as an address, by the first rule that applies.
 std::optional<URL> typedAddress(const QString& text)
 {
-    // FIXME: the place text of a local file in the cloud drive (its folder
-    // names joined by "›") names that file once the cloud drive is known.
+    if (std::optional<URL> place = fileURLFromPlacePath(text))
+        return place;
     if (text.startsWith(u'/') || text.startsWith(u'~'))
         return fileAddress(text);
     if (text.contains(u"://") || text.startsWith(u"about:"))
@@ -109,7 +110,8 @@ void BrowserModel::submitAddress()
             return;
         }
     }
-    if (looksLikeAddress(fieldText))
+    // A place path ("Home › notes › plan.md") has spaces, yet names a file.
+    if (looksLikeAddress(fieldText) || fileURLFromPlacePath(fieldText))
         parseAddress(fieldText);
     else if (!m_completer.results().isEmpty())
         setAlert(tr("Pick one of the suggestions with ↓ or the mouse."));

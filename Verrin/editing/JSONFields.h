@@ -1,6 +1,9 @@
 #pragma once
 
-// Reading optional members of the JSON documents of sign-in.
+// Reading members of the program's JSON documents: those of sign-in, the
+// stored publications and the windows' lists.
+
+#include "base/URL.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -20,6 +23,18 @@ inline bool readOptionalText(const QJsonObject& object, QLatin1StringView name, 
         return false;
     into = value.toString();
     return true;
+}
+
+// The text of a string value; none for any other type.
+inline std::optional<QString> jsonText(const QJsonValue& value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// The address in a string value; none for any other type or an unreadable text.
+inline std::optional<URL> jsonAddress(const QJsonValue& value)
+{
+    return value.isString() ? URL::parse(value.toString()) : std::nullopt;
 }
 
 }  // namespace verrin

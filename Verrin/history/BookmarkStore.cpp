@@ -2,6 +2,7 @@
 
 #include "Verrin/history/BookmarksFile.h"
 #include "base/ApplicationDataFolder.h"
+#include "base/DamagedFile.h"
 #include "base/UnicodeText.h"
 
 #include <QCoreApplication>
@@ -151,23 +152,16 @@ void BookmarkStore::setDamaged(bool damaged)
 
 bool BookmarkStore::copyDamagedFile()
 {
-    const QString stamp = now().toString(Qt::ISODate).replace(u':', u'-');
-    const QString base = m_path + QStringLiteral(".broken-") + stamp;
-    QString copy = base;
-    for (int number = 2; QFileInfo::exists(copy); ++number)
-        copy = base + u'-' + QString::number(number);
-    if (QFile::copy(m_path, copy)) {
+    QString copy;
+    if (!verrin::copyDamagedFile(m_path, now(), &copy))
+        return false;
+    // An empty copy: the file has gone meanwhile and has nothing left to keep.
+    if (!copy.isEmpty()) {
         m_brokenCopy = copy;
         Q_EMIT brokenCopyChanged();
-        setDamaged(false);
-        return true;
     }
-    // A file that has gone meanwhile has nothing left to keep.
-    if (!QFileInfo::exists(m_path)) {
-        setDamaged(false);
-        return true;
-    }
-    return false;
+    setDamaged(false);
+    return true;
 }
 
 void BookmarkStore::saveBookmarks()

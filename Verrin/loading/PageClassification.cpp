@@ -10,8 +10,8 @@
 #include "Verrin/loading/OPMLMarkdown.h"
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/PageSources.h"
 #include "base/UnicodeText.h"
-#include "markdown/HTMLMarkdown.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -177,34 +177,10 @@ LoadedPage feedPage(const Reading& reading)
 
 LoadedPage picturePage(const Reading& reading)
 {
-    LoadedPage page = basePage(reading,
-                               QStringLiteral("![") + HTMLMarkdown::escapeMarkdown(lastPathComponent(reading.finalURL))
-                                   + QStringLiteral("](") + HTMLMarkdown::angleLinkDestination(reading.finalURL.toString())
-                                   + QStringLiteral(")\n"));
+    LoadedPage page = basePage(reading, pictureSource(lastPathComponent(reading.finalURL), reading.finalURL));
     page.status = 200;
     page.allow = {QStringLiteral("GET")};
     return page;
-}
-
-// The longest run of backticks that opens a line, after the line's spaces.
-qsizetype longestOpeningBackticks(const QString& text)
-{
-    qsizetype longest = 0;
-    qsizetype index = 0;
-    while (index < text.size()) {
-        while (index < text.size() && text[index] == u' ')
-            ++index;
-        qsizetype run = 0;
-        while (index + run < text.size() && text[index + run] == u'`')
-            ++run;
-        longest = std::max(longest, run);
-        index += run;
-        // On to the character after the next line break.
-        while (index < text.size() && !isLineTerminator(text[index].unicode()))
-            ++index;
-        ++index;
-    }
-    return longest;
 }
 
 LoadedPage codePage(const Reading& reading, const QString& language)
@@ -213,8 +189,7 @@ LoadedPage codePage(const Reading& reading, const QString& language)
         = decodeText(reading.body(), contentTypeCharset(reading.response().headerText("Content-Type")));
     if (!text)
         throw LoadError::notMarkdown(reading.mediaType, reading.finalURL);
-    const QString fence(std::max<qsizetype>(3, longestOpeningBackticks(*text) + 1), u'`');
-    LoadedPage page = madePage(reading, fence + language + u'\n' + *text + u'\n' + fence + u'\n');
+    LoadedPage page = madePage(reading, codeSource(language, *text));
     page.status = 200;
     page.isCode = true;
     return page;

@@ -260,13 +260,27 @@ QCoro::Task<HTTPAnswer> PageSession::fetch(QNetworkRequest request, CachePolicy 
 QCoro::Task<HTTPAnswer> PageSession::post(
     QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop)
 {
+    Upload sent{"POST", std::move(body)};
+    co_return co_await upload(std::move(request), std::move(sent), std::move(bodyLimit), std::move(stop));
+}
+
+QCoro::Task<HTTPAnswer> PageSession::put(
+    QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop)
+{
+    Upload sent{"PUT", std::move(body)};
+    co_return co_await upload(std::move(request), std::move(sent), std::move(bodyLimit), std::move(stop));
+}
+
+QCoro::Task<HTTPAnswer> PageSession::upload(
+    QNetworkRequest request, Upload upload, BodyLimit bodyLimit, std::stop_token stop)
+{
     assertGUIThread();
     const auto deadline = std::chrono::steady_clock::now() + m_options.requestTimeout;
     const std::optional<URL> address = urlFromQUrl(request.url());
     Q_ASSERT(address);
-    const std::optional<QByteArray> postBody = std::move(body);
+    const std::optional<Upload> sent = std::move(upload);
     Exchange exchange = co_await transfer(
-        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, postBody);
+        request, CachePolicy::protocol, QNetworkCacheMetaData(), bodyLimit, deadline, stop, sent);
     exchange.answer.response.url = *address;
     co_return std::move(exchange.answer);
 }
@@ -303,18 +317,18 @@ QCoro::Task<PageSession::Exchange> PageSession::exchange(const QNetworkRequest& 
 
 QCoro::Task<PageSession::Exchange> PageSession::transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
     const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline,
-    const std::stop_token& stop, const std::optional<QByteArray>& postBody)
+    const std::stop_token& stop, const std::optional<Upload>& upload)
 {
     if (stop.stop_requested())
         throw RequestError::cancelled();
     QNetworkRequest sent = prepared(request, cachePolicy, stored);
-    if (postBody)
+    if (upload)
         sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     const bool revalidates = cachePolicy == CachePolicy::revalidate && m_cache;
     std::optional<PageCache::Hidden> hidden;
     if (revalidates)
         hidden.emplace(*m_cache, sent.url());
-    const Reply reply(postBody ? m_manager->post(sent, *postBody) : m_manager->get(sent));
+    const Reply reply(upload ? m_manager->sendCustomRequest(sent, upload->method, upload->body) : m_manager->get(sent));
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     BodyReader reader(*reply, bodyLimit, m_options.idleTimeout, remaining);

@@ -99,17 +99,29 @@ public:
     // Never from or into the cache. Throws RequestError.
     QCoro::Task<HTTPAnswer> post(QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop);
 
+    // Sends `request` as a PUT of `body`, like post(): a redirect is the
+    // answer, never followed, so that a page written is never carried to
+    // another address.
+    QCoro::Task<HTTPAnswer> put(QNetworkRequest request, QByteArray body, BodyLimit bodyLimit, std::stop_token stop);
+
 private:
     struct Exchange;
+    // A request that carries a body.
+    struct Upload {
+        QByteArray method;
+        QByteArray body;
+    };
+
+    QCoro::Task<HTTPAnswer> upload(QNetworkRequest request, Upload upload, BodyLimit bodyLimit, std::stop_token stop);
 
     QCoro::Task<Exchange> exchange(const QNetworkRequest& request, CachePolicy cachePolicy,
         const BodyLimit& bodyLimit, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
     // One request, with the answer stored for its address before it.
-    // With `postBody`, a POST of it; otherwise a GET.
+    // With `upload`, its method and body; otherwise a GET.
     QCoro::Task<Exchange> transfer(const QNetworkRequest& request, CachePolicy cachePolicy,
         const QNetworkCacheMetaData& stored, const BodyLimit& bodyLimit,
         std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
-        const std::optional<QByteArray>& postBody = std::nullopt);
+        const std::optional<Upload>& upload = std::nullopt);
     QNetworkRequest prepared(QNetworkRequest request, CachePolicy cachePolicy, const QNetworkCacheMetaData& stored) const;
     // A 304 to a revalidation becomes the stored answer it confirmed.
     void answerFromCache(Exchange& exchange, const QUrl& url) const;

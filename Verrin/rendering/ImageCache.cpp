@@ -5,6 +5,9 @@
 #include "Verrin/loading/PageSession.h"
 #include "Verrin/loading/RedirectGuard.h"
 #include "Verrin/loading/RequestError.h"
+#include "base/PictureFormats.h"
+#include "svg/DataAddress.h"
+#include "svg/DrawingThreads.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,13 +27,28 @@ namespace {
 
 // QCache counts in whole units; one unit is a KiB of pixels.
 constexpr qint64 costUnit = 1024;
+// Bytes looked at for an SVG root element before a body is taken for no picture.
+constexpr qsizetype svgSniffBytes = 4096;
 
-// Pages show the picture formats of the web. Qt's plugins decode many more
-// (TIFF, TGA, XPM, ICNS, ...), each a decoder a hostile page could reach.
-bool isWebPictureFormat(const QByteArray& format)
+// Markup whose first bytes name an svg element: an XML declaration,
+// comments or a doctype may come before it.
+bool looksLikeSVG(const QByteArray& body)
 {
-    static const std::array<QByteArray, 6> formats{"png", "jpeg", "gif", "webp", "bmp", "ico"};
-    return std::find(formats.begin(), formats.end(), format) != formats.end();
+    const QByteArray start = body.left(svgSniffBytes).trimmed();
+    const qsizetype markup = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return start.mid(markup).startsWith('<') && start.contains("<svg");
+}
+
+std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body)
+{
+    std::shared_ptr<const SVGImage> vector = SVGImage::load(body, SVGImage::EmbeddedFonts::ignored);
+    if (!vector)
+        return std::nullopt;
+    std::optional<QImage> image = vector->render(ImageCache::vectorRasterScale);
+    if (!image || vector->size().width() <= 0)
+        return std::nullopt;
+    image->setDevicePixelRatio(image->width() / vector->size().width());
+    return ImageCache::Picture{std::move(*image), std::move(vector)};
 }
 
 }  // namespace
@@ -60,7 +78,7 @@ qint64 ImageCache::cost(const QImage& image)
     return 4 * qint64(image.width()) * qint64(image.height());
 }
 
-std::optional<QImage> ImageCache::decode(const QByteArray& body)
+std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body)
 {
     if (body.isEmpty() || body.size() > maxBody)
         return std::nullopt;
@@ -69,15 +87,16 @@ std::optional<QImage> ImageCache::decode(const QByteArray& body)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    // SVG is drawn by our own engine, never by a plugin of Qt's.
     if (!isWebPictureFormat(reader.format()))
-        return std::nullopt;
+        return looksLikeSVG(body) ? decodeSVG(body) : std::nullopt;
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;
     QImage image = reader.read();
     if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
         return std::nullopt;
-    return image;
+    return Picture{std::move(image), nullptr};
 }
 
 bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
@@ -86,14 +105,27 @@ bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageO
     return url.scheme == u"file" && pageOrigin != QStringLiteral("file://");
 }
 
-std::optional<QImage> ImageCache::cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const
+const ImageCache::Entry* ImageCache::freshEntry(const URL& url, const std::optional<QString>& pageOrigin) const
 {
     if (refusesFile(url, pageOrigin))
-        return std::nullopt;
+        return nullptr;
     const Entry* entry = m_cache.object(url.toString());
     if (!entry || (m_reloadTime && entry->time < *m_reloadTime))
-        return std::nullopt;
-    return entry->image;
+        return nullptr;
+    return entry;
+}
+
+std::optional<QImage> ImageCache::cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    if (const Entry* entry = freshEntry(url, pageOrigin))
+        return entry->image;
+    return std::nullopt;
+}
+
+std::shared_ptr<const SVGImage> ImageCache::cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    const Entry* entry = freshEntry(url, pageOrigin);
+    return entry ? entry->vector : nullptr;
 }
 
 void ImageCache::load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished)
@@ -114,7 +146,11 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
     QPointer<ImageCache> self(this);
     const QString key = url.toString();
     QByteArray body;
-    if (url.scheme == u"file") {
+    if (url.scheme == u"data") {
+        // The renderer's inline SVG pictures come as data addresses.
+        if (const auto address = svg::readDataAddress(url.toString()); address && address->bytes.size() <= maxBody)
+            body = address->bytes;
+    } else if (url.scheme == u"file") {
         QFile file(toQUrl(url).toLocalFile());
         if (file.open(QIODevice::ReadOnly) && file.size() <= maxBody)
             body = file.read(maxBody);
@@ -142,18 +178,22 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         } catch (const RequestError&) {
         }
     }
-    std::optional<QImage> image;
+    std::optional<Picture> picture;
     if (!body.isEmpty()) {
+        // On the drawing threads, whose stacks an SVG picture's drawing needs.
         // Named, not a temporary of the co_await expression: GCC 12 destroys
         // such temporaries twice.
-        QFuture<std::optional<QImage>> decoding = QtConcurrent::run(&ImageCache::decode, body);
-        image = co_await decoding;
+        QFuture<std::optional<Picture>> decoding = QtConcurrent::run(&svg::drawingThreads(), &ImageCache::decode, body);
+        picture = co_await decoding;
     }
     if (!self)
         co_return;
-    if (image)
-        m_cache.insert(key, new Entry{*image, std::chrono::steady_clock::now()},
-                       std::max<qint64>(cost(*image) / costUnit, 1));
+    std::optional<QImage> image;
+    if (picture) {
+        image = picture->image;
+        m_cache.insert(key, new Entry{picture->image, picture->vector, std::chrono::steady_clock::now()},
+                       std::max<qint64>(cost(picture->image) / costUnit, 1));
+    }
     const std::vector<Finished> waiting = m_inflight.take(key);
     for (const Finished& finished : waiting)
         finished(image);

@@ -3,10 +3,13 @@
 // The process-wide cache of page pictures: one fetch per address at a time,
 // however many attachments show it; decoding on a worker thread; at most
 // 256 MiB of decoded pixels kept, the least recently used dropped first.
+// SVG pictures are kept as pictures, to be drawn again at the size they are
+// shown at, with a raster of their own size for what needs one now.
 // A bearer token goes only with pictures on the page's own origin. All of
 // it lives on the GUI thread.
 
 #include "base/URL.h"
+#include "svg/SVGImage.h"
 
 #include <QCache>
 #include <QHash>
@@ -34,6 +37,9 @@ public:
     static constexpr qint64 maxBody = 32LL * 1024 * 1024;
     // A picture that would decode to more pixels is refused unread.
     static constexpr qint64 maxPixels = 100'000'000;
+    // Pixels per unit of an SVG picture's first raster, sharp on screens of
+    // up to two device pixels per pixel at zoom 1.
+    static constexpr double vectorRasterScale = 2;
     // The decoder's own bound, in MiB, above what maxPixels needs.
     static constexpr int decoderAllocationLimit = 512;
     static constexpr std::chrono::seconds requestTimeout{60};
@@ -55,6 +61,8 @@ public:
     void load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished);
     // The fresh cached picture of `url`, or none.
     std::optional<QImage> cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const;
+    // The SVG picture `url` holds when its fresh cached picture is one, else null.
+    std::shared_ptr<const SVGImage> cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
     // Forgets every picture kept in memory (after a sign-out: pictures
     // loaded with a token must not be shown to the signed-out user).
@@ -64,14 +72,23 @@ public:
 
     // The cost of a picture in the cache: its pixels, 4 bytes each.
     static qint64 cost(const QImage& image);
-    // The picture in `body`, or none for no picture or one past the bounds.
-    static std::optional<QImage> decode(const QByteArray& body);
+    struct Picture {
+        // For an SVG picture, drawn at vectorRasterScale, its device pixel
+        // ratio the scale it was drawn at.
+        QImage image;
+        std::shared_ptr<const SVGImage> vector;  // null for raster pictures
+    };
+    // The picture in `body` (one of the web's raster formats or SVG), or
+    // none for no picture or one past the bounds.
+    static std::optional<Picture> decode(const QByteArray& body);
 
 private:
     struct Entry {
         QImage image;
+        std::shared_ptr<const SVGImage> vector;
         std::chrono::steady_clock::time_point time;
     };
+    const Entry* freshEntry(const URL& url, const std::optional<QString>& pageOrigin) const;
     QCoro::Task<void> fetch(URL url, std::optional<QString> pageOrigin);
     bool refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const;
     void wakeWaiters();

@@ -3,6 +3,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <cmath>
 #include <memory>
@@ -22,6 +23,32 @@ QString MathAttachment::markdown(const QString& latex, bool display)
 {
     const QString delimiter = display ? QStringLiteral("$$") : QStringLiteral("$");
     return delimiter + latex + delimiter;
+}
+
+QColor readableFormulaColor(const QColor& color, bool dark)
+{
+    const QColor srgb = color.toRgb();
+    const double luma = 0.2126 * srgb.redF() + 0.7152 * srgb.greenF() + 0.0722 * srgb.blueF();
+    const auto moved = [&](double target, double fraction) {
+        const auto toward = [&](double channel) { return float(channel + (target - channel) * fraction); };
+        return QColor::fromRgbF(toward(srgb.redF()), toward(srgb.greenF()), toward(srgb.blueF()), srgb.alphaF());
+    };
+    if (dark && luma < 0.45)
+        return moved(1, std::min(0.45 - luma + 0.15, 1.0));
+    if (!dark && luma > 0.6)
+        return moved(0, std::min(luma - 0.6 + 0.1, 1.0));
+    return color;
+}
+
+void drawMathAttachment(QPainter& painter, const MathAttachment& attachment, QPointF baseline, const Theme& theme)
+{
+    const bool dark = theme.effectiveScheme() == ColorScheme::dark;
+    ColorAdapter adapt;
+    if (theme.isOn(ThemeSheet::Element::maths, QStringLiteral("formula-colors")))
+        adapt = [dark](const QColor& own) { return readableFormulaColor(own, dark); };
+    else
+        adapt = [link = theme.resolved(theme.link)](const QColor&) { return link; };
+    drawFormula(painter, attachment.piece, baseline, theme.resolved(attachment.color), adapt);
 }
 
 AttributedText buildMathAttachment(const QString& latex, bool display, const QFont& font, const ThemeColor& color,

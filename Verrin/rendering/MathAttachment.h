@@ -20,6 +20,16 @@ struct MathAttachment {
     static QString markdown(const QString& latex, bool display);
 };
 
+// Draws a piece with the left end of its baseline at `baseline`: ordinary
+// parts in the attachment's colour, parts the formula colours itself made
+// readable on the page when the theme's "formula-colors" is on, else in the
+// theme's link colour.
+void drawMathAttachment(QPainter& painter, const MathAttachment& attachment, QPointF baseline, const Theme& theme);
+
+// A formula's own colour moved toward white on a dark page when it is too
+// dark to read there, or toward black on a light page when too light.
+QColor readableFormulaColor(const QColor& color, bool dark);
+
 AttributedText buildMathAttachment(const QString& latex, bool display, const QFont& font, const ThemeColor& color,
                                    const Theme& theme, const QTextCharFormat& base, MathMacros& macros);
 

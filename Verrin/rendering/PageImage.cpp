@@ -10,7 +10,7 @@
 
 namespace verrin {
 
-QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
+PageLayout& layOutPage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
 {
     auto* layout = new PageLayout(&document);
     document.setDocumentMargin(0);
@@ -19,6 +19,12 @@ QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, 
     layout->setColumn(PageColumn::width(theme) * zoom);
     document.setTextWidth(width);
     layout->layoutAll();
+    return *layout;
+}
+
+QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
+{
+    PageLayout* layout = &layOutPage(document, theme, zoom, width, pictures);
     const int height = std::min(int(std::ceil(layout->documentSize().height())), maxPageImageHeight);
     QImage image(width, std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(theme.background ? theme.resolved(*theme.background)

@@ -10,13 +10,18 @@
 
 namespace verrin {
 
+class PageLayout;
 class PictureSource;
 
 // The largest image painted, so a huge page cannot take all memory.
 inline constexpr int maxPageImageHeight = 32768;
 
-// Lays `document` out with a PageLayout at `width` pixels in the centred
-// column of `theme` at `zoom`, and paints it on the theme's background.
+// Lays `document` out whole with a PageLayout at `width` pixels in the
+// centred column of `theme` at `zoom`.
+PageLayout& layOutPage(QTextDocument& document, const Theme& theme, double zoom, int width,
+                       PictureSource* pictures = nullptr);
+
+// Lays `document` out as layOutPage does and paints it on the theme's background.
 QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width,
                       PictureSource* pictures = nullptr);
 

@@ -758,11 +758,17 @@ void PageLayout::resizeInlineObject(QTextInlineObject item, int position, const 
 void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextInlineObject, int position,
                                   const QTextFormat& format)
 {
+    const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
+    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    if (format.objectType() == TextObject::formula) {
+        const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
+        if (formula)
+            drawMathAttachment(*painter, *formula, QPointF(rect.left(), rect.top() + formula->piece.ascent), theme);
+        return;
+    }
     const auto picture = pictureOf(format);
     if (!picture)
         return;
-    const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
-    const Theme& theme = decoration ? decoration->theme : Theme::standard();
     const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
     if (!m_paintingGlow && m_pictures && state.image.isNull() && !state.failed)
         m_pictureRects.insert(picture.get(), {picture, rect});

@@ -5,12 +5,12 @@ namespace verrin {
 PictureState PagePictures::state(const RemoteImageAttachment& attachment)
 {
     if (!attachment.url)
-        return {QImage(), true};
+        return {QImage(), true, nullptr};
     if (const auto found = m_states.constFind(&attachment); found != m_states.constEnd())
         return *found;
     if (m_cache)
         if (auto image = m_cache->cachedImage(*attachment.url, attachment.pageOrigin))
-            return {*image, false};
+            return {*image, false, m_cache->cachedVector(*attachment.url, attachment.pageOrigin)};
     return {};
 }
 
@@ -25,7 +25,9 @@ void PagePictures::load(const std::shared_ptr<const RemoteImageAttachment>& atta
                   [this, alive, key, finished = std::move(finished)](std::optional<QImage> image) {
                       if (alive.expired())
                           return;
-                      m_states.insert(key, image ? PictureState{*image, false} : PictureState{QImage(), true});
+                      // The cache has just kept the picture, unless it is too large to keep.
+                      const auto vector = m_cache ? m_cache->cachedVector(*key->url, key->pageOrigin) : nullptr;
+                      m_states.insert(key, image ? PictureState{*image, false, vector} : PictureState{QImage(), true, nullptr});
                       finished();
                   });
 }

@@ -6,6 +6,7 @@
 // without one shows every picture as still loading.
 
 #include "Verrin/rendering/RemoteImageAttachment.h"
+#include "svg/SVGImage.h"
 
 #include <QImage>
 #include <QRectF>
@@ -18,6 +19,9 @@ namespace verrin {
 struct PictureState {
     QImage image;  // null until the picture arrives
     bool failed = false;
+    // An SVG picture, drawn again at the size it is shown at; `image` is
+    // then its raster at its own size.
+    std::shared_ptr<const SVGImage> vector;
 };
 
 class PictureSource {

@@ -50,6 +50,17 @@ TEST(UnicodeText, CanonicallyEquivalentStringsAreEqualAndHashAlike)
     EXPECT_EQ(normalizedNFC(decomposed), composed);
 }
 
+TEST(UnicodeText, CompatibilityFormsComposeToTheirPlainLetters)
+{
+    EXPECT_EQ(normalizedNFKC(u"\uFF21\uFF22\uFF23 \uFB01"), u"ABC fi");
+    EXPECT_EQ(normalizedNFKC(u""), u"");
+    // U+FDFA becomes eighteen letters: ten of them outgrow the first buffer.
+    const QString ligatures(10, QChar(0xFDFA));
+    const QString expanded = normalizedNFKC(ligatures);
+    EXPECT_EQ(expanded.size(), 180);
+    EXPECT_EQ(expanded, normalizedNFKC(QString(QChar(0xFDFA))).repeated(10));
+}
+
 TEST(UnicodeText, IteratesUserPerceivedCharacters)
 {
     const QString text = QStringLiteral("e\u0301\r\n\U0001F44D\U0001F3FDx");

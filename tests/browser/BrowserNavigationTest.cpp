@@ -1,4 +1,5 @@
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/editing/LocalPages.h"
 #include "Verrin/loading/LoadError.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/browser/BrowserFakes.h"
@@ -278,6 +279,49 @@ TEST(BrowserNavigation, SmallLocalPagesAreReadAtOnce)
     EXPECT_EQ(window.url(), largeAddress);
     EXPECT_EQ(window.page()->byteCount, Model::quickLocalPageBytes + 1);
     EXPECT_EQ(window.document().title(), u"Local"_qs);
+}
+
+TEST(BrowserNavigation, ALocalPageIsReadAgainWhenItsFileChanged)
+{
+    Scenario scenario({});
+    Model& window = *scenario.window;
+    const QString path = scenario.folder.write(u"notes.md"_qs, "# Before\n");
+    const URL address = *urlFromQUrl(QUrl::fromLocalFile(path));
+    window.open(address, std::nullopt, Model::Arrival::chosen);
+    ASSERT_TRUE(waitForLoad(window));
+    const int shown = window.documentID();
+    window.checkLocalFile();
+    EXPECT_EQ(window.documentID(), shown) << "an unchanged file is not read again";
+
+    scenario.folder.write(u"notes.md"_qs, "# After, longer\n");
+    // While the page is edited its text stays: the save will find the change.
+    auto editor = std::make_shared<FakeEditor>();
+    editor->address = address;
+    window.setEditor(editor);
+    window.checkLocalFile();
+    EXPECT_FALSE(window.isLoadPending());
+    EXPECT_EQ(window.document().title(), u"Before"_qs);
+    window.setEditor(nullptr);
+
+    scenario.host.offset = 3;
+    window.checkLocalFile();
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.document().title(), u"After, longer"_qs);
+    EXPECT_EQ(window.url(), address);
+    EXPECT_EQ(window.restoreOffset(), 3) << "the reader stays where they were";
+    EXPECT_EQ(window.page()->etag, localETag(address));
+}
+
+TEST(BrowserNavigation, AFolderIsShownAsTheListOfItsPages)
+{
+    Scenario scenario({});
+    Model& window = *scenario.window;
+    scenario.folder.write(u"plan.md"_qs, "# The plan\n");
+    const URL folder = *urlFromQUrl(QUrl::fromLocalFile(scenario.folder.path()));
+    window.open(folder, std::nullopt, Model::Arrival::chosen);
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_TRUE(window.url().path.endsWith(u'/'));
+    EXPECT_TRUE(window.page()->source.contains(u"- [The plan](plan.md) · `plan.md`\n"_qs)) << window.page()->source.toStdString();
 }
 
 TEST(BrowserNavigation, LeavingWithUnpublishedChanges)

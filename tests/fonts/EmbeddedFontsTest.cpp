@@ -188,7 +188,7 @@ TEST(EmbeddedFonts, APictureSpendsAtMostItsBudget)
 TEST(EmbeddedFonts, TheResolvedFontCacheKeepsAtMost256)
 {
     EmbeddedFonts fonts({face(QStringLiteral("square"), squareFont)});
-    const auto font = fonts.font(QStringLiteral("square"), Weight::regular, Slant::upright);
+    const auto font = fonts.font(QStringLiteral("square"), Weight::regular, Slant::upright)->typeface();
     for (int i = 0; i < 300; ++i)
         fonts.keepResolved(QString::number(i), font);
     EXPECT_EQ(fonts.resolved(QStringLiteral("255")), font);

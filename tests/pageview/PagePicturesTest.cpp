@@ -112,3 +112,58 @@ TEST(PagePictures, APageOfPicturesSurvivesScrollingReplacingAndClosingWhileTheyL
     EXPECT_TRUE(runTask(cache->waitForLoads()));
     QTest::qWait(100);
 }
+
+namespace {
+
+// The pixels of `image` within `tolerance` of `colour` in every channel.
+int pixelsOf(const QImage& image, QColor colour, int tolerance = 8)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+                std::abs(p.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+// An SVG picture written into the page is drawn in the window, at the size
+// the layout gives it, and again at twice the size after zooming in.
+TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
+{
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    ImageCache cache(session, tokenSession);
+    CountingHost host;
+    MarkdownView view;
+    view.setImageCache(cache);
+    view.setHost(&host);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QString page = QStringLiteral("A picture:\n\n```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='120' "
+                                        "height='60'><rect width='120' height='60' fill='#d02020'/>"
+                                        "<circle cx='60' cy='30' r='20' fill='#2020d0'/></svg>\n```\n\nAfter it.\n");
+    const QColor red(0xd0, 0x20, 0x20), blue(0x20, 0x20, 0xd0);
+    int redAtZoom1 = 0;
+    for (const double zoom : {1.0, 2.0}) {
+        MarkdownView::Inputs inputs = inputsFor(page, int(zoom));
+        inputs.zoom = zoom;
+        view.update(inputs);
+        ASSERT_TRUE(runTask(cache.waitForLoads()));
+        QCoreApplication::processEvents();
+        view.textView().viewport()->repaint();
+        const QImage grab = view.textView().viewport()->grab().toImage();
+        const int reds = pixelsOf(grab, red);
+        // The rectangle less the circle and the rounded corners of the picture box.
+        EXPECT_NEAR(reds, zoom * zoom * (120 * 60 - 3.1416 * 400), zoom * zoom * 300) << zoom;
+        EXPECT_NEAR(pixelsOf(grab, blue), zoom * zoom * 3.1416 * 400, zoom * zoom * 150) << zoom;
+        if (zoom == 1)
+            redAtZoom1 = reds;
+    }
+    EXPECT_GT(redAtZoom1, 0);
+}

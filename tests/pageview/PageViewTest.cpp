@@ -480,7 +480,7 @@ struct HeldPictures : PictureSource {
     {
         QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
-        picture = {image, false};
+        picture = {image, false, nullptr};
         for (const auto& done : finished)
             done();
     }

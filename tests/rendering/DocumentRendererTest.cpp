@@ -163,12 +163,13 @@ block plain indent=50 bars=[32] above=[] below=[] group=list(bullet,1)>item(•)
 
 TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
 {
+    // A math fence is a display formula, even with a brace left open.
     EXPECT_EQ(dump(QStringLiteral("```Math\n\\frac{1}{0\n```\n\n```\n\n```\n\n---\n\n"
                                   "![A red barn](barn.png)\n\n![screenshot](shot.png)\n")),
-              R"("\\frac{1}{0"
-  block code(Math) indent=0 group=-
-  style align=natural left=14 right=14 before=12 after=26
-  run "\\frac{1}{0" monospace 13 #ff1d1d1f
+              R"("\uFFFC"
+  block plain indent=0 group=-
+  style align=center left=0 before=6 after=14
+  run "\uFFFC" sans-serif 16 #ff1d1d1f formula="\\frac{1}{0"
 " "
   block code(-) indent=0 group=-
   style align=natural left=14 right=14 before=12 after=26
@@ -192,12 +193,18 @@ TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
 )");
 }
 
-TEST(DocumentRenderer, FormulasFallBackToTheirSource)
+TEST(DocumentRenderer, FormulasAreTypesetOrFallBackToTheirSource)
 {
     const std::string text = dump(QStringLiteral("Before $$x^2$$ after $y$.\n"));
-    EXPECT_EQ(linesStarting(text, "\""), "\"Before\"\n\"$$x^2$$\"\n\"after $y$.\"\n");
+    EXPECT_EQ(linesStarting(text, "\""), "\"Before\"\n\"\\uFFFC\"\n\"after \\uFFFC.\"\n");
     EXPECT_NE(text.find("style align=center left=0 before=6 after=6"), std::string::npos) << text;
-    EXPECT_NE(text.find("run \"$y$\" monospace 14.1 #ff1d1d1f code"), std::string::npos) << text;
+    EXPECT_NE(text.find("formula=\"y\""), std::string::npos) << text;
+
+    // A formula past the typesetter's length limit shows its source as code.
+    const QString tooLong(10001, u'y');
+    const std::string fallback = dump(QStringLiteral("after $%1$.\n").arg(tooLong));
+    EXPECT_NE(fallback.find(QStringLiteral("run \"$%1$\" monospace 14.1 #ff1d1d1f code").arg(tooLong).toStdString()),
+              std::string::npos);
 }
 
 TEST(DocumentRenderer, AnchorsPointAtHeadingsAndTheFirstOfTwins)

@@ -183,3 +183,49 @@ TEST(ImageCache, CostIsFourBytesAPixel)
 {
     EXPECT_EQ(ImageCache::cost(QImage(100, 50, QImage::Format_ARGB32)), 20000);
 }
+
+// SVG pictures are read by our own engine and kept as pictures, with a
+// raster at twice their size that lays out at their own size.
+TEST(ImageCache, DecodesSVGPicturesWithItsOwnEngine)
+{
+    const QByteArray square = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                              "<rect width='40' height='30' fill='red'/></svg>";
+    const struct {
+        QByteArray body;
+        bool shown;
+    } cases[] = {
+        {square, true},
+        {"<?xml version='1.0'?>\n<!-- a comment -->\n" + square, true},
+        {"\xEF\xBB\xBF" + square, true},
+        {"<html><body><svg/></body></html>", false},
+        {"not markup <svg width='4' height='4'/>", false},
+        {"<svg width='4' height='4'", false},
+    };
+    for (const auto& test : cases) {
+        const auto picture = ImageCache::decode(test.body);
+        EXPECT_EQ(bool(picture), test.shown) << test.body.constData();
+        if (!picture || !test.shown)
+            continue;
+        ASSERT_NE(picture->vector, nullptr);
+        EXPECT_EQ(picture->image.size(), QSize(80, 60));
+        EXPECT_EQ(picture->image.deviceIndependentSize(), QSizeF(40, 30));
+        EXPECT_EQ(picture->image.pixelColor(40, 30), QColor(Qt::red));
+    }
+    // Raster pictures carry no vector.
+    EXPECT_EQ(ImageCache::decode(pngBytes(3, 3))->vector, nullptr);
+}
+
+TEST(ImageCache, LoadsInlineSVGFromItsDataAddress)
+{
+    Cache cache;
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'/>";
+    const URL address = *URL::parse(u"data:image/svg+xml;base64,"_qs + QString::fromLatin1(svg.toBase64()));
+    const auto image = cache.load(address, std::nullopt);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->deviceIndependentSize(), QSizeF(8, 4));
+    EXPECT_NE(cache.cache.cachedVector(address, std::nullopt), nullptr);
+    // A data address of a raster picture is no SVG picture.
+    const URL png = *URL::parse(u"data:image/png;base64,"_qs + QString::fromLatin1(pngBytes(2, 2).toBase64()));
+    ASSERT_TRUE(cache.load(png, std::nullopt));
+    EXPECT_EQ(cache.cache.cachedVector(png, std::nullopt), nullptr);
+}

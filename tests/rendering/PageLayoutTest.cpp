@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace verrin;
 
 namespace {
@@ -512,4 +514,28 @@ TEST(PageLayout, AParagraphRunsInTheDirectionOfItsFirstStrongCharacter)
     const int y = int(painted.lineRect(quote, 0).center().y());
     EXPECT_FALSE(isBackground(painted.image, barX, y));
     EXPECT_TRUE(isBackground(painted.image, int(left + decoration.bars[0] + decoration.zoom), y));
+}
+
+TEST(PageLayout, FormulasAreDrawnOnTheirLinesAtEveryZoomAndInEveryTheme)
+{
+    std::map<double, double> widths;
+    for (const Theme& theme : {Theme::standard(), Theme::builtIn().at(Theme::ID::amber)}) {
+        for (double zoom : {1.0, 2.0}) {
+            const Painted painted = paint(QStringLiteral("Energy $\\frac{E}{m}=c^2$ at rest\n"), zoom, theme);
+            const QTextBlock block = painted.block(QStringLiteral("Energy"));
+            const int at = int(block.text().indexOf(QChar::ObjectReplacementCharacter));
+            ASSERT_GE(at, 0);
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            const QPointF origin = block.layout()->position();
+            const double left = origin.x() + line.cursorToX(at);
+            const double right = origin.x() + line.cursorToX(at + 1);
+            widths[zoom] = right - left;
+            // The formula is inked inside its box, and the text beside it is where it was.
+            int inked = 0;
+            for (int x = int(left) + 1; x < int(right) - 1; ++x)
+                inked += markedRows(painted.image, x, int(origin.y() + line.y()), int(origin.y() + line.y() + line.height()));
+            EXPECT_GT(inked, int(widths[zoom] * 2)) << "zoom " << zoom;
+        }
+    }
+    EXPECT_NEAR(widths[2], 2 * widths[1], 2);
 }

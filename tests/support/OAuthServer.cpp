@@ -93,6 +93,16 @@ QList<Route> OAuthServer::routes()
     add("GET", "/authorize", [this](const HttpRequest& request) { return authorize(request); });
     add("POST", "/token", [this](const HttpRequest& request) { return token(request); });
     add("GET", "/private.md", [this](const HttpRequest& request) { return page(request); });
+    add("PUT", "/private.md", [this](const HttpRequest& request) {
+        Answer answer = page(request);
+        if (answer.status != 200)
+            return answer;
+        published = request.body;
+        Answer written;
+        written.status = 204;
+        written.headers = {{"ETag", "\"written\""}};
+        return written;
+    });
     return table;
 }
 

@@ -12,6 +12,8 @@
 //        with PKCE (S256) checked, and the refresh_token grant
 //   GET  /private.md                               a Markdown page: 200 with a
 //        valid access token, else 401 naming the resource metadata
+//   PUT  /private.md                               with a valid access token,
+//        keeps the body as `published` and answers 204; else 401
 //
 // Tests change the documents and answers through the public members before
 // the requests they affect. Given a TestCertificate it speaks HTTPS.
@@ -62,6 +64,8 @@ public:
     int codeExchanges = 0;
     int refreshes = 0;
     int registrations = 0;
+    // The last body written to /private.md.
+    std::optional<QByteArray> published;
     // What the last token request's form held, decoded.
     QHash<QString, QString> lastTokenForm;
 

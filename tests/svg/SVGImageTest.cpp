@@ -117,8 +117,9 @@ TEST(SVGImage, PassesReadingErrorsOn)
         EXPECT_EQ(error.kind(), SVGError::Kind::unsupported);
         EXPECT_FALSE(error.localizedDescription().isEmpty());
     }
-    // The renderer's entry answers no drawable picture until drawing lands.
-    EXPECT_EQ(SVGImage::load("<svg/>", SVGImage::EmbeddedFonts::ignored), nullptr);
+    // The renderer's entry answers null for what cannot be read.
+    EXPECT_EQ(SVGImage::load("<html/>", SVGImage::EmbeddedFonts::ignored), nullptr);
+    EXPECT_NE(SVGImage::load("<svg/>", SVGImage::EmbeddedFonts::ignored), nullptr);
 }
 
 TEST(SVGImage, MakesARegistryOnlyForAllowedEmbeddedFonts)
