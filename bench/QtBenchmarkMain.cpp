@@ -1,8 +1,13 @@
-// The main of benchmarks that need a Qt application: a QGuiApplication for
-// those that lay out text (fonts need one; the offscreen platform needs no
-// display), a QCoreApplication for those that await work of other threads.
+// The main of benchmarks that need a Qt application: a QApplication for
+// those that show widgets, a QGuiApplication for those that lay out text
+// (fonts need one; the offscreen platform needs no display), a
+// QCoreApplication for those that await work of other threads.
 
-#ifdef VERRIN_BENCHMARK_GUI
+#if defined(VERRIN_BENCHMARK_WIDGETS)
+#include <QApplication>
+using Application = QApplication;
+#define VERRIN_BENCHMARK_GUI
+#elif defined(VERRIN_BENCHMARK_GUI)
 #include <QGuiApplication>
 using Application = QGuiApplication;
 #else

@@ -1,7 +1,9 @@
 // Rendering a parsed page with the Standard theme (the document built, not
-// yet laid out), and Qt's own Markdown import of the same text beside it.
+// yet laid out), how it grows with the page, and Qt's own Markdown import of
+// the same text beside it.
 
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "bench/BenchPages.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
@@ -9,36 +11,61 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace verrin;
+using verrin::bench::pageOfSize;
 
 namespace {
 
-const QString section = QStringLiteral(
-    "## Section heading with *emphasis*\n\n"
-    "A paragraph of ordinary prose with **strong words**, `inline code`, a [link](https://example.com/a) "
-    "and ~~struck text~~, long enough to wrap over a few lines on a normal window width.\n\n"
-    "- first item\n- second item with `code`\n  1. nested one\n  2. nested two\n- [x] a task done\n\n"
-    "> A quoted paragraph, *softly* said.\n>\n> > And a quote inside it.\n\n"
-    "```cpp\nint main() {\n    return 0;  // done\n}\n```\n\n"
-    "| Name | Count | Note |\n|:---|---:|:-:|\n| apple | 12 | fresh |\n| pear | 3 | ripe |\n\n"
-    "![A red barn](barn.png)\n\n---\n\n");
-
-QString pageOfSize(qsizetype bytes)
+// One rendering of a parsed page, in nanoseconds; its text is released
+// untimed, as the page view releases it later and elsewhere.
+double renderNanoseconds(const MarkdownDocument& document)
 {
-    return section.repeated(int(bytes / section.size()) + 1);
+    const std::optional<URL> base = URL::parse(u"https://example.com/page");
+    QElapsedTimer timer;
+    timer.start();
+    DocumentRenderer::Output output =
+        DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
+    const double elapsed = double(timer.nsecsElapsed());
+    benchmark::DoNotOptimize(output.text->blockCount());
+    return elapsed;
 }
 
 void BM_Render(benchmark::State& state)
 {
     const QString page = pageOfSize(state.range(0));
     const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
-    const std::optional<URL> base = URL::parse(u"https://example.com/page");
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1));
+        state.SetIterationTime(renderNanoseconds(document) / 1e9);
     state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
 }
-BENCHMARK(BM_Render)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Arg(4'000'000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Rendering grows with the page: 4 MiB against 1 MiB in the same run, the
+// median of the runs of each ("growth", at most 4.4).
+void BM_RenderGrowth(benchmark::State& state)
+{
+    const MarkdownDocument one = MarkdownParser::parse(pageOfSize(1 << 20), MarkdownParser::Macros::keep);
+    const MarkdownDocument four = MarkdownParser::parse(pageOfSize(4 << 20), MarkdownParser::Macros::keep);
+    std::vector<double> ones;
+    std::vector<double> fours;
+    for (auto _ : state) {
+        ones.push_back(renderNanoseconds(one));
+        fours.push_back(renderNanoseconds(four));
+        state.SetIterationTime((ones.back() + fours.back()) / 1e9);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["1MiB_ms"] = median(ones) / 1e6;
+    state.counters["4MiB_ms"] = median(fours) / 1e6;
+    state.counters["growth"] = median(fours) / median(ones);
+}
+BENCHMARK(BM_RenderGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One import of `page` by QTextDocument::setMarkdown, in nanoseconds.
 double qtSetMarkdownNanoseconds(const QString& page)

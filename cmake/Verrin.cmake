@@ -48,6 +48,13 @@ function(verrin_gui_benchmark name)
   target_link_libraries(${name} PRIVATE verrin_gui_benchmark_main benchmark::benchmark ${ARGN})
 endfunction()
 
+# verrin_widget_benchmark(NAME deps...): a benchmark whose main makes a
+# QApplication, for benchmarks that show widgets.
+function(verrin_widget_benchmark name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE verrin_widget_benchmark_main benchmark::benchmark ${ARGN})
+endfunction()
+
 # verrin_core_benchmark(NAME deps...): a benchmark whose main makes a
 # QCoreApplication, for benchmarks that await work of other threads.
 function(verrin_core_benchmark name)

@@ -203,7 +203,8 @@ void BrowserTab::connectModel()
     connect(m_view, &MarkdownView::scrollAnchorHandled, model, [model] { model->setScrollAnchor(std::nullopt); });
 
     for (auto changed : {&BrowserModel::documentChanged, &BrowserModel::documentIDChanged,
-             &BrowserModel::prerenderedChanged, &BrowserModel::restoreOffsetChanged, &BrowserModel::scrollAnchorChanged})
+             &BrowserModel::prerenderedChanged, &BrowserModel::restoreOffsetChanged, &BrowserModel::scrollAnchorChanged,
+             &BrowserModel::pageSwitched})
         connect(model, changed, this, &BrowserTab::showPage);
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == u"textZoom"_qs || key == u"theme"_qs)
@@ -246,6 +247,9 @@ void BrowserTab::connectModel()
 
 void BrowserTab::showPage()
 {
+    // Halfway through a switch of page the model's parts do not belong together.
+    if (m_model->isSwitchingPage())
+        return;
     const PageLook look = PageLook::current(m_settings, m_themes, m_model->url());
     MarkdownView::Inputs inputs;
     inputs.document = m_model->document();

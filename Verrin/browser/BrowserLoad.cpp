@@ -120,18 +120,23 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
 void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime,
     const URL& requested, PrerenderedHandle prerendered)
 {
-    setPage(page);
-    setDocument(std::move(document));
-    setPrerendered(std::move(prerendered));
-    setParseTime(parseTime);
-    setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
-    setAddressText(addressFieldText(m_url));
-    const bool loaded = page.status <= lastGoodStatus || page.status == notFoundStatus;
-    setPhase(loaded ? Phase::loaded() : Phase::failed(u"HTTP "_qs + QString::number(page.status)));
-    const std::optional<QString> anchor = page.isPostAtFragment ? std::nullopt : requested.fragment;
-    setRestoreOffset(anchor ? std::nullopt : m_pendingRestore);
-    setDocumentID(m_documentID + 1);
-    setScrollAnchor(anchor);
+    {
+        const PageSwitch pageSwitch(*this);
+        setPage(page);
+        // The rendering before the document, so that nothing that follows
+        // the document alone renders the page again.
+        setPrerendered(std::move(prerendered));
+        setDocument(std::move(document));
+        setParseTime(parseTime);
+        setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
+        setAddressText(addressFieldText(m_url));
+        const bool loaded = page.status <= lastGoodStatus || page.status == notFoundStatus;
+        setPhase(loaded ? Phase::loaded() : Phase::failed(u"HTTP "_qs + QString::number(page.status)));
+        const std::optional<QString> anchor = page.isPostAtFragment ? std::nullopt : requested.fragment;
+        setRestoreOffset(anchor ? std::nullopt : m_pendingRestore);
+        setDocumentID(m_documentID + 1);
+        setScrollAnchor(anchor);
+    }
 
     m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
     if (page.status > lastGoodStatus) {
@@ -208,18 +213,23 @@ void BrowserModel::installUpdate(const LoadedPage& old, PreparedPage updated)
         updateAccess();
         return;
     }
-    setPage(page);
-    setDocument(std::move(updated.document));
-    setPrerendered(std::move(updated.prerendered));
-    // The reader stays at the paragraph at the top of the view.
-    setRestoreOffset(m_host ? std::optional<int>(m_host->readingOffset().value_or(0)) : std::nullopt);
-    if (page.url != old.url) {
-        setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
-        setAddressText(addressFieldText(m_url));
+    {
+        const PageSwitch pageSwitch(*this);
+        // The reader stays at the paragraph at the top of the view.
+        const std::optional<int> offset
+            = m_host ? std::optional<int>(m_host->readingOffset().value_or(0)) : std::nullopt;
+        setPage(page);
+        setPrerendered(std::move(updated.prerendered));
+        setDocument(std::move(updated.document));
+        setRestoreOffset(offset);
+        if (page.url != old.url) {
+            setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
+            setAddressText(addressFieldText(m_url));
+        }
+        setDocumentID(m_documentID + 1);
     }
     if (page.url != old.url || page.contentLocation != old.contentLocation)
         lookUpSiteFiles(page);
-    setDocumentID(m_documentID + 1);
     m_keptPages.removeIf(
         [&](const KeptPage& kept) { return kept.page.url == old.url || kept.page.url == page.url; });
     keepPage(page);
@@ -307,13 +317,16 @@ void BrowserModel::finishPendingEdit(const LoadedPage& page)
 void BrowserModel::showFailure(const URL& address, const std::exception_ptr& error)
 {
     const bool fromRemotePage = m_page && m_page->url.scheme != u"file";
-    setPage(std::nullopt);
-    cancel(m_tocLookup);
-    setTocPlace(std::nullopt);
-    setPrerendered(nullptr);
     const QString description = errorDescription(error);
-    setDocument(MarkdownParser::parse(unavailablePageText(address, description), MarkdownParser::Macros::keep));
-    setDocumentID(m_documentID + 1);
+    {
+        const PageSwitch pageSwitch(*this);
+        setPage(std::nullopt);
+        cancel(m_tocLookup);
+        setTocPlace(std::nullopt);
+        setPrerendered(nullptr);
+        setDocument(MarkdownParser::parse(unavailablePageText(address, description), MarkdownParser::Macros::keep));
+        setDocumentID(m_documentID + 1);
+    }
     setPhase(Phase::failed(description));
     setAccess({});
     if (const std::optional<QString> contentType = unshownContentType(error))

@@ -368,6 +368,11 @@ public:
     void replaceRenamedFile(const URL& oldAddress, const URL& newAddress);
     // The page view drew the first screen of document `id`.
     void noteFirstScreen(int id);
+    // Whether the model is switching the page it shows: the page, its
+    // document, rendering, number, offset and anchor change one after
+    // another, and a view that follows several of them waits for
+    // pageSwitched() to show the page once.
+    bool isSwitchingPage() const { return m_pageSwitches > 0; }
 
     // Leaving with unpublished changes.
     void leaveGuard(Action action);
@@ -438,8 +443,26 @@ Q_SIGNALS:
     void isCheckingFeedChanged();
     void subscribeChoiceChanged();
     void feedToShareChanged();
+    // A switch of the shown page ended (see isSwitchingPage).
+    void pageSwitched();
 
 private:
+    // Brackets the property changes of one switch of the shown page.
+    class PageSwitch {
+    public:
+        explicit PageSwitch(BrowserModel& model) : m_model(model) { ++m_model.m_pageSwitches; }
+        ~PageSwitch()
+        {
+            if (--m_model.m_pageSwitches == 0)
+                Q_EMIT m_model.pageSwitched();
+        }
+        PageSwitch(const PageSwitch&) = delete;
+        PageSwitch& operator=(const PageSwitch&) = delete;
+
+    private:
+        BrowserModel& m_model;
+    };
+
     using TaskHandle = std::shared_ptr<std::stop_source>;
 
     struct BeforeClick {
@@ -567,6 +590,7 @@ private:
     // Shared by the refreshes of the page shown; a navigation ends them.
     TaskHandle m_updates;
     int m_runningUpdates = 0;
+    int m_pageSwitches = 0;
     Action m_heldClick;
     std::optional<BeforeClick> m_beforeClick;
     std::shared_ptr<PageFetch> m_prepared;

@@ -315,9 +315,11 @@ PreparedPage PageFetch::prerender(LoadedPage page, const PageLook& look, LaunchM
     const Clock::Duration parseTime = std::chrono::steady_clock::now() - parseStart;
     marks.mark(u"page parsed"_qs);
     const URL base = page.url;
-    auto prerendered = std::make_shared<Prerendered>(Prerendered{
-        {document, base, look.zoom, look.theme},
-        DocumentRenderer::render(document.blocks, document.frontMatter, base, look.theme, look.zoom)});
+    // The first screen now; the whole page follows on another thread.
+    DocumentRenderer::Parts parts = DocumentRenderer::renderInParts(document.blocks, document.frontMatter, base,
+        look.theme, look.zoom, QCoreApplication::instance()->thread());
+    auto prerendered = std::make_shared<Prerendered>(
+        Prerendered{{document, base, look.zoom, look.theme}, std::move(parts.first), std::move(parts.whole)});
     marks.mark(u"page rendered"_qs);
     return {std::move(page), std::move(document), parseTime, std::move(prerendered)};
 }

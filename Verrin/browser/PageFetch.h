@@ -77,9 +77,10 @@ public:
     static QCoro::Task<std::optional<LoadedPage>> fetchHome(PageRequest::Reload reload,
         PageRequest::Connectivity connectivity, std::optional<Clock::Duration> limit, const BrowserServices& services,
         std::stop_token stop);
-    // Parses `page` with its page macros and renders it with `look`, with
-    // the page's address as base, marking both steps. Synchronous; safe on
-    // any thread.
+    // Parses `page` with its page macros and renders its first screen with
+    // `look`, with the page's address as base, marking both steps; the
+    // whole page's rendering for the GUI thread follows in the rendering's
+    // `whole`. Synchronous; safe on any thread.
     static PreparedPage prerender(LoadedPage page, const PageLook& look, LaunchMarks& marks);
 
     // The built-in home page, for a request of `requested`.

@@ -3,7 +3,6 @@
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/rendering/CopiedText.h"
-#include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -88,7 +87,7 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
         document->setDocumentLayout(layout);
     }
     layout->setPictureSource(pictures);
-    layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
+    layout->setColumn(m_maxContentWidth);
     layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
     m_document = std::move(document);
@@ -104,19 +103,8 @@ PageLayout* LinkTextView::pageLayout() const
 void LinkTextView::setMaxContentWidth(double width)
 {
     m_maxContentWidth = width;
-    updateInsets();
-}
-
-void LinkTextView::updateInsets()
-{
     if (PageLayout* layout = pageLayout())
-        layout->setInsets(PageColumn::sideInset(viewport()->width(), m_maxContentWidth), PageColumn::verticalInset);
-}
-
-void LinkTextView::resizeEvent(QResizeEvent* event)
-{
-    QTextBrowser::resizeEvent(event);
-    updateInsets();
+        layout->setColumn(m_maxContentWidth);
 }
 
 QPointF LinkTextView::documentPoint(const QPoint& point) const

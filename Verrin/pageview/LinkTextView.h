@@ -88,7 +88,6 @@ Q_SIGNALS:
     void painted();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,7 +99,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void updateInsets();
     void scrollToBlock(int offset, double margin);
     void updateCursor(bool overLink, bool overText);
     void setHovered(const std::optional<URL>& url);

@@ -20,6 +20,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFutureWatcher>
+
 #include <algorithm>
 
 namespace verrin {
@@ -79,6 +81,8 @@ MarkdownView::~MarkdownView()
     // The text view scrolls while it is destroyed, after this view's part is gone.
     disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
     m_textView->detachPictures();
+    if (m_ownsWhole)
+        m_whole.cancel();
 }
 
 void MarkdownView::setHost(PageViewHost* host)
@@ -153,40 +157,113 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
             position = m_textView->textOffset(y).value_or(0);
     }
     DocumentRenderer::Output output;
+    QFuture<DocumentRenderer::Output> whole;
+    bool ownsWhole = false;
     if (inputs.prerendered && inputs.prerendered->key == key) {
         output = inputs.prerendered->output;
+        whole = inputs.prerendered->whole;
+    } else if (m_rendered == key) {
+        // A new document number for what is shown: the same inputs give the
+        // same text, so it is shown again rather than rendered again.
+        output = m_output;
+        whole = m_whole;
+        ownsWhole = m_ownsWhole;
     } else {
         LaunchMarks& marks = m_host ? m_host->launchMarks() : LaunchMarks::off();
         const auto start = marks.enabled() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-        output = DocumentRenderer::render(inputs.document.blocks, inputs.document.frontMatter, inputs.baseURL,
-                                          inputs.theme, inputs.zoom);
+        // Here on the GUI thread only the first screen; the rest on a worker.
+        DocumentRenderer::Parts parts = DocumentRenderer::renderInParts(inputs.document.blocks,
+            inputs.document.frontMatter, inputs.baseURL, inputs.theme, inputs.zoom, thread());
+        output = std::move(parts.first);
+        whole = std::move(parts.whole);
+        ownsWhole = true;
         if (marks.enabled())
             marks.time(start, u"render on the main thread"_qs);
         ++m_renderCount;
     }
+    m_rendered = std::move(key);
+    if (output.text != m_output.text)
+        awaitWhole(whole, ownsWhole, !output.complete);
+    showOutput(std::move(output));
+    m_textView->setTextCursor(QTextCursor(m_textView->document()));
+    if (position > 0)
+        m_textView->scrollToOffset(position, 0);
+    return true;
+}
+
+void MarkdownView::showOutput(DocumentRenderer::Output output)
+{
     m_anchors = output.anchors;
     m_sections.clear();
     for (auto anchor = output.anchors.begin(); anchor != output.anchors.end(); ++anchor)
         m_sections.emplace_back(anchor.value(), anchor.key());
     std::sort(m_sections.begin(), m_sections.end());
     m_section.reset();
-    m_rendered = std::move(key);
     auto pictures = std::make_unique<PagePictures>(imageCache());
     m_textView->setPage(output.text, pictures.get());
     m_pictures = std::move(pictures);
+    m_output = std::move(output);
+}
+
+void MarkdownView::awaitWhole(QFuture<DocumentRenderer::Output> whole, bool owned, bool pending)
+{
+    // A rendering of our own that nothing shows any more stops; one made
+    // ahead may still be shown again, and finishes.
+    if (m_ownsWhole && m_whole.isRunning())
+        m_whole.cancel();
+    m_whole = whole;
+    m_ownsWhole = owned;
+    m_pendingAnchor.reset();
+    m_pendingOffset.reset();
+    const int generation = ++m_wholeGeneration;
+    if (!pending)
+        return;
+    auto* watcher = new QFutureWatcher<DocumentRenderer::Output>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const QFuture<DocumentRenderer::Output> done = watcher->future();
+        if (generation == m_wholeGeneration && !done.isCanceled() && done.resultCount() > 0)
+            showWhole(done.result());
+    });
+    watcher->setFuture(whole);
+}
+
+void MarkdownView::showWhole(DocumentRenderer::Output whole)
+{
+    // The whole page begins as its first screen did: the reader stays at
+    // the same place, with the same words selected.
+    QScrollBar& scroll = *m_textView->verticalScrollBar();
+    const int top = scroll.value();
+    const QTextCursor selected = m_textView->textCursor();
+    const std::optional<QString> section = m_section;
+    m_whole = {};
+    showOutput(std::move(whole));
+    m_section = section;
     QTextCursor cursor(m_textView->document());
+    cursor.setPosition(std::min(selected.anchor(), m_textView->document()->characterCount() - 1));
+    cursor.setPosition(std::min(selected.position(), m_textView->document()->characterCount() - 1),
+                       QTextCursor::KeepAnchor);
     m_textView->setTextCursor(cursor);
-    if (position > 0)
-        m_textView->scrollToOffset(position, 0);
-    return true;
+    if (PageLayout* layout = m_textView->pageLayout())
+        layout->ensureLayoutDownTo(top + m_textView->viewport()->height());
+    scroll.setValue(top);
+    if (const std::optional<int> offset = std::exchange(m_pendingOffset, std::nullopt))
+        m_textView->scrollToOffset(*offset, 0);
+    if (const std::optional<QString> anchor = std::exchange(m_pendingAnchor, std::nullopt))
+        scrollToAnchor(*anchor);
 }
 
 void MarkdownView::showNewDocument(const Inputs& inputs)
 {
     m_documentID = inputs.documentID;
     m_textView->verticalScrollBar()->setValue(0);
-    if (inputs.restoreOffset && *inputs.restoreOffset >= 1)
-        m_textView->scrollToOffset(*inputs.restoreOffset, 0);
+    if (inputs.restoreOffset && *inputs.restoreOffset >= 1) {
+        // An offset past the first screen waits for the whole page.
+        if (!m_output.complete && *inputs.restoreOffset >= m_textView->document()->characterCount() - 1)
+            m_pendingOffset = inputs.restoreOffset;
+        else
+            m_textView->scrollToOffset(*inputs.restoreOffset, 0);
+    }
     if (!m_host)
         return;
     // The pictures that are loading now arrive or fail first.
@@ -223,18 +300,24 @@ void MarkdownView::reportFirstScreen()
 void MarkdownView::scrollToAnchor(const QString& anchor)
 {
     const QString slug = anchor.toLower();
+    bool found = false;
     if (const std::optional<int> heading = anchorOffset(m_anchors, anchor)) {
         m_textView->scrollToOffset(*heading, anchorMargin);
+        found = true;
     } else if (slug.startsWith(textDirective)) {
         // The passage's first words, up to any further part of the directive.
         const QString words =
             QUrl::fromPercentEncoding(slug.mid(textDirective.size()).section(u',', 0, 0).section(u'&', 0, 0).toUtf8());
-        const QTextCursor found = words.isEmpty() ? QTextCursor() : m_textView->document()->find(words);
-        if (!found.isNull()) {
-            m_textView->scrollToOffset(found.selectionStart(), anchorMargin);
-            m_textView->setTextCursor(found);
+        const QTextCursor passage = words.isEmpty() ? QTextCursor() : m_textView->document()->find(words);
+        if (!passage.isNull()) {
+            m_textView->scrollToOffset(passage.selectionStart(), anchorMargin);
+            m_textView->setTextCursor(passage);
+            found = true;
         }
     }
+    // Not in the first screen: perhaps in the rest of the page.
+    if (!found && !m_output.complete)
+        m_pendingAnchor = anchor;
     QTimer::singleShot(0, this, [this] { Q_EMIT scrollAnchorHandled(); });
 }
 

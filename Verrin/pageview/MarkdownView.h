@@ -53,8 +53,11 @@ public:
 
     LinkTextView& textView() const { return *m_textView; }
     PageScrollView& scrollView() const { return *m_scrollView; }
-    // How many renderings the view has made itself.
+    // How many renderings the view has made itself (a first screen and its
+    // whole page count once).
     int renderCount() const { return m_renderCount; }
+    // Whether the view shows its page whole, not its first screen alone.
+    bool showsWholePage() const { return m_output.complete; }
 
     // The offset of the heading that `fragment` names among `anchors` (slugs
     // to offsets): percent-decoded, compared without case and composition,
@@ -67,6 +70,12 @@ Q_SIGNALS:
 
 private:
     bool renderDocument(const Inputs& inputs);
+    void showOutput(DocumentRenderer::Output output);
+    // Shows the whole page in place of its first screen once `whole` has
+    // it, when the first screen is `pending` it; `owned` when the view
+    // started it.
+    void awaitWhole(QFuture<DocumentRenderer::Output> whole, bool owned, bool pending);
+    void showWhole(DocumentRenderer::Output whole);
     void showNewDocument(const Inputs& inputs);
     void scrollToAnchor(const QString& anchor);
     void applyTheme(const Theme& theme);
@@ -86,6 +95,15 @@ private:
     std::optional<Inputs> m_inputs;  // the last inputs, their anchor acted on
     std::optional<Theme> m_theme;
     std::optional<Prerendered::Key> m_rendered;
+    DocumentRenderer::Output m_output;  // what the text view shows, made for m_rendered
+    // The whole page to follow a first screen, whether the view started it,
+    // and the number of the wait that is current.
+    QFuture<DocumentRenderer::Output> m_whole;
+    bool m_ownsWhole = false;
+    int m_wholeGeneration = 0;
+    // What the first screen could not show, for the whole page.
+    std::optional<QString> m_pendingAnchor;
+    std::optional<int> m_pendingOffset;
     QHash<QString, int> m_anchors;
     std::vector<std::pair<int, QString>> m_sections;  // ascending by offset
     std::optional<QString> m_section;

@@ -2,15 +2,20 @@
 
 #include "Verrin/rendering/InlineRenderer.h"
 #include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/Syntax.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/UnicodeText.h"
 #include "svg/SVGImage.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,28 @@
 namespace verrin {
 
 namespace {
+
+// A page's text longer than this is freed on a worker thread: freeing a
+// long page takes longer than a frame, and the page shown next waits for it.
+constexpr int freedAsideCharacters = 50'000;
+
+void deletePageText(QTextDocument* document)
+{
+    // Only this program's layout is known to stop its timers when asked.
+    const auto layouts = document->findChildren<QAbstractTextDocumentLayout*>(Qt::FindDirectChildrenOnly);
+    auto* pageLayout = layouts.size() == 1 ? qobject_cast<PageLayout*>(layouts.front()) : nullptr;
+    const bool aside = document->characterCount() > freedAsideCharacters && QCoreApplication::instance()
+        && document->thread() == QThread::currentThread() && (layouts.isEmpty() || pageLayout);
+    if (!aside) {
+        delete document;
+        return;
+    }
+    if (pageLayout)
+        pageLayout->stopSlices();
+    // Without a thread the text takes no more events, and any thread may free it.
+    document->moveToThread(nullptr);
+    QThreadPool::globalInstance()->start([document] { delete document; });
+}
 
 using Element = ThemeSheet::Element;
 using Value = ThemeSheet::Value;
@@ -152,17 +179,107 @@ QString normalizedWhiteSpace(const QString& text)
 }  // namespace
 
 DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
-                                                  const std::optional<URL>& base, const Theme& theme, double zoom)
+                                                  const std::optional<URL>& base, const Theme& theme, double zoom,
+                                                  const std::function<bool()>& stopped)
 {
     DocumentRenderer renderer(base, zoom, theme);
     const Blocks placed = placeRightMarginImage(blocks, frontMatter);
     BlockContext context;
     context.color = theme.text;
     context.spacing = zoom * numberOf(theme.setting(Element::paragraph, key("margin-bottom"))).value_or(14);
-    for (const Block& block : placed)
+    for (const Block& block : placed) {
+        if (stopped && stopped())
+            return {};
         renderer.renderBlock(block, context);
+    }
     renderer.linkQuoteBars();
     return {renderer.finish(), renderer.anchors()};
+}
+
+namespace {
+
+// About how many lines a block takes, counted no further than `budget`.
+double estimatedLines(const Block& block, double budget);
+
+double estimatedLines(const Blocks& blocks, double budget)
+{
+    double lines = 0;
+    for (const Block& block : blocks) {
+        lines += estimatedLines(block, budget - lines);
+        if (lines > budget)
+            break;
+    }
+    return lines;
+}
+
+double estimatedLines(const Block& block, double budget)
+{
+    // A line of body text holds about this many characters.
+    constexpr double charactersPerLine = 90;
+    switch (block.kind()) {
+    case Block::Kind::heading:
+        return 2;
+    case Block::Kind::paragraph:
+        return 1 + std::floor(double(Inline::plainText(block.as<Block::Paragraph>()->inlines).size()) / charactersPerLine);
+    case Block::Kind::codeBlock:
+        return 2 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));
+    case Block::Kind::blockQuote:
+        return estimatedLines(block.as<Block::BlockQuote>()->blocks, budget);
+    case Block::Kind::list: {
+        double lines = 0;
+        for (const ListItem& item : block.as<Block::List>()->items) {
+            lines += std::max(1.0, estimatedLines(item.blocks, budget - lines));
+            if (lines > budget)
+                break;
+        }
+        return lines;
+    }
+    case Block::Kind::table:
+        return 2 + double(block.as<Table>()->rows.size());
+    case Block::Kind::thematicBreak:
+        return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+size_t DocumentRenderer::firstScreenBlocks(const Blocks& blocks)
+{
+    double lines = 0;
+    std::optional<size_t> firstScreen;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        lines += estimatedLines(blocks[i], wholeAtOnceLines - lines);
+        if (!firstScreen && lines > firstScreenLines)
+            firstScreen = i + 1;
+        if (lines > wholeAtOnceLines)
+            return *firstScreen;
+    }
+    return blocks.size();
+}
+
+DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QString, QString> frontMatter,
+                                                        std::optional<URL> base, Theme theme, double zoom,
+                                                        QThread* owner)
+{
+    const size_t first = firstScreenBlocks(blocks);
+    if (first >= blocks.size())
+        return {render(blocks, frontMatter, base, theme, zoom), {}};
+    // The first blocks render as the start of the whole page: the picture
+    // that front matter puts beside the first paragraph, the anchors of
+    // headings and the text offsets come out the same.
+    Output start = render(Blocks(blocks.begin(), blocks.begin() + qsizetype(first)), frontMatter, base, theme, zoom);
+    start.complete = false;
+    QFuture<Output> whole = QtConcurrent::run(
+        [blocks = std::move(blocks), frontMatter = std::move(frontMatter), base = std::move(base),
+         theme = std::move(theme), zoom, owner](QPromise<Output>& promise) {
+            Output output = render(blocks, frontMatter, base, theme, zoom, [&promise] { return promise.isCanceled(); });
+            if (promise.isCanceled())
+                return;
+            output.text->moveToThread(owner);
+            promise.addResult(std::move(output));
+        });
+    return {std::move(start), std::move(whole)};
 }
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
@@ -213,25 +330,57 @@ QFont DocumentRenderer::bodyFont(bool italic) const
 
 QFont DocumentRenderer::headingFont(long long level) const
 {
+    return font(FontSlot(int(FontSlot::heading1) + int(std::clamp(level, 1LL, 6LL)) - 1));
+}
+
+QFont DocumentRenderer::captionFont() const
+{
+    return font(FontSlot::caption);
+}
+
+QFont DocumentRenderer::codeFont(QFont::Weight weight) const
+{
+    return font(weight >= QFont::DemiBold ? FontSlot::boldCode : FontSlot::code);
+}
+
+QFont DocumentRenderer::font(FontSlot slot) const
+{
+    // Each font is looked up once per rendering: the theme's lookup writes
+    // and hashes a key, and a page asks for the same few thousands of times.
+    std::optional<QFont>& kept = m_fonts[size_t(slot)];
+    if (!kept)
+        kept = makeFont(slot);
+    return *kept;
+}
+
+QFont DocumentRenderer::makeFont(FontSlot slot) const
+{
+    switch (slot) {
+    case FontSlot::caption:
+        return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
+                            std::round(m_zoom * 13.6), QFont::Normal);
+    case FontSlot::code:
+        return m_theme.codeFont(Element::codeBlock, m_zoom * 13, QFont::Normal);
+    case FontSlot::boldCode:
+        return m_theme.codeFont(Element::codeBlock, m_zoom * 13, QFont::DemiBold);
+    case FontSlot::marker:
+        return m_theme.digitFont(16 * m_zoom, QFont::Normal);
+    case FontSlot::cell:
+        return m_theme.digitFont(15 * m_zoom, QFont::Normal);
+    case FontSlot::headerCell:
+        return m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    default:
+        break;
+    }
+    const long long level = int(slot) - int(FontSlot::heading1) + 1;
     static constexpr std::array<double, 6> sizes{32, 25, 20, 17, 15, 15};
-    const double base = sizes[size_t(std::clamp(level, 1LL, 6LL) - 1)];
+    const double base = sizes[size_t(level - 1)];
     const double scale = m_theme.textScale;
     const double size = base > 16 && scale > 0.1 ? m_zoom * (16 + (base - 16) * std::min(scale, 1.5) / scale)
                                                  : m_zoom * base;
     const QFont::Weight weight = Theme::weight(m_theme.headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
     return m_theme.font(wordOf(m_theme.headingSetting(level, key("font-family"))),
                         isItalic(m_theme.headingSetting(level, key("font-style"))), size, weight);
-}
-
-QFont DocumentRenderer::captionFont() const
-{
-    return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
-                        std::round(m_zoom * 13.6), QFont::Normal);
-}
-
-QFont DocumentRenderer::codeFont(QFont::Weight weight) const
-{
-    return m_theme.codeFont(Element::codeBlock, m_zoom * 13, weight);
 }
 
 double DocumentRenderer::hyphenation() const
@@ -564,8 +713,8 @@ Qt::Alignment columnAlignment(Table::Alignment alignment)
 
 void DocumentRenderer::renderTable(const Table& table, const BlockContext& context)
 {
-    const QFont regular = m_theme.digitFont(15 * m_zoom, QFont::Normal);
-    const QFont semibold = m_theme.digitFont(15 * m_zoom, QFont::DemiBold);
+    const QFont regular = font(FontSlot::cell);
+    const QFont semibold = font(FontSlot::headerCell);
     std::vector<const Table::Row*> rows{&table.header};
     for (const Table::Row& row : table.rows)
         rows.push_back(&row);
@@ -578,7 +727,7 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t column = 0; column < rows[i]->size(); ++column) {
             cells[i].push_back(inlineText((*rows[i])[column], i == 0 ? semibold : regular, context.color));
-            const CellWidths widths = measureCell(cells[i].back());
+            const CellWidths widths = m_cells.measure(cells[i].back());
             cellNatural[i].push_back(widths.natural);
             if (column < columns) {
                 natural[column] = std::max(natural[column], widths.natural);
@@ -619,7 +768,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space = m_formats.fontFormat(m_theme.digitFont(15 * m_zoom, QFont::Normal));
+        QTextCharFormat space = m_formats.fontFormat(this->font(FontSlot::cell));
         space.setForeground(m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
@@ -648,7 +797,7 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
     constexpr double leastColumn = 30;
     const auto group = std::make_shared<const BlockGroup>(
         BlockGroup::List{list.kind.isOrdered(), int(list.items.size())}, context.group);
-    const QFontMetricsF metrics(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    const QFontMetricsF metrics(font(FontSlot::marker));
     double widest = 0;
     for (size_t i = 0; i < list.items.size(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(listMarkerText(list.kind, qsizetype(i), context.group.get())));
@@ -682,7 +831,7 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat = m_formats.fontFormat(m_theme.digitFont(16 * m_zoom, QFont::Normal));
+    QTextCharFormat markerFormat = m_formats.fontFormat(font(FontSlot::marker));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
@@ -834,7 +983,7 @@ QHash<QString, int> DocumentRenderer::anchors() const
 
 std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
 {
-    auto document = std::make_shared<QTextDocument>();
+    auto document = std::shared_ptr<QTextDocument>(new QTextDocument, deletePageText);
     document->setUndoRedoEnabled(false);
     QTextCharFormat glow;
     if (m_theme.glow) {

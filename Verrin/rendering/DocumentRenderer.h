@@ -8,17 +8,20 @@
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/CellMeasure.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace verrin {
@@ -38,10 +41,39 @@ public:
     struct Output {
         std::shared_ptr<QTextDocument> text;
         QHash<QString, int> anchors;  // heading slug to the offset where the heading begins
+        // False for the first screen of a page alone: its text and anchors
+        // are those of the whole page's rendering as far as they go.
+        bool complete = true;
     };
 
+    // A page rendered in two parts, so that its first screen need not wait
+    // for the rest: the first blocks (about a tall screen of lines) at once
+    // on the calling thread, the whole page on a worker thread, its text
+    // handed to `owner` (the thread that will show it). A page no longer
+    // than its first screen is rendered whole at once, with no `whole`.
+    struct Parts {
+        Output first;
+        QFuture<Output> whole;  // cancelling it stops the rendering between blocks
+    };
+
+    // A rendered first screen holds about this many lines: a tall window's
+    // worth and more, so that the whole page arrives before it is scrolled to.
+    static constexpr double firstScreenLines = 160;
+    // A page of up to about this many lines renders in a frame's time
+    // (16 ms) and comes whole at once.
+    static constexpr double wholeAtOnceLines = 1000;
+
+    // `stopped`, when given, is asked between blocks: a rendering it stops
+    // is left unfinished, for its caller to drop.
     static Output render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
-                         const std::optional<URL>& base, const Theme& theme, double zoom);
+                         const std::optional<URL>& base, const Theme& theme, double zoom,
+                         const std::function<bool()>& stopped = {});
+    static Parts renderInParts(Blocks blocks, QMap<QString, QString> frontMatter, std::optional<URL> base,
+                               Theme theme, double zoom, QThread* owner);
+    // How many of the leading blocks make the first screen: blocks are
+    // counted whole, until their estimated lines pass firstScreenLines; all
+    // of them for a page of up to wholeAtOnceLines.
+    static size_t firstScreenBlocks(const Blocks& blocks);
 
     // The blocks with the "rightMarginImage" picture put in front of the
     // first paragraph with text.
@@ -72,6 +104,11 @@ private:
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme);
+
+    enum class FontSlot { heading1, heading2, heading3, heading4, heading5, heading6, caption, code, boldCode,
+                          marker, cell, headerCell, count };
+    QFont font(FontSlot slot) const;
+    QFont makeFont(FontSlot slot) const;
 
     void renderBlock(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
@@ -108,6 +145,7 @@ private:
     double m_zoom;
     const Theme& m_theme;
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     std::vector<Paragraph> m_out;
     // Heading slug to the heading's paragraph; offsets are known at the end,
@@ -115,6 +153,7 @@ private:
     QHash<QString, size_t> m_anchorParagraphs;
     MathMacros m_macros;
     FormatCache m_formats;
+    CellMeasure m_cells;
 };
 
 // The data address of an SVG picture's source, or none when the source is

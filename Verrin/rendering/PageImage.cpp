@@ -16,8 +16,8 @@ PageLayout& layOutPage(QTextDocument& document, const Theme& theme, double zoom,
     document.setDocumentMargin(0);
     document.setDocumentLayout(layout);
     layout->setPictureSource(pictures);
+    layout->setColumn(PageColumn::width(theme) * zoom);
     document.setTextWidth(width);
-    layout->setInsets(PageColumn::sideInset(width, PageColumn::width(theme) * zoom), PageColumn::verticalInset);
     layout->layoutAll();
     return *layout;
 }

@@ -24,8 +24,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Below this the column is too narrow to lay anything out sensibly.
-constexpr double minimumColumnWidth = 1;
+// No line of text is narrower than about four characters of body text (at
+// zoom 1): deep nesting can push a paragraph's indent past the column, and
+// Qt breaks a word letter by letter in time that grows with the square of
+// its length.
+constexpr double minimumLineWidth = 40;
+// Lines of table cells and the pictures' own lines are as wide as their
+// content, which is never narrower than its widest word.
+constexpr double minimumCellWidth = 1;
+// How long a paint may lay out the part it shows before it draws what is
+// ready; the rest follows in slices.
+constexpr std::chrono::milliseconds paintBudget{8};
 
 double lineSpacing(const QTextBlockFormat& format)
 {
@@ -123,24 +132,39 @@ PageLayout::PageLayout(QTextDocument* document) : QAbstractTextDocumentLayout(do
 
 PageLayout::~PageLayout() = default;
 
-void PageLayout::setInsets(double horizontal, double vertical)
+void PageLayout::setColumn(double widest)
 {
-    if (horizontal == m_horizontalInset && vertical == m_verticalInset)
+    if (m_widestColumn == widest)
         return;
-    m_horizontalInset = horizontal;
-    m_verticalInset = vertical;
-    invalidateFrom(0);
-    runBoundedSlice();
-    scheduleSlice(sliceGap);
+    m_widestColumn = widest;
+    placeAgain();
+}
+
+double PageLayout::horizontalInset() const
+{
+    return m_widestColumn ? PageColumn::sideInset(std::max(document()->textWidth(), 0.0), *m_widestColumn) : 0;
+}
+
+double PageLayout::verticalInset() const
+{
+    return m_widestColumn ? PageColumn::verticalInset : 0;
 }
 
 void PageLayout::setPictureSource(PictureSource* source)
 {
     m_pictures = source;
-    // What the pictures were asked for and how they stood came from the old source.
+    // The pictures asked for may stand otherwise in the new source (one
+    // that failed is asked for again); the others look the same in both.
+    int first = int(m_blocks.size());
+    for (const auto& [picture, position] : std::as_const(m_picturePositions))
+        if (const QTextBlock block = document()->findBlock(position); block.isValid()) {
+            first = std::min(first, block.blockNumber());
+            m_blocks[size_t(block.blockNumber())].valid = false;
+        }
     m_picturePositions.clear();
     m_pictureRects.clear();
-    invalidateFrom(0);
+    if (first < int(m_blocks.size()))
+        invalidateFrom(first, Invalidate::placesOnly);
     scheduleSlice(std::chrono::milliseconds(0));
 }
 
@@ -150,23 +174,57 @@ void PageLayout::setPaperHeight(std::optional<double> height)
     invalidateFrom(0);
 }
 
-double PageLayout::columnWidth() const
+bool PageLayout::hasWidth() const
 {
-    return std::max(document()->textWidth() - 2 * m_horizontalInset, minimumColumnWidth);
+    return document()->textWidth() > 0;
 }
 
-void PageLayout::invalidateFrom(int blockNumber)
+double PageLayout::columnWidth() const
 {
-    for (size_t i = size_t(std::max(blockNumber, 0)); i < m_blocks.size(); ++i)
-        m_blocks[i].valid = false;
-    m_resume = std::min(m_resume, std::max(blockNumber, 0));
+    return std::max(document()->textWidth() - 2 * horizontalInset(), minimumLineWidth);
+}
+
+void PageLayout::invalidateFrom(int blockNumber, Invalidate what)
+{
+    blockNumber = std::max(blockNumber, 0);
+    if (what == Invalidate::linesAndPlaces)
+        for (size_t i = size_t(blockNumber); i < m_blocks.size(); ++i)
+            m_blocks[i].valid = false;
+    // A paragraph under way keeps its lines when only places change; it
+    // goes on if it comes to stand where it stood, at the same width.
+    if (m_run && m_run->block >= blockNumber && what == Invalidate::linesAndPlaces)
+        abandonRun();
+    m_resume = std::min(m_resume, blockNumber);
+}
+
+void PageLayout::placeAgain()
+{
+    m_textWidth = document()->textWidth();
+    // Blocks laid out for another column width are laid out again as they are placed.
+    invalidateFrom(0, Invalidate::placesOnly);
+    scheduleSlice(std::chrono::milliseconds(0));
 }
 
 void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     const int count = document()->blockCount();
+    const int characters = document()->characterCount();
+    // Qt tells of a new page size as a change of the whole text.
+    const bool sizeOnly = from == 0 && charsRemoved == 0 && charsAdded == characters && characters == m_characters
+        && size_t(count) == m_blocks.size();
+    m_characters = characters;
+    if (sizeOnly) {
+        if (document()->textWidth() != m_textWidth)
+            placeAgain();
+        return;
+    }
+    m_textWidth = document()->textWidth();
     const QTextBlock first = document()->findBlock(from);
     const int firstNumber = first.isValid() ? first.blockNumber() : std::max(count - 1, 0);
+    if (m_run && m_run->block >= firstNumber)
+        // The paragraph's text may have changed under its layout: Qt resets
+        // that layout itself, and the next one starts afresh.
+        m_run.reset();
     if (size_t(count) != m_blocks.size() || charsRemoved > 0) {
         m_blocks.resize(size_t(count));
         invalidateFrom(firstNumber);
@@ -186,11 +244,9 @@ void PageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         const int lastNumber = last.isValid() ? last.blockNumber() : count - 1;
         for (int i = firstNumber; i <= lastNumber && i < count; ++i)
             m_blocks[size_t(i)].valid = false;
-        m_resume = std::min(m_resume, firstNumber);
+        invalidateFrom(firstNumber, Invalidate::placesOnly);
     }
-    runBoundedSlice();
-    if (!isComplete())
-        scheduleSlice(sliceGap);
+    scheduleSlice(std::chrono::milliseconds(0));
 }
 
 void PageLayout::runBoundedSlice()
@@ -208,6 +264,8 @@ void PageLayout::scheduleSlice(std::chrono::milliseconds delay)
 
 void PageLayout::runSlice()
 {
+    if (!hasWidth())
+        return;
     runBoundedSlice();
     if (!isComplete())
         scheduleSlice(sliceGap);
@@ -215,13 +273,27 @@ void PageLayout::runSlice()
         Q_EMIT layoutCompleted();
 }
 
+int PageLayout::placedCount() const
+{
+    // The paragraph under way shows the lines it has, once it stands where
+    // the paragraphs before it end.
+    return m_run && m_run->block == m_resume ? m_resume + 1 : m_resume;
+}
+
+void PageLayout::stopSlices()
+{
+    m_timer.stop();
+}
+
 bool PageLayout::isComplete() const
 {
-    return size_t(m_resume) >= m_blocks.size();
+    return size_t(m_resume) >= m_blocks.size() && !m_run;
 }
 
 void PageLayout::layoutAll()
 {
+    if (!hasWidth())
+        return;
     m_timer.stop();
     layoutUntil(Clock::time_point::max());
     Q_EMIT layoutCompleted();
@@ -235,9 +307,14 @@ void PageLayout::ensureLayout(int position)
         layoutUntil(Clock::time_point::max(), number);
 }
 
+double PageLayout::blockTop(int number) const
+{
+    return number == 0 ? verticalInset() : m_blocks[size_t(number - 1)].top + m_blocks[size_t(number - 1)].height;
+}
+
 double PageLayout::laidOutBottom() const
 {
-    return m_resume == 0 ? m_verticalInset : m_blocks[size_t(m_resume - 1)].top + m_blocks[size_t(m_resume - 1)].height;
+    return blockTop(placedCount());
 }
 
 void PageLayout::ensureLayoutDownTo(double y)
@@ -252,46 +329,71 @@ void PageLayout::relayoutFrom(int position)
     if (!block.isValid())
         return;
     m_blocks[size_t(block.blockNumber())].valid = false;
-    m_resume = std::min(m_resume, block.blockNumber());
+    invalidateFrom(block.blockNumber(), Invalidate::placesOnly);
     scheduleSlice(std::chrono::milliseconds(0));
 }
 
 void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double untilY)
 {
+    if (!hasWidth() || m_layingOut)
+        return;
+    m_layingOut = true;
     if (m_blocks.size() != size_t(document()->blockCount()))
         m_blocks.resize(size_t(document()->blockCount()));
     int number = m_resume;
     QTextBlock block = document()->findBlockByNumber(number);
-    const double firstTop =
-        number == 0 ? m_verticalInset : m_blocks[size_t(number - 1)].top + m_blocks[size_t(number - 1)].height;
+    const double firstTop = blockTop(number);
     double top = firstTop;
     const double width = columnWidth();
+    const QPointF origin(horizontalInset(), 0);
+    bool placed = false;
     while (block.isValid()) {
         BlockGeometry& geometry = m_blocks[size_t(number)];
-        if (!geometry.valid || geometry.width != width || m_paperHeight) {
-            geometry.rightToLeft = runsRightToLeft(block);
-            geometry.height = layoutBlock(block, top, geometry.rightToLeft);
+        if (m_run && m_run->block == number && (m_run->top != top || m_run->width != width))
+            abandonRun();
+        const bool underWay = m_run && m_run->block == number;
+        if (underWay || !geometry.valid || geometry.width != width || m_paperHeight) {
+            if (underWay)
+                block.layout()->setPosition(origin + QPointF(0, top));
+            else
+                startLines(block, top, runsRightToLeft(block));
+            const bool finished = continueLines(block, deadline, untilY);
+            geometry.rightToLeft = m_run->rightToLeft;
+            geometry.top = top;
+            geometry.height = m_run->bottom + (finished ? block.blockFormat().bottomMargin() : 0);
+            placed = true;
+            if (!finished)
+                break;
+            m_run.reset();
             geometry.width = width;
             geometry.valid = true;
-        } else if (geometry.top != top) {
-            block.layout()->setPosition(QPointF(m_horizontalInset, top));
+        } else if (geometry.top != top || block.layout()->position().x() != origin.x()) {
+            block.layout()->setPosition(origin + QPointF(0, top));
         }
         geometry.top = top;
         top += geometry.height;
         block = block.next();
         ++number;
+        m_resume = number;
+        placed = true;
         if (untilBlock >= 0 ? number > untilBlock : untilY >= 0 ? top > untilY : Clock::now() >= deadline)
             break;
     }
-    if (number == m_resume)
+    m_layingOut = false;
+    if (!placed)
         return;
-    m_resume = number;
+    const double bottom = laidOutBottom();
     Q_EMIT documentSizeChanged(documentSize());
-    Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), top - firstTop + 1));
+    // A paint that laid out what it shows draws it now.
+    if (!m_drawing)
+        Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), bottom - firstTop + 1));
 }
 
-double PageLayout::layoutBlock(const QTextBlock& block, double top, bool rightToLeft)
+void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLeft)
 {
+    // A paragraph further down that was under way starts again when it is reached.
+    if (m_run)
+        abandonRun();
     QTextLayout& layout = *block.layout();
     const QTextBlockFormat format = block.blockFormat();
     QTextOption option = document()->defaultTextOption();
@@ -301,21 +403,69 @@ double PageLayout::layoutBlock(const QTextBlock& block, double top, bool rightTo
         option.setTabs(rightToLeft ? mirroredTabs(format.tabPositions()) : format.tabPositions());
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
-    layout.setPosition(QPointF(m_horizontalInset, top));
+    layout.setPosition(QPointF(horizontalInset(), top));
     m_glow.forget(block);
     // Coloured strike lines are painted here, not by Qt in the text's colour.
     const QList<QTextLayout::FormatRange> overrides = strikeOverrides(block);
     if (!overrides.isEmpty() || !layout.formats().isEmpty())
         layout.setFormats(overrides);
-    double bottom = 0;
-    if (tableRow(block))
-        bottom = placeLinesRow(layout, block);
-    else if (floatPicture(block))
-        bottom = placeLinesFloat(layout, block);
-    else
-        bottom = placeLinesPlain(layout, format, top, rightToLeft);
+    LineRun run;
+    run.block = block.blockNumber();
+    run.top = top;
+    run.width = columnWidth();
+    run.rightToLeft = rightToLeft;
+    run.y = format.topMargin();
+    run.bottom = format.topMargin();
+    if (const TableRow* row = tableRow(block))
+        run.cellBottom.assign(std::max<size_t>(row->cellStarts.size(), 1), -1);
+    m_run = std::move(run);
+    ++m_paragraphLayouts;
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+}
+
+bool PageLayout::continueLines(const QTextBlock& block, Clock::time_point deadline, double untilY)
+{
+    QTextLayout& layout = *block.layout();
+    LineRun& run = *m_run;
+    const bool row = tableRow(block) != nullptr;
+    const bool floated = !row && floatPicture(block) != nullptr;
+    for (bool first = true;; first = false) {
+        // At least one line a call, so that every slice gets somewhere. The
+        // lines of a paragraph go down (a row's cells go back up), so a
+        // paint stops below what it shows.
+        const bool shown = untilY >= 0 && !row && run.top + run.bottom > untilY;
+        if (!first && (shown || Clock::now() >= deadline)) {
+            // The shaped text must outlive the paints until the next slice.
+            layout.setCacheEnabled(true);
+            return false;
+        }
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        if (row)
+            placeLineRow(line, block, run);
+        else if (floated)
+            placeLineFloat(line, block, run);
+        else
+            placeLinePlain(line, block, run);
+    }
+    layout.setCacheEnabled(false);
+    layout.endLayout();
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
-    return bottom + format.bottomMargin();
+    return true;
+}
+
+void PageLayout::abandonRun()
+{
+    // The paragraph is laid out from its start next time.
+    const QTextBlock block = document()->findBlockByNumber(m_run->block);
+    m_run.reset();
+    if (block.isValid()) {
+        block.layout()->setCacheEnabled(false);
+        block.layout()->endLayout();
+    }
 }
 
 // A line that would cross the bottom of a paper page starts the next page.
@@ -333,133 +483,101 @@ double PageLayout::pushToPage(double y, double height, double top) const
     return pageTop + page - top + 1.0 / 64;
 }
 
-double PageLayout::placeLinesPlain(QTextLayout& layout, const QTextBlockFormat& format, double top, bool rightToLeft)
+void PageLayout::placeLinePlain(QTextLine& line, const QTextBlock& block, LineRun& run)
 {
-    const double spacing = lineSpacing(format);
+    const QTextBlockFormat format = block.blockFormat();
     // Right to left, the indent (and a list marker hanging into it) is on the right.
-    const double left = rightToLeft ? format.rightMargin() : format.leftMargin();
+    const double left = run.rightToLeft ? format.rightMargin() : format.leftMargin();
     const double width = columnWidth() - format.leftMargin() - format.rightMargin();
-    double y = format.topMargin();
-    double bottom = y;
-    layout.beginLayout();
-    for (bool first = true;; first = false) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const double indent = first ? format.textIndent() : 0;
-        const double x = rightToLeft ? left : left + indent;
-        line.setPosition(QPointF(x, y));
-        line.setLineWidth(std::max(width - indent, minimumColumnWidth));
-        const double placed = pushToPage(y, line.height(), top);
-        if (placed != y)
-            line.setPosition(QPointF(x, placed));
-        bottom = placed + line.height();
-        y = bottom + spacing;
-    }
-    layout.endLayout();
-    return bottom;
+    const BlockDecoration* decoration = blockDecoration(block);
+    const double narrowest = minimumLineWidth * (decoration ? decoration->zoom : 1);
+    const double indent = run.first ? format.textIndent() : 0;
+    const double x = run.rightToLeft ? left : left + indent;
+    line.setPosition(QPointF(x, run.y));
+    line.setLineWidth(std::max(width - indent, narrowest));
+    const double placed = pushToPage(run.y, line.height(), run.top);
+    if (placed != run.y)
+        line.setPosition(QPointF(x, placed));
+    run.bottom = placed + line.height();
+    run.y = run.bottom + lineSpacing(format);
+    run.first = false;
 }
 
-double PageLayout::placeLinesRow(QTextLayout& layout, const QTextBlock& block)
+void PageLayout::placeLineRow(QTextLine& line, const QTextBlock& block, LineRun& run)
 {
     const TableRow& row = *tableRow(block);
     const QTextBlockFormat format = block.blockFormat();
-    const double spacing = lineSpacing(format);
     const double left = format.leftMargin();
     const TablePlace place = tablePlace(row, format);
     const TableColumns& table = place.columns;
     const double z = row.geometry->zoom;
     const double rowTop = format.topMargin();
-    std::vector<double> cellBottom(std::max<size_t>(row.cellStarts.size(), 1), -1);
-    double bottom = rowTop;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const int offset = line.textStart();
-        if (table.width.empty()) {
-            line.setPosition(QPointF(left, bottom));
-            line.setLineWidth(columnWidth() - left);
-            bottom += line.height() + spacing;
-            continue;
-        }
-        const size_t cell = cellAt(row, offset);
-        const size_t column = std::min(table.width.size() - 1, cell);
-        const bool firstLine = column < row.cellStarts.size() && offset == row.cellStarts[column];
-        const double y = firstLine ? rowTop + 7 * z : (cellBottom[cell] >= 0 ? cellBottom[cell] : rowTop);
-        const double inner = table.width[column] - 24 * z;
-        double x = left + table.x[column] + 12 * z + place.window.shift;
-        double width = inner;
-        const std::vector<double>& naturalWidths = cellNatural(row);
-        const double content = (column < naturalWidths.size() ? naturalWidths[column] : inner) + 1;
-        const Qt::Alignment alignment =
-            column < row.geometry->alignments.size() ? row.geometry->alignments[column] : Qt::AlignLeft;
-        if (content < inner && (alignment & Qt::AlignHCenter)) {
-            x += std::round((inner - content) / 2);
-            width = content;
-        } else if (content < inner && (alignment & Qt::AlignRight)) {
-            x += inner - content;
-            width = content;
-        }
-        line.setPosition(QPointF(x, y));
-        line.setLineWidth(std::max(width, minimumColumnWidth));
-        cellBottom[cell] = y + line.height() + spacing;
-        bottom = std::max(bottom, y + line.height());
+    const int offset = line.textStart();
+    if (table.width.empty()) {
+        line.setPosition(QPointF(left, run.bottom));
+        line.setLineWidth(columnWidth() - left);
+        run.bottom += line.height() + lineSpacing(format);
+        return;
     }
-    layout.endLayout();
-    return bottom;
+    const size_t cell = cellAt(row, offset);
+    const size_t column = std::min(table.width.size() - 1, cell);
+    const bool firstLine = column < row.cellStarts.size() && offset == row.cellStarts[column];
+    const double y = firstLine ? rowTop + 7 * z : (run.cellBottom[cell] >= 0 ? run.cellBottom[cell] : rowTop);
+    const double inner = table.width[column] - 24 * z;
+    double x = left + table.x[column] + 12 * z + place.window.shift;
+    double width = inner;
+    const std::vector<double>& naturalWidths = cellNatural(row);
+    const double content = (column < naturalWidths.size() ? naturalWidths[column] : inner) + 1;
+    const Qt::Alignment alignment =
+        column < row.geometry->alignments.size() ? row.geometry->alignments[column] : Qt::AlignLeft;
+    if (content < inner && (alignment & Qt::AlignHCenter)) {
+        x += std::round((inner - content) / 2);
+        width = content;
+    } else if (content < inner && (alignment & Qt::AlignRight)) {
+        x += inner - content;
+        width = content;
+    }
+    line.setPosition(QPointF(x, y));
+    line.setLineWidth(std::max(width, minimumCellWidth));
+    run.cellBottom[cell] = y + line.height() + lineSpacing(format);
+    run.bottom = std::max(run.bottom, y + line.height());
 }
 
-double PageLayout::placeLinesFloat(QTextLayout& layout, const QTextBlock& block)
+void PageLayout::placeLineFloat(QTextLine& line, const QTextBlock& block, LineRun& run)
 {
     const FloatPicture& picture = *floatPicture(block);
     const QTextBlockFormat format = block.blockFormat();
-    const double spacing = lineSpacing(format);
     const double left = format.leftMargin();
     const double width = columnWidth() - left - format.rightMargin();
     const double gap = picture.gap;
-    QRectF placed;
-    double textBottom = -1;
-    double bottom = format.topMargin();
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        if (line.textStart() == 0) {
-            // The picture's own line, against the right edge.
-            const QSizeF size =
-                pictureBounds(*picture.attachment, m_pictures ? m_pictures->state(*picture.attachment) : PictureState{},
-                              width)
-                    .size();
-            line.setPosition(QPointF(left + width - size.width(), format.topMargin()));
-            line.setLineWidth(std::max(size.width(), 1.0));
-            placed = QRectF(left + width - size.width(), format.topMargin(), size.width(),
-                            std::max(size.height(), line.height()));
-            textBottom = -1;
-            bottom = std::max(bottom, placed.bottom());
-            continue;
-        }
-        double y = textBottom >= 0 ? textBottom : placed.top();
-        double lineWidth = width;
-        const double room = placed.left() - gap - left;
-        if (room > 4 * gap) {
-            if (placed.bottom() > y)
-                lineWidth = room;
-        } else {
-            y = std::max(y, placed.bottom() + gap);
-        }
-        line.setPosition(QPointF(left, y));
-        line.setLineWidth(std::max(lineWidth, minimumColumnWidth));
-        textBottom = y + line.height() + spacing;
-        bottom = std::max(bottom, y + line.height());
+    if (line.textStart() == 0) {
+        // The picture's own line, against the right edge.
+        const QSizeF size =
+            pictureBounds(*picture.attachment, m_pictures ? m_pictures->state(*picture.attachment) : PictureState{},
+                          width)
+                .size();
+        line.setPosition(QPointF(left + width - size.width(), format.topMargin()));
+        line.setLineWidth(std::max(size.width(), minimumCellWidth));
+        run.picture = QRectF(left + width - size.width(), format.topMargin(), size.width(),
+                             std::max(size.height(), line.height()));
+        run.textBottom = -1;
+        run.bottom = std::max(run.bottom, run.picture.bottom());
+        return;
     }
-    layout.endLayout();
-    return bottom;
+    double y = run.textBottom >= 0 ? run.textBottom : run.picture.top();
+    double lineWidth = width;
+    const double room = run.picture.left() - gap - left;
+    if (room > 4 * gap) {
+        if (run.picture.bottom() > y)
+            lineWidth = room;
+    } else {
+        y = std::max(y, run.picture.bottom() + gap);
+    }
+    const BlockDecoration* decoration = blockDecoration(block);
+    line.setPosition(QPointF(left, y));
+    line.setLineWidth(std::max(lineWidth, minimumLineWidth * (decoration ? decoration->zoom : 1)));
+    run.textBottom = y + line.height() + lineSpacing(format);
+    run.bottom = std::max(run.bottom, y + line.height());
 }
 
 const TableColumns& PageLayout::columns(const TableGeometry& geometry, double available) const
@@ -479,7 +597,7 @@ PageLayout::TablePlace PageLayout::tablePlace(const TableRow& row, const QTextBl
 {
     const double room = tableRoom(format);
     const TableColumns& table = columns(*row.geometry, room);
-    const double beside = m_horizontalInset - PageColumn::minimumSideInset;
+    const double beside = horizontalInset() - PageColumn::minimumSideInset;
     return {table, tableWindow(table, row.geometry->centered, room, beside, m_tableOffsets.value(row.geometry.get()))};
 }
 
@@ -493,7 +611,7 @@ bool PageLayout::scrollTableAt(const QPointF& point, double dx)
     if (!row)
         return false;
     const TableWindow before = tablePlace(*row, block.blockFormat()).window;
-    const double left = m_horizontalInset + block.blockFormat().leftMargin() + before.left;
+    const double left = horizontalInset() + block.blockFormat().leftMargin() + before.left;
     if (!before.scrolls() || point.x() < left || point.x() > left + before.width)
         return false;
     const TableGeometry* geometry = row->geometry.get();
@@ -582,7 +700,7 @@ void PageLayout::pictureArrived(const RemoteImageAttachment* attachment)
             remeasureTable(block, position, after - before);
     }
     m_blocks[size_t(block.blockNumber())].valid = false;
-    m_resume = std::min(m_resume, block.blockNumber());
+    invalidateFrom(block.blockNumber(), Invalidate::placesOnly);
     scheduleSlice(std::chrono::milliseconds(0));
 }
 
@@ -614,7 +732,7 @@ void PageLayout::remeasureTable(const QTextBlock& block, int position, double ch
                                                                        std::move(minimum), original.zoom,
                                                                        original.rowCount, original.centered));
     m_columns.remove(&original);
-    m_resume = std::min(m_resume, first.blockNumber());
+    invalidateFrom(first.blockNumber(), Invalidate::placesOnly);
 }
 
 const TableGeometry& PageLayout::measured(const TableGeometry& geometry) const
@@ -660,10 +778,19 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
 void PageLayout::draw(QPainter* painter, const PaintContext& context)
 {
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, document()->textWidth(), documentSize().height());
-    const auto first = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, clip.top(),
+    // What the paint shows is laid out first, within its budget.
+    if (!isComplete() && laidOutBottom() <= clip.bottom()) {
+        m_drawing = true;
+        layoutUntil(Clock::now() + paintBudget, -1, clip.bottom());
+        m_drawing = false;
+        if (!isComplete())
+            scheduleSlice(sliceGap);
+    }
+    const int shown = placedCount();
+    const auto first = std::upper_bound(m_blocks.begin(), m_blocks.begin() + shown, clip.top(),
                                         [](double y, const BlockGeometry& block) { return y < block.top + block.height; });
     QTextBlock block = document()->findBlockByNumber(int(first - m_blocks.begin()));
-    for (; block.isValid() && block.blockNumber() < m_resume; block = block.next()) {
+    for (; block.isValid() && block.blockNumber() < shown; block = block.next()) {
         if (m_blocks[size_t(block.blockNumber())].top > clip.bottom())
             break;
         paintBlock(*painter, block, context);
@@ -681,13 +808,13 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
         place.emplace(tablePlace(*row, block.blockFormat()));
         // A table that scrolls sideways shows only its window (and the frame's stroke).
         if (place->window.scrolls())
-            painter.setClipRect(QRectF(m_horizontalInset + block.blockFormat().leftMargin() + place->window.left - 1,
+            painter.setClipRect(QRectF(horizontalInset() + block.blockFormat().leftMargin() + place->window.left - 1,
                                        geometry.top, place->window.width + 2, geometry.height),
                                 Qt::IntersectClip);
     }
     if (const BlockDecoration* decoration = blockDecoration(block); decoration && !decoration->isTrivial()) {
-        BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, m_horizontalInset,
-                         m_horizontalInset + columnWidth(), geometry.rightToLeft};
+        BlockFrame frame{linesRect(layout), geometry.top, geometry.top + geometry.height, horizontalInset(),
+                         horizontalInset() + columnWidth(), geometry.rightToLeft};
         std::optional<TableColumns> shown;
         if (place) {
             shown = place->columns;
@@ -734,7 +861,7 @@ void PageLayout::paintTableScroller(QPainter& painter, const QTextBlock& block, 
     const double thickness = 3 * z;
     const double thumb = std::max(window.width * window.width / place.columns.total, 4 * thickness);
     const double scrolled = window.left - place.columns.left - window.shift;
-    const double x = m_horizontalInset + block.blockFormat().leftMargin() + window.left
+    const double x = horizontalInset() + block.blockFormat().leftMargin() + window.left
         + (window.width - thumb) * scrolled / window.scrollRange;
     const double y = linesRect(*block.layout()).bottom() + 7 * z + 3 * z;
     const BlockDecoration* decoration = blockDecoration(block);
@@ -767,9 +894,9 @@ void PageLayout::setSpinnerPhase(double phase)
 
 int PageLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
 {
-    if (m_resume == 0)
+    if (placedCount() == 0)
         return -1;
-    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, point.y(),
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + placedCount(), point.y(),
                                         [](double y, const BlockGeometry& block) { return y < block.top; });
     const int number = std::max(int(after - m_blocks.begin()) - 1, 0);
     const QTextBlock block = document()->findBlockByNumber(number);
@@ -808,17 +935,27 @@ int PageLayout::pageCount() const
 
 QSizeF PageLayout::documentSize() const
 {
-    double bottom = m_verticalInset;
-    if (m_resume > 0)
-        bottom = m_blocks[size_t(m_resume - 1)].top + m_blocks[size_t(m_resume - 1)].height;
-    // The part not laid out yet is guessed from the part that is, by length,
-    // so the scroller does not jump when the slices finish.
+    // Asked before anything is placed, a first slice gives what the guess
+    // below stands on.
+    if (m_resume == 0 && !m_run && !m_layingOut && hasWidth())
+        const_cast<PageLayout*>(this)->runBoundedSlice();
+    const double bottom = laidOutBottom();
+    // The part not laid out yet is guessed from the part that is, by
+    // length, so the scroller does not jump when the slices finish: from
+    // the paragraphs placed whole, or the lines of the first one so far.
     const QTextBlock next = document()->findBlockByNumber(m_resume);
-    if (next.isValid() && next.position() > 0) {
-        const double perCharacter = (bottom - m_verticalInset) / next.position();
-        bottom += perCharacter * (document()->characterCount() - next.position());
+    double placedBottom = blockTop(m_resume);
+    int placed = next.isValid() ? next.position() : 0;
+    if (m_resume == 0 && placedCount() > 0 && next.layout()->lineCount() > 0) {
+        const QTextLine last = next.layout()->lineAt(next.layout()->lineCount() - 1);
+        placed = last.textStart() + last.textLength();
+        placedBottom = bottom + next.blockFormat().bottomMargin();
     }
-    return {document()->textWidth(), bottom + m_verticalInset};
+    double guessed = bottom;
+    if (next.isValid() && placed > 0)
+        guessed = std::max(bottom, placedBottom
+            + (placedBottom - verticalInset()) / placed * (document()->characterCount() - placed));
+    return {document()->textWidth(), guessed + verticalInset()};
 }
 
 QRectF PageLayout::frameBoundingRect(QTextFrame*) const
@@ -842,9 +979,9 @@ QRectF PageLayout::blockBoundingRect(const QTextBlock& block) const
 
 std::optional<int> PageLayout::blockPositionAt(double y) const
 {
-    if (m_resume == 0)
+    if (placedCount() == 0)
         return std::nullopt;
-    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + m_resume, y,
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.begin() + placedCount(), y,
                                         [](double value, const BlockGeometry& block) { return value < block.top; });
     if (after == m_blocks.begin())
         return std::nullopt;

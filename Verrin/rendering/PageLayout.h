@@ -4,11 +4,13 @@
 // QTextLayout and placed line by line (table cells side by side in their
 // columns, a floated picture at the right with the text beside it), block
 // decorations drawn before the text, pictures and formulas sized by the
-// width of their line. Long pages are laid out in slices of a few
-// milliseconds from the event loop, so the GUI thread never stalls; the
-// document size grows as the slices go. With a paper height, lines that
-// would cross a page's bottom move to the next page (table rows and
-// floated pictures stay where they are).
+// width of their line. Nothing is laid out before the document has its
+// width, and then only what is asked for: the part a paint shows, the
+// paragraphs up to a position, and the rest in slices of a few milliseconds
+// from the event loop, so the GUI thread never stalls; a paragraph too long
+// for one slice goes on in the next. The document size grows as the slices
+// go. With a paper height, lines that would cross a page's bottom move to
+// the next page (table rows and floated pictures stay where they are).
 
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextGlow.h"
@@ -16,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QPointer>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <chrono>
@@ -39,10 +42,13 @@ public:
     explicit PageLayout(QTextDocument* document);
     ~PageLayout() override;
 
+    // The text column: at most `widest` pixels wide, centred in the
+    // document's width with the page column's room around it. Without one
+    // the text takes the whole width.
+    void setColumn(double widest);
     // Room left and right of the text column and above and below the text.
-    void setInsets(double horizontal, double vertical);
-    double horizontalInset() const { return m_horizontalInset; }
-    double verticalInset() const { return m_verticalInset; }
+    double horizontalInset() const;
+    double verticalInset() const;
     // Not owned; it must outlive the layout or be unset first.
     void setPictureSource(PictureSource* source);
     // Lays out for paper pages of this height; none for the screen.
@@ -56,9 +62,14 @@ public:
     void ensureLayoutDownTo(double y);
     // Lays the text out again from the paragraph holding `position`, in slices.
     void relayoutFrom(int position);
+    // Lays out no more slices, for a page no longer shown; any thread may
+    // then free the text once it is moved off its thread.
+    void stopSlices();
     bool isComplete() const;
     // The longest slice so far, for measuring.
     std::chrono::nanoseconds longestSlice() const { return m_longestSlice; }
+    // How many times a paragraph's lines were made, for measuring.
+    int paragraphLayouts() const { return m_paragraphLayouts; }
     // The text position of the paragraph at vertical position y, or none.
     std::optional<int> blockPositionAt(double y) const;
 
@@ -97,20 +108,50 @@ private:
         bool rightToLeft = false;
     };
 
+    // A paragraph whose lines are being made, perhaps over several slices;
+    // its QTextLayout stays between beginLayout() and endLayout() meanwhile.
+    struct LineRun {
+        int block = -1;
+        double top = 0;          // the paragraph's top in the document
+        double width = 0;        // the column width it is laid out for
+        bool rightToLeft = false;
+        double bottom = 0;       // the lowest line's bottom so far, from the paragraph's top
+        double y = 0;            // plain text: where the next line goes
+        bool first = true;       // plain text: the next line is the first
+        std::vector<double> cellBottom;  // table rows: where each cell's next line goes
+        QRectF picture;          // floats: where the picture stands
+        double textBottom = -1;  // floats: where the text's next line goes
+    };
+
+    bool hasWidth() const;
     double columnWidth() const;
-    void invalidateFrom(int blockNumber);
+    enum class Invalidate { linesAndPlaces, placesOnly };
+    // Blocks from `blockNumber` on are placed again; with their lines made
+    // again, or only where their width changed.
+    void invalidateFrom(int blockNumber, Invalidate what = Invalidate::linesAndPlaces);
+    // Everything is placed again from the top; paragraphs whose width did
+    // not change keep their lines.
+    void placeAgain();
     void scheduleSlice(std::chrono::milliseconds delay);
     void runSlice();
     // One slice of at most about sliceBudget, timed.
     void runBoundedSlice();
-    // Lays out and places blocks from the resume point until `deadline`.
+    // Lays out and places blocks from the resume point until `deadline`,
+    // or until block `untilBlock` or document position `untilY` is placed.
     void layoutUntil(std::chrono::steady_clock::time_point deadline, int untilBlock = -1,
                      double untilY = -1);
     double laidOutBottom() const;
-    double layoutBlock(const class QTextBlock& block, double top, bool rightToLeft);
-    double placeLinesPlain(QTextLayout& layout, const class QTextBlockFormat& format, double top, bool rightToLeft);
-    double placeLinesRow(QTextLayout& layout, const class QTextBlock& block);
-    double placeLinesFloat(QTextLayout& layout, const class QTextBlock& block);
+    // How many blocks from the first have lines to show.
+    int placedCount() const;
+    double blockTop(int number) const;
+    void startLines(const class QTextBlock& block, double top, bool rightToLeft);
+    // Makes lines of the run's paragraph until it ends (true), `deadline`
+    // passes or its lines reach below `untilY`.
+    bool continueLines(const class QTextBlock& block, std::chrono::steady_clock::time_point deadline, double untilY);
+    void abandonRun();
+    void placeLinePlain(QTextLine& line, const class QTextBlock& block, LineRun& run);
+    void placeLineRow(QTextLine& line, const class QTextBlock& block, LineRun& run);
+    void placeLineFloat(QTextLine& line, const class QTextBlock& block, LineRun& run);
     double pushToPage(double y, double height, double top) const;
     const TableColumns& columns(const TableGeometry& geometry, double available) const;
     // The room a row's table is laid out for, its columns there and the part of it that shows.
@@ -133,8 +174,13 @@ private:
 
     std::vector<BlockGeometry> m_blocks;
     int m_resume = 0;  // the first block not placed yet
-    double m_horizontalInset = 0;
-    double m_verticalInset = 0;
+    std::optional<LineRun> m_run;  // the paragraph at m_resume, when its lines are under way
+    std::optional<double> m_widestColumn;
+    double m_textWidth = -1;  // the document width the placed blocks are for
+    int m_characters = 0;     // the document's length at its last change
+    bool m_layingOut = false;
+    bool m_drawing = false;   // a paint lays out what it shows; it repaints nothing
+    int m_paragraphLayouts = 0;
     std::optional<double> m_paperHeight;
     PictureSource* m_pictures = nullptr;
     // Where each picture asked for stands; the attachment is held so that
@@ -153,7 +199,7 @@ private:
     double m_spinnerPhase = 0;
     TextGlow m_glow;
     bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand
-    QTimer m_timer;
+    QTimer m_timer{this};  // a child, so that it moves with the document
     std::chrono::nanoseconds m_longestSlice{0};
 };
 

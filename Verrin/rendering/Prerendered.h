@@ -2,7 +2,8 @@
 
 // A rendering of a page made ahead of display, with what it was made from:
 // the page view shows it only while its key still matches what it is about
-// to show, and renders again otherwise.
+// to show, and renders again otherwise. A long page comes as its first
+// screen, with the whole page to follow.
 
 #include "Verrin/rendering/DocumentRenderer.h"
 
@@ -19,6 +20,9 @@ struct Prerendered {
 
     Key key;
     DocumentRenderer::Output output;
+    // The whole page's rendering, still under way, when `output` is its
+    // first screen alone.
+    QFuture<DocumentRenderer::Output> whole = {};
 };
 
 }  // namespace verrin

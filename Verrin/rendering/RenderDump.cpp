@@ -10,6 +10,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cmath>
 
 namespace verrin {
 
@@ -17,11 +18,23 @@ namespace {
 
 QString number(double value)
 {
-    return QString::number(std::round(value * 10) / 10, 'g', 8);
+    const double rounded = std::round(value * 10) / 10;
+    // Whole numbers are written the same way, much faster.
+    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e7 && !std::signbit(rounded))
+        return QString::number(qint64(rounded));
+    return QString::number(rounded, 'g', 8);
+}
+
+bool needsEscape(QChar c)
+{
+    return c == u'"' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x200B
+        || c.unicode() == 0xFFFC || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0;
 }
 
 QString escaped(const QString& text)
 {
+    if (std::none_of(text.begin(), text.end(), needsEscape))
+        return text;
     QString out;
     for (QChar c : text) {
         if (c == u'"' || c == u'\\')

@@ -45,12 +45,4 @@ public:
     const std::vector<double> cellNatural;                 // the natural width of each cell
 };
 
-// The widths of one rendered cell, in points, rounded up.
-struct CellWidths {
-    double natural = 0;  // laid out on one line
-    double minimum = 0;  // the widest word; the natural width for a cell with pictures or formulas
-};
-
-CellWidths measureCell(const AttributedText& cell);
-
 }  // namespace verrin

@@ -115,6 +115,28 @@ TEST(BrowserPages, APageOfPicturesSurvivesScrollingReplacingAndClosingItsTab)
     EXPECT_EQ(window.count(), 1);
 }
 
+TEST(BrowserPages, EachShownPageIsRenderedOnce)
+{
+    PictureSite site;
+    WindowRegistry registry(std::nullopt, site.services());
+    BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/long.md"_qs)});
+    MarkdownView& view = *tab->pageView();
+    // The tab's empty start is the view's own.
+    const int renders = view.renderCount();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->browserWindow()));
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    // A fetched page shows the rendering made on the fetch's thread.
+    ASSERT_TRUE(tab->model().prerendered());
+    EXPECT_EQ(view.textView().document(), tab->model().prerendered()->output.text.get());
+    EXPECT_EQ(view.renderCount(), renders);
+
+    // A small local file is read and parsed at once and rendered by the view, once.
+    const QString path = site.rig.folder.write(u"local.md"_qs, "# Local\n\n" + longText().toUtf8());
+    tab->open(*URL::parse(QUrl::fromLocalFile(path).toString()));
+    EXPECT_TRUE(view.textView().document()->toPlainText().startsWith(u"Local"_qs));
+    EXPECT_EQ(view.renderCount(), renders + 1);
+}
+
 TEST(BrowserPages, ARestoredTabOpensWhereItWasRead)
 {
     PictureSite site;

@@ -8,9 +8,12 @@
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QPromise>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -171,6 +174,98 @@ TEST(MarkdownView, KeepsTheParagraphAtTheTopAcrossThemeAndZoomChanges)
     // The same inputs again render nothing.
     page.view.update(inputs);
     EXPECT_EQ(page.view.renderCount(), renders + 2);
+}
+
+TEST(MarkdownView, AShownPageIsLaidOutOnceAtTheViewsWidth)
+{
+    MarkdownView view;
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    MarkdownView::Inputs inputs = inputsFor(longPage());
+    view.update(inputs);
+    // The browser model shows a page in several steps; the last gives it its number.
+    inputs.documentID = 2;
+    view.update(inputs);
+    PageLayout& layout = *view.textView().pageLayout();
+    QElapsedTimer timer;
+    timer.start();
+    while (!layout.isComplete() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(layout.isComplete());
+    EXPECT_EQ(layout.paragraphLayouts(), view.textView().document()->blockCount());
+    EXPECT_EQ(view.renderCount(), 1);
+}
+
+TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
+{
+    QString page;
+    for (int i = 0; i < 600; ++i)
+        page += QStringLiteral("## Part %1\n\nParagraph %1 with enough words to fill a line or two of the column.\n\n").arg(i);
+    struct Case {
+        const char* name;
+        std::optional<QString> anchor;
+    };
+    for (const Case& each : {Case{"kept in place", std::nullopt}, Case{"an anchor further down", u"part-400"_qs}}) {
+        MarkdownView::Inputs inputs = inputsFor(page);
+        inputs.scrollAnchor = each.anchor;
+        // The browser model's rendering: its first screen now, the whole page when the test says.
+        const Blocks& blocks = inputs.document.blocks;
+        DocumentRenderer::Output first = DocumentRenderer::render(
+            Blocks(blocks.begin(), blocks.begin() + qsizetype(DocumentRenderer::firstScreenBlocks(blocks))),
+            inputs.document.frontMatter, inputs.baseURL, inputs.theme, inputs.zoom);
+        first.complete = false;
+        QPromise<DocumentRenderer::Output> whole;
+        inputs.prerendered = std::make_shared<const Prerendered>(
+            Prerendered{{inputs.document, inputs.baseURL, inputs.zoom, inputs.theme}, first, whole.future()});
+        MarkdownView view;
+        view.resize(900, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.update(inputs);
+        LinkTextView& text = view.textView();
+        EXPECT_FALSE(view.showsWholePage()) << each.name;
+        EXPECT_EQ(text.document(), first.text.get()) << each.name;
+        QCoreApplication::processEvents();
+        text.verticalScrollBar()->setValue(60);
+        const int scrolled = text.verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << each.name;
+        QTextCursor selection(text.document());
+        selection.setPosition(30);
+        selection.setPosition(50, QTextCursor::KeepAnchor);
+        text.setTextCursor(selection);
+        const int top = text.textOffset(text.visibleRect().top()).value_or(-1);
+
+        const DocumentRenderer::Output rendered =
+            DocumentRenderer::render(blocks, inputs.document.frontMatter, inputs.baseURL, inputs.theme, inputs.zoom);
+        whole.start();
+        whole.addResult(rendered);
+        whole.finish();
+        ASSERT_TRUE(test::waitUntil([&] { return view.showsWholePage(); })) << each.name;
+        EXPECT_EQ(text.document(), rendered.text.get()) << each.name;
+        EXPECT_EQ(view.renderCount(), 0) << each.name;
+        if (each.anchor) {
+            QCoreApplication::processEvents();
+            const QTextBlock heading = text.document()->findBlock(rendered.anchors.value(*each.anchor));
+            EXPECT_EQ(text.textOffset(text.visibleRect().top() + 13).value_or(-1), heading.position()) << each.name;
+        } else {
+            EXPECT_EQ(text.verticalScrollBar()->value(), scrolled) << each.name;
+            EXPECT_EQ(text.textOffset(text.visibleRect().top()).value_or(-1), top) << each.name;
+            EXPECT_EQ(text.textCursor().selectionStart(), 30) << each.name;
+            EXPECT_EQ(text.textCursor().selectionEnd(), 50) << each.name;
+        }
+    }
+
+    // Without a rendering made ahead, the view renders the first screen
+    // itself and the rest on a worker thread: one rendering.
+    MarkdownView view;
+    view.resize(900, 600);
+    view.show();
+    view.update(inputsFor(page));
+    EXPECT_FALSE(view.showsWholePage());
+    ASSERT_TRUE(test::waitUntil([&] { return view.showsWholePage(); }));
+    EXPECT_EQ(view.renderCount(), 1);
+    EXPECT_TRUE(view.textView().document()->toPlainText().endsWith(u"Paragraph 599 with enough words to fill a line or two of the column."_qs));
 }
 
 TEST(MarkdownView, ANewDocumentStartsAtItsTopOrItsSavedOffset)

@@ -1,11 +1,15 @@
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QPointer>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +217,49 @@ TEST(DocumentRenderer, AnchorsPointAtHeadingsAndTheFirstOfTwins)
     EXPECT_EQ(text.mid(output.anchors.value(QStringLiteral("inside")), 6), u"Inside");
     EXPECT_TRUE(output.anchors.contains(QString()));
     EXPECT_EQ(output.anchors.size(), 3);
+}
+
+TEST(DocumentRenderer, ALongPageComesAsItsFirstScreenThenWhole)
+{
+    QString page = QStringLiteral("---\nrightMarginImage: me.png\n---\n");
+    for (int i = 0; i < 400; ++i)
+        page += QStringLiteral("## Part %1\n\nWords of part %1, a line of them.\n\n- item\n- item\n\n> quoted\n\n").arg(i);
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    QThread owner;
+    DocumentRenderer::Parts parts = DocumentRenderer::renderInParts(
+        document.blocks, document.frontMatter, URL::parse(u"https://example.com/page"), Theme::standard(), 1, &owner);
+    ASSERT_FALSE(parts.first.complete);
+    ASSERT_TRUE(parts.whole.isValid());
+    const DocumentRenderer::Output whole = parts.whole.result();
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.text->thread(), &owner);
+    // The first screen is where the whole page begins, a screen and more of it.
+    const QString first = parts.first.text->toPlainText();
+    EXPECT_GT(parts.first.text->blockCount(), 60);
+    EXPECT_LT(parts.first.text->blockCount(), whole.text->blockCount() / 4);
+    EXPECT_TRUE(whole.text->toPlainText().startsWith(first));
+    EXPECT_EQ(dumpRenderedText(*parts.first.text).section(u'"', 0, 4), dumpRenderedText(*whole.text).section(u'"', 0, 4));
+    for (auto anchor = parts.first.anchors.begin(); anchor != parts.first.anchors.end(); ++anchor)
+        EXPECT_EQ(whole.anchors.value(anchor.key(), -1), anchor.value()) << anchor.key().toStdString();
+    EXPECT_GT(whole.anchors.size(), parts.first.anchors.size());
+
+    // A short page comes whole at once.
+    const MarkdownDocument shortPage = MarkdownParser::parse(QStringLiteral("# Short\n\nText.\n"), MarkdownParser::Macros::keep);
+    const DocumentRenderer::Parts once = DocumentRenderer::renderInParts(
+        shortPage.blocks, shortPage.frontMatter, std::nullopt, Theme::standard(), 1, &owner);
+    EXPECT_TRUE(once.first.complete);
+    EXPECT_FALSE(once.whole.isValid());
+}
+
+TEST(DocumentRenderer, AStoppedRenderingEndsBetweenBlocks)
+{
+    const MarkdownDocument document =
+        MarkdownParser::parse(QStringLiteral("Text.\n\n").repeated(100), MarkdownParser::Macros::keep);
+    int asked = 0;
+    const DocumentRenderer::Output output = DocumentRenderer::render(
+        document.blocks, document.frontMatter, std::nullopt, Theme::standard(), 1, [&asked] { return ++asked > 3; });
+    EXPECT_EQ(asked, 4);
+    EXPECT_FALSE(output.text);
 }
 
 TEST(DocumentRenderer, AnchorsAfterListMarkersPointAtTheirHeadings)
@@ -430,4 +477,41 @@ TEST(DocumentRenderer, PicturesThatDoNotFloat)
         EXPECT_EQ(text.find("float("), std::string::npos) << entry.why << "\n" << text;
         EXPECT_EQ(text.find("floated"), std::string::npos) << entry.why << "\n" << text;
     }
+}
+
+TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("# Title\n\nA short page.\n"), false},
+        {"long", QStringLiteral("A paragraph of many words, long enough for a page.\n\n").repeated(2000), true},
+    };
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg)
+            warnings.append(text);
+    });
+    for (const Case& c : cases) {
+        warnings.clear();
+        std::shared_ptr<QTextDocument> text = renderPage(c.page).text;
+        QPointer<QTextDocument> watched = text.get();
+        QThread* freedBy = nullptr;
+        QObject::connect(text.get(), &QObject::destroyed, [&freedBy] { freedBy = QThread::currentThread(); });
+        // Freed while its layout is under way, as the page view frees a page it showed.
+        auto* layout = new PageLayout(text.get());
+        text->setDocumentLayout(layout);
+        text->setTextWidth(800);
+        layout->documentSize();
+        text.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(watched.isNull()) << c.name;
+        EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
+        // Its layout's timer went with it, stopped.
+        EXPECT_EQ(warnings, QStringList()) << c.name;
+    }
+    qInstallMessageHandler(previous);
 }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,27 @@ TEST(PageLayout, TableCellsStandSideBySideInTheirColumns)
     EXPECT_GE(position - row.position(), tableRow.cellStarts[1]);
 }
 
+TEST(PageLayout, EveryTableCellFitsTheWidthItWasMeasuredAt)
+{
+    // Italic letters that lean past their advance, runs of several fonts,
+    // code, and the same text twice (the second from the measure's cache).
+    const Painted painted = paint(QStringLiteral(
+        "| Left | Centre | Right |\n|:--|:-:|--:|\n| *staff* | **bold** and plain | *if* |\n"
+        "| `code` words | *f* | **Wolf** *of* |\n| *staff* | x | 12 |\n"));
+    int rows = 0;
+    for (QTextBlock block = painted.document->begin(); block.isValid(); block = block.next()) {
+        const TableRow* row = tableRow(block);
+        if (!row)
+            continue;
+        ++rows;
+        const QTextLayout& layout = *block.layout();
+        ASSERT_EQ(layout.lineCount(), int(row->cellStarts.size())) << block.text().toStdString();
+        for (int i = 0; i < layout.lineCount(); ++i)
+            EXPECT_LE(layout.lineAt(i).naturalTextWidth(), row->cellNatural[size_t(i)]) << block.text().toStdString();
+    }
+    EXPECT_EQ(rows, 4);
+}
+
 TEST(PageLayout, ColumnLayoutSharesWhatDoesNotFit)
 {
     const TableGeometry geometry({Qt::AlignLeft, Qt::AlignLeft}, {100, 300}, {50, 100}, 1, 2, true);
@@ -236,6 +258,83 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
     // Every paragraph now has its place, one after another.
     const QRectF last = layout->blockBoundingRect(document->lastBlock());
     EXPECT_NEAR(last.bottom(), exact, 1);
+}
+
+TEST(PageLayout, NothingIsLaidOutBeforeTheWidthNorNarrowerThanAFewCharacters)
+{
+    // Sixty quotes deep, the indent passes the column.
+    const auto document = render(QStringLiteral("> ").repeated(60) + QStringLiteral("word ").repeated(50) + u'\n');
+    auto* layout = new PageLayout(document.get());
+    document->setDocumentLayout(layout);
+    layout->setColumn(720);
+    QImage image(pageWidth, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, pageWidth, 600);
+    layout->draw(&painter, context);
+    layout->documentSize();
+    layout->ensureLayout(document->characterCount() - 1);
+    const QTextBlock block = document->lastBlock();
+    EXPECT_EQ(block.layout()->lineCount(), 0);
+    EXPECT_EQ(layout->paragraphLayouts(), 0);
+
+    document->setTextWidth(pageWidth);
+    layout->layoutAll();
+    ASSERT_GT(block.layout()->lineCount(), 0);
+    for (int i = 0; i < block.layout()->lineCount(); ++i)
+        EXPECT_GE(block.layout()->lineAt(i).width(), 40) << i;
+    EXPECT_EQ(layout->paragraphLayouts(), document->blockCount());
+}
+
+TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"prose", QStringLiteral("Many words in one paragraph, ").repeated(4000) + u'\n'},
+        {"code", QStringLiteral("```\n") + QStringLiteral("let line = 1 + 2;\n").repeated(5000) + QStringLiteral("```\n")},
+        {"table row", QStringLiteral("|") + QStringLiteral(" cell |").repeated(8000) + QStringLiteral("\n|")
+             + QStringLiteral("---|").repeated(8000) + u'\n'},
+        {"beside a picture", QStringLiteral("![p](https://example.com/p.png) ") + QStringLiteral("word ").repeated(20000)
+             + u'\n'},
+    };
+    for (const auto& [name, page] : cases) {
+        const auto sliced = render(page);
+        auto* layout = new PageLayout(sliced.get());
+        sliced->setDocumentLayout(layout);
+        sliced->setTextWidth(pageWidth);
+        QImage image(pageWidth, 600, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = QRectF(0, 0, pageWidth, 600);
+            layout->draw(&painter, context);
+        }
+        const QTextBlock first = sliced->firstBlock();
+        const int shownLines = first.layout()->lineCount();
+        EXPECT_GT(shownLines, 0) << name;
+        QElapsedTimer timer;
+        timer.start();
+        while (!layout->isComplete() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(layout->isComplete()) << name;
+        EXPECT_EQ(layout->paragraphLayouts(), sliced->blockCount()) << name;
+
+        // The same lines as when laid out in one go.
+        const auto whole = render(page);
+        auto* wholeLayout = new PageLayout(whole.get());
+        whole->setDocumentLayout(wholeLayout);
+        whole->setTextWidth(pageWidth);
+        wholeLayout->layoutAll();
+        const QTextLayout& expected = *whole->firstBlock().layout();
+        const QTextLayout& made = *first.layout();
+        EXPECT_LT(shownLines, expected.lineCount()) << name;
+        ASSERT_EQ(made.lineCount(), expected.lineCount()) << name;
+        for (int i = 0; i < made.lineCount(); ++i) {
+            ASSERT_EQ(made.lineAt(i).textStart(), expected.lineAt(i).textStart()) << name << " line " << i;
+            ASSERT_EQ(made.lineAt(i).rect(), expected.lineAt(i).rect()) << name << " line " << i;
+        }
+        EXPECT_EQ(layout->blockBoundingRect(sliced->lastBlock()), wholeLayout->blockBoundingRect(whole->lastBlock()))
+            << name;
+    }
 }
 
 TEST(PageLayout, APictureThatArrivesMakesRoomForItself)

@@ -1,0 +1,55 @@
+#pragma once
+
+// The widths of rendered table cells. One measure serves a whole rendering:
+// it keeps each font's metrics and the widths of the texts it has shaped,
+// so a table of many rows shapes each distinct text once and never builds
+// a text layout for a cell of plain runs.
+
+#include "Verrin/rendering/AttributedText.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+namespace verrin {
+
+// The widths of one rendered cell, in points, rounded up.
+struct CellWidths {
+    double natural = 0;  // laid out on one line (the widest line, where it breaks its lines)
+    double minimum = 0;  // the widest word; the natural width for a cell with pictures or formulas
+};
+
+class CellMeasure {
+public:
+    CellWidths measure(const AttributedText& cell);
+
+private:
+    struct Face {
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<QString, double> widths;  // shaped texts of this font
+    };
+    // A piece of a cell's text in one font.
+    struct Piece {
+        qsizetype start;
+        qsizetype end;
+        Face* face;
+    };
+    Face& faceOf(const QTextCharFormat& format);
+    double lineWidth(const QString& text, std::vector<Piece> line);
+    double width(Face& face, QStringView text);
+    // The width of text with its own tab stops, laid out.
+    static double laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats);
+
+    std::vector<std::unique_ptr<Face>> m_faces;
+    // The formats seen last and their faces: a table's runs share a few.
+    std::vector<std::pair<QTextCharFormat, Face*>> m_recent;
+};
+
+CellWidths measureCell(const AttributedText& cell);
+
+}  // namespace verrin

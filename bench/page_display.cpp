@@ -1,0 +1,103 @@
+// A page shown in the page view the way the browser shows it, watched from
+// the GUI thread: the longest time the thread is kept from its event loop
+// (`longest_block_ms`, at most 16 ms for a frame; `longest_work_ms` counts
+// the thread's own time alone), from handing the page to
+// the view until the whole page is in place and laid out (`until_whole_ms`),
+// and the time to let the page go again for the next (`release_ms`).
+
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageLayout.h"
+#include "bench/BenchPages.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace verrin;
+
+namespace {
+
+MarkdownView::Inputs inputsFor(const QString& page, int documentID)
+{
+    MarkdownView::Inputs inputs;
+    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::expand);
+    inputs.baseURL = URL::parse(u"https://example.com/page");
+    inputs.documentID = documentID;
+    return inputs;
+}
+
+// The GUI thread's own time: on a shared machine a gap in the event loop
+// may be another process's turn, which this does not count.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double milliseconds(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
+void BM_PageDisplay(benchmark::State& state)
+{
+    const MarkdownView::Inputs page = inputsFor(bench::pageOfSize(state.range(0)), 1);
+    const MarkdownView::Inputs next = inputsFor(QStringLiteral("# Next\n\nA short page.\n"), 2);
+    const int blocks = DocumentRenderer::render(page.document.blocks, page.document.frontMatter, page.baseURL,
+                                                page.theme, page.zoom).text->blockCount();
+    double longest = 0, longestWork = 0, untilWhole = 0, release = 0;
+    for (auto _ : state) {
+        MarkdownView view;
+        view.resize(1100, 760);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            throw std::runtime_error("the view is not shown");
+        // A timer of no interval fires once per turn of the event loop: the
+        // gaps between its firings are the times the loop was kept busy.
+        QElapsedTimer sinceTick, total;
+        double gap = 0, cpuGap = 0, cpuTick = threadMilliseconds();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            gap = std::max(gap, milliseconds(sinceTick.nsecsElapsed()));
+            cpuGap = std::max(cpuGap, threadMilliseconds() - cpuTick);
+            cpuTick = threadMilliseconds();
+            sinceTick.restart();
+        });
+        tick.start(0);
+        total.start();
+        sinceTick.start();
+        view.update(page);
+        const auto whole = [&] {
+            const PageLayout* layout = view.textView().pageLayout();
+            return view.textView().document()->blockCount() == blocks && layout && layout->isComplete();
+        };
+        while (!whole() && total.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        untilWhole += milliseconds(total.nsecsElapsed());
+        tick.stop();
+        longest = std::max(longest, gap);
+        longestWork = std::max(longestWork, cpuGap);
+        QElapsedTimer released;
+        released.start();
+        view.update(next);
+        release += milliseconds(released.nsecsElapsed());
+    }
+    const double runs = double(state.iterations());
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_work_ms"] = longestWork;
+    state.counters["until_whole_ms"] = untilWhole / runs;
+    state.counters["release_ms"] = release / runs;
+}
+BENCHMARK(BM_PageDisplay)->Arg(100'000)->Arg(1 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
