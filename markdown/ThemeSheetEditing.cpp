@@ -181,7 +181,9 @@ QString sampleMarkdown(ThemeSheet::Element element)
     case Element::list:
         return QStringLiteral("1. List");
     case Element::rule:
-        return QStringLiteral("---");
+        // Not "---": after a front matter the page left open, that would close
+        // it and take the rule's settings into the front matter.
+        return QStringLiteral("***");
     case Element::maths:
         return QStringLiteral("$$Maths$$");
     case Element::table:

@@ -16,8 +16,7 @@ QByteArray resource(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The text fonts' bytes, read once; each thread makes its own QRawFont of
-// them, since a QRawFont must not be shared between threads.
+// The text fonts' bytes, read once and never changed.
 const std::array<QByteArray, 4>& textFontData()
 {
     static const std::array<QByteArray, 4> data{
@@ -26,38 +25,33 @@ const std::array<QByteArray, 4>& textFontData()
     return data;
 }
 
-QRawFont makeFont(TextFont font)
+// A font made for this one run: a QRawFont must not be shared between
+// threads, nor outlive the thread's font caches, as a kept one would.
+QRawFont makeFont(TextFont font, double size)
 {
     switch (font) {
     case TextFont::roman:
     case TextFont::bold:
     case TextFont::italic:
     case TextFont::boldItalic:
-        return QRawFont(textFontData()[int(font)], 12);
+        return QRawFont(textFontData()[int(font)], size);
     case TextFont::sans:
-        return QRawFont::fromFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    case TextFont::mono:
-        return QRawFont::fromFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    case TextFont::mono: {
+        QRawFont raw = QRawFont::fromFont(QFontDatabase::systemFont(
+            font == TextFont::sans ? QFontDatabase::GeneralFont : QFontDatabase::FixedFont));
+        raw.setPixelSize(size);
+        return raw;
+    }
     }
     return {};
-}
-
-QRawFont& rawFont(TextFont font)
-{
-    thread_local std::array<std::optional<QRawFont>, 6> fonts;
-    std::optional<QRawFont>& slot = fonts[int(font)];
-    if (!slot)
-        slot = makeFont(font);
-    return *slot;
 }
 
 }  // namespace
 
 TextLine textLine(const QString& text, TextFont font, double size)
 {
-    QRawFont& raw = rawFont(font);
     // Monospaced runs are set a little smaller, to sit with the serif text.
-    raw.setPixelSize(font == TextFont::mono ? 0.9 * size : size);
+    const QRawFont raw = makeFont(font, font == TextFont::mono ? 0.9 * size : size);
     const QList<quint32> glyphs = raw.glyphIndexesForString(text);
     QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     TextLine line;

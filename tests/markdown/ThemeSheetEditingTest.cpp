@@ -322,3 +322,25 @@ TEST(ThemeSheetEditing, RemovesACommonIndent)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(removingCommonIndent(QStringView(text)), QString::fromUtf16(expected)) << show(QStringView(text));
 }
+
+// A page whose front matter opens with a line terminator other than a line
+// feed and is never closed: every setting written into it must still be read.
+TEST(ThemeSheetEditing, ASettingNeverLandsInAnOpenFrontMatter)
+{
+    const QString sources[] = {
+        QStringLiteral("---\vtitle: A good paper f# My page"),
+        QStringLiteral("---\ntitle: Never closed"),
+        QStringLiteral("---\x0c" "title: x\x0c" "more"),
+    };
+    for (const QString& source : sources) {
+        for (Element element : ThemeSheet::allElements()) {
+            for (const QString& key : settingKeys(element)) {
+                const Kind kind = *settingKind(key, element);
+                const QString value = sampleValue(kind);
+                const ThemeSheet updated = parseThemeSheet(updatingSetting(key, element, value, source));
+                EXPECT_EQ(updated.themeValue(element, key), std::get<ThemeSheet::Value>(parseValue(value, kind)))
+                    << show(source) << " " << show(key) << " of " << int(element);
+            }
+        }
+    }
+}
