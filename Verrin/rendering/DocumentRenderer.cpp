@@ -30,7 +30,14 @@ constexpr int freedAsideCharacters = 50'000;
 
 void deletePageText(QTextDocument* document)
 {
-    // Only this program's layout is known to stop its timers when asked.
+    // A page laid out for the screen belongs to the GUI thread, whose timers
+    // its layout holds; the last copy of it may go on a worker thread.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && document->thread() == application->thread() && QThread::currentThread() != document->thread()) {
+        QMetaObject::invokeMethod(document, [document] { deletePageText(document); }, Qt::QueuedConnection);
+        return;
+    }
+    // Only this program's layout is known to be safe to take away first.
     const auto layouts = document->findChildren<QAbstractTextDocumentLayout*>(Qt::FindDirectChildrenOnly);
     auto* pageLayout = layouts.size() == 1 ? qobject_cast<PageLayout*>(layouts.front()) : nullptr;
     const bool aside = document->characterCount() > freedAsideCharacters && QCoreApplication::instance()
@@ -39,8 +46,9 @@ void deletePageText(QTextDocument* document)
         delete document;
         return;
     }
-    if (pageLayout)
-        pageLayout->stopSlices();
+    // The layout goes here, on its own thread: its timers, and the pictures
+    // that call back into it when they arrive, belong to this thread.
+    document->setDocumentLayout(nullptr);
     // Without a thread the text takes no more events, and any thread may free it.
     document->moveToThread(nullptr);
     QThreadPool::globalInstance()->start([document] { delete document; });

@@ -280,11 +280,6 @@ int PageLayout::placedCount() const
     return m_run && m_run->block == m_resume ? m_resume + 1 : m_resume;
 }
 
-void PageLayout::stopSlices()
-{
-    m_timer.stop();
-}
-
 bool PageLayout::isComplete() const
 {
     return size_t(m_resume) >= m_blocks.size() && !m_run;

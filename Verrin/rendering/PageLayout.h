@@ -62,9 +62,6 @@ public:
     void ensureLayoutDownTo(double y);
     // Lays the text out again from the paragraph holding `position`, in slices.
     void relayoutFrom(int position);
-    // Lays out no more slices, for a page no longer shown; any thread may
-    // then free the text once it is moved off its thread.
-    void stopSlices();
     bool isComplete() const;
     // The longest slice so far, for measuring.
     std::chrono::nanoseconds longestSlice() const { return m_longestSlice; }
