@@ -663,9 +663,10 @@ QString escapeLinkDestination(const QString& destination)
     QString result;
     for (qsizetype i = 0; i < destination.size(); ++i) {
         const QChar c = destination[i];
-        // A backtick would open a code span across the link, and a delimiter
-        // of emphasis or strikethrough could close one opened before it.
-        const bool delimiter = c == u'*' || c == u'~'
+        // A backtick would open a code span across the link, a delimiter of
+        // emphasis or strikethrough could close one opened before it, and a
+        // dollar sign could pair with another into a formula across the link.
+        const bool delimiter = c == u'*' || c == u'~' || c == u'$'
             || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
         const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`' || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
@@ -681,9 +682,9 @@ QString linkTitleSuffix(const std::optional<QString>& title)
 {
     if (!title)
         return {};
-    // Delimiters of emphasis and strikethrough in the title could pair with
-    // those of the text around the link.
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~")) + u'"';
+    // Delimiters of emphasis, strikethrough and formulas in the title could
+    // pair with those of the text around the link.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~$")) + u'"';
 }
 
 QString escapeLineStart(const QString& line, bool continuation)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace verrin;
@@ -16,10 +17,13 @@ namespace {
 // Pages longer than this are cut: each input is converted several times.
 constexpr std::size_t maxInputBytes = 64 * 1024;
 
-void check(bool holds)
+// Says which invariant broke, then stops the run.
+void check(bool holds, int line = __builtin_LINE())
 {
-    if (!holds)
-        std::abort();
+    if (holds)
+        return;
+    std::fprintf(stderr, "invariant at fuzz_editor_conversion.cpp:%d broke\n", line);
+    std::abort();
 }
 
 }  // namespace

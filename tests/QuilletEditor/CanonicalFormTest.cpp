@@ -125,7 +125,7 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"www.example.com", u"[www\\.example.com](http://www.example.com)"},
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
         // A "$" written into the destination would pair with one of the text.
-        {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/$) and a\\$b"},
+        {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/\\$) and a\\$b"},
         {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
         {u"[r]x*y a*b.\n\n[r]: /d \"T*w_v~\"", u"[r](/d \"T\\*w\\_v\\~\")x*y a*b."},
     };

@@ -167,6 +167,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"x"_qs, u"a)b"_qs)}, u"[x](<a)b>)"},
         // Delimiters in a destination could close emphasis opened before the link.
         {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
+        // Dollar signs in two destinations would pair into a formula across them.
+        {{linkRun(u"x"_qs, u"a$b"_qs), run(u" and "_qs), linkRun(u"y"_qs, u"c$d"_qs)}, u"[x](a\\$b) and [y](c\\$d)"},
         {{run(u"a"_qs, strong), picture}, u"**a**![d](p.png)"},
         {{linkedPicture}, u"[![d](p.png)](http://l.example/)"},
         {{run(u"a\u2028b\u2028"_qs)}, u"a\\\nb"},
