@@ -13,14 +13,11 @@
 #include <QRectF>
 #include <QStringView>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 struct hb_blob_t;
 struct hb_face_t;

@@ -260,9 +260,9 @@ std::pair<Kind, Box> Typesetter::atom(const Node& node, Style style, Cramped cra
                 Box box;
                 box.width = value.width * sizeInStyle(style);
                 return {Kind::ord, std::move(box)};
-            } else if constexpr (std::is_same_v<T, Node::StyleSwitch> || std::is_same_v<T, Node::Color>) {
-                return {Kind::ord, list(NodeList{node}, style, cramped)};
-            } else if constexpr (std::is_same_v<T, Node::Sized>) {
+            } else if constexpr (std::is_same_v<T, Node::StyleSwitch> || std::is_same_v<T, Node::Color>
+                                 || std::is_same_v<T, Node::Sized>) {
+                // Typeset by themselves, as a base of scripts or under a negation.
                 return {Kind::ord, list(NodeList{node}, style, cramped)};
             } else {
                 return {Kind::ord, decoration(node, style, cramped)};

@@ -43,10 +43,6 @@ private:
         Box box;
         Style style;
     };
-    struct Context {
-        Style style;
-        Cramped cramped;
-    };
 
     std::vector<Atom> atoms(const NodeList& nodes, Style style, Cramped cramped) const;
     void collect(const NodeList& nodes, Style style, Cramped cramped, const std::optional<RGBA>& color,
