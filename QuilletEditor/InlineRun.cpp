@@ -150,7 +150,7 @@ public:
                 const QString piece = run.isVerbatim() ? run.text
                     : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
                                                         : escape(run.text);
-                writePiece(piece, run.flags);
+                writePiece(piece, run.flags, {}, run.flags & InlineIntent::math);
             }
             ++i;
         }
@@ -170,6 +170,10 @@ private:
         // address: next to a delimiter that scan swallows the delimiter, so
         // there the link is written with its destination in angle brackets.
         QString guarded;
+        // A formula as written: the parser reads its delimiters of emphasis
+        // and strikethrough before the formula itself, so one of them may
+        // close a pair opened before the formula.
+        bool formula = false;
     };
     enum class Mark { asterisk, underscore, tag };
 
@@ -196,10 +200,11 @@ private:
     {
         if (text.isEmpty())
             return;
-        if (!m_tokens.empty() && m_tokens.back().type == Token::Type::text && m_tokens.back().guarded.isEmpty())
+        if (!m_tokens.empty() && m_tokens.back().type == Token::Type::text && m_tokens.back().guarded.isEmpty()
+            && !m_tokens.back().formula)
             m_tokens.back().text += text;
         else
-            m_tokens.push_back(Token{Token::Type::text, text, Delimiter::emphasis, 0, {}});
+            m_tokens.push_back(Token{Token::Type::text, text, Delimiter::emphasis, 0, {}, false});
     }
 
     QString escape(const QString& text) const
@@ -283,7 +288,7 @@ private:
         return end;
     }
 
-    void writePiece(QString piece, qint64 flags, const QString& guarded = {})
+    void writePiece(QString piece, qint64 flags, const QString& guarded = {}, bool formula = false)
     {
         const QList<Delimiter> wanted = delimitersOf(flags);
         qsizetype common = 0;
@@ -299,15 +304,15 @@ private:
             appendText(piece.first(spaces));
             piece.remove(0, spaces);
             for (qsizetype i = common; i < wanted.size(); ++i) {
-                m_tokens.push_back(Token{Token::Type::open, {}, wanted[i], m_pairs, {}});
+                m_tokens.push_back(Token{Token::Type::open, {}, wanted[i], m_pairs, {}, false});
                 m_stack.append(wanted[i]);
                 m_openPairs.push_back(m_pairs++);
             }
         }
-        if (guarded.isEmpty())
+        if (guarded.isEmpty() && !formula)
             appendText(piece);
-        else
-            m_tokens.push_back(Token{Token::Type::text, piece, Delimiter::emphasis, 0, guarded});
+        else if (!piece.isEmpty())
+            m_tokens.push_back(Token{Token::Type::text, piece, Delimiter::emphasis, 0, guarded, formula});
     }
 
     // Closing delimiters stand right after text, never after a space.
@@ -328,7 +333,7 @@ private:
             m_tokens.pop_back();
         }
         while (m_stack.size() > depth) {
-            m_tokens.push_back(Token{Token::Type::close, {}, m_stack.takeLast(), m_openPairs.back(), {}});
+            m_tokens.push_back(Token{Token::Type::close, {}, m_stack.takeLast(), m_openPairs.back(), {}, false});
             m_openPairs.pop_back();
         }
         appendText(trailing);
@@ -339,7 +344,7 @@ private:
     static QString markText(Delimiter delimiter, Mark mark, bool opening)
     {
         if (delimiter == Delimiter::strikethrough)
-            return QStringLiteral("~~");
+            return mark == Mark::underscore ? QStringLiteral("~") : QStringLiteral("~~");
         if (mark == Mark::tag) {
             const QString name = delimiter == Delimiter::strong ? QStringLiteral("strong") : QStringLiteral("em");
             return (opening ? QStringLiteral("<") : QStringLiteral("</")) + name + u'>';
@@ -392,6 +397,43 @@ private:
 
     static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 0x2028 || isWhiteSpace(c); }
 
+    static bool canOpen(QChar mark, char32_t before, char32_t after)
+    {
+        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
+        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
+        return mark == u'_' ? leftFlanking && (!rightFlanking || isPunctuation(before)) : leftFlanking;
+    }
+
+    static bool canClose(QChar mark, char32_t before, char32_t after)
+    {
+        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
+        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
+        return mark == u'_' ? rightFlanking && (!leftFlanking || isPunctuation(after)) : rightFlanking;
+    }
+
+    // Whether a run of `mark` in the formula could close a pair of `length`
+    // such characters opened before it. Runs of tildes close only their own
+    // length; runs of "*" and "_" close emphasis of any.
+    static bool formulaCanClose(QStringView formula, QChar mark, qsizetype length)
+    {
+        for (qsizetype i = 0; i < formula.size();) {
+            if (formula[i] != mark) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < formula.size() && formula[end] == mark)
+                ++end;
+            // A formula starts and ends with "$", so its runs have neighbours.
+            const char32_t before = i > 0 ? formula[i - 1].unicode() : U' ';
+            const char32_t after = end < formula.size() ? formula[end].unicode() : U' ';
+            if ((mark != u'~' || end - i == length) && canClose(mark, before, after))
+                return true;
+            i = end;
+        }
+        return false;
+    }
+
     // Whether the delimiter token at `index` is read as written.
     bool readsAsWritten(std::size_t index, const std::vector<Mark>& marks) const
     {
@@ -413,19 +455,38 @@ private:
                 return false;
         const char32_t before = characterBefore(first, marks);
         const char32_t after = characterAfter(last, marks);
-        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
-        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-        if (token.type == Token::Type::open)
-            return mark == u'_' ? leftFlanking && (!rightFlanking || isPunctuation(before)) : leftFlanking;
-        return mark == u'_' ? rightFlanking && (!leftFlanking || isPunctuation(after)) : rightFlanking;
+        return token.type == Token::Type::open ? canOpen(mark, before, after) : canClose(mark, before, after);
     }
 
     bool pairReadsAsWritten(std::size_t pair, const std::vector<Mark>& marks) const
     {
-        for (std::size_t i = 0; i < m_tokens.size(); ++i)
-            if (m_tokens[i].type != Token::Type::text && m_tokens[i].pair == pair && !readsAsWritten(i, marks))
+        std::optional<std::size_t> opener;
+        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
+            const Token& token = m_tokens[i];
+            if (token.type == Token::Type::text) {
+                if (opener && token.formula && formulaClosesPair(token.text, m_tokens[*opener], marks))
+                    return false;
+                continue;
+            }
+            if (token.pair != pair)
+                continue;
+            if (!readsAsWritten(i, marks))
                 return false;
+            if (token.type == Token::Type::open)
+                opener = i;
+            else
+                return true;
+        }
         return true;
+    }
+
+    bool formulaClosesPair(const QString& formula, const Token& opener, const std::vector<Mark>& marks) const
+    {
+        const Mark mark = marks[opener.pair];
+        if (opener.delimiter != Delimiter::strikethrough && mark == Mark::tag)
+            return false;
+        return formulaCanClose(formula, markCharacter(opener, marks),
+                               markText(opener.delimiter, mark, true).size());
     }
 
     // Whether a delimiter ("*", "_", "~", "$") stands between token `index`

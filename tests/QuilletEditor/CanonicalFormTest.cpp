@@ -1,6 +1,7 @@
 // The canonical form of Markdown: blocks written in the editor's style,
 // raw blocks passed through untouched.
 
+#include "MeaningDump.h"
 #include "QStringPrinting.h"
 
 #include "QuilletEditor/EditorBlock.h"
@@ -92,6 +93,32 @@ TEST(CanonicalForm, KeepsSoftBreaksInTheirParagraph)
     };
     for (const Case& c : cases)
         expectCanonical(c);
+}
+
+// The parser reads the delimiters inside a formula before the formula, so
+// emphasis around one is written with a character none of its own can close.
+TEST(CanonicalForm, WritesEmphasisAroundAFormulaWithADelimiterItCannotClose)
+{
+    const Case cases[] = {
+        {u"_$*$_", u"_$*$_"},
+        {u"*$_$*", u"*$_$*"},
+        {u"_a $b*$ c_", u"_a $b*$ c_"},
+        {u"__$**$__", u"__$**$__"},
+        {u"___$*$___", u"___$*$___"},
+        {u"__a _$*$_ b__", u"__a _$*$_ b__"},
+        // A "*" that can only open, or "_" within a word, closes nothing.
+        {u"*a $*b$ c*", u"*a $*b$ c*"},
+        {u"*a $x_1$ b*", u"*a $x_1$ b*"},
+        // Tildes close strikethrough of their own length only.
+        {u"~a $~~$ b~", u"~a $~~$ b~"},
+        {u"~~a $~$ b~~", u"~~a $~$ b~~"},
+    };
+    for (const Case& c : cases) {
+        expectCanonical(c);
+        const QString markdown = QString::fromUtf16(c.markdown);
+        EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
+            << markdown.toStdString();
+    }
 }
 
 TEST(CanonicalForm, PassesRawBlocksThroughUntouched)

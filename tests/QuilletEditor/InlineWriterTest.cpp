@@ -31,6 +31,7 @@ constexpr qint64 em = InlineIntent::emphasized;
 constexpr qint64 strong = InlineIntent::stronglyEmphasized;
 constexpr qint64 code = InlineIntent::code;
 constexpr qint64 strike = InlineIntent::strikethrough;
+constexpr qint64 math = InlineIntent::math;
 
 }  // namespace
 
@@ -120,6 +121,8 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         {{run(u"(a)"_qs, em), run(u"b"_qs, strong)}, u"_(a)_**b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
+        // Nor where the formulas inside could close either character.
+        {{run(u"$*$"_qs, em | math), run(u" and "_qs, em), run(u"$_$"_qs, em | math)}, u"<em>$*$ and $_$</em>"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
