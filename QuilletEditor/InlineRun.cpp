@@ -397,8 +397,12 @@ private:
 
     static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 0x2028 || isWhiteSpace(c); }
 
+    // Tildes open where no white space follows and close where none
+    // precedes; "*" and "_" go by the flanking rules.
     static bool canOpen(QChar mark, char32_t before, char32_t after)
     {
+        if (mark == u'~')
+            return !isSpace(after);
         const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
         const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
         return mark == u'_' ? leftFlanking && (!rightFlanking || isPunctuation(before)) : leftFlanking;
@@ -406,6 +410,8 @@ private:
 
     static bool canClose(QChar mark, char32_t before, char32_t after)
     {
+        if (mark == u'~')
+            return !isSpace(before);
         const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
         const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
         return mark == u'_' ? rightFlanking && (!leftFlanking || isPunctuation(after)) : rightFlanking;

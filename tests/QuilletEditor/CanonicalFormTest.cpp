@@ -112,6 +112,7 @@ TEST(CanonicalForm, WritesEmphasisAroundAFormulaWithADelimiterItCannotClose)
         // Tildes close strikethrough of their own length only.
         {u"~a $~~$ b~", u"~a $~~$ b~"},
         {u"~~a $~$ b~~", u"~~a $~$ b~~"},
+        {u"~$~~$~a", u"~$~~$~a"},
     };
     for (const Case& c : cases) {
         expectCanonical(c);
