@@ -50,6 +50,11 @@ QVariant AttributedString::attribute(const AttributeKey& key, qsizetype index, T
 
 void AttributedString::append(const QString& text, const TextAttributes& attributes)
 {
+    appendRun(text, attributes);
+}
+
+void AttributedString::appendRun(QStringView text, const TextAttributes& attributes)
+{
     if (text.isEmpty())
         return;
     if (!m_runs.empty() && m_runs.back().attributes == attributes)
@@ -61,8 +66,13 @@ void AttributedString::append(const QString& text, const TextAttributes& attribu
 
 void AttributedString::append(const AttributedString& other)
 {
+    // Onto nothing, the other's text and runs are shared as they are.
+    if (isEmpty()) {
+        *this = other;
+        return;
+    }
     for (const Run& run : other.m_runs)
-        append(other.m_text.sliced(run.range.location, run.range.length), run.attributes);
+        appendRun(QStringView(other.m_text).sliced(run.range.location, run.range.length), run.attributes);
 }
 
 std::size_t AttributedString::splitAt(qsizetype position)

@@ -104,6 +104,7 @@ public:
     bool operator==(const AttributedString& other) const;
 
 private:
+    void appendRun(QStringView text, const TextAttributes& attributes);
     // Makes a run start at `position` and returns its index (runs.size() at the end).
     std::size_t splitAt(qsizetype position);
     // Joins equal neighbours around and inside the changed runs [first, last).

@@ -49,11 +49,21 @@ QString referencingRawBlocks(const AttributedString& parsed)
     return sources;
 }
 
+bool holdsLinkedPicture(QStringView text)
+{
+    // A search for one character is the fast one.
+    for (qsizetype at = text.indexOf(u'['); at >= 0 && at + 2 < text.size(); at = text.indexOf(u'[', at + 1))
+        if (text[at + 1] == u'!' && text[at + 2] == u'[')
+            return true;
+    return false;
+}
+
 // Parses and writes a text, its linked-picture lines set aside. `definitions`
 // are those of the whole text when this is a piece of it.
 Writing writeCanonical(const QString& text, const QString* definitions)
 {
-    QStringList lines = text.split(u'\n');
+    // Only lines holding "[![" can be linked-picture lines.
+    QStringList lines = holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
     QStringList setAside;
     for (QString& line : lines) {
         const QStringView content = MarkdownBlockPreserver::trimmedSpacesAndTabs(line);
@@ -68,7 +78,7 @@ Writing writeCanonical(const QString& text, const QString* definitions)
         line = line.first(start) + videoLinePlaceholder(setAside.size()) + line.sliced(end);
         setAside.append(trimmed);
     }
-    const QString prepared = lines.join(u'\n');
+    const QString prepared = setAside.isEmpty() ? text : lines.join(u'\n');
     const AttributedString parsed = definitions ? MarkdownBlockPreserver::attributedMarkdown(prepared, *definitions)
                                                 : MarkdownBlockPreserver::attributedMarkdown(prepared);
     const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);

@@ -496,12 +496,15 @@ private:
     }
 
     // Whether a delimiter ("*", "_", "~", "$") stands between token `index`
-    // and the next white space.
-    bool delimiterFollows(std::size_t index) const
+    // and the next white space. A pair written as tags holds none.
+    bool delimiterFollows(std::size_t index, const std::vector<Mark>& marks) const
     {
         for (std::size_t i = index + 1; i < m_tokens.size(); ++i) {
-            if (m_tokens[i].type != Token::Type::text)
+            if (m_tokens[i].type != Token::Type::text) {
+                if (markCharacter(m_tokens[i], marks) == u'>')
+                    continue;
                 return true;
+            }
             for (QChar c : m_tokens[i].text) {
                 if (isInlineWhiteSpace(c))
                     return false;
@@ -545,7 +548,7 @@ private:
         for (std::size_t i = 0; i < m_tokens.size(); ++i) {
             const Token& token = m_tokens[i];
             if (token.type == Token::Type::text) {
-                out += !token.guarded.isEmpty() && delimiterFollows(i) ? token.guarded : token.text;
+                out += !token.guarded.isEmpty() && delimiterFollows(i, marks) ? token.guarded : token.text;
             } else
                 out += markText(token.delimiter, marks[token.pair], token.type == Token::Type::open);
         }
@@ -664,9 +667,23 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
     const std::set<qsizetype> protectedPositions = context == Context::text && text.contains(u"[[")
         ? wikiLinkOpenings(text)
         : std::set<qsizetype>();
+    // Most text holds none of the characters that may need a backslash.
+    const auto mayNeedEscape = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\\': case u'*': case u'[': case u'<': case u'~': case u'$': case u'_':
+        case u'&': case u'@': case u':': case u'.': case u'`':
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype first = std::find_if(text.begin(), text.end(), mayNeedEscape) - text.begin();
+    if (first == text.size())
+        return text;
     QString result;
     result.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    result += QStringView(text).first(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
         const QChar c = text[i];
         if (protectedPositions.count(i)) {
             result += c;

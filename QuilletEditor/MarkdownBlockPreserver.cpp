@@ -273,10 +273,15 @@ AttributedString parseMarkdown(const QString& text, qint64& nextIdentity, const 
         nextIdentity = identity;
     }
     // HTML blocks become raw placeholders, keeping the lists and quotes around them.
+    const auto isBlockHTML = [](const AttributedString::Run& run) {
+        return run.attributes.integer(TextAttribute::inlinePresentationIntent()).value_or(0) & InlineIntent::blockHTML;
+    };
+    if (std::none_of(parsed.runs().begin(), parsed.runs().end(), isBlockHTML))
+        return parsed;
     AttributedString result;
     for (const AttributedString::Run& run : parsed.runs()) {
         const QString characters = parsed.string().sliced(run.range.location, run.range.length);
-        if (!(run.attributes.integer(TextAttribute::inlinePresentationIntent()).value_or(0) & InlineIntent::blockHTML)) {
+        if (!isBlockHTML(run)) {
             result.append(characters, run.attributes);
             continue;
         }

@@ -251,7 +251,8 @@ private:
     std::vector<BlockFrame> m_blocks;
     std::vector<SpanFrame> m_spans;
     std::vector<Component> m_components;  // outermost first
-    PresentationIntent m_intent;          // m_components innermost first
+    // The components innermost first, as the attributes every run starts from.
+    TextAttributes m_intentAttributes;
     int m_skippedSpans = 0;
     int m_containerDepth = 0;
     // md4c reports a NUL in code twice: as a NUL-character piece and again as
@@ -346,13 +347,22 @@ private:
     void pushComponent(const Component& component)
     {
         m_components.push_back(component);
-        m_intent = PresentationIntent(std::vector<Component>(m_components.rbegin(), m_components.rend()));
+        intentChanged();
     }
 
     void popComponent()
     {
         m_components.pop_back();
-        m_intent = PresentationIntent(std::vector<Component>(m_components.rbegin(), m_components.rend()));
+        intentChanged();
+    }
+
+    void intentChanged()
+    {
+        m_intentAttributes = TextAttributes();
+        if (!m_components.empty())
+            m_intentAttributes.set(TextAttribute::presentationIntent(),
+                                   QVariant::fromValue(PresentationIntent(
+                                       std::vector<Component>(m_components.rbegin(), m_components.rend()))));
     }
 
     // Text straight inside a tight list item lies in a paragraph of its own.
@@ -450,9 +460,8 @@ private:
 
     TextAttributes attributes(qint64 flags, bool inSpans) const
     {
-        TextAttributes result;
-        if (!m_intent.isEmpty())
-            result.set(TextAttribute::presentationIntent(), QVariant::fromValue(m_intent));
+        // Runs of one block share their intent's value.
+        TextAttributes result = m_intentAttributes;
         if (inSpans) {
             for (const SpanFrame& span : m_spans) {
                 switch (span.type) {

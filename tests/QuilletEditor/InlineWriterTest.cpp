@@ -121,6 +121,10 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         {{run(u"(a)"_qs, em), run(u"b"_qs, strong)}, u"_(a)_**b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
+        // A link that the parser may scan as a bare address keeps its plain
+        // destination before a tag, which holds no delimiter.
+        {{run(u"x"_qs), linkRun(u"(a)"_qs, u"http://a.example/"_qs, strong), run(u"z"_qs)},
+         u"x<strong>[(a)](http://a.example/)</strong>z"},
         // Nor where the formulas inside could close either character.
         {{run(u"$*$"_qs, em | math), run(u" and "_qs, em), run(u"$_$"_qs, em | math)}, u"<em>$*$ and $_$</em>"},
     };
