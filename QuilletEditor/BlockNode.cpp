@@ -124,15 +124,18 @@ std::unique_ptr<BlockNode> BlockNode::parseBlockTree(const AttributedString& par
             continue;
         if (run.presentationIntent && !run.presentationIntent->isEmpty()) {
             const auto& innermostFirst = run.presentationIntent->components();
-            const std::vector<PresentationIntent::Component> components(innermostFirst.rbegin(), innermostFirst.rend());
+            const std::size_t depth = innermostFirst.size();
+            // Outermost first, read in place.
+            const auto component = [&](std::size_t i) -> const PresentationIntent::Component& {
+                return innermostFirst[depth - 1 - i];
+            };
             std::size_t common = 0;
-            while (common < components.size() && common + 1 < path.size()
-                   && path[common + 1]->role.type == Role::Type::intent
-                   && path[common + 1]->role.component.identity == components[common].identity)
+            while (common < depth && common + 1 < path.size() && path[common + 1]->role.type == Role::Type::intent
+                   && path[common + 1]->role.component.identity == component(common).identity)
                 ++common;
             path.resize(common + 1);
-            for (std::size_t i = common; i < components.size(); ++i) {
-                auto node = std::make_unique<BlockNode>(Role::intent(components[i]));
+            for (std::size_t i = common; i < depth; ++i) {
+                auto node = std::make_unique<BlockNode>(Role::intent(component(i)));
                 BlockNode* added = node.get();
                 path.back()->children.push_back(std::move(node));
                 path.push_back(added);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -172,6 +173,7 @@ public:
             span.title = nonEmpty(attributeString(image->title));
         }
         m_spans.push_back(std::move(span));
+        m_emitted.reset();
     }
 
     void leaveSpan(MD_SPANTYPE type)
@@ -184,6 +186,7 @@ public:
             return;
         SpanFrame span = std::move(m_spans.back());
         m_spans.pop_back();
+        m_emitted.reset();
         if (type == MD_SPAN_IMG)
             emitPicture(span);
         // A formula of nothing but a line break holds no text: written "$$"
@@ -253,6 +256,13 @@ private:
     std::vector<Component> m_components;  // outermost first
     // The components innermost first, as the attributes every run starts from.
     TextAttributes m_intentAttributes;
+    // The attributes of the last text emitted, until the spans or the intent change.
+    struct Emitted {
+        qint64 flags = 0;
+        bool inSpans = false;
+        TextAttributes attributes;
+    };
+    std::optional<Emitted> m_emitted;
     int m_skippedSpans = 0;
     int m_containerDepth = 0;
     // md4c reports a NUL in code twice: as a NUL-character piece and again as
@@ -359,6 +369,7 @@ private:
     void intentChanged()
     {
         m_intentAttributes = TextAttributes();
+        m_emitted.reset();
         if (!m_components.empty())
             m_intentAttributes.set(TextAttribute::presentationIntent(),
                                    QVariant::fromValue(PresentationIntent(
@@ -505,7 +516,10 @@ private:
         if (inSpans)
             openImplicitParagraph();
         markContent();
-        m_result.append(text, attributes(flags, inSpans));
+        // Pieces of text in a row under the same spans share their attributes.
+        if (!m_emitted || m_emitted->flags != flags || m_emitted->inSpans != inSpans)
+            m_emitted = Emitted{flags, inSpans, attributes(flags, inSpans)};
+        m_result.append(text, m_emitted->attributes);
     }
 
     void emitPicture(const SpanFrame& span)
