@@ -397,24 +397,33 @@ private:
 
     static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 0x2028 || isWhiteSpace(c); }
 
+    struct Flanking {
+        bool left = false;
+        bool right = false;
+    };
+
+    static Flanking flanking(char32_t before, char32_t after)
+    {
+        return {!isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before)),
+                !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after))};
+    }
+
     // Tildes open where no white space follows and close where none
     // precedes; "*" and "_" go by the flanking rules.
     static bool canOpen(QChar mark, char32_t before, char32_t after)
     {
         if (mark == u'~')
             return !isSpace(after);
-        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
-        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-        return mark == u'_' ? leftFlanking && (!rightFlanking || isPunctuation(before)) : leftFlanking;
+        const Flanking f = flanking(before, after);
+        return mark == u'_' ? f.left && (!f.right || isPunctuation(before)) : f.left;
     }
 
     static bool canClose(QChar mark, char32_t before, char32_t after)
     {
         if (mark == u'~')
             return !isSpace(before);
-        const bool leftFlanking = !isSpace(after) && (!isPunctuation(after) || isSpace(before) || isPunctuation(before));
-        const bool rightFlanking = !isSpace(before) && (!isPunctuation(before) || isSpace(after) || isPunctuation(after));
-        return mark == u'_' ? rightFlanking && (!leftFlanking || isPunctuation(after)) : rightFlanking;
+        const Flanking f = flanking(before, after);
+        return mark == u'_' ? f.right && (!f.left || isPunctuation(after)) : f.right;
     }
 
     // Whether a run of `mark` in the formula could close a pair of `length`
