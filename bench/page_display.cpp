@@ -3,7 +3,9 @@
 // (`longest_block_ms`, at most 16 ms for a frame; `longest_work_ms` counts
 // the thread's own time alone), from handing the page to
 // the view until the whole page is in place and laid out (`until_whole_ms`),
-// and the time to let the page go again for the next (`release_ms`).
+// and the time to let the page go again for the next (`release_ms`). The
+// process has painted a page before, as the browser has by the time it
+// shows a second one.
 
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
@@ -49,6 +51,23 @@ double milliseconds(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
+// Shows one section of the page once, untimed: the process's first paint
+// loads the fonts and styles that every later page finds ready, which is
+// the start of the program (bench/first_page), not a page's display.
+void warmUp(const MarkdownView::Inputs& section)
+{
+    MarkdownView view;
+    view.resize(1100, 760);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        throw std::runtime_error("the view is not shown");
+    view.update(section);
+    const PageLayout* layout = nullptr;
+    while (!((layout = view.textView().pageLayout()) && layout->isComplete()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void BM_PageDisplay(benchmark::State& state)
 {
     const MarkdownView::Inputs page = inputsFor(bench::pageOfSize(state.range(0)), 1);
@@ -56,6 +75,7 @@ void BM_PageDisplay(benchmark::State& state)
     const int blocks = DocumentRenderer::render(page.document.blocks, page.document.frontMatter, page.baseURL,
                                                 page.theme, page.zoom).text->blockCount();
     double longest = 0, longestWork = 0, untilWhole = 0, release = 0;
+    warmUp(inputsFor(bench::pageSection(), 3));
     for (auto _ : state) {
         MarkdownView view;
         view.resize(1100, 760);

@@ -400,6 +400,8 @@ std::size_t Inline::hash() const
 
 QString Inline::plainText(const Inlines& inlines)
 {
+    // Parts are copied in as views: a string that began as a part would share
+    // the page's text, and growing it would copy that text's whole buffer.
     QString text;
     std::vector<std::pair<const Inlines*, size_t>> stack{{&inlines, 0}};
     while (!stack.empty()) {
@@ -413,13 +415,13 @@ QString Inline::plainText(const Inlines& inlines)
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Text>)
-                    text += x.text;
+                    text += QStringView(x.text);
                 else if constexpr (std::is_same_v<T, Code>)
-                    text += x.code;
+                    text += QStringView(x.code);
                 else if constexpr (std::is_same_v<T, Math>)
-                    text += x.tex;
+                    text += QStringView(x.tex);
                 else if constexpr (std::is_same_v<T, Image>)
-                    text += x.alt;
+                    text += QStringView(x.alt);
                 else if constexpr (std::is_same_v<T, SoftBreak> || std::is_same_v<T, LineBreak>)
                     text += u' ';
                 else

@@ -12,7 +12,12 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
     // Attachment characters keep a run each: each is one object.
     if (!m_runs.empty() && !format.isImageFormat() && format.objectType() == QTextFormat::NoObject
         && m_runs.back().format == format) {
-        m_runs.back().text += text;
+        QString& joined = m_runs.back().text;
+        // A run's text may be a slice of the page's own text, which grown in
+        // place would be copied with all the room of the page's buffer.
+        if (!joined.isDetached())
+            joined.reserve(joined.size() + text.size());
+        joined += text;
         return;
     }
     m_runs.push_back({text, format});

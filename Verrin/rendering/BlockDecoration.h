@@ -59,10 +59,14 @@ public:
     struct Rule {};
     using Kind = std::variant<Code, Underline, TableRow, Plain, Rule>;
 
-    BlockDecoration(Kind kind, double indent, std::vector<double> bars, double zoom, Theme theme)
-        : kind(std::move(kind)), indent(indent), bars(std::move(bars)), zoom(zoom), theme(std::move(theme))
+    // Every paragraph of a rendering shares its theme.
+    BlockDecoration(Kind kind, double indent, std::vector<double> bars, double zoom,
+                    std::shared_ptr<const Theme> theme)
+        : kind(std::move(kind)), indent(indent), bars(std::move(bars)), zoom(zoom), m_theme(std::move(theme))
     {
     }
+
+    const Theme& theme() const { return *m_theme; }
 
     // Whether the standard layout draws the paragraph as well.
     bool isTrivial() const;
@@ -73,10 +77,12 @@ public:
     QSet<double> barsAbove;          // bars continuing from the paragraph before
     QSet<double> barsBelow;          // bars continuing into the paragraph after
     const double zoom;
-    const Theme theme;
     std::optional<bool> task;  // set on a task item's first paragraph
     bool hasInlineCode = false;
     std::shared_ptr<const BlockGroup> group;
+
+private:
+    std::shared_ptr<const Theme> m_theme;
 };
 
 }  // namespace verrin

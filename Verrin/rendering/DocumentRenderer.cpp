@@ -201,7 +201,8 @@ DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QM
         renderer.renderBlock(block, context);
     }
     renderer.linkQuoteBars();
-    return {renderer.finish(), renderer.anchors()};
+    QHash<QString, int> anchors = renderer.anchors();
+    return {renderer.finish(), std::move(anchors)};
 }
 
 namespace {
@@ -323,6 +324,7 @@ DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const T
     : m_base(std::move(base)),
       m_zoom(zoom),
       m_theme(theme),
+      m_sharedTheme(std::make_shared<const Theme>(theme)),
       m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
                   theme.font(std::nullopt, true, zoom * 16, QFont::Normal)}
 {
@@ -421,7 +423,7 @@ AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont&
 void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockFormat& format,
                                        BlockDecoration::Kind kind, const BlockContext& context)
 {
-    auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_theme);
+    auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_sharedTheme);
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
     const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
@@ -989,7 +991,7 @@ QHash<QString, int> DocumentRenderer::anchors() const
     return anchors;
 }
 
-std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
+std::shared_ptr<QTextDocument> DocumentRenderer::finish()
 {
     auto document = std::shared_ptr<QTextDocument>(new QTextDocument, deletePageText);
     document->setUndoRedoEnabled(false);
@@ -1011,8 +1013,10 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
     };
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();
+    // Each paragraph is let go once it is written, so that the page is not
+    // held twice over, as paragraphs and as the document's text.
     for (size_t i = 0; i < m_out.size(); ++i) {
-        const Paragraph& paragraph = m_out[i];
+        Paragraph paragraph = std::exchange(m_out[i], {});
         QTextCharFormat end = numbered(paragraph.endFormat);
         end.merge(glow);
         if (i == 0) {
@@ -1028,8 +1032,9 @@ std::shared_ptr<QTextDocument> DocumentRenderer::finish() const
         }
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
         cursor.block().setUserData(
-            new BlockData(paragraph.decoration, row ? row->row : nullptr, paragraph.floatPicture));
+            new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));
     }
+    m_out.clear();
     cursor.endEditBlock();
     return document;
 }

@@ -139,11 +139,13 @@ private:
     double hyphenation() const;
     void linkQuoteBars();
     QHash<QString, int> anchors() const;
-    std::shared_ptr<QTextDocument> finish() const;
+    // Writes the paragraphs into a new document, letting each go as it is written.
+    std::shared_ptr<QTextDocument> finish();
 
     std::optional<URL> m_base;
     double m_zoom;
     const Theme& m_theme;
+    std::shared_ptr<const Theme> m_sharedTheme;  // the copy the paragraphs' decorations keep
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from

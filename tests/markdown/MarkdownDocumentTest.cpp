@@ -1,4 +1,5 @@
 #include "markdown/MarkdownDocument.h"
+#include "markdown/MarkdownParser.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,19 @@ TEST(MarkdownDocument, PlainTextOfInlines)
         Inline(Inline::Strong{{Inline(Inline::Strikethrough{texts({u"gone"})})}}),
     };
     EXPECT_EQ(Inline::plainText(inlines), QStringLiteral("here x^2a*bgone"));
+}
+
+TEST(MarkdownDocument, PlainTextOfAParsedHeadingHoldsOnlyItsOwnText)
+{
+    // The heading's words lie deep in the text the parsed page keeps.
+    const QString page = QStringLiteral("A line of prose before the heading.\n\n").repeated(800)
+        + QStringLiteral("# Last *words*\n");
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    const auto* heading = document.blocks.back().as<Block::Heading>();
+    ASSERT_NE(heading, nullptr);
+    const QString text = Inline::plainText(heading->inlines);
+    EXPECT_EQ(text, u"Last words");
+    EXPECT_LT(text.capacity(), 100);
 }
 
 TEST(MarkdownDocument, PlainTextOfBlocks)

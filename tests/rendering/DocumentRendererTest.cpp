@@ -438,6 +438,24 @@ TEST(DocumentRenderer, CellWidthsCoverTheWidestWordAndTheWholeLine)
     EXPECT_EQ(measureCell({}).natural, 0);
 }
 
+TEST(DocumentRenderer, TextJoinedOntoAParsedCellCopiesTheCellAlone)
+{
+    // The cell's text lies deep in the text the parsed page keeps; a run
+    // that grows from it must not take that text's room along.
+    const QString page = QStringLiteral("A line of prose before the table.\n\n").repeated(800)
+        + QStringLiteral("| head |\n|---|\n| cell |\n");
+    const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+    const auto* table = document.blocks.back().as<Table>();
+    ASSERT_NE(table, nullptr);
+    const auto* cell = table->rows.front().front().front().as<Inline::Text>();
+    ASSERT_NE(cell, nullptr);
+    AttributedText text(cell->text, QTextCharFormat());
+    text.append(QStringLiteral(" and more"), QTextCharFormat());
+    ASSERT_EQ(text.runs().size(), 1u);
+    EXPECT_EQ(text.runs().front().text, u"cell and more");
+    EXPECT_LT(text.runs().front().text.capacity(), 100);
+}
+
 TEST(DocumentRenderer, LeadingPictureOfATopLevelParagraphFloats)
 {
     const auto output = renderPage(QStringLiteral("![Barn](barn.png) The barn *stands* here.\n"));
