@@ -59,7 +59,8 @@ public:
     struct Rule {};
     using Kind = std::variant<Code, Underline, TableRow, Plain, Rule>;
 
-    BlockDecoration(Kind kind, double indent, std::vector<double> bars, double zoom, Theme theme)
+    BlockDecoration(Kind kind, double indent, std::vector<double> bars, double zoom,
+                    std::shared_ptr<const Theme> theme)
         : kind(std::move(kind)), indent(indent), bars(std::move(bars)), zoom(zoom), theme(std::move(theme))
     {
     }
@@ -73,7 +74,7 @@ public:
     QSet<double> barsAbove;          // bars continuing from the paragraph before
     QSet<double> barsBelow;          // bars continuing into the paragraph after
     const double zoom;
-    const Theme theme;
+    const std::shared_ptr<const Theme> theme;  // one for every paragraph of a rendering, never null
     std::optional<bool> task;  // set on a task item's first paragraph
     bool hasInlineCode = false;
     std::shared_ptr<const BlockGroup> group;

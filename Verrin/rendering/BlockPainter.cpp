@@ -34,7 +34,7 @@ struct Edges {
 void paintCode(QPainter& painter, const BlockDecoration::Code& code, const BlockDecoration& decoration,
                const BlockFrame& frame, Edges edges)
 {
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const double z = decoration.zoom;
     const QRectF background(edges.left, frame.lines.top() - 10 * z, edges.width, frame.lines.height() + 20 * z);
     if (const auto color = theme.backgroundColor(Element::codeBlock, theme.fill.withAlphaFactor(0.06))) {
@@ -56,7 +56,7 @@ void paintCode(QPainter& painter, const BlockDecoration::Code& code, const Block
 void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underline,
                     const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
 {
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const auto border = Theme::border(theme.headingSetting(underline.level, key("border-bottom")), theme.separator, 1);
     if (!(border.width > 0))
         return;
@@ -68,7 +68,7 @@ void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underli
 
 void paintRule(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
 {
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const ThemeColor color = Theme::color(theme.setting(Element::rule, key("color"))).value_or(theme.separator);
     // One pixel at every zoom: a rule is a hairline, not a bar.
     painter.fillRect(QRectF(edges.left, std::round(frame.lines.center().y()), edges.width, 1), theme.resolved(color));
@@ -77,7 +77,7 @@ void paintRule(QPainter& painter, const BlockDecoration& decoration, const Block
 void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration& decoration, const BlockFrame& frame,
                    Edges edges, const TableColumns& columns)
 {
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const double z = decoration.zoom;
     const double g = row.geometry->zoom;
     const bool header = row.index == 0;
@@ -120,11 +120,11 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
 
 void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame)
 {
-    const auto style = decoration.theme.quoteBar();
+    const auto style = decoration.theme->quoteBar();
     const double barWidth = decoration.zoom * style.width;
     if (!(barWidth > 0))
         return;
-    const QColor color = decoration.theme.resolved(style.color);
+    const QColor color = decoration.theme->resolved(style.color);
     const double z = decoration.zoom;
     for (double x : decoration.bars) {
         const bool above = decoration.barsAbove.contains(x);
@@ -149,7 +149,7 @@ void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const 
 
 void paintInlineCode(QPainter& painter, const QTextBlock& block, const BlockDecoration& decoration)
 {
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const auto color = theme.backgroundColor(Element::code, theme.fill.withAlphaFactor(0.075));
     if (!color)
         return;
@@ -190,7 +190,7 @@ void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecorat
     const QTextLayout& layout = *block.layout();
     if (layout.lineCount() == 0)
         return;
-    const Theme& theme = decoration.theme;
+    const Theme& theme = *decoration.theme;
     const double z = decoration.zoom;
     const QTextLine first = layout.lineAt(0);
     const double side = 15 * z;

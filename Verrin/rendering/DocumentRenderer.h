@@ -144,6 +144,7 @@ private:
     std::optional<URL> m_base;
     double m_zoom;
     const Theme& m_theme;
+    std::shared_ptr<const Theme> m_decorationTheme;  // m_theme, shared by every paragraph's decoration
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from

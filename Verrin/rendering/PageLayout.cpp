@@ -774,7 +774,7 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
                                   const QTextFormat& format)
 {
     const BlockDecoration* decoration = blockDecoration(document()->findBlock(position));
-    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    const Theme& theme = decoration ? *decoration->theme : Theme::standard();
     if (format.objectType() == TextObject::formula) {
         const auto formula = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
         if (formula)
@@ -880,7 +880,7 @@ void PageLayout::paintTableScroller(QPainter& painter, const QTextBlock& block, 
         + (window.width - thumb) * scrolled / window.scrollRange;
     const double y = linesRect(*block.layout()).bottom() + 7 * z + 3 * z;
     const BlockDecoration* decoration = blockDecoration(block);
-    const Theme& theme = decoration ? decoration->theme : Theme::standard();
+    const Theme& theme = decoration ? *decoration->theme : Theme::standard();
     QColor color = theme.resolved(theme.secondary);
     color.setAlphaF(0.45f);
     painter.setRenderHint(QPainter::Antialiasing);
