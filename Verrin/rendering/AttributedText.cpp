@@ -12,7 +12,16 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
     // Attachment characters keep a run each: each is one object.
     if (!m_runs.empty() && !format.isImageFormat() && format.objectType() == QTextFormat::NoObject
         && m_runs.back().format == format) {
-        m_runs.back().text += text;
+        QString& last = m_runs.back().text;
+        // A string that shares its data (the parser's texts share one large
+        // buffer each) would grow into a copy as large as that buffer.
+        if (!last.isDetached()) {
+            QString joined;
+            joined.reserve(last.size() + text.size());
+            joined.append(last);
+            last = std::move(joined);
+        }
+        last += text;
         return;
     }
     m_runs.push_back({text, format});
