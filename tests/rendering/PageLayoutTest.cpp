@@ -562,10 +562,11 @@ TEST(PageLayout, AStretchWithoutBreakOpportunitiesIsBrokenAnywhereAndTheWordsAro
             const QTextLine line = layout.lineAt(i);
             EXPECT_LE(line.naturalTextWidth(), line.width() + 1) << name << " line " << i;
             const int lineStart = line.textStart();
-            if (lineStart > start && lineStart < end)
+            if (lineStart > start && lineStart < end) {
                 ++linesInStretch;
-            else if (lineStart > 0)
+            } else if (lineStart > 0) {
                 EXPECT_EQ(text[lineStart - 1], u' ') << name << ": line " << i << " starts inside a word";
+            }
         }
         EXPECT_GT(linesInStretch, 5) << name;
         EXPECT_EQ(layout.lineAt(0).textLength(), before.size()) << name << ": the stretch starts a line of its own";
