@@ -2,7 +2,9 @@
 // each as a process of its own: its seconds and peak memory, and how the
 // time grows when the page is four times as large, measured in the same run
 // ("dump_growth", "png_growth": at most 4.4 for linear growth). The targets
-// are 2 s and 512 MiB for each page at its stated size.
+// are 2 s and 512 MiB for each page at its stated size. On a shared machine
+// the processor seconds ("dump_cpu_s", "png_cpu_s" and their growth) say
+// what the page costs where the wall-clock seconds also count the waiting.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@ constexpr double giveUpSeconds = 120;
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system
     double peakMiB = 0;
     bool finished = true;
 };
@@ -72,6 +75,8 @@ Run runTool(const std::vector<std::string>& arguments)
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.peakMiB = double(usage.ru_maxrss) / 1024;
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     if (run.finished && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         throw std::runtime_error("verrin-render failed on " + arguments.front());
     return run;
@@ -163,6 +168,10 @@ void BM_HostilePage(benchmark::State& state, const HostilePage& page)
     state.counters["dump_growth"] = dump4.seconds / dump.seconds;
     state.counters["png_growth"] = picture4.seconds / picture.seconds;
     state.counters["peak4_MiB"] = std::max(dump4.peakMiB, picture4.peakMiB);
+    state.counters["dump_cpu_s"] = dump.cpuSeconds;
+    state.counters["png_cpu_s"] = picture.cpuSeconds;
+    state.counters["dump_cpu_growth"] = dump4.cpuSeconds / dump.cpuSeconds;
+    state.counters["png_cpu_growth"] = picture4.cpuSeconds / picture.cpuSeconds;
     // 1 where a run was ended at giveUpSeconds, its figures then a lower bound.
     state.counters["gave_up"] = !(dump.finished && picture.finished && dump4.finished && picture4.finished);
 }

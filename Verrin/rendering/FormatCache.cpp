@@ -13,6 +13,18 @@ QTextCharFormat FormatCache::fontFormat(const QFont& font)
     return *found;
 }
 
+QTextCharFormat FormatCache::coloredFormat(const QFont& font, const QColor& color)
+{
+    const ColoredKey key{font, color};
+    auto found = m_colored.constFind(key);
+    if (found == m_colored.constEnd()) {
+        QTextCharFormat made = fontFormat(font);
+        made.setForeground(color);
+        found = m_colored.insert(key, made);
+    }
+    return *found;
+}
+
 QTextCharFormat FormatCache::runFormat(const RunKey& key, const std::function<QTextCharFormat()>& make)
 {
     auto found = m_runs.constFind(key);
@@ -24,6 +36,11 @@ QTextCharFormat FormatCache::runFormat(const RunKey& key, const std::function<QT
 size_t qHash(const FormatCache::RunKey& key, size_t seed) noexcept
 {
     return qHashMulti(seed, key.font, quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style, key.link);
+}
+
+size_t qHash(const FormatCache::ColoredKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.font, quint64(key.color.rgba64()));
 }
 
 }  // namespace verrin

@@ -29,14 +29,26 @@ public:
 
     // A format with `font` set in full; copies share its data until changed.
     QTextCharFormat fontFormat(const QFont& font);
+    // fontFormat(font) in `color`, made once: a format changed after it is
+    // copied takes memory of its own, a lot for a page's thousands of rows,
+    // items or code tokens until the document takes them in.
+    QTextCharFormat coloredFormat(const QFont& font, const QColor& color);
     // The format of runs with `key`, made by `make` the first time.
     QTextCharFormat runFormat(const RunKey& key, const std::function<QTextCharFormat()>& make);
 
+    struct ColoredKey {
+        QFont font;
+        QColor color;
+        friend bool operator==(const ColoredKey&, const ColoredKey&) = default;
+    };
+
 private:
     QHash<QFont, QTextCharFormat> m_fonts;
+    QHash<ColoredKey, QTextCharFormat> m_colored;
     QHash<RunKey, QTextCharFormat> m_runs;
 };
 
 size_t qHash(const FormatCache::RunKey& key, size_t seed = 0) noexcept;
+size_t qHash(const FormatCache::ColoredKey& key, size_t seed = 0) noexcept;
 
 }  // namespace verrin

@@ -14,6 +14,7 @@
 
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextGlow.h"
+#include "Verrin/rendering/UnbreakableRuns.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -118,6 +119,9 @@ private:
         std::vector<double> cellBottom;  // table rows: where each cell's next line goes
         QRectF picture;          // floats: where the picture stands
         double textBottom = -1;  // floats: where the text's next line goes
+        std::vector<UnbreakableRun> longRuns;  // broken anywhere
+        size_t nextLongRun = 0;                // the first that may still come
+        bool wrapsAnywhere = false;            // the wrap mode set for the line being made
     };
 
     bool hasWidth() const;
@@ -146,6 +150,9 @@ private:
     // passes or its lines reach below `untilY`.
     bool continueLines(const class QTextBlock& block, std::chrono::steady_clock::time_point deadline, double untilY);
     void abandonRun();
+    // Wraps the line starting at `position` anywhere inside a long stretch
+    // without break opportunities, at word boundaries elsewhere.
+    static void chooseWrap(QTextLayout& layout, LineRun& run, int position);
     void placeLinePlain(QTextLine& line, const class QTextBlock& block, LineRun& run);
     void placeLineRow(QTextLine& line, const class QTextBlock& block, LineRun& run);
     void placeLineFloat(QTextLine& line, const class QTextBlock& block, LineRun& run);

@@ -539,3 +539,36 @@ TEST(PageLayout, FormulasAreDrawnOnTheirLinesAtEveryZoomAndInEveryTheme)
     }
     EXPECT_NEAR(widths[2], 2 * widths[1], 2);
 }
+
+TEST(PageLayout, AStretchWithoutBreakOpportunitiesIsBrokenAnywhereAndTheWordsAroundItStayWhole)
+{
+    const QString before = QStringLiteral("Some words before it ");
+    const QString after = QStringLiteral(" and words after it that go on for a while").repeated(30);
+    const std::pair<const char*, QString> stretches[] = {
+        {"letters", QString(6000, u'a')},
+        {"bidi letters and digits", QString::fromUtf8("abc\u05d0\u05d1\u05d2123\u05d3").repeated(600)},
+        {"marks on letters", (u'e' + QString(10, QChar(0x0301))).repeated(600)},
+    };
+    for (const auto& [name, stretch] : stretches) {
+        const Painted painted = paint(before + stretch + after + u'\n');
+        const QTextBlock block = painted.block(QStringLiteral("Some words"));
+        ASSERT_TRUE(block.isValid()) << name;
+        const QString text = block.text();
+        const int start = int(text.indexOf(stretch));
+        const int end = start + int(stretch.size());
+        const QTextLayout& layout = *block.layout();
+        int linesInStretch = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), line.width() + 1) << name << " line " << i;
+            const int lineStart = line.textStart();
+            if (lineStart > start && lineStart < end) {
+                ++linesInStretch;
+            } else if (lineStart > 0) {
+                EXPECT_EQ(text[lineStart - 1], u' ') << name << ": line " << i << " starts inside a word";
+            }
+        }
+        EXPECT_GT(linesInStretch, 5) << name;
+        EXPECT_EQ(layout.lineAt(0).textLength(), before.size()) << name << ": the stretch starts a line of its own";
+    }
+}
