@@ -187,7 +187,7 @@ void MarkdownSourceHighlighter::highlightInline(const QString& text, qsizetype f
 
 void MarkdownSourceHighlighter::highlightCode(const QString& text, const QString& info)
 {
-    const std::optional<Language> language = Syntax::languageNamed(info.isEmpty() ? std::nullopt : std::optional(info));
+    const std::optional<Syntax::Language> language = Syntax::languageNamed(info.isEmpty() ? std::nullopt : std::optional(info));
     if (!language)
         return;
     for (const Syntax::Token& token : Syntax::highlight(text, *language))

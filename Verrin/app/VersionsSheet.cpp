@@ -69,13 +69,13 @@ QString VersionsSheet::relativeLine(const QDateTime& date, const QDateTime& now)
     if (seconds < 60)
         return tr("just now");
     if (seconds < 3600)
-        return tr("%n minute(s) ago", nullptr, int(seconds / 60));
+        return seconds < 120 ? tr("a minute ago") : tr("%1 minutes ago").arg(seconds / 60);
     if (seconds < 86400)
-        return tr("%n hour(s) ago", nullptr, int(seconds / 3600));
+        return seconds < 7200 ? tr("an hour ago") : tr("%1 hours ago").arg(seconds / 3600);
     const qint64 days = date.date().daysTo(now.date());
     if (days <= 1)
         return tr("yesterday");
-    return tr("%n day(s) ago", nullptr, int(days));
+    return tr("%1 days ago").arg(days);
 }
 
 SourceRequest VersionsSheet::sourceRequest(const FileVersion& version, const QString& text, const Page& page)
@@ -151,6 +151,7 @@ void VersionsSheet::addRow(QVBoxLayout* list, const FileVersion& version)
     auto* view = new QPushButton(tr("View"));
     auto* restore = new QPushButton(tr("Restore\u2026"));
     view->setAutoDefault(false);
+    view->setEnabled(bool(m_actions.show));
     restore->setAutoDefault(false);
     row->addWidget(view);
     row->addWidget(restore);
@@ -181,8 +182,9 @@ void VersionsSheet::askToRestore(const FileVersion& version)
     QPushButton* restore = m_question->addButton(tr("Restore"), QMessageBox::AcceptRole);
     m_question->addButton(QMessageBox::Cancel);
     connect(m_question, &QMessageBox::finished, this, [this, box = m_question.data(), restore, version] {
+        m_question = nullptr;
         if (box->clickedButton() == restore && m_actions.restore)
-            m_actions.restore(version.url);
+            m_actions.restore(version);
     });
     m_question->open();
 }

@@ -31,10 +31,10 @@ public:
     struct Actions {
         // The versions kept of a page; fileVersions() unless set.
         std::function<QList<FileVersion>(const URL&)> versions;
-        // Opens a source window.
+        // Opens a source window; "View" is off without it.
         std::function<void(const SourceRequest&)> show;
-        // Puts the version at this address back.
-        std::function<void(const URL&)> restore;
+        // Puts the version back.
+        std::function<void(const FileVersion&)> restore;
     };
 
     // Newest first; a version without a date counts as the oldest, and
