@@ -393,7 +393,8 @@ bool BrowserTab::isBlankHome() const
 
 bool BrowserTab::hasUnpublishedChanges() const
 {
-    return m_model->hasUnpublishedChanges();
+    // A publication in flight holds the text until it has succeeded.
+    return m_model->hasUnpublishedChanges() || m_model->isPublishing();
 }
 
 void BrowserTab::open(const URL& address)
