@@ -6,6 +6,7 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/editing/PageLinks.h"
+#include "Verrin/editing/PublicationMessages.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -132,7 +133,7 @@ void WindowDialogs::askAboutPublicationChange()
     if (m_publication)
         return;
     const bool redo = *change == BrowserModel::PublicationChange::redo;
-    auto* box = new QMessageBox(QMessageBox::Question, redo ? tr("Redo Publish?") : tr("Undo Publish?"),
+    auto* box = new QMessageBox(QMessageBox::Question, publicationChangeTitle(*change),
         m_model.publicationChangeMessage(), QMessageBox::NoButton, &m_window);
     QPushButton* act = redo ? box->addButton(tr("Publish My Version Again"), QMessageBox::AcceptRole)
                             : box->addButton(tr("Restore the Previous Version"), QMessageBox::DestructiveRole);
