@@ -87,13 +87,16 @@ LinkAddressSheet::LinkAddressSheet(QString words, std::optional<URL> page, Link 
     m_refusal->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_refusal);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QDialogButtonBox::Cancel);
+    // Return in the field links; the buttons take no Return of their own,
+    // so that a refused address makes Return do nothing.
+    buttons->addButton(QDialogButtonBox::Cancel)->setAutoDefault(false);
     buttons->addButton(m_link, QDialogButtonBox::AcceptRole);
-    m_link->setDefault(true);
+    m_link->setAutoDefault(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_link, &QPushButton::clicked, this, &LinkAddressSheet::link);
     connect(m_field, &QLineEdit::textChanged, this, &LinkAddressSheet::check);
+    connect(m_field, &QLineEdit::returnPressed, this, &LinkAddressSheet::link);
     if (const QClipboard* clipboard = QGuiApplication::clipboard())
         m_field->setText(prefill(clipboard->text()));
     check();

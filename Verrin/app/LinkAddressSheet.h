@@ -37,7 +37,7 @@ public:
     using Link = std::function<void(const QString& words, const URL& address)>;
 
     // Opens filled from the clipboard; `link` runs when the user links.
-    // Return in the field presses "Link", the default button, only while it is on.
+    // Return in the field does what "Link" does.
     LinkAddressSheet(QString words, std::optional<URL> page, Link link, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }

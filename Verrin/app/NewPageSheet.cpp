@@ -69,13 +69,15 @@ NewPageSheet::NewPageSheet(Page page, Create create, QWidget* parent)
     layout->addWidget(m_link);
     layout->addWidget(secondary(new QLabel(tr("Tip: select words in a page and press Ctrl+K to link them to a new page."))));
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QDialogButtonBox::Cancel);
+    // Return in the field creates, once: the buttons take no Return of their own.
+    buttons->addButton(QDialogButtonBox::Cancel)->setAutoDefault(false);
     buttons->addButton(m_create, QDialogButtonBox::AcceptRole);
-    m_create->setDefault(true);
+    m_create->setAutoDefault(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &NewPageSheet::create);
     connect(m_path, &QLineEdit::textChanged, this, &NewPageSheet::showResolved);
+    connect(m_path, &QLineEdit::returnPressed, this, &NewPageSheet::create);
     showResolved();
 }
 

@@ -5,6 +5,8 @@
 #include "Verrin/app/EditorSource.h"
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/LinkAddressSheet.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/ToolbarItems.h"
 #include "Verrin/app/WindowDialogs.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
@@ -104,6 +106,12 @@ QString pageText(BrowserTab& tab)
     return tab.pageView()->textView().toPlainText();
 }
 
+// The toolbar follows the editor on the event loop's next turn.
+bool toolbarEnabled(BrowserTab& tab, ToolbarItem item)
+{
+    return test::waitUntil([&] { return tab.toolbar()->action(item)->isEnabled(); });
+}
+
 // Types at the end of the source editor.
 void typeAtEnd(EditorSource& source, const QString& text)
 {
@@ -157,6 +165,7 @@ TEST(EditingInAWindow, CancelWithUnpublishedTextAsksFirst)
     EditorSource& source = *tab->editorView()->source();
 
     // Nothing typed: Escape just closes the editor.
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::cancelEdit));
     QTest::keyClick(&source, Qt::Key_Escape);
     EXPECT_FALSE(tab->model().editor());
     EXPECT_FALSE(tab->dialogs()->leaveQuestion());
@@ -164,6 +173,7 @@ TEST(EditingInAWindow, CancelWithUnpublishedTextAsksFirst)
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(tab->editorView());
     typeAtEnd(*tab->editorView()->source(), u"Unsaved."_qs);
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
     QTest::keyClick(tab->editorView()->source(), Qt::Key_Escape);
     ASSERT_TRUE(tab->dialogs()->leaveQuestion());
     QMessageBox& question = *tab->dialogs()->leaveQuestion();
@@ -195,6 +205,7 @@ TEST(EditingInAWindow, AConflictShowsItsMessageAndKeepsTheEditor)
     rig.site.text = "# Field Notes\n\nTheirs.\n";
     ++rig.site.version;
 
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
     QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return tab->model().alert().has_value(); }));
     EXPECT_EQ(rig.site.puts.size(), 1);
@@ -220,6 +231,8 @@ TEST(EditingInAWindow, TheLinkSheetPutsALinkAtTheEditorsSelection)
     cursor.setPosition(start);
     cursor.setPosition(start + 5, QTextCursor::KeepAnchor);
     source.setTextCursor(cursor);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().hasWordsSelected(); }));
+    QTest::qWait(50);
 
     QTest::keyClick(&source, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(tab->model().linkingWords(), u"first"_qs);
