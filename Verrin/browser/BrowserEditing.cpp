@@ -102,6 +102,18 @@ void BrowserModel::restoreDraft(EditorHandle session)
 {
     if (!session)
         return;
+    // An editor of another page with unpublished text is asked about first.
+    if (m_editor && m_editor != session && m_editor->url() != session->url()
+        && (hasUnpublishedChanges() || isPublishing())) {
+        const QPointer<BrowserModel> self(this);
+        leaveGuard([self, session] {
+            if (self) {
+                self->setEditor(nullptr);
+                self->restoreDraft(session);
+            }
+        });
+        return;
+    }
     if (const DraftStore* drafts = m_services.editing->drafts()) {
         const std::optional<DraftStore::Draft> draft = drafts->draftFor(session->url());
         if (draft && draft->text != session->text()) {
@@ -144,11 +156,11 @@ void BrowserModel::createPage(const QString& path, bool linkFromHere)
         return;
     }
     const QString text = u"# "_qs + titleFromFileName(address) + u"\n\n"_qs;
-    const LoadedPage shown = *m_page;
-    restoreDraft(makeEditor(address, text, std::nullopt, true));
-    if (linkFromHere && shown.status <= lastGoodStatus && shown.allow.contains(u"PUT"_qs) && m_editor)
-        m_editor->setParentPage(EditorState::Parent{
-            shown.url, PageWriter::publicationTarget(shown), shown.source, shown.etag});
+    const EditorHandle session = makeEditor(address, text, std::nullopt, true);
+    if (linkFromHere && m_page->status <= lastGoodStatus && m_page->allow.contains(u"PUT"_qs))
+        session->setParentPage(EditorState::Parent{
+            m_page->url, PageWriter::publicationTarget(*m_page), m_page->source, m_page->etag});
+    restoreDraft(session);
 }
 
 void BrowserModel::linkWordsToNewPage(const std::optional<QString>& words)
