@@ -573,3 +573,54 @@ TEST(DraftRecovery, TextTypedBeforeACrashComesBackWhenThePageIsEditedAgain)
     EXPECT_EQ(scenario.site.pages["/start.md"].text, typed.toUtf8());
     EXPECT_FALSE(scenario.drafts->draftFor(pageAt(u"/start.md"_qs)));
 }
+
+namespace {
+
+// Sign-in discovery whose answers come after the delays given, one per
+// question, on the rig's clock.
+class SlowDiscovery final : public SignInService {
+public:
+    explicit SlowDiscovery(ManualClock& clock) : m_clock(clock) {}
+    QList<std::pair<std::chrono::seconds, bool>> answers;
+
+    Session session(const QString&) const override { return SignedOut{}; }
+    int sessionChanges() const override { return 0; }
+    QCoro::Task<std::optional<QString>> validToken(QString, bool) override { co_return std::nullopt; }
+    void signOut(const QString&) override {}
+    std::optional<QString> userName(const QString&) const override { return std::nullopt; }
+    QCoro::Task<bool> offersSignIn(QString, std::optional<URL>) override
+    {
+        const auto [delay, offered] = answers.takeFirst();
+        co_await m_clock.sleep(delay);
+        co_return offered;
+    }
+
+private:
+    ManualClock& m_clock;
+};
+
+}  // namespace
+
+TEST(BrowserEditing, AnOlderAccessAnswerGivesWayToTheNewerOne)
+{
+    BrowserRig rig;
+    Answer readOnly = textAnswer("# Read only\n");
+    readOnly.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+    rig.plainA.setRoutes({route("/start.md", readOnly)});
+    SlowDiscovery discovery(rig.clock);
+    // The first question is answered first, but the second is the newer one.
+    discovery.answers = {{1s, true}, {2s, false}};
+    BrowserServices services = rig.services();
+    services.signIn = &discovery;
+    Model window(pageAt(u"/start.md"_qs), Model::Defer::everything, services);
+    window.start(std::nullopt);
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.access().kind, Kind::checking);
+    window.reload();
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.access().kind, Kind::checking);
+    rig.clock.advance(1s);
+    EXPECT_EQ(window.access().kind, Kind::checking) << "the older answer is dropped";
+    rig.clock.advance(1s);
+    EXPECT_EQ(window.access().kind, Kind::none);
+}
