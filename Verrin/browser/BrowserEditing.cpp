@@ -102,6 +102,18 @@ void BrowserModel::restoreDraft(EditorHandle session)
 {
     if (!session)
         return;
+    // An editor of another page with unpublished text is asked about first.
+    if (m_editor && m_editor != session && m_editor->url() != session->url()
+        && (hasUnpublishedChanges() || isPublishing())) {
+        const QPointer<BrowserModel> self(this);
+        leaveGuard([self, session] {
+            if (self) {
+                self->setEditor(nullptr);
+                self->restoreDraft(session);
+            }
+        });
+        return;
+    }
     if (const DraftStore* drafts = m_services.editing->drafts()) {
         const std::optional<DraftStore::Draft> draft = drafts->draftFor(session->url());
         if (draft && draft->text != session->text()) {
@@ -144,11 +156,11 @@ void BrowserModel::createPage(const QString& path, bool linkFromHere)
         return;
     }
     const QString text = u"# "_qs + titleFromFileName(address) + u"\n\n"_qs;
-    const LoadedPage shown = *m_page;
-    restoreDraft(makeEditor(address, text, std::nullopt, true));
-    if (linkFromHere && shown.status <= lastGoodStatus && shown.allow.contains(u"PUT"_qs) && m_editor)
-        m_editor->setParentPage(EditorState::Parent{
-            shown.url, PageWriter::publicationTarget(shown), shown.source, shown.etag});
+    const EditorHandle session = makeEditor(address, text, std::nullopt, true);
+    if (linkFromHere && m_page->status <= lastGoodStatus && m_page->allow.contains(u"PUT"_qs))
+        session->setParentPage(EditorState::Parent{
+            m_page->url, PageWriter::publicationTarget(*m_page), m_page->source, m_page->etag});
+    restoreDraft(session);
 }
 
 void BrowserModel::linkWordsToNewPage(const std::optional<QString>& words)
@@ -243,19 +255,9 @@ QCoro::Task<bool> BrowserModel::publishSession(
     const URL pageURL = model->m_page ? model->m_page->url : address;
     const QString text = editor->publishedText();
 
-    std::exception_ptr failure;
-    try {
-        const PageWriter::Condition condition{editor->etag(), std::nullopt, isNew};
-        co_await editing->writePage(text, address, condition, address);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!model)
+    const PageWriter::Condition condition{editor->etag(), std::nullopt, isNew};
+    if (!co_await writeOrAlert(model, text, address, condition, address))
         co_return false;
-    if (failure) {
-        model->setAlert(errorDescription(failure));
-        co_return false;
-    }
 
     const QString title = editor->title().value_or(model->windowTitle());
     if (previous && *previous != text) {
@@ -265,6 +267,7 @@ QCoro::Task<bool> BrowserModel::publishSession(
     }
 
     const QString origin = originKey(address);
+    std::exception_ptr failure;
     for (const EditorState::NewPage& page : editor->newPages()) {
         if (originKey(page.url) != origin)
             continue;
@@ -307,6 +310,25 @@ QCoro::Task<bool> BrowserModel::publishSession(
         model->setForwardStack({});
     }
     model->navigate(address, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
+    co_return true;
+}
+
+QCoro::Task<bool> BrowserModel::writeOrAlert(
+    QPointer<BrowserModel> model, QString text, URL address, PageWriter::Condition condition, URL page)
+{
+    std::exception_ptr failure;
+    try {
+        co_await model->m_services.editing->writePage(
+            std::move(text), std::move(address), std::move(condition), std::move(page));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!model)
+        co_return false;
+    if (failure) {
+        model->setAlert(errorDescription(failure));
+        co_return false;
+    }
     co_return true;
 }
 
@@ -443,18 +465,9 @@ QCoro::Task<bool> BrowserModel::replaceIfUnchanged(
         model->setLastPublication(std::nullopt);
         co_return false;
     }
-    try {
-        const PageWriter::Condition condition = PageWriter::Condition::of(*page);
-        co_await model->m_services.editing->writePage(replacement, address, condition, address);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!model)
+    const PageWriter::Condition condition = PageWriter::Condition::of(*page);
+    if (!co_await writeOrAlert(model, replacement, address, condition, address))
         co_return false;
-    if (failure) {
-        model->setAlert(errorDescription(failure));
-        co_return false;
-    }
     model->navigate(model->m_url, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
     co_return true;
 }
@@ -493,20 +506,16 @@ void BrowserModel::restoreVersion(const FileVersion& version)
 
 QCoro::Task<> BrowserModel::restoreVersionOf(QPointer<BrowserModel> model, LoadedPage page, FileVersion version)
 {
-    std::exception_ptr failure;
+    QString text;
     try {
-        const QByteArray bytes = readLocalFile(localPath(version.url), maxLocalPageBytes());
-        const PageWriter::Condition condition{page.etag, std::nullopt, false};
-        co_await model->m_services.editing->writePage(QString::fromUtf8(bytes), page.url, condition, page.url);
+        text = QString::fromUtf8(readLocalFile(localPath(version.url), maxLocalPageBytes()));
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!model)
-        co_return;
-    if (failure) {
-        model->setAlert(errorDescription(failure));
+        model->setAlert(errorDescription(std::current_exception()));
         co_return;
     }
+    const PageWriter::Condition condition{page.etag, std::nullopt, false};
+    if (!co_await writeOrAlert(model, text, page.url, condition, page.url))
+        co_return;
     model->setIsShowingVersions(false);
     model->navigate(page.url, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
 }

@@ -257,6 +257,7 @@ void BrowserModel::afterLoad(const LoadedPage& page)
 void BrowserModel::updateAccess()
 {
     using Kind = EditAccess::Kind;
+    ++m_accessGeneration;
     const bool converted = m_page && m_page->htmlPage;
     if (!m_page || m_url == aboutHomeURL() || converted) {
         setAccess({});
@@ -283,15 +284,17 @@ void BrowserModel::updateAccess()
         return;
     }
     setAccess({Kind::checking, std::nullopt});
-    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata);
+    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata, m_accessGeneration);
 }
 
-QCoro::Task<> BrowserModel::checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata)
+QCoro::Task<> BrowserModel::checkSignIn(
+    QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata, int generation)
 {
     SignInService* service = model->m_services.signIn;
     const bool offered = co_await service->offersSignIn(key, resourceMetadata);
     // A newer evaluation owns the access of another page or origin.
-    if (!model || !model->m_page || originKey(model->m_page->url) != key || model->m_access.kind != EditAccess::Kind::checking)
+    if (!model || model->m_accessGeneration != generation || !model->m_page || originKey(model->m_page->url) != key
+        || model->m_access.kind != EditAccess::Kind::checking)
         co_return;
     model->setAccess({offered ? EditAccess::Kind::signInAvailable : EditAccess::Kind::none, std::nullopt});
 }

@@ -581,7 +581,9 @@ private:
     void updateAccess();
     // The discovery step of updateAccess: `signInAvailable` or `none` once
     // the service answers, unless another page of another origin came.
-    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
+    // Only the answer to the latest evaluation (`generation`) is applied.
+    static QCoro::Task<> checkSignIn(
+        QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata, int generation);
     void lookUpSiteFiles(const LoadedPage& page);
     // The page's place in its site's table of contents, read for the page at `pageURL`.
     static QCoro::Task<> readSiteContents(
@@ -607,6 +609,10 @@ private:
     // The steps of publish(); whether the session was published.
     static QCoro::Task<bool> publishSession(QPointer<BrowserModel> model, EditorHandle editor,
         std::optional<URL> openAfter, std::optional<DraftContext> draftContext);
+    // Writes through the editing service; a failure is told through
+    // `alert`. Whether it was written (false too when the model went).
+    static QCoro::Task<bool> writeOrAlert(
+        QPointer<BrowserModel> model, QString text, URL address, PageWriter::Condition condition, URL page);
     // Adds a link to the new page of `editor` to its parent page.
     static QCoro::Task<> linkFromParent(QPointer<BrowserModel> model, EditorHandle editor, EditorState::Parent parent);
     static QCoro::Task<> hidePublishedNotice(
@@ -678,6 +684,8 @@ private:
     // Shared by the refreshes of the page shown; a navigation ends them.
     TaskHandle m_updates;
     int m_runningUpdates = 0;
+    // Counts the evaluations of `access`; a late answer of an older one is dropped.
+    int m_accessGeneration = 0;
     int m_pageSwitches = 0;
     Action m_heldClick;
     // The leave that waits for the publication in flight.

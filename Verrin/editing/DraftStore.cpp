@@ -3,11 +3,8 @@
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/editing/JSONFields.h"
 #include "base/ApplicationDataFolder.h"
-#include "base/DamagedFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 
 namespace verrin {
 
@@ -28,7 +25,7 @@ std::optional<DraftStore::Draft> draftFromJSON(const QJsonValue& value)
 }  // namespace
 
 DraftStore::DraftStore(QString file, Now now, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_now(std::move(now))
+    : QObject(parent), m_file(std::move(file), now), m_now(std::move(now))
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelay);
@@ -53,21 +50,11 @@ DraftStore& DraftStore::shared()
 
 void DraftStore::read()
 {
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_damaged = !bytes.trimmed().isEmpty();
-        return;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject object = m_file.read();
     for (auto member = object.begin(); member != object.end(); ++member) {
         std::optional<Draft> draft = draftFromJSON(member.value());
         if (!draft || !URL::parse(member.key())) {
-            m_damaged = true;
+            m_file.markDamaged();
             continue;
         }
         m_drafts.insert(member.key(), std::move(*draft));
@@ -103,15 +90,10 @@ void DraftStore::removeDraft(const URL& address)
 void DraftStore::saveDrafts()
 {
     m_saveTimer.stop();
-    if (m_damaged) {
-        if (!copyDamagedFile(m_file, m_now(), &m_damagedCopy))
-            return;
-        m_damaged = false;
-    }
     QJsonObject object;
     for (auto draft = m_drafts.cbegin(); draft != m_drafts.cend(); ++draft)
         object.insert(draft.key(), QJsonObject{{u"text"_qs, draft->text}, {u"date"_qs, dateJSON(draft->date)}});
-    m_writeError = writeAtomically(QJsonDocument(object).toJson(QJsonDocument::Compact), m_file);
+    m_file.write(object);
 }
 
 }  // namespace verrin

@@ -17,7 +17,7 @@
 // One instance on the GUI thread.
 
 #include "base/URL.h"
-#include "base/WriteAtomically.h"
+#include "Verrin/editing/StateFile.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -56,7 +56,7 @@ public:
     static DraftStore& shared();
 
     const Drafts& drafts() const { return m_drafts; }
-    const QString& file() const { return m_file; }
+    const QString& file() const { return m_file.path(); }
     bool isSavePending() const { return m_saveTimer.isActive(); }
 
     std::optional<Draft> draftFor(const URL& address) const;
@@ -69,21 +69,18 @@ public:
     void saveDrafts();
 
     // The failure of the last write of the file, if it failed.
-    const std::optional<FileWriteError>& writeError() const { return m_writeError; }
+    const std::optional<FileWriteError>& writeError() const { return m_file.writeError(); }
     // Where a damaged file was copied before it was replaced (empty when none was).
-    const QString& damagedCopy() const { return m_damagedCopy; }
+    const QString& damagedCopy() const { return m_file.damagedCopy(); }
 
 private:
     void read();
 
-    QString m_file;
+    StateFile m_file;
     Now m_now;
     Drafts m_drafts;
     // The delayed save; owned here, so that it ends with the store.
     QTimer m_saveTimer;
-    bool m_damaged = false;
-    QString m_damagedCopy;
-    std::optional<FileWriteError> m_writeError;
 };
 
 }  // namespace verrin

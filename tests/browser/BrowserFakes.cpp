@@ -121,7 +121,7 @@ BrowserServices BrowserRig::services()
     services.loader = &*loader;
     services.clock = &clock;
     services.signIn = &signIn;
-    services.editing = &editing;
+    services.editing = editingService ? editingService : &editing;
     services.audio = &audio;
     services.settings = settings.get();
     services.site = site;

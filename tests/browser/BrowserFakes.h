@@ -69,7 +69,20 @@ public:
     FakeDesktop desktop;
 
     std::optional<int> readingOffset() const override { return offset; }
-    void removeUndoActions() override { ++undoRemovals; }
+    void removeUndoActions() override
+    {
+        ++undoRemovals;
+        undoName.clear();
+        undo = {};
+    }
+    // The undo action the window holds, if any.
+    QString undoName;
+    std::function<void()> undo;
+    void registerUndoAction(const QString& name, std::function<void()> action) override
+    {
+        undoName = name;
+        undo = std::move(action);
+    }
     void openExternally(const URL& address) override { opened.append(address); }
     ElsewhereDesktop* elsewhereDesktop() override { return &desktop; }
 };
@@ -139,6 +152,8 @@ struct BrowserRig {
     std::unique_ptr<Settings> settings;
     // None: the models read no site files.
     SiteService* site = nullptr;
+    // None: the models use `editing`.
+    EditingService* editingService = nullptr;
 
     BrowserRig();
     // Runs the loop a moment, so that the loads the models cancelled as
