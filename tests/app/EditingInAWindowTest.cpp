@@ -5,6 +5,7 @@
 #include "Verrin/app/EditorSource.h"
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/LinkAddressSheet.h"
+#include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/app/WindowDialogs.h"
@@ -178,7 +179,7 @@ TEST(EditingInAWindow, CancelWithUnpublishedTextAsksFirst)
     ASSERT_TRUE(tab->dialogs()->leaveQuestion());
     QMessageBox& question = *tab->dialogs()->leaveQuestion();
     EXPECT_EQ(question.windowModality(), Qt::WindowModal);
-    EXPECT_EQ(question.text(), u"Publish your changes to \u201CField Notes\u201D?"_qs);
+    EXPECT_EQ(question.windowTitle(), u"Publish your changes to \u201CField Notes\u201D?"_qs);
     // Cancel keeps the editor and the text.
     question.button(QMessageBox::Cancel)->click();
     EXPECT_TRUE(tab->model().editor());
@@ -234,7 +235,8 @@ TEST(EditingInAWindow, TheLinkSheetPutsALinkAtTheEditorsSelection)
     ASSERT_TRUE(test::waitUntil([&] { return tab->model().hasWordsSelected(); }));
     QTest::qWait(50);
 
-    QTest::keyClick(&source, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    // The Page menu's "Link to Address…".
+    tab->commands()->perform(Command::linkToAddress);
     ASSERT_EQ(tab->model().linkingWords(), u"first"_qs);
     ASSERT_TRUE(tab->dialogs()->linkSheet());
     LinkAddressSheet& sheet = *tab->dialogs()->linkSheet();

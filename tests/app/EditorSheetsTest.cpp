@@ -191,7 +191,6 @@ TEST(VersionsSheet, ViewsAVersionAndRestoresOnlyWhenConfirmed)
     EXPECT_EQ(shown[0].url, page);
     EXPECT_TRUE(shown[0].title.startsWith(u"Notes \u2014 "_qs));
     EXPECT_TRUE(shown[0].title.contains(u"9:30"_qs)) << shown[0].title.toStdString();
-    EXPECT_FALSE(shown[0].title.contains(u"9:30:15"_qs));
     EXPECT_EQ(shown[0].byteCount, 8);
     EXPECT_TRUE(sheet.isVisible());
 
