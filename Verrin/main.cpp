@@ -2,6 +2,7 @@
 // addresses to it and ends; otherwise the browser windows open.
 
 #include "Verrin/app/AuthSignIn.h"
+#include "Verrin/browser/StoredEditing.h"
 #include "Verrin/app/BrowserApplication.h"
 #include "Verrin/app/DesktopBrowser.h"
 #include "Verrin/app/IncomingAddresses.h"
@@ -78,9 +79,17 @@ int main(int argc, char** argv)
     services.launch = &verrin::processLaunchTrace();
     services.themes = &themes;
     services.signIn = &signInService;
+    // Writes go without a cache, so each one reaches the server; the pages'
+    // cache forgets a page once it is written.
+    verrin::StoredEditing editing(verrin::PageSession::tokenSession(), signInService, {},
+        verrin::PageSession::pageSession().cache());
+    services.editing = &editing;
     verrin::BrowserApplication browser(std::move(session), instance, services, &signIns);
     browser.start(addresses);
     const int status = QApplication::exec();
     pictures.setTokenSource({});
+    // Drafts typed in the last second are written before the program ends.
+    if (verrin::DraftStore* drafts = editing.drafts())
+        drafts->saveDrafts();
     return status;
 }

@@ -5,6 +5,7 @@
 #include "Verrin/app/PropertyChanges.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/StatusBar.h"
+#include "Verrin/editing/EditorState.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"
 
@@ -28,7 +29,15 @@ BrowserBars::BrowserBars(BrowserModel& model, BrowserToolbar& toolbar, StatusBar
         connect(bookmarks, &BookmarkStore::itemsChanged, this, &BrowserBars::scheduleRefresh);
     connectToolbar();
     connectStatusBar();
+    connect(&model, &BrowserModel::editorChanged, this, &BrowserBars::watchEditor);
+    watchEditor();
     refresh();
+}
+
+void BrowserBars::watchEditor()
+{
+    if (m_model && m_model->editor())
+        connectEveryPropertyChange(*m_model->editor(), *this, "scheduleRefresh()");
 }
 
 void BrowserBars::connectToolbar()
@@ -49,8 +58,13 @@ void BrowserBars::connectToolbar()
     connect(m_toolbar, &BrowserToolbar::toggleOutline, this, [this] {
         applySettingsCommand(Command::toggleOutline, readAppState(m_settings, false, m_mark), m_settings);
     });
-    connect(m_toolbar, &BrowserToolbar::richEditorChosen, this,
-        [this](bool rich) { m_settings.setValue(QStringLiteral("editor.rich"), rich); });
+    connect(m_toolbar, &BrowserToolbar::richEditorChosen, model, [model](bool rich) {
+        if (const BrowserModel::EditorHandle& editor = model->editor())
+            editor->setRich(rich);
+    });
+    connect(m_toolbar, &BrowserToolbar::edit, model, &BrowserModel::edit);
+    connect(m_toolbar, &BrowserToolbar::cancelEdit, model, &BrowserModel::cancelEdit);
+    connect(m_toolbar, &BrowserToolbar::publish, model, [model] { model->publish(model->editor()); });
 }
 
 void BrowserBars::connectStatusBar()

@@ -40,6 +40,8 @@ public Q_SLOTS:
 private:
     void connectToolbar();
     void connectStatusBar();
+    // The open editor's properties change the editing buttons too.
+    void watchEditor();
 
     QPointer<BrowserModel> m_model;
     QPointer<BrowserToolbar> m_toolbar;

@@ -302,13 +302,8 @@ bool commandBuilt(Command command)
     case Command::markPage:
     case Command::versions:
     case Command::showTabBar:
-    // FIXME: editing, new pages and links come with the editor; sign-in
-    // can grant access already, so these wait for it here.
-    case Command::edit:
-    case Command::newPageOnSite:
-    case Command::linkToNewPage:
+    // FIXME: marked pages and removing links come with the text marks.
     case Command::linkToMarked:
-    case Command::linkToAddress:
     case Command::removeLink:
         return false;
     default:

@@ -1,25 +1,21 @@
 #include "Verrin/app/BrowserModelState.h"
 
+#include "Verrin/app/EditorView.h"
+#include "Verrin/editing/EditorState.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/history/BookmarkStore.h"
 
 namespace verrin {
 namespace {
 
-// The editing mode is the editor's own setting; unset or not a flag reads
-// as the rich editor.
-bool richEditorChosen(const Settings* settings)
-{
-    return !settings || settings->value(QStringLiteral("editor.rich")).toBool(true);
-}
-
 std::optional<BrowserState::Editor> editorState(const BrowserModel& model)
 {
     const auto& editor = model.editor();
     if (!editor)
         return std::nullopt;
+    // The mode the page is edited in: Markdown while there is no rich editor.
     return BrowserState::Editor{editor->isNew(), editor->text() != editor->original(), editor->isSaving(),
-        richEditorChosen(model.services().settings)};
+        editor->isRich() && EditorView::hasRichEditor};
 }
 
 void readSequence(const BrowserModel& model, BrowserState& state)

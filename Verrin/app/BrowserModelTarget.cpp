@@ -48,6 +48,7 @@ void BrowserModelTarget::perform(Command command)
             model.open(pages.last(), std::nullopt, Arrival::chosen);
         break;
     case Command::newPageOnSite: model.setIsCreatingPage(true); break;
+    case Command::edit: model.edit(); break;
     case Command::toggleDevTools: model.setShowsDevTools(!model.showsDevTools()); break;
     case Command::undoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::undo); break;
     case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;

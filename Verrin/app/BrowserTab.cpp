@@ -9,6 +9,9 @@
 #include "Verrin/app/BookmarkFileCommands.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/EditorBanner.h"
+#include "Verrin/app/EditorSource.h"
+#include "Verrin/app/EditorView.h"
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/LibraryThemes.h"
@@ -19,11 +22,13 @@
 #include "Verrin/app/StatusBar.h"
 #include "Verrin/app/SuggestionPanel.h"
 #include "Verrin/app/WebPageCard.h"
+#include "Verrin/app/WindowDialogs.h"
 #include "Verrin/app/WindowLook.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
+#include "Verrin/editing/EditorState.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
 #include "Verrin/pageview/LinkTextView.h"
@@ -104,6 +109,7 @@ BrowserTab::BrowserTab(
     , m_card(new WebPageCard(*m_model, services.icons, m_elsewhere))
     , m_notice(new NoticeOverlay(m_pageArea))
     , m_scanLines(new ScanLinesOverlay(*m_view))
+    , m_dialogs(new WindowDialogs(*m_model, *this))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
     m_model->setHost(this);
@@ -147,6 +153,7 @@ BrowserTab::BrowserTab(
     showPage();
     showCard();
     showLook();
+    showEditor();
 }
 
 BrowserTab::~BrowserTab()
@@ -183,8 +190,13 @@ void BrowserTab::windowCommand(Command command)
         if (window)
             window->showNeighbourTab(1);
         break;
+    case Command::linkToNewPage:
+        // In the editor the model links the editor's own selection.
+        m_model->linkWordsToNewPage(m_editorView ? std::nullopt : std::optional(selectedWords()));
+        break;
+    case Command::linkToAddress: m_model->setLinkingWords(selectedWords()); break;
     default:
-        // Finding, printing, sharing and editing have no window side yet.
+        // Finding, printing and sharing have no window side yet.
         break;
     }
 }
@@ -242,7 +254,7 @@ void BrowserTab::connectModel()
     connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
     connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
-    connect(model, &BrowserModel::pendingLeaveChanged, this, &BrowserTab::askAboutLeaving);
+    connect(model, &BrowserModel::editorChanged, this, &BrowserTab::showEditor);
 }
 
 void BrowserTab::showPage()
@@ -261,6 +273,41 @@ void BrowserTab::showPage()
     inputs.theme = look.theme;
     inputs.scrollAnchor = m_model->scrollAnchor();
     m_view->update(inputs);
+    if (m_editorView)
+        m_editorView->setLook(look.zoom, look.theme);
+}
+
+void BrowserTab::showEditor()
+{
+    const BrowserModel::EditorHandle& editor = m_model->editor();
+    if (m_editorView && m_editorView->editor() == editor.get())
+        return;
+    const bool hadFocus = m_editorView && m_editorView->isAncestorOf(QApplication::focusWidget());
+    delete std::exchange(m_banner, nullptr);
+    delete std::exchange(m_editorView, nullptr);
+    if (!editor) {
+        showCard();
+        if (hadFocus)
+            focusPage();
+        return;
+    }
+    m_banner = new EditorBanner(*editor, EditorBanner::Details::full,
+        {[model = m_model.get()] { return model->canDraft(); }, [model = m_model.get()] { model->draftPage(); }});
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_pageArea), m_banner);
+    m_editorView = new EditorView(*editor);
+    m_editorView->setHost(&m_pageActions);
+    const PageLook look = PageLook::current(m_settings, m_themes, m_model->url());
+    m_editorView->setLook(look.zoom, look.theme);
+    m_pageArea->addWidget(m_editorView);
+    m_pageArea->setCurrentWidget(m_editorView);
+    m_editorView->source()->setFocus(Qt::OtherFocusReason);
+}
+
+QString BrowserTab::selectedWords() const
+{
+    const QTextCursor cursor = m_editorView ? m_editorView->source()->textCursor() : m_view->textView().textCursor();
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 void BrowserTab::showLook()
@@ -298,6 +345,9 @@ void BrowserTab::showNote()
 
 void BrowserTab::showCard()
 {
+    // The editor keeps the page area while it is open.
+    if (m_editorView)
+        return;
     const std::optional<LoadedPage>& page = m_model->page();
     if (!page || !page->webPageTitle) {
         m_pageArea->setCurrentWidget(m_view);
@@ -321,30 +371,6 @@ void BrowserTab::showAlert()
         m_model->setAlert(std::nullopt);
     });
     m_alertBox->open();
-}
-
-void BrowserTab::askAboutLeaving()
-{
-    if (!m_model->pendingLeave() || m_leaveBox)
-        return;
-    m_leaveBox = new QMessageBox(QMessageBox::Question,
-        tr("Publish your changes to \u201C%1\u201D?").arg(m_model->windowTitle()),
-        tr("Your changes will be lost if you don't publish them."), QMessageBox::NoButton, this);
-    m_leaveBox->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* publish = m_leaveBox->addButton(tr("Publish"), QMessageBox::AcceptRole);
-    QPushButton* discard = m_leaveBox->addButton(tr("Don't Publish"), QMessageBox::DestructiveRole);
-    m_leaveBox->addButton(QMessageBox::Cancel);
-    m_leaveBox->setDefaultButton(publish);
-    connect(m_leaveBox, &QMessageBox::finished, this, [this, box = m_leaveBox.data(), publish, discard] {
-        m_leaveBox = nullptr;
-        if (box->clickedButton() == publish)
-            m_model->publishAndLeave();
-        else if (box->clickedButton() == discard)
-            m_model->discardAndLeave();
-        else
-            m_model->setPendingLeave({});
-    });
-    m_leaveBox->open();
 }
 
 void BrowserTab::suggest()
@@ -393,7 +419,8 @@ bool BrowserTab::isBlankHome() const
 
 bool BrowserTab::hasUnpublishedChanges() const
 {
-    return m_model->hasUnpublishedChanges();
+    // A publication in flight holds the text until it has succeeded.
+    return m_model->hasUnpublishedChanges() || m_model->isPublishing();
 }
 
 void BrowserTab::open(const URL& address)

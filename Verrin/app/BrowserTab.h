@@ -42,6 +42,9 @@ class BrowserModelTarget;
 class BrowserToolbar;
 class BrowserModel;
 class BrowserWindow;
+class EditorBanner;
+class EditorView;
+class WindowDialogs;
 class FavoritesBarAccessory;
 class MarkdownView;
 class OpenHTMLPageButton;
@@ -89,6 +92,10 @@ public:
     BrowserWindow* browserWindow() const;
     AddressBar* addressBar() const { return m_addressBar; }
     MarkdownView* pageView() const { return m_view; }
+    // While the model holds an editor: the editor in the page area and the banner above it.
+    EditorView* editorView() const { return m_editorView; }
+    EditorBanner* editorBanner() const { return m_banner; }
+    WindowDialogs* dialogs() const { return m_dialogs; }
     BrowserToolbar* toolbar() const { return m_toolbar; }
     StatusBar* statusBar() const { return m_statusBar; }
     PathBar* pathBar() const { return m_pathBar; }
@@ -132,7 +139,10 @@ private:
     // web page title.
     void showCard();
     void showAlert();
-    void askAboutLeaving();
+    // The editor views for the model's editor, or the page without one.
+    void showEditor();
+    // The words selected in the editor, else on the page.
+    QString selectedWords() const;
     // The address field's text changed: the completer searches for what
     // was typed, or empties its list when the text is the page's address.
     void suggest();
@@ -164,13 +174,15 @@ private:
     OpenHTMLPageButton* m_htmlPageButton;
     QStackedWidget* m_pageArea;
     MarkdownView* m_view;
+    EditorBanner* m_banner = nullptr;
+    EditorView* m_editorView = nullptr;
     WebPageCard* m_card;
     NoticeOverlay* m_notice;
     SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
+    WindowDialogs* m_dialogs;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
-    QPointer<QMessageBox> m_leaveBox;
 };
 
 }  // namespace verrin

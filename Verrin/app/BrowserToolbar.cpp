@@ -124,6 +124,8 @@ void BrowserToolbar::showEditorMode(const BrowserState& state)
     m_editorModeAction->setVisible(mode.visible);
     m_rich->setToolTip(mode.help);
     m_markdown->setToolTip(mode.help);
+    m_rich->setEnabled(mode.enabled);
+    m_markdown->setEnabled(mode.enabled);
     const bool rich = !state.editor || state.editor->isRich;
     m_rich->setChecked(rich);
     m_markdown->setChecked(!rich);

@@ -6,6 +6,10 @@
 
 #include "base/URL.h"
 
+#include <QString>
+
+#include <functional>
+
 namespace verrin {
 class ElsewhereDesktop;
 }
@@ -22,6 +26,13 @@ public:
     virtual std::optional<int> readingOffset() const = 0;
     // Editing ended: the window forgets its undo actions.
     virtual void removeUndoActions() = 0;
+    // Makes `undo` the window's one undo action, named `name` in the Edit
+    // menu ("Publish"); a window without undo ignores it.
+    virtual void registerUndoAction(const QString& name, std::function<void()> undo)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(undo);
+    }
     // Hands the address to the desktop's application for it (mail, the web
     // browser).
     virtual void openExternally(const URL& address) = 0;

@@ -3,6 +3,7 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/ErrorDescription.h"
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/LocalPages.h"
 #include "Verrin/loading/ContentTypes.h"
@@ -46,23 +47,6 @@ std::optional<QString> unshownContentType(const std::exception_ptr& error)
     } catch (...) {
     }
     return std::nullopt;
-}
-
-QString errorDescription(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LoadError& loadError) {
-        return loadError.localizedDescription();
-    } catch (const RequestError& requestError) {
-        return requestError.localizedDescription();
-    } catch (const LocalFileError& fileError) {
-        return fileError.localizedDescription();
-    } catch (const std::exception& other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QObject::tr("The page could not be loaded.");
-    }
 }
 
 }  // namespace
@@ -273,10 +257,18 @@ void BrowserModel::afterLoad(const LoadedPage& page)
 void BrowserModel::updateAccess()
 {
     using Kind = EditAccess::Kind;
+    ++m_accessGeneration;
     const bool converted = m_page && m_page->htmlPage;
-    // FIXME: local files the program may write get `granted` once the
-    // editing service saves them.
-    if (!m_page || m_url == aboutHomeURL() || !isWebAddress(m_page->url) || converted) {
+    if (!m_page || m_url == aboutHomeURL() || converted) {
+        setAccess({});
+        return;
+    }
+    // A local file may be edited when the program may write it.
+    if (m_page->url.scheme == u"file") {
+        setAccess(m_page->allow.contains(u"PUT"_qs) ? EditAccess{Kind::granted, std::nullopt} : EditAccess{});
+        return;
+    }
+    if (!isWebAddress(m_page->url)) {
         setAccess({});
         return;
     }
@@ -292,15 +284,17 @@ void BrowserModel::updateAccess()
         return;
     }
     setAccess({Kind::checking, std::nullopt});
-    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata);
+    checkSignIn(QPointer<BrowserModel>(this), key, m_page->resourceMetadata, m_accessGeneration);
 }
 
-QCoro::Task<> BrowserModel::checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata)
+QCoro::Task<> BrowserModel::checkSignIn(
+    QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata, int generation)
 {
     SignInService* service = model->m_services.signIn;
     const bool offered = co_await service->offersSignIn(key, resourceMetadata);
     // A newer evaluation owns the access of another page or origin.
-    if (!model || !model->m_page || originKey(model->m_page->url) != key || model->m_access.kind != EditAccess::Kind::checking)
+    if (!model || model->m_accessGeneration != generation || !model->m_page || originKey(model->m_page->url) != key
+        || model->m_access.kind != EditAccess::Kind::checking)
         co_return;
     model->setAccess({offered ? EditAccess::Kind::signInAvailable : EditAccess::Kind::none, std::nullopt});
 }
@@ -309,8 +303,11 @@ void BrowserModel::finishPendingEdit(const LoadedPage& page)
 {
     updateAccess();
     if (m_pendingEdit && m_pendingEdit->url == page.url) {
-        // FIXME: the edit starts here once the editing service exists.
+        const std::optional<DraftContext> context = m_pendingEdit->context;
         setPendingEdit(std::nullopt);
+        edit();
+        if (m_editor && context)
+            m_editor->setDraftContext(context);
     }
 }
 

@@ -47,6 +47,8 @@ BrowserModel::BrowserModel(const URL& address, Defer defer, BrowserServices serv
 
 BrowserModel::~BrowserModel()
 {
+    // The window or tab closes: what the editor holds is kept for next time.
+    flushDrafts();
     cancel(m_loadTask);
     cancel(m_holdTask);
     cancel(m_linkLookup);
@@ -283,7 +285,9 @@ void BrowserModel::setEditor(EditorHandle value)
         return;
     if (!m_editor && m_host)
         m_host->removeUndoActions();
-    if (old)
+    // A session that gives way to another of the same page leaves its
+    // draft to that one.
+    if (old && (!m_editor || m_editor->url() != old->url()))
         m_services.editing->removeDraft(old->url());
     if (m_editor)
         m_editor->setShown(true);
@@ -322,8 +326,11 @@ QString BrowserModel::windowTitle() const
 
 bool BrowserModel::hasWordsSelected() const
 {
-    // FIXME: with an editor open, its text selection decides once the
-    // editing service reports it.
+    if (m_editor) {
+        const std::optional<TextSelection>& selection = m_editor->selection();
+        return selection && std::any_of(selection->ranges.cbegin(), selection->ranges.cend(),
+            [](const TextRange& range) { return range.length > 0; });
+    }
     return m_pageSelection.hasWords;
 }
 

@@ -85,7 +85,7 @@ public:
     using Duration = Clock::Duration;
     using Instant = Clock::Instant;
     using Action = std::function<void()>;
-    using EditorHandle = std::shared_ptr<EditorSession>;
+    using EditorHandle = std::shared_ptr<EditorState>;
     using PrerenderedHandle = std::shared_ptr<const Prerendered>;
 
     // The load phase of the window.
@@ -182,6 +182,10 @@ public:
     static constexpr std::chrono::seconds noticeLifetime{4};
     // Local Markdown and text files up to this size are read at once.
     static constexpr qint64 quickLocalPageBytes = 256 * 1024;
+    // How long the published notice stays.
+    static constexpr std::chrono::seconds publishedNoticeLifetime{10};
+    // How much of a page's source around linked words goes to the drafting model.
+    static constexpr qsizetype draftPassageReach = 250;
 
     // A model whose first page is `address` (the maker's home page shows as
     // "about:home"); a first address that `defer` covers waits for start().
@@ -294,6 +298,9 @@ public:
     QString windowTitle() const;
     bool hasWordsSelected() const;
     bool hasUnpublishedChanges() const;
+    // Whether the window's editor is being published; a leave meanwhile
+    // waits for the result (see leaveGuard).
+    bool isPublishing() const { return m_editor && m_editor->isSaving(); }
     HistoryEntry currentHistoryEntry() const;
     History history() const { return {m_backStack, m_forwardStack}; }
     // Whether `address` names the page shown, fragments aside.
@@ -374,13 +381,78 @@ public:
     // pageSwitched() to show the page once.
     bool isSwitchingPage() const { return m_pageSwitches > 0; }
 
-    // Leaving with unpublished changes.
+    // Editing. The window's editor is `editor`; the views bind to it.
+    //
+    // Opens an editor for the page shown, when its access is granted: a page
+    // that does not exist yet (404) as a new page with a heading from its
+    // file name, else its source as loaded, at its content location.
+    void edit();
+    // Puts back the stored draft of the session's page, when it differs from
+    // the session's text (with the notice "Your unpublished changes are
+    // back."), and makes the session the window's editor.
+    void restoreDraft(EditorHandle session);
+    // Closes the editor, asking first (pendingLeave) when it has unpublished changes.
+    void cancelEdit();
+    // A new session for the page at `address` with this window's settings and drafts.
+    EditorHandle makeEditor(URL address, QString text, std::optional<QString> etag, bool isNew) const;
+    // The New Page sheet: an editor for the new page at `path` (relative to
+    // the page shown, ".md" added when it names no extension), with the page
+    // shown as its parent when `linkFromHere` is set and it may be written.
+    void createPage(const QString& path, bool linkFromHere);
+    // Link to New Page: in an open editor its selection becomes a link to a
+    // new page; on the page itself `words` (the page view's selection) are
+    // linked in the source, which is published at once, and the new page
+    // opens for editing.
+    void linkWordsToNewPage(const std::optional<QString>& words);
+    // Writes the drafts now, with the open editor's text: the window or tab
+    // closes, or the program quits.
+    void flushDrafts();
+    // Whether the editor's page may be drafted with the on-device model;
+    // never on this platform, so the drafting commands stay hidden.
+    bool canDraft() const;
+    // Drafts the editor's page with the on-device model (nothing when it
+    // cannot, see canDraft).
+    QCoro::Task<> draftPage();
+
+    // Leaving with unpublished changes: the action runs now, or waits in
+    // pendingLeave for the window's question ("Publish", "Don't Publish",
+    // "Cancel"), whose answers are publishAndLeave, discardAndLeave and
+    // setPendingLeave({}). While the editor is being published the action
+    // waits for the result instead: it runs after a success, and becomes
+    // the pending leave after a failure.
     void leaveGuard(Action action);
     void publishAndLeave();
     void discardAndLeave();
-    // Publishes the editor's text; success ends the editing, failure
-    // shows the error and keeps the editor.
-    QCoro::Task<> publish(EditorHandle editor);
+    // The title that names the edited page in the leave question.
+    QString editedPageTitle() const;
+
+    // Publishes the session's text (usually the window's editor). Success
+    // records the publication, shows the published notice, creates the new
+    // pages its text links to, links a new page from its parent, closes the
+    // editor, registers the "Publish" undo action and reloads the page (or
+    // opens `openAfter` for editing with `draftContext`). Failure shows the
+    // error in `alert` and keeps the editor open with its text.
+    QCoro::Task<> publish(EditorHandle editor, std::optional<URL> openAfter = std::nullopt,
+        std::optional<DraftContext> draftContext = std::nullopt);
+    // Shows the published notice for publishedNoticeLifetime.
+    void showPublishedNotice();
+
+    // Undoing and redoing a publication. The window asks first when
+    // pendingPublicationChange is set (publicationChangeMessage), then runs
+    // undoPublish or redoPublish; whenever keptVersionToShow holds a version
+    // it shows it in a source window and calls forgetKeptVersion.
+    bool canUndoPublish() const;
+    bool canRedoPublish() const;
+    QCoro::Task<> undoPublish();
+    QCoro::Task<> redoPublish();
+    void forgetKeptVersion();
+    QString publicationChangeMessage() const;
+    // The stored versions of the local file shown, newest first (the
+    // Versions sheet, open while isShowingVersions).
+    QList<FileVersion> fileVersions() const;
+    // Writes the chosen version back into the local file shown and reloads
+    // it; a failure shows the error and keeps the sheet open.
+    void restoreVersion(const FileVersion& version);
 
     // The shown page `shown` is asked for again at `address` (the cache's
     // copy revalidated) and a newer version replaces it in place: no loading
@@ -509,7 +581,9 @@ private:
     void updateAccess();
     // The discovery step of updateAccess: `signInAvailable` or `none` once
     // the service answers, unless another page of another origin came.
-    static QCoro::Task<> checkSignIn(QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata);
+    // Only the answer to the latest evaluation (`generation`) is applied.
+    static QCoro::Task<> checkSignIn(
+        QPointer<BrowserModel> model, QString key, std::optional<URL> resourceMetadata, int generation);
     void lookUpSiteFiles(const LoadedPage& page);
     // The page's place in its site's table of contents, read for the page at `pageURL`.
     static QCoro::Task<> readSiteContents(
@@ -532,6 +606,26 @@ private:
         SignInService::Session session, PageLook look, std::stop_token stop);
     static QCoro::Task<> clearNotice(QPointer<BrowserModel> model, Clock* clock, QString text);
     static QCoro::Task<> publishThenLeave(QPointer<BrowserModel> model, Action action);
+    // The steps of publish(); whether the session was published.
+    static QCoro::Task<bool> publishSession(QPointer<BrowserModel> model, EditorHandle editor,
+        std::optional<URL> openAfter, std::optional<DraftContext> draftContext);
+    // Writes through the editing service; a failure is told through
+    // `alert`. Whether it was written (false too when the model went).
+    static QCoro::Task<bool> writeOrAlert(
+        QPointer<BrowserModel> model, QString text, URL address, PageWriter::Condition condition, URL page);
+    // Adds a link to the new page of `editor` to its parent page.
+    static QCoro::Task<> linkFromParent(QPointer<BrowserModel> model, EditorHandle editor, EditorState::Parent parent);
+    static QCoro::Task<> hidePublishedNotice(
+        QPointer<BrowserModel> model, Clock* clock, std::optional<Publication> publication);
+    // Makes "Publish" the window's undo action: it asks to undo the publication.
+    void registerPublishUndo();
+    bool isShownPublication(const std::optional<Publication>& publication) const;
+    // Reads the publication's page again and, only when it still holds
+    // `expected`, writes `replacement` there and reloads the window; whether
+    // it wrote. Failures and changed pages are told through `alert`.
+    static QCoro::Task<bool> replaceIfUnchanged(
+        QPointer<BrowserModel> model, Publication publication, QString expected, QString replacement);
+    static QCoro::Task<> restoreVersionOf(QPointer<BrowserModel> model, LoadedPage page, FileVersion version);
 
     URL m_url = aboutHomeURL();
     QString m_addressText{};
@@ -590,8 +684,12 @@ private:
     // Shared by the refreshes of the page shown; a navigation ends them.
     TaskHandle m_updates;
     int m_runningUpdates = 0;
+    // Counts the evaluations of `access`; a late answer of an older one is dropped.
+    int m_accessGeneration = 0;
     int m_pageSwitches = 0;
     Action m_heldClick;
+    // The leave that waits for the publication in flight.
+    Action m_afterPublish;
     std::optional<BeforeClick> m_beforeClick;
     std::shared_ptr<PageFetch> m_prepared;
 };

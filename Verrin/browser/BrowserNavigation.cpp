@@ -37,15 +37,11 @@ bool isSignedOut(const BrowserServices& services, const URL& address)
 
 void BrowserModel::open(const URL& address, std::optional<Trail> trail, Arrival arrival)
 {
-    if (hasUnpublishedChanges()) {
-        QPointer<BrowserModel> self(this);
-        setPendingLeave([self, address, trail, arrival] {
-            if (self)
-                self->followLink(address, trail, arrival);
-        });
-        return;
-    }
-    followLink(address, std::move(trail), arrival);
+    QPointer<BrowserModel> self(this);
+    leaveGuard([self, address, trail, arrival] {
+        if (self)
+            self->followLink(address, trail, arrival);
+    });
 }
 
 void BrowserModel::followLink(const URL& address, std::optional<Trail> trail, Arrival arrival)
@@ -307,9 +303,9 @@ void BrowserModel::stepThrough(Direction direction, int steps)
     QList<HistoryEntry> to = back ? m_forwardStack : m_backStack;
     if (steps <= 0 || from.size() < steps)
         return;
-    if (hasUnpublishedChanges()) {
+    if (hasUnpublishedChanges() || isPublishing()) {
         QPointer<BrowserModel> self(this);
-        setPendingLeave([self, direction, steps] {
+        leaveGuard([self, direction, steps] {
             if (self)
                 self->stepThrough(direction, steps);
         });
@@ -354,7 +350,9 @@ void BrowserModel::prepareFetch(const URL& address)
 
 void BrowserModel::leaveGuard(Action action)
 {
-    if (hasUnpublishedChanges())
+    if (isPublishing())
+        m_afterPublish = std::move(action);
+    else if (hasUnpublishedChanges())
         setPendingLeave(std::move(action));
     else if (action)
         action();
@@ -388,25 +386,6 @@ void BrowserModel::discardAndLeave()
     setPendingLeave({});
     setEditor(nullptr);
     action();
-}
-
-QCoro::Task<> BrowserModel::publish(EditorHandle editor)
-{
-    if (!editor || editor->isSaving())
-        co_return;
-    QPointer<BrowserModel> self(this);
-    EditingService* editing = m_services.editing;
-    const std::optional<QString> error = co_await editing->publish(*editor);
-    if (!self)
-        co_return;
-    if (error) {
-        self->setAlert(*error);
-        co_return;
-    }
-    // FIXME: the publication record, the published notice, the new pages
-    // and the reload of the page come with the editing service.
-    if (self->m_editor == editor)
-        self->setEditor(nullptr);
 }
 
 }  // namespace verrin

@@ -42,13 +42,36 @@ QCoro::Task<std::optional<URL>> SiteService::markdownMirror(URL, QList<URL>)
 // FIXME: audio links play once the shared audio player exists.
 void AudioService::play(const URL&, const std::optional<URL>&) {}
 
-// FIXME: drafts are kept once the draft store exists.
-void EditingService::removeDraft(const URL&) {}
-
-QCoro::Task<std::optional<QString>> EditingService::publish(EditorSession&)
+DraftStore* EditingService::drafts()
 {
-    // FIXME: pages are written with the editing service's page writer.
-    co_return QObject::tr("Publishing is not available yet.");
+    return nullptr;
+}
+
+void EditingService::removeDraft(const URL& address)
+{
+    if (DraftStore* store = drafts())
+        store->removeDraft(address);
+}
+
+QCoro::Task<std::optional<QString>> EditingService::writePage(QString, URL, PageWriter::Condition, URL)
+{
+    throw std::runtime_error(QObject::tr("Publishing is not available yet.").toStdString());
+    co_return std::nullopt;
+}
+
+QList<FileVersion> EditingService::fileVersions(const URL&)
+{
+    return {};
+}
+
+UndoneStore* EditingService::undone()
+{
+    return nullptr;
+}
+
+LanguageModel& EditingService::languageModel()
+{
+    return unavailableLanguageModel();
 }
 
 Theme ThemeService::themeForPage(const QString& id, const std::optional<URL>&) const

@@ -9,7 +9,12 @@
 // services as they arrive; tests fake them.
 
 #include "Verrin/browser/Clock.h"
-#include "Verrin/browser/EditorSession.h"
+#include "Verrin/editing/DraftStore.h"
+#include "Verrin/editing/EditorState.h"
+#include "Verrin/editing/FileVersions.h"
+#include "Verrin/editing/LanguageModel.h"
+#include "Verrin/editing/PageWriter.h"
+#include "Verrin/editing/UndoneStore.h"
 #include "Verrin/browser/SignInService.h"
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
@@ -71,19 +76,35 @@ public:
     virtual void play(const URL& audio, const std::optional<URL>& page);
 };
 
-// Drafts, publishing and local files.
+// Drafts, publishing, undone publications and local files. The default keeps
+// no drafts, publishes nothing (every write fails with "Publishing is not
+// available yet.") and has no undone publications; the program's is
+// StoredEditing.
 class EditingService {
 public:
     virtual ~EditingService() = default;
+    // The draft store; none when drafts are not kept.
+    virtual DraftStore* drafts();
     // Forgets the draft kept for the page at `address`.
     virtual void removeDraft(const URL& address);
-    // Publishes the session's text to its own address; the error's message
-    // when it failed or was refused, none on success.
-    virtual QCoro::Task<std::optional<QString>> publish(EditorSession& session);
+    // Writes `text` to `address`: a "file:" address with saveLocalPage (the
+    // condition's ETag and new-page flag guard it), any other with an HTTP PUT
+    // under the condition, refused unless `address` shares the origin of
+    // `page`, with the token of that origin. Gives the new ETag; throws
+    // PageWriter::WriteError for a refusal or conflict, LocalFileError or
+    // RequestError when it could not be written.
+    virtual QCoro::Task<std::optional<QString>> writePage(
+        QString text, URL address, PageWriter::Condition condition, URL page);
     // The page of a "file:" address (see LocalPages.h): status 200, or 404
     // for a missing file and 403 for an unreadable one. Throws LoadError for
     // a file of a kind that is not shown, LocalFileError when it cannot be read.
     virtual LoadedPage loadLocalPage(const URL& address);
+    // The stored earlier versions of a local file, newest first.
+    virtual QList<FileVersion> fileVersions(const URL& address);
+    // The undone publications; none when they are not kept.
+    virtual UndoneStore* undone();
+    // The on-device language model that drafts new pages.
+    virtual LanguageModel& languageModel();
 };
 
 // The themes pages are shown in: the theme library. Lives on the GUI thread.

@@ -11,12 +11,6 @@ namespace verrin {
 
 namespace {
 
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
-
 // A stored expiry past this is no date a server meant: it keeps the
 // conversion to milliseconds far from overflowing.
 constexpr double maxStoredSeconds = 1e11;

@@ -1,19 +1,14 @@
 #include "Verrin/editing/UndoneStore.h"
 
 #include "base/ApplicationDataFolder.h"
-#include "base/DamagedFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 
 namespace verrin {
 
 UndoneStore::UndoneStore(QString file, Now now, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_now(std::move(now))
+    : QObject(parent), m_file(std::move(file), std::move(now))
 {
-    if (!m_now)
-        m_now = [] { return QDateTime::currentDateTimeUtc(); };
     read();
 }
 
@@ -25,24 +20,14 @@ UndoneStore& UndoneStore::shared()
 
 void UndoneStore::read()
 {
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_damaged = !bytes.trimmed().isEmpty();
-        return;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject object = m_file.read();
     for (auto member = object.begin(); member != object.end(); ++member) {
         std::optional<Publication> publication
             = member->isObject() ? Publication::fromJSON(member->toObject()) : std::nullopt;
         // An entry under another address than its own is as unreadable as a
         // broken one: lookups by its key would find the wrong page.
         if (!publication || publication->url.toString() != member.key()) {
-            m_damaged = true;
+            m_file.markDamaged();
             continue;
         }
         m_entries.insert(member.key(), std::move(*publication));
@@ -118,15 +103,10 @@ void UndoneStore::setEntries(Entries entries)
 
 void UndoneStore::save()
 {
-    if (m_damaged) {
-        if (!copyDamagedFile(m_file, m_now(), &m_damagedCopy))
-            return;
-        m_damaged = false;
-    }
     QJsonObject object;
     for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry)
         object.insert(entry.key(), entry->toJSON());
-    m_writeError = writeAtomically(QJsonDocument(object).toJson(QJsonDocument::Compact), m_file);
+    m_file.write(object);
 }
 
 }  // namespace verrin

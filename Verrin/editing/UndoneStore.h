@@ -13,7 +13,7 @@
 // One instance on the GUI thread; everything is immediate.
 
 #include "Verrin/editing/Publication.h"
-#include "base/WriteAtomically.h"
+#include "Verrin/editing/StateFile.h"
 
 #include <QMap>
 #include <QObject>
@@ -53,7 +53,7 @@ public:
     static UndoneStore& shared();
 
     const Entries& entries() const { return m_entries; }
-    const QString& file() const { return m_file; }
+    const QString& file() const { return m_file.path(); }
 
     // The publication kept under the exact text of `address`; else the newest
     // one whose page is `address` (the earlier key among equal dates); else none.
@@ -69,9 +69,9 @@ public:
     void forgetUndone(const URL& address);
 
     // The failure of the last write of the file, if it failed.
-    const std::optional<FileWriteError>& writeError() const { return m_writeError; }
+    const std::optional<FileWriteError>& writeError() const { return m_file.writeError(); }
     // Where a damaged file was copied before it was replaced (empty when none was).
-    const QString& damagedCopy() const { return m_damagedCopy; }
+    const QString& damagedCopy() const { return m_file.damagedCopy(); }
 
 Q_SIGNALS:
     void entriesChanged();
@@ -81,13 +81,8 @@ private:
     void setEntries(Entries entries);
     void save();
 
-    QString m_file;
-    Now m_now;
+    StateFile m_file;
     Entries m_entries;
-    // The file held something that was not read: keep it before replacing it.
-    bool m_damaged = false;
-    QString m_damagedCopy;
-    std::optional<FileWriteError> m_writeError;
 };
 
 }  // namespace verrin

@@ -250,11 +250,7 @@ TEST(BrowserWindows, AWindowWithUnpublishedChangesAsksBeforeItCloses)
     BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
     QPointer<BrowserWindow> window = tab->browserWindow();
     ASSERT_TRUE(test::waitForLoad(tab->model()));
-    auto editor = std::make_shared<test::FakeEditor>();
-    editor->address = tab->url();
-    editor->loadedText = u"# Page 1.md"_qs;
-    editor->currentText = u"# Page 1.md, changed"_qs;
-    tab->model().setEditor(editor);
+    tab->model().setEditor(test::testEditor(tab->url(), u"# Page 1.md"_qs, u"# Page 1.md, changed"_qs));
     ASSERT_TRUE(tab->hasUnpublishedChanges());
 
     EXPECT_FALSE(registry.confirmQuit());

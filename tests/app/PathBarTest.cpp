@@ -87,7 +87,7 @@ TEST_F(PathBarTest, WhenTheBarShows)
         EXPECT_EQ(pathBarContent(*window).shown, test.shown);
     }
     const auto editing = model("https://h.test/a.md");
-    editing->setEditor(std::make_shared<test::FakeEditor>());
+    editing->setEditor(test::testEditor());
     EXPECT_FALSE(pathBarContent(*editing).shown);
 
     const auto root = model("https://h.test/");

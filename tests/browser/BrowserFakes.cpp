@@ -64,10 +64,23 @@ void FakeSignIn::signOut(const QString& originKey)
     ++changes;
 }
 
-QCoro::Task<std::optional<QString>> FakeEditing::publish(EditorSession&)
+QCoro::Task<std::optional<QString>> FakeEditing::writePage(QString, URL, PageWriter::Condition, URL)
 {
     ++publications;
-    co_return publishError;
+    if (publishError)
+        throw std::runtime_error(publishError->toStdString());
+    co_return std::nullopt;
+}
+
+std::shared_ptr<EditorState> testEditor(
+    const URL& address, const QString& loaded, const std::optional<QString>& typed, bool isNew)
+{
+    static TempFolder folder;
+    static Settings settings(folder.file(u"editor-settings.json"_qs));
+    auto editor = std::make_shared<EditorState>(address, loaded, std::nullopt, isNew, settings);
+    if (typed)
+        editor->setText(*typed);
+    return editor;
 }
 
 URL address(const QString& text)
@@ -108,7 +121,7 @@ BrowserServices BrowserRig::services()
     services.loader = &*loader;
     services.clock = &clock;
     services.signIn = &signIn;
-    services.editing = &editing;
+    services.editing = editingService ? editingService : &editing;
     services.audio = &audio;
     services.settings = settings.get();
     services.site = site;

@@ -69,7 +69,20 @@ public:
     FakeDesktop desktop;
 
     std::optional<int> readingOffset() const override { return offset; }
-    void removeUndoActions() override { ++undoRemovals; }
+    void removeUndoActions() override
+    {
+        ++undoRemovals;
+        undoName.clear();
+        undo = {};
+    }
+    // The undo action the window holds, if any.
+    QString undoName;
+    std::function<void()> undo;
+    void registerUndoAction(const QString& name, std::function<void()> action) override
+    {
+        undoName = name;
+        undo = std::move(action);
+    }
     void openExternally(const URL& address) override { opened.append(address); }
     ElsewhereDesktop* elsewhereDesktop() override { return &desktop; }
 };
@@ -98,7 +111,9 @@ public:
     QList<URL> removedDrafts;
 
     void removeDraft(const URL& address) override { removedDrafts.append(address); }
-    QCoro::Task<std::optional<QString>> publish(EditorSession& session) override;
+    // Counts the write and fails it with `publishError` when that is set.
+    QCoro::Task<std::optional<QString>> writePage(
+        QString text, URL address, PageWriter::Condition condition, URL page) override;
 };
 
 class FakeAudio final : public AudioService {
@@ -107,24 +122,10 @@ public:
     void play(const URL& audio, const std::optional<URL>&) override { played.append(audio); }
 };
 
-class FakeEditor final : public EditorSession {
-public:
-    URL address;
-    QString currentText;
-    QString loadedText;
-    bool newPage = false;
-    bool saving = false;
-    bool shown = false;
-
-    URL url() const override { return address; }
-    void setURL(const URL& url) override { address = url; }
-    QString text() const override { return currentText; }
-    QString original() const override { return loadedText; }
-    bool isNew() const override { return newPage; }
-    bool isSaving() const override { return saving; }
-    void setShown(bool value) override { shown = value; }
-    void setDraftContext(std::optional<DraftContext>) override {}
-};
+// An editing session of the page at `address`, loaded with `loaded` and
+// holding `typed` (the loaded text when none), with settings of its own.
+std::shared_ptr<EditorState> testEditor(const URL& address = {}, const QString& loaded = {},
+    const std::optional<QString>& typed = std::nullopt, bool isNew = false);
 
 URL address(const QString& text);
 
@@ -151,6 +152,8 @@ struct BrowserRig {
     std::unique_ptr<Settings> settings;
     // None: the models read no site files.
     SiteService* site = nullptr;
+    // None: the models use `editing`.
+    EditingService* editingService = nullptr;
 
     BrowserRig();
     // Runs the loop a moment, so that the loads the models cancelled as

@@ -26,7 +26,7 @@ MarkdownDocument parsed(const QString& text)
 }
 
 // A value of each property's type that differs from its initial value.
-QHash<QString, QVariant> differentValues(const std::shared_ptr<EditorSession>& editor)
+QHash<QString, QVariant> differentValues(const std::shared_ptr<EditorState>& editor)
 {
     const URL other = address(u"https://a.test/other.md"_qs);
     const Model::HistoryEntry entry{other, u"Other"_qs, 3, std::nullopt};
@@ -96,7 +96,7 @@ const QStringList& notifyingAlways()
 TEST(BrowserModelState, EveryPropertySignalsOnceWhenAndOnlyWhenItChanges)
 {
     BrowserRig rig;
-    auto editor = std::make_shared<FakeEditor>();
+    auto editor = testEditor();
     Model model(address(u"https://a.test/"_qs), Model::Defer::everything, rig.services());
     const QHash<QString, QVariant> values = differentValues(editor);
     const QMetaObject* meta = model.metaObject();
@@ -162,18 +162,16 @@ TEST(BrowserModelState, EditorChangesRemoveDraftsAndUndoActions)
     BrowserRig rig;
     Model model(address(u"https://a.test/"_qs), Model::Defer::everything, rig.services());
     model.setHost(&rig.host);
-    auto first = std::make_shared<FakeEditor>();
-    first->address = address(u"https://a.test/one.md"_qs);
-    auto second = std::make_shared<FakeEditor>();
-    second->address = address(u"https://a.test/two.md"_qs);
+    auto first = testEditor(address(u"https://a.test/one.md"_qs));
+    auto second = testEditor(address(u"https://a.test/two.md"_qs));
     model.setEditor(first);
-    EXPECT_TRUE(first->shown);
+    EXPECT_TRUE(first->isShown());
     model.setEditor(second);
-    EXPECT_TRUE(second->shown);
-    EXPECT_EQ(rig.editing.removedDrafts, QList<URL>{first->address});
+    EXPECT_TRUE(second->isShown());
+    EXPECT_EQ(rig.editing.removedDrafts, QList<URL>{first->url()});
     EXPECT_EQ(rig.host.undoRemovals, 0);
     model.setEditor(nullptr);
-    EXPECT_EQ(rig.editing.removedDrafts, (QList<URL>{first->address, second->address}));
+    EXPECT_EQ(rig.editing.removedDrafts, (QList<URL>{first->url(), second->url()}));
     EXPECT_EQ(rig.host.undoRemovals, 1);
 }
 

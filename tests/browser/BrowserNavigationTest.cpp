@@ -295,9 +295,7 @@ TEST(BrowserNavigation, ALocalPageIsReadAgainWhenItsFileChanged)
 
     scenario.folder.write(u"notes.md"_qs, "# After, longer\n");
     // While the page is edited its text stays: the save will find the change.
-    auto editor = std::make_shared<FakeEditor>();
-    editor->address = address;
-    window.setEditor(editor);
+    window.setEditor(testEditor(address));
     window.checkLocalFile();
     EXPECT_FALSE(window.isLoadPending());
     EXPECT_EQ(window.document().title(), u"Before"_qs);
@@ -328,10 +326,7 @@ TEST(BrowserNavigation, LeavingWithUnpublishedChanges)
 {
     Scenario scenario({page("/b.md", "# B")});
     Model& window = *scenario.window;
-    auto editor = std::make_shared<FakeEditor>();
-    editor->address = pageAt(u"/start.md"_qs);
-    editor->loadedText = u"# Start"_qs;
-    editor->currentText = u"# Start, changed"_qs;
+    auto editor = testEditor(pageAt(u"/start.md"_qs), u"# Start"_qs, u"# Start, changed"_qs);
     window.setEditor(editor);
     ASSERT_TRUE(window.hasUnpublishedChanges());
 
@@ -367,21 +362,20 @@ TEST(BrowserNavigation, WhenTheGuardAsks)
 {
     Scenario scenario({page("/b.md", "# B")});
     Model& window = *scenario.window;
-    auto editor = std::make_shared<FakeEditor>();
-    editor->address = pageAt(u"/start.md"_qs);
-    editor->loadedText = editor->currentText = u"# Start"_qs;
-    window.setEditor(editor);
+    window.setEditor(testEditor(pageAt(u"/start.md"_qs), u"# Start"_qs));
     EXPECT_FALSE(window.hasUnpublishedChanges()) << "nothing typed";
-    editor->newPage = true;
+    auto editor = testEditor(pageAt(u"/start.md"_qs), u"# Start"_qs, std::nullopt, true);
+    window.setEditor(editor);
     EXPECT_TRUE(window.hasUnpublishedChanges()) << "a new page, even empty";
-    editor->saving = true;
+    editor->setSaving(true);
     EXPECT_FALSE(window.hasUnpublishedChanges()) << "a publication in progress";
-    editor->saving = false;
+    editor->setSaving(false);
+    scenario.editing.removedDrafts.clear();
 
     window.open(pageAt(u"/b.md"_qs), std::nullopt, Model::Arrival::link);
     window.discardAndLeave();
     EXPECT_EQ(window.editor(), nullptr);
-    EXPECT_EQ(scenario.editing.removedDrafts, QList<URL>{editor->address});
+    EXPECT_EQ(scenario.editing.removedDrafts, QList<URL>{editor->url()});
     ASSERT_TRUE(waitForLoad(window));
     EXPECT_EQ(window.url(), pageAt(u"/b.md"_qs));
 }

@@ -179,7 +179,7 @@ TEST(Revisit, ARefreshIsDroppedForAnErrorAnotherPageOrAnEditor)
             ASSERT_TRUE(waitForLoad(*window));
         }
         if (test.meanwhile == Meanwhile::editor)
-            window->setEditor(std::make_shared<FakeEditor>());
+            window->setEditor(testEditor());
         ASSERT_TRUE(waitUntil([&] { return !window->isUpdating(); }));
         letTimePass(400ms);
         EXPECT_EQ(window->document().title(), test.title);

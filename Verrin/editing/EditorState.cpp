@@ -1,0 +1,235 @@
+#include "Verrin/editing/EditorState.h"
+
+#include "Verrin/editing/DraftStore.h"
+#include "Verrin/editing/LanguageModel.h"
+#include "Verrin/editing/PageLinks.h"
+#include "base/Settings.h"
+#include "markdown/MarkdownParser.h"
+
+namespace verrin {
+
+namespace {
+
+// The text with its wiki links made Markdown links; the titles in order.
+QString expandWikiLinks(const QString& text, QStringList& titles)
+{
+    QString expanded;
+    qsizetype copied = 0;
+    auto matches = wikiLinkPattern().globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        expanded += QStringView(text).sliced(copied, match.capturedStart() - copied);
+        expanded += wikiLinkReplacement(match, titles);
+        copied = match.capturedEnd();
+    }
+    expanded += QStringView(text).sliced(copied);
+    return expanded;
+}
+
+QString slugPath(QStringView title)
+{
+    const QString slug = pageSlug(title);
+    return (slug.isEmpty() ? u"page"_qs : slug) + u".md"_qs;
+}
+
+std::optional<URL> resolvedPage(const QString& path, const URL& base)
+{
+    const std::optional<URL> reference = URL::parse(path);
+    if (!reference)
+        return std::nullopt;
+    URL resolved = reference->resolved(base);
+    if (!resolved.scheme)
+        return std::nullopt;
+    return resolved;
+}
+
+}  // namespace
+
+EditorState::EditorState(URL url, QString text, std::optional<QString> etag, bool isNew, Settings& settings,
+    DraftStore* drafts, QObject* parent)
+    : QObject(parent)
+    , m_url(std::move(url))
+    , m_text(text)
+    , m_original(std::move(text))
+    , m_etag(std::move(etag))
+    , m_isNew(isNew)
+    , m_settings(settings)
+    , m_drafts(drafts)
+{
+    const QJsonValue rich = m_settings.value(QString(richSetting));
+    m_isRich = rich.isBool() ? rich.toBool() : true;
+    scanLinks();
+}
+
+void EditorState::setText(QString value)
+{
+    assign(m_text, std::move(value), &EditorState::textChanged);
+    scanLinks();
+    noteDraft();
+}
+
+void EditorState::setRich(bool value)
+{
+    assign(m_isRich, value, &EditorState::isRichChanged);
+    m_settings.setValue(QString(richSetting), value);
+}
+
+void EditorState::setURL(URL value)
+{
+    assign(m_url, std::move(value), &EditorState::urlChanged);
+}
+
+void EditorState::setShown(bool value)
+{
+    assign(m_isShown, value, &EditorState::isShownChanged);
+}
+
+void EditorState::setSelection(std::optional<TextSelection> value)
+{
+    assign(m_selection, std::move(value), &EditorState::selectionChanged);
+}
+
+void EditorState::setSaving(bool value)
+{
+    assign(m_isSaving, value, &EditorState::isSavingChanged);
+}
+
+void EditorState::setDrafting(bool value)
+{
+    assign(m_isDrafting, value, &EditorState::isDraftingChanged);
+}
+
+void EditorState::setDraftError(std::optional<QString> value)
+{
+    assign(m_draftError, std::move(value), &EditorState::draftErrorChanged);
+}
+
+void EditorState::setDraftContext(std::optional<DraftContext> value)
+{
+    assign(m_draftContext, std::move(value), &EditorState::draftContextChanged);
+}
+
+void EditorState::setParentPage(std::optional<Parent> value)
+{
+    assign(m_parent, std::move(value), &EditorState::parentPageChanged);
+}
+
+bool EditorState::hasChanges() const
+{
+    return m_isNew || m_text != m_original;
+}
+
+void EditorState::scanLinks()
+{
+    QStringList titles;
+    const QString expanded = expandWikiLinks(m_text, titles);
+    assign(m_preview, MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), &EditorState::previewChanged);
+    QList<NewPage> candidates = m_linkedPages;
+    for (const QString& title : titles) {
+        const QString path = slugPath(title);
+        const std::optional<URL> address = resolvedPage(path, m_url);
+        const bool listed = address && std::any_of(candidates.cbegin(), candidates.cend(),
+            [&](const NewPage& page) { return page.url == *address; });
+        if (address && !listed)
+            candidates.append({*address, title, path});
+    }
+    QList<NewPage> linked;
+    for (const NewPage& page : candidates) {
+        if (expanded.contains(u"]("_qs + page.path + u')'))
+            linked.append(page);
+    }
+    assign(m_newPages, std::move(linked), &EditorState::newPagesChanged);
+}
+
+QString EditorState::publishedText() const
+{
+    QStringList titles;
+    return expandWikiLinks(m_text, titles);
+}
+
+std::optional<QString> EditorState::title() const
+{
+    return m_preview.title();
+}
+
+std::optional<URL> EditorState::linkSelectionToNewPage()
+{
+    if (!m_selection || m_selection->ranges.size() != 1)
+        return std::nullopt;
+    const TextRange range = m_selection->ranges.first();
+    if (range.length <= 0 || range.start < 0 || range.start + range.length > m_text.size())
+        return std::nullopt;
+    const QString words = m_text.sliced(range.start, range.length).trimmed();
+    if (words.isEmpty() || words.contains(u'\n') || words.contains(u'\r'))
+        return std::nullopt;
+    const QString path = slugPath(words);
+    const QString link = u'[' + escapedLinkText(words) + u"]("_qs + path + u')';
+    QString text = m_text;
+    text.replace(range.start, range.length, link);
+    setText(std::move(text));
+    setSelection(TextSelection::insertionPoint(range.start + int(link.size())));
+    return addLinkedPage(words, path);
+}
+
+std::optional<URL> EditorState::addLinkedPage(const QString& title, const QString& path)
+{
+    const std::optional<URL> address = resolvedPage(path, m_url);
+    if (!address)
+        return std::nullopt;
+    QList<NewPage> linked = m_linkedPages;
+    linked.append({*address, title, path});
+    assign(m_linkedPages, std::move(linked), &EditorState::linkedPagesChanged);
+    scanLinks();
+    return address;
+}
+
+bool EditorState::canDraft(const LanguageModel& model) const
+{
+    return model.isAvailable() && m_draftContext.has_value();
+}
+
+QCoro::Task<> EditorState::draftPage(LanguageModel& model)
+{
+    if (!canDraft(model))
+        co_return;
+    const QPointer<EditorState> self(this);
+    setDrafting(true);
+    const QString before = m_text;
+    // What drafting last wrote; a text that differs from it was typed by the
+    // user, and from then on the model's answer no longer goes in.
+    auto written = std::make_shared<QString>(before);
+    auto typedOver = std::make_shared<bool>(false);
+    const LanguageModel::Snapshot snapshot = [self, before, written, typedOver](const QString& answer) {
+        if (!self || *typedOver)
+            return;
+        if (self->m_text != *written) {
+            *typedOver = true;
+            return;
+        }
+        *written = before + answer;
+        self->setText(*written);
+    };
+    std::optional<QString> failure;
+    try {
+        co_await model.respond(draftInstructions(), draftPrompt(*m_draftContext), snapshot);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // The text from before drafting comes back, unless the user has typed since.
+        if (!*typedOver && self->m_text == *written)
+            self->setText(before);
+        self->setDraftError(failure);
+    }
+    self->setDrafting(false);
+}
+
+void EditorState::noteDraft()
+{
+    if (m_isShown && m_drafts)
+        m_drafts->noteDraft(*this);
+}
+
+}  // namespace verrin

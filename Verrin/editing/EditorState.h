@@ -1,0 +1,200 @@
+#pragma once
+
+// The editing session of one page: the Markdown text being edited, the text
+// and ETag it started from, whether the page is new, the editor's mode, the
+// progress of publishing and drafting, and the pages that publishing will
+// create along with it. A browser window holds at most one, as its editor;
+// the editor views observe it. Every property has a NOTIFY signal that is
+// emitted only when the stored value changes.
+//
+// On every change of the text the session re-expands its wiki links into a
+// preview document and works out the new pages the text links to; while it
+// is shown in its window it notes each change in the draft store.
+//
+// Lives on the GUI thread.
+
+#include "Verrin/editing/DraftContext.h"
+#include "base/URL.h"
+#include "markdown/MarkdownDocument.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace verrin {
+
+class DraftStore;
+class LanguageModel;
+class Settings;
+
+// A range of the text in UTF-16 code units; an insertion point has length 0.
+struct TextRange {
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+// The selection of the source text view: one range, several ranges, or an
+// insertion point (one range of length 0).
+struct TextSelection {
+    QList<TextRange> ranges;
+
+    static TextSelection insertionPoint(int position) { return {{{position, 0}}}; }
+    static TextSelection range(int start, int length) { return {{{start, length}}}; }
+    friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+class EditorState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(verrin::URL url READ url WRITE setURL NOTIFY urlChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool isShown READ isShown WRITE setShown NOTIFY isShownChanged)
+    Q_PROPERTY(std::optional<verrin::TextSelection> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool isRich READ isRich WRITE setRich NOTIFY isRichChanged)
+    Q_PROPERTY(bool isSaving READ isSaving WRITE setSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(bool isDrafting READ isDrafting WRITE setDrafting NOTIFY isDraftingChanged)
+    Q_PROPERTY(std::optional<QString> draftError READ draftError WRITE setDraftError NOTIFY draftErrorChanged)
+    Q_PROPERTY(std::optional<verrin::DraftContext> draftContext READ draftContext WRITE setDraftContext NOTIFY draftContextChanged)
+    Q_PROPERTY(std::optional<verrin::EditorState::Parent> parentPage READ parentPage WRITE setParentPage NOTIFY parentPageChanged)
+    Q_PROPERTY(verrin::MarkdownDocument preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(QList<verrin::EditorState::NewPage> newPages READ newPages NOTIFY newPagesChanged)
+    Q_PROPERTY(QList<verrin::EditorState::NewPage> linkedPages READ linkedPages NOTIFY linkedPagesChanged)
+
+public:
+    // A page that publishing the text creates.
+    struct NewPage {
+        // Where the page is created.
+        URL url;
+        // The words or title the page is named after.
+        QString title;
+        // The link address as written in the text, relative to the session's url.
+        QString path;
+        friend bool operator==(const NewPage&, const NewPage&) = default;
+    };
+
+    // The page that gets a link to this new page when it is published.
+    struct Parent {
+        // The page as shown.
+        URL url;
+        // Where the page is written (its content location, else `url`).
+        URL editURL;
+        // Its Markdown as loaded.
+        QString source;
+        std::optional<QString> etag;
+        friend bool operator==(const Parent&, const Parent&) = default;
+    };
+
+    // The setting that remembers the last mode chosen.
+    static constexpr QLatin1StringView richSetting{"editor.rich"};
+
+    // A session for the page at `url` with `text` as loaded. `settings` gives
+    // and keeps the mode; `drafts`, when given, is told of every change of the
+    // text while the session is shown. Both outlive the session.
+    EditorState(URL url, QString text, std::optional<QString> etag, bool isNew, Settings& settings,
+        DraftStore* drafts = nullptr, QObject* parent = nullptr);
+
+    const URL& url() const { return m_url; }
+    const QString& text() const { return m_text; }
+    bool isShown() const { return m_isShown; }
+    const std::optional<TextSelection>& selection() const { return m_selection; }
+    const QString& original() const { return m_original; }
+    const std::optional<QString>& etag() const { return m_etag; }
+    bool isNew() const { return m_isNew; }
+    bool isRich() const { return m_isRich; }
+    bool isSaving() const { return m_isSaving; }
+    bool isDrafting() const { return m_isDrafting; }
+    const std::optional<QString>& draftError() const { return m_draftError; }
+    const std::optional<DraftContext>& draftContext() const { return m_draftContext; }
+    // Named so, not `parent`, to keep QObject::parent() in reach.
+    const std::optional<Parent>& parentPage() const { return m_parent; }
+    const MarkdownDocument& preview() const { return m_preview; }
+    const QList<NewPage>& newPages() const { return m_newPages; }
+    const QList<NewPage>& linkedPages() const { return m_linkedPages; }
+
+    // Assigning the text always rescans the links and, while shown, notes the
+    // draft, even when the text is equal (no signal then).
+    void setText(QString value);
+    // Always writes the mode to the "editor.rich" setting.
+    void setRich(bool value);
+    void setURL(URL value);
+    void setShown(bool value);
+    void setSelection(std::optional<TextSelection> value);
+    void setSaving(bool value);
+    void setDrafting(bool value);
+    void setDraftError(std::optional<QString> value);
+    void setDraftContext(std::optional<DraftContext> value);
+    void setParentPage(std::optional<Parent> value);
+
+    // The page is new, or its text differs from the text as loaded.
+    bool hasChanges() const;
+    // Recomputes the preview and the new pages from the text.
+    void scanLinks();
+    // The text to publish: every wiki link made a Markdown link.
+    QString publishedText() const;
+    // The title that names the page: the preview's, if it has one.
+    std::optional<QString> title() const;
+
+    // Turns the selected words (one range, on one line) into a link to a new
+    // page "slug.md" and puts the caret after the link; the new page's
+    // address, or none (nothing changed) without a usable selection.
+    std::optional<URL> linkSelectionToNewPage();
+    // Adds a page to create under `path` (resolved against `url`); its
+    // address, or none when the path does not resolve.
+    std::optional<URL> addLinkedPage(const QString& title, const QString& path);
+
+    // Whether drafting with `model` is offered: the model is available and
+    // the session knows what the new page is about.
+    bool canDraft(const LanguageModel& model) const;
+    // Streams the model's answer after the text; see LanguageModel.h.
+    QCoro::Task<> draftPage(LanguageModel& model);
+
+Q_SIGNALS:
+    void urlChanged();
+    void textChanged();
+    void isShownChanged();
+    void selectionChanged();
+    void isRichChanged();
+    void isSavingChanged();
+    void isDraftingChanged();
+    void draftErrorChanged();
+    void draftContextChanged();
+    void parentPageChanged();
+    void previewChanged();
+    void newPagesChanged();
+    void linkedPagesChanged();
+
+private:
+    template<typename T>
+    void assign(T& stored, T value, void (EditorState::*changed)())
+    {
+        if (stored == value)
+            return;
+        stored = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
+    void noteDraft();
+
+    URL m_url;
+    QString m_text;
+    bool m_isShown = false;
+    std::optional<TextSelection> m_selection;
+    const QString m_original;
+    const std::optional<QString> m_etag;
+    const bool m_isNew;
+    bool m_isRich = true;
+    bool m_isSaving = false;
+    bool m_isDrafting = false;
+    std::optional<QString> m_draftError;
+    std::optional<DraftContext> m_draftContext;
+    std::optional<Parent> m_parent;
+    MarkdownDocument m_preview;
+    QList<NewPage> m_newPages;
+    QList<NewPage> m_linkedPages;
+    Settings& m_settings;
+    DraftStore* m_drafts;
+};
+
+}  // namespace verrin

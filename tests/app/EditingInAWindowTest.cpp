@@ -1,0 +1,254 @@
+#include "Verrin/app/BrowserTab.h"
+#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/EditorBanner.h"
+#include "Verrin/app/EditorPreview.h"
+#include "Verrin/app/EditorSource.h"
+#include "Verrin/app/EditorView.h"
+#include "Verrin/app/LinkAddressSheet.h"
+#include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/WindowDialogs.h"
+#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/StoredEditing.h"
+#include "Verrin/editing/DraftStore.h"
+#include "Verrin/editing/EditorState.h"
+#include "Verrin/editing/FileVersions.h"
+#include "Verrin/editing/UndoneStore.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+
+#include "tests/browser/BrowserFakes.h"
+#include "tests/support/AsyncTest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+// A page on a.test that takes PUTs guarded by its ETag, each one a new version.
+struct EditableSite {
+    QByteArray text = "# Field Notes\n\nThe first line.\n";
+    int version = 1;
+    QList<QByteArray> puts;
+
+    QByteArray etag() const { return "\"v" + QByteArray::number(version) + '"'; }
+
+    QList<test::Route> routes()
+    {
+        test::Route get{"GET", "/notes.md", std::nullopt, {}, [this](const test::HttpRequest&) {
+                            test::Answer answer = test::textAnswer(text);
+                            answer.headers.emplace_back("ETag", etag());
+                            answer.headers.emplace_back("Allow", "GET, HEAD, PUT");
+                            return answer;
+                        }};
+        test::Route put{"PUT", "/notes.md", std::nullopt, {}, [this](const test::HttpRequest& request) {
+                            puts.append(request.body);
+                            test::Answer answer;
+                            if (request.header("If-Match") != etag()) {
+                                answer.status = 412;
+                                return answer;
+                            }
+                            text = request.body;
+                            ++version;
+                            answer.status = 204;
+                            answer.headers.emplace_back("ETag", etag());
+                            return answer;
+                        }};
+        return {get, put};
+    }
+};
+
+struct EditingRig {
+    test::BrowserRig browser;
+    EditableSite site;
+    DraftStore drafts{browser.folder.file(u"drafts.json"_qs)};
+    UndoneStore undone{browser.folder.file(u"undone.json"_qs)};
+    FileVersionStore versions{browser.folder.file(u"Versions"_qs)};
+    StoredEditing editing{*browser.tokens, browser.signIn, {&drafts, &undone, &versions}};
+    std::unique_ptr<WindowRegistry> registry;
+
+    EditingRig()
+    {
+        browser.plainA.setRoutes(site.routes());
+        browser.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
+        browser.settings->setValue(u"homePage"_qs, u"http://home.test/start.md"_qs);
+        BrowserServices services = browser.services();
+        services.clock = &Clock::steady();
+        services.editing = &editing;
+        registry = std::make_unique<WindowRegistry>(std::nullopt, services);
+    }
+    ~EditingRig() { registry.reset(); }
+
+    BrowserTab* open(const char* address)
+    {
+        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), test::address(QString::fromUtf8(address))});
+        BrowserWindow* window = tab->browserWindow();
+        window->resize(1100, 760);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(test::waitForLoad(tab->model()));
+        EXPECT_TRUE(test::waitUntil([&] { return tab->model().access().kind == BrowserModel::EditAccess::Kind::granted; }));
+        return tab;
+    }
+};
+
+QString pageText(BrowserTab& tab)
+{
+    return tab.pageView()->textView().toPlainText();
+}
+
+// The toolbar follows the editor on the event loop's next turn.
+bool toolbarEnabled(BrowserTab& tab, ToolbarItem item)
+{
+    return test::waitUntil([&] { return tab.toolbar()->action(item)->isEnabled(); });
+}
+
+// Types at the end of the source editor.
+void typeAtEnd(EditorSource& source, const QString& text)
+{
+    source.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&source, text);
+}
+
+TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
+{
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->model().editor());
+    ASSERT_TRUE(tab->editorView());
+    ASSERT_TRUE(tab->editorBanner());
+    EXPECT_EQ(tab->editorBanner()->title()->text(), u"Editing"_qs);
+    EditorSource& source = *tab->editorView()->source();
+    EXPECT_TRUE(source.hasFocus());
+    EXPECT_EQ(source.toPlainText(), QString::fromUtf8(rig.site.text));
+
+    typeAtEnd(source, u"A line typed here."_qs);
+    EXPECT_TRUE(tab->model().editor()->text().endsWith(u"A line typed here."_qs));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return tab->editorView()->preview()->view().textView().toPlainText().contains(u"A line typed here."_qs);
+    }));
+
+    // A look at the editor and its preview.
+    const QImage grab = window.grab().toImage();
+    grab.save(QDir::temp().filePath(u"verrin-editor.png"_qs));
+    EXPECT_FALSE(grab.isNull());
+
+    QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.puts[0], "# Field Notes\n\nThe first line.\nA line typed here.");
+    EXPECT_FALSE(tab->editorView());
+    EXPECT_FALSE(tab->editorBanner());
+    ASSERT_TRUE(test::waitUntil([&] { return pageText(*tab).contains(u"A line typed here."_qs); }));
+    EXPECT_EQ(tab->model().page()->etag, u"\"v2\""_qs);
+}
+
+TEST(EditingInAWindow, CancelWithUnpublishedTextAsksFirst)
+{
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    EditorSource& source = *tab->editorView()->source();
+
+    // Nothing typed: Escape just closes the editor.
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::cancelEdit));
+    QTest::keyClick(&source, Qt::Key_Escape);
+    EXPECT_FALSE(tab->model().editor());
+    EXPECT_FALSE(tab->dialogs()->leaveQuestion());
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    typeAtEnd(*tab->editorView()->source(), u"Unsaved."_qs);
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_Escape);
+    ASSERT_TRUE(tab->dialogs()->leaveQuestion());
+    QMessageBox& question = *tab->dialogs()->leaveQuestion();
+    EXPECT_EQ(question.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question.windowTitle(), u"Publish your changes to \u201CField Notes\u201D?"_qs);
+    // Cancel keeps the editor and the text.
+    question.button(QMessageBox::Cancel)->click();
+    EXPECT_TRUE(tab->model().editor());
+    EXPECT_FALSE(tab->model().pendingLeave());
+    EXPECT_TRUE(tab->model().editor()->text().endsWith(u"Unsaved."_qs));
+
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_Escape);
+    ASSERT_TRUE(tab->dialogs()->leaveQuestion());
+    for (QAbstractButton* button : tab->dialogs()->leaveQuestion()->buttons())
+        if (button->text() == u"Don't Publish"_qs)
+            button->click();
+    EXPECT_FALSE(tab->model().editor());
+    EXPECT_TRUE(rig.site.puts.isEmpty());
+}
+
+TEST(EditingInAWindow, AConflictShowsItsMessageAndKeepsTheEditor)
+{
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    typeAtEnd(*tab->editorView()->source(), u"Mine."_qs);
+    // Someone else published meanwhile.
+    rig.site.text = "# Field Notes\n\nTheirs.\n";
+    ++rig.site.version;
+
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().alert().has_value(); }));
+    EXPECT_EQ(rig.site.puts.size(), 1);
+    EXPECT_TRUE(tab->model().alert()->contains(u"changed by someone else"_qs));
+    const QList<QMessageBox*> boxes = tab->findChildren<QMessageBox*>();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](QMessageBox* box) {
+        return box->isVisible() && box->text() == *tab->model().alert();
+    }));
+    ASSERT_TRUE(tab->model().editor());
+    EXPECT_TRUE(tab->editorView());
+    EXPECT_TRUE(tab->model().editor()->text().endsWith(u"Mine."_qs));
+}
+
+TEST(EditingInAWindow, TheLinkSheetPutsALinkAtTheEditorsSelection)
+{
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    EditorSource& source = *tab->editorView()->source();
+    const int start = int(source.toPlainText().indexOf(u"first"_qs));
+    QTextCursor cursor = source.textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + 5, QTextCursor::KeepAnchor);
+    source.setTextCursor(cursor);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().hasWordsSelected(); }));
+    QTest::qWait(50);
+
+    // The Page menu's "Link to Address…".
+    tab->commands()->perform(Command::linkToAddress);
+    ASSERT_EQ(tab->model().linkingWords(), u"first"_qs);
+    ASSERT_TRUE(tab->dialogs()->linkSheet());
+    LinkAddressSheet& sheet = *tab->dialogs()->linkSheet();
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    sheet.field()->setText(u"javascript:alert(1)"_qs);
+    EXPECT_FALSE(sheet.linkButton()->isEnabled());
+    sheet.field()->setText(u"birds.md"_qs);
+    sheet.linkButton()->click();
+    EXPECT_FALSE(tab->model().linkingWords());
+    EXPECT_EQ(source.toPlainText(), u"# Field Notes\n\nThe [first](birds.md) line.\n"_qs);
+    EXPECT_TRUE(rig.site.puts.isEmpty());
+}
+
+}  // namespace
+}  // namespace verrin

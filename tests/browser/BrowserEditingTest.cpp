@@ -1,0 +1,626 @@
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/StoredEditing.h"
+#include "Verrin/editing/DraftStore.h"
+#include "Verrin/editing/FileVersions.h"
+#include "Verrin/editing/LocalPages.h"
+#include "Verrin/editing/UndoneStore.h"
+#include "tests/browser/BrowserFakes.h"
+#include "tests/support/AsyncTest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace verrin;
+using namespace verrin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Model = BrowserModel;
+using Kind = BrowserModel::EditAccess::Kind;
+
+URL pageAt(const QString& path)
+{
+    return address(u"http://a.test"_qs + path);
+}
+
+// A site whose pages can be read and written as a server that stores
+// Markdown does: GET answers with the page's text, its ETag and "Allow: GET,
+// PUT" (a 404 for a page not there yet, which may be created); PUT honours
+// "If-Match" and "If-None-Match" and answers 412 when they do not hold.
+struct WritableSite {
+    struct Page {
+        QByteArray text;
+        int version = 1;
+    };
+    QMap<QByteArray, Page> pages;
+    // Every PUT gets this status instead, when set.
+    std::optional<int> refusal;
+    std::chrono::milliseconds putDelay{0};
+
+    static QByteArray etag(const Page& page) { return "\"v" + QByteArray::number(page.version) + '"'; }
+
+    // Someone else changes the page.
+    void change(const QByteArray& path, const QByteArray& text)
+    {
+        Page& page = pages[path];
+        page.text = text;
+        ++page.version;
+    }
+
+    Answer get(const HttpRequest& request) const
+    {
+        const auto page = pages.constFind(request.path());
+        Answer answer = textAnswer(page == pages.cend() ? QByteArray("Not here") : page->text);
+        answer.status = page == pages.cend() ? 404 : 200;
+        answer.headers.append(std::pair<QByteArray, QByteArray>("Allow", "GET, PUT"));
+        answer.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+        if (page != pages.cend())
+            answer.headers.append(std::pair<QByteArray, QByteArray>("ETag", etag(*page)));
+        return answer;
+    }
+
+    Answer put(const HttpRequest& request)
+    {
+        Answer answer = textAnswer("", "text/plain");
+        answer.delay = putDelay;
+        const auto page = pages.find(request.path());
+        const bool exists = page != pages.end();
+        const std::optional<QByteArray> ifMatch = request.header("If-Match");
+        const bool refused = refusal || (request.header("If-None-Match") == "*" && exists)
+            || (ifMatch && (!exists || *ifMatch != etag(*page)));
+        if (refused) {
+            answer.status = refusal.value_or(412);
+            return answer;
+        }
+        Page& stored = pages[request.path()];
+        stored.version = exists ? stored.version + 1 : 1;
+        stored.text = request.body;
+        answer.status = exists ? 204 : 201;
+        answer.headers.append(std::pair<QByteArray, QByteArray>("ETag", etag(stored)));
+        return answer;
+    }
+
+    QList<Route> routes(const QList<QByteArray>& paths)
+    {
+        QList<Route> routes;
+        for (const QByteArray& path : paths) {
+            routes.append(Route{"GET", path, std::nullopt, {}, [this](const HttpRequest& r) { return get(r); }});
+            routes.append(Route{"PUT", path, std::nullopt, {}, [this](const HttpRequest& r) { return put(r); }});
+        }
+        return routes;
+    }
+};
+
+QList<HttpRequest> puts(const LoopbackServer& server)
+{
+    QList<HttpRequest> found;
+    for (const HttpRequest& request : server.requests())
+        if (request.method == "PUT")
+            found.append(request);
+    return found;
+}
+
+// A window on a writable site, with the program's editing service over
+// stores in the rig's folder.
+struct EditingScenario : BrowserRig {
+    WritableSite site;
+    QString draftsFile;
+    std::unique_ptr<DraftStore> drafts;
+    UndoneStore undone{folder.file(u"undone.json"_qs)};
+    FileVersionStore versions{folder.file(u"Versions"_qs)};
+    std::unique_ptr<StoredEditing> stored;
+    std::unique_ptr<Model> window;
+
+    explicit EditingScenario(QMap<QByteArray, QByteArray> pages, QList<QByteArray> paths = {},
+        const QString& draftsAt = {})
+        : draftsFile(draftsAt.isEmpty() ? folder.file(u"drafts.json"_qs) : draftsAt)
+    {
+        for (auto page = pages.cbegin(); page != pages.cend(); ++page) {
+            site.pages.insert(page.key(), {page.value(), 1});
+            paths.append(page.key());
+        }
+        plainA.setRoutes(site.routes(paths));
+        drafts = std::make_unique<DraftStore>(draftsFile);
+        stored = std::make_unique<StoredEditing>(*tokens, signIn, EditingStores{drafts.get(), &undone, &versions});
+        editingService = stored.get();
+        window = model(u"http://a.test/start.md"_qs);
+        EXPECT_TRUE(waitForLoad(*window));
+    }
+
+    // Edits the page shown and types `text` in place of its source.
+    std::shared_ptr<EditorState> editAndType(const QString& text)
+    {
+        window->edit();
+        const std::shared_ptr<EditorState> editor = window->editor();
+        if (editor)
+            editor->setText(text);
+        return editor;
+    }
+
+    bool publishAndReload(const std::shared_ptr<EditorState>& editor)
+    {
+        return runTask(window->publish(editor)) && waitForLoad(*window);
+    }
+};
+
+const QString typed = u"# Start\n\nTyped in the editor.\n"_qs;
+
+}  // namespace
+
+TEST(BrowserEditing, EditTypePublishAndThePageReloadsWithItsNewETag)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    ASSERT_EQ(window.access().kind, Kind::granted);
+    window.edit();
+    const std::shared_ptr<EditorState> editor = window.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isShown());
+    EXPECT_EQ(editor->text(), u"# Start\n"_qs);
+    EXPECT_EQ(editor->etag(), u"\"v1\""_qs);
+    EXPECT_FALSE(editor->isNew());
+    editor->setText(typed);
+    EXPECT_TRUE(window.hasUnpublishedChanges());
+    EXPECT_TRUE(scenario.drafts->draftFor(editor->url())) << "typing is noted as a draft";
+
+    ASSERT_TRUE(scenario.publishAndReload(editor));
+    const QList<HttpRequest> written = puts(scenario.plainA);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].header("If-Match"), "\"v1\"");
+    EXPECT_EQ(written[0].header("If-None-Match"), std::nullopt);
+    EXPECT_EQ(written[0].header("Content-Type"), "text/markdown; charset=utf-8");
+    EXPECT_EQ(written[0].body, typed.toUtf8());
+    EXPECT_EQ(window.editor(), nullptr) << "a publication ends the editing";
+    EXPECT_FALSE(scenario.drafts->draftFor(editor->url()));
+    EXPECT_FALSE(editor->isSaving());
+    EXPECT_EQ(window.page()->etag, u"\"v2\""_qs);
+    EXPECT_EQ(window.page()->source, typed);
+
+    ASSERT_TRUE(window.lastPublication());
+    const Publication publication = *window.lastPublication();
+    EXPECT_EQ(publication.url, pageAt(u"/start.md"_qs));
+    EXPECT_EQ(publication.pageURL, pageAt(u"/start.md"_qs));
+    EXPECT_EQ(publication.title, u"Start"_qs);
+    EXPECT_EQ(publication.previous, u"# Start\n"_qs);
+    EXPECT_EQ(publication.published, typed);
+    EXPECT_TRUE(window.canUndoPublish());
+    EXPECT_FALSE(window.canRedoPublish());
+
+    // The notice stays ten seconds; the window's one undo action asks to undo.
+    EXPECT_TRUE(window.showsPublishedNotice());
+    scenario.clock.advance(9s);
+    EXPECT_TRUE(window.showsPublishedNotice());
+    scenario.clock.advance(1s);
+    EXPECT_FALSE(window.showsPublishedNotice());
+    ASSERT_EQ(scenario.host.undoName, u"Publish"_qs);
+    scenario.host.undo();
+    EXPECT_EQ(window.pendingPublicationChange(), PublicationChange::undo);
+    EXPECT_FALSE(window.publicationChangeMessage().isEmpty());
+
+    // Publishing the text as loaded records nothing new.
+    window.edit();
+    ASSERT_TRUE(scenario.publishAndReload(window.editor()));
+    EXPECT_EQ(puts(scenario.plainA).size(), 2) << "an unchanged text is still written";
+    EXPECT_EQ(window.lastPublication(), publication);
+}
+
+TEST(BrowserEditing, AConflictKeepsTheTextAndAsksBeforeItGoes)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
+    ASSERT_TRUE(editor);
+    scenario.site.change("/start.md", "# Start\n\nSomeone else's words.\n");
+
+    ASSERT_TRUE(runTask(window.publish(editor)));
+    EXPECT_EQ(window.alert(), u"The page was changed by someone else (or already exists). Reload before publishing."_qs);
+    EXPECT_EQ(window.editor(), editor) << "the editor stays open";
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_FALSE(editor->isSaving());
+    EXPECT_FALSE(window.lastPublication());
+    EXPECT_EQ(scenario.drafts->draftFor(editor->url())->text, typed) << "the draft stays";
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\nSomeone else's words.\n");
+
+    // Reloading, as the message says, asks first; "Don't Publish" shows the other version.
+    window.reload();
+    ASSERT_TRUE(window.pendingLeave());
+    window.discardAndLeave();
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.page()->source, u"# Start\n\nSomeone else's words.\n"_qs);
+    EXPECT_EQ(window.editor(), nullptr);
+}
+
+TEST(BrowserEditing, NewPagesAreCreatedOnlyWhereNoneExists)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}, {"/notes/packing-list.md", "# Packing\n"}},
+        {"/trip-plan.md", "/notes/Trip-plan.md", "/notes/sights.md"});
+    Model& window = *scenario.window;
+
+    // A page that does not exist yet, edited from its 404.
+    window.open(pageAt(u"/trip-plan.md"_qs), std::nullopt, Model::Arrival::link);
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_EQ(window.page()->status, 404);
+    ASSERT_EQ(window.access().kind, Kind::granted);
+    window.edit();
+    ASSERT_TRUE(window.editor());
+    EXPECT_EQ(window.editor()->text(), u"# Trip plan\n\n"_qs);
+    EXPECT_TRUE(window.editor()->isNew());
+    EXPECT_TRUE(window.hasUnpublishedChanges()) << "a new page has changes as it is";
+    ASSERT_TRUE(scenario.publishAndReload(window.editor()));
+    ASSERT_EQ(puts(scenario.plainA).size(), 1);
+    EXPECT_EQ(puts(scenario.plainA)[0].header("If-None-Match"), "*");
+    EXPECT_EQ(puts(scenario.plainA)[0].header("If-Match"), std::nullopt);
+    EXPECT_EQ(window.page()->status, 200);
+    EXPECT_FALSE(window.lastPublication()) << "a new page records no publication";
+
+    // New Page from the start page, linked from it, with wiki links to one
+    // page that exists (left alone) and one that does not (created).
+    window.goBack(1);
+    ASSERT_TRUE(waitForLoad(window));
+    scenario.plainA.clearRequests();
+    window.createPage(u"  notes/Trip-plan\t"_qs, true);
+    const std::shared_ptr<EditorState> editor = window.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->url(), pageAt(u"/notes/Trip-plan.md"_qs));
+    EXPECT_EQ(editor->text(), u"# Trip plan\n\n"_qs);
+    ASSERT_TRUE(editor->parentPage());
+    EXPECT_EQ(editor->parentPage()->editURL, pageAt(u"/start.md"_qs));
+    editor->setText(u"# Trip plan\n\nSee [[Packing List]] and [[Sights]].\n"_qs);
+    ASSERT_TRUE(scenario.publishAndReload(editor));
+    QStringList written;
+    for (const HttpRequest& request : puts(scenario.plainA))
+        written.append(QString::fromUtf8(request.path() + ' ' + request.header("If-None-Match").value_or("-") + ' '
+            + request.header("If-Match").value_or("-")));
+    EXPECT_EQ(written, (QStringList{u"/notes/Trip-plan.md * -"_qs, u"/notes/packing-list.md * -"_qs,
+                           u"/notes/sights.md * -"_qs, u"/start.md - \"v1\""_qs}));
+    EXPECT_EQ(scenario.site.pages["/notes/Trip-plan.md"].text,
+        "# Trip plan\n\nSee [Packing List](packing-list.md) and [Sights](sights.md).\n");
+    EXPECT_EQ(scenario.site.pages["/notes/packing-list.md"].text, "# Packing\n") << "an existing page is left alone";
+    EXPECT_EQ(scenario.site.pages["/notes/sights.md"].text, "# Sights\n\n\u2190 [Trip plan](Trip-plan.md)\n\n");
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\n- [Trip plan](notes/Trip-plan.md)\n");
+    EXPECT_EQ(window.url(), pageAt(u"/notes/Trip-plan.md"_qs));
+    ASSERT_FALSE(window.backStack().isEmpty());
+    EXPECT_EQ(window.backStack().last().url, pageAt(u"/start.md"_qs));
+    EXPECT_TRUE(window.forwardStack().isEmpty());
+
+    // A page that exists already: the new-page editor opens, publishing refuses.
+    window.createPage(u"/start"_qs, false);
+    ASSERT_TRUE(window.editor());
+    EXPECT_FALSE(window.editor()->parentPage());
+    ASSERT_TRUE(runTask(window.publish(window.editor())));
+    EXPECT_EQ(window.alert(), u"The page was changed by someone else (or already exists). Reload before publishing."_qs);
+}
+
+TEST(BrowserEditing, NewPagePathsAndRefusals)
+{
+    struct Case {
+        const char* path;
+        std::optional<const char*> opened;
+        std::optional<QString> alert;
+    };
+    const QList<Case> cases{
+        {"notes/v1.2/plan", "http://a.test/notes/v1.2/plan", std::nullopt},
+        {"notes/", "http://a.test/notes/", std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
+        {"http://b.test/x", std::nullopt, u"The new page must be on http://a.test."_qs},
+        {"a:b/c", std::nullopt, std::nullopt},
+    };
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        window.setEditor(nullptr);
+        window.setAlert(std::nullopt);
+        window.createPage(QString::fromUtf8(test.path), false);
+        EXPECT_EQ(window.editor() ? std::optional<URL>(window.editor()->url()) : std::nullopt,
+            test.opened ? std::optional<URL>(address(QString::fromUtf8(*test.opened))) : std::nullopt);
+        if (test.alert) {
+            EXPECT_EQ(window.alert(), test.alert);
+        }
+    }
+}
+
+TEST(BrowserEditing, LinkingWordsOnThePagePublishesAndOpensTheNewPage)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n\nWe plan a [trip](x.md) and a trip.\n"}}, {"/trip.md"});
+    Model& window = *scenario.window;
+    window.linkWordsToNewPage(u"plan a **trip"_qs);
+    EXPECT_TRUE(window.alert() && window.alert()->startsWith(u"Couldn't find"_qs));
+    window.linkWordsToNewPage(u" \n "_qs);
+    EXPECT_EQ(window.alert(), u"Select a few words first, then press Ctrl+K."_qs);
+
+    window.linkWordsToNewPage(u" trip "_qs);
+    ASSERT_TRUE(waitUntil([&] { return window.url() == pageAt(u"/trip.md"_qs); }));
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\nWe plan a [trip](x.md) and a [trip](trip.md).\n")
+        << "the first plain occurrence is linked";
+    EXPECT_EQ(scenario.site.pages["/trip.md"].text, "# trip\n\n\u2190 [Start](start.md)\n\n");
+    ASSERT_TRUE(window.editor()) << "the new page opens for editing";
+    EXPECT_EQ(window.editor()->url(), pageAt(u"/trip.md"_qs));
+    ASSERT_TRUE(window.editor()->draftContext());
+    EXPECT_EQ(window.editor()->draftContext()->title, u"trip"_qs);
+    EXPECT_EQ(window.editor()->draftContext()->parentTitle, u"Start"_qs);
+    EXPECT_TRUE(window.editor()->draftContext()->passage.contains(u"We plan"_qs));
+    EXPECT_FALSE(window.canDraft()) << "no on-device model on this platform";
+
+    // In the editor the selection is linked, and nothing is published.
+    const std::shared_ptr<EditorState> editor = window.editor();
+    editor->setSelection(TextSelection::insertionPoint(0));
+    window.linkWordsToNewPage(std::nullopt);
+    EXPECT_EQ(window.alert(), u"Select a few words first, then press Ctrl+K."_qs);
+    editor->setSelection(TextSelection::range(2, 4));
+    EXPECT_TRUE(window.hasWordsSelected());
+    window.linkWordsToNewPage(std::nullopt);
+    EXPECT_TRUE(editor->text().startsWith(u"# [trip](trip.md)"_qs));
+}
+
+TEST(BrowserEditing, UndoThenRedoAPublication)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    ASSERT_TRUE(scenario.publishAndReload(scenario.editAndType(typed)));
+    const Publication publication = *window.lastPublication();
+
+    ASSERT_TRUE(runTask(window.undoPublish()));
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n");
+    EXPECT_EQ(puts(scenario.plainA).last().header("If-Match"), "\"v2\"") << "guarded by the page just read";
+    EXPECT_FALSE(window.lastPublication());
+    EXPECT_FALSE(window.canUndoPublish());
+    EXPECT_TRUE(window.canRedoPublish());
+    EXPECT_EQ(window.page()->source, u"# Start\n"_qs) << "the window shows the page again";
+    EXPECT_EQ(scenario.undone.undonePublication(publication.url), publication);
+
+    ASSERT_TRUE(runTask(window.redoPublish()));
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, typed.toUtf8());
+    EXPECT_EQ(window.lastPublication(), publication) << "the same record, with its date";
+    EXPECT_TRUE(window.canUndoPublish());
+    EXPECT_FALSE(window.canRedoPublish());
+    EXPECT_TRUE(scenario.undone.entries().isEmpty());
+
+    // Someone else changed the page: nothing is written, nothing is kept.
+    scenario.site.change("/start.md", "# Start\n\nTheirs.\n");
+    const qsizetype written = puts(scenario.plainA).size();
+    ASSERT_TRUE(runTask(window.undoPublish()));
+    EXPECT_EQ(window.alert(), u"The page changed since. Nothing was replaced, so no one's work is lost."_qs);
+    EXPECT_EQ(puts(scenario.plainA).size(), written);
+    EXPECT_FALSE(window.lastPublication());
+    EXPECT_TRUE(scenario.undone.entries().isEmpty());
+}
+
+TEST(BrowserEditing, ARedoThatCannotBeDoneHandsTheVersionOver)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    ASSERT_TRUE(scenario.publishAndReload(scenario.editAndType(typed)));
+    ASSERT_TRUE(runTask(window.undoPublish()));
+    ASSERT_TRUE(waitForLoad(window));
+    scenario.site.change("/start.md", "# Start\n\nTheirs.\n");
+
+    ASSERT_TRUE(runTask(window.redoPublish()));
+    ASSERT_TRUE(window.keptVersionToShow());
+    EXPECT_EQ(window.keptVersionToShow()->source, typed);
+    EXPECT_EQ(window.keptVersionToShow()->contentType, u"text/markdown"_qs);
+    EXPECT_EQ(window.keptVersionToShow()->byteCount, typed.toUtf8().size());
+    EXPECT_FALSE(window.keptVersionToShow()->etag);
+    EXPECT_FALSE(scenario.undone.entries().isEmpty()) << "kept until the window has shown it";
+    window.forgetKeptVersion();
+    EXPECT_FALSE(window.keptVersionToShow());
+    EXPECT_TRUE(scenario.undone.entries().isEmpty());
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\nTheirs.\n");
+}
+
+TEST(BrowserEditing, EveryWayOfLeavingAsksFirst)
+{
+    struct Route {
+        const char* name;
+        std::function<void(Model&)> leave;
+        // Where the window is once the leave has run.
+        QString path;
+    };
+    const QList<Route> routes{
+        {"a link", [](Model& w) { w.open(pageAt(u"/b.md"_qs), std::nullopt, Model::Arrival::link); }, u"/b.md"_qs},
+        {"back", [](Model& w) { w.goBack(1); }, u"/b.md"_qs},
+        {"forward", [](Model& w) { w.goForward(1); }, u"/c.md"_qs},
+        {"reload", [](Model& w) { w.reload(); }, u"/start.md"_qs},
+        {"cancel", [](Model& w) { w.cancelEdit(); }, u"/start.md"_qs},
+        {"sign out", [](Model& w) { w.signOut(); }, u"/start.md"_qs},
+        {"another new page", [](Model& w) { w.createPage(u"other"_qs, false); }, u"/start.md"_qs},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        EditingScenario scenario({{"/start.md", "# Start\n"}, {"/b.md", "# B\n"}, {"/c.md", "# C\n"}});
+        Model& window = *scenario.window;
+        // Back is b.md, forward is c.md.
+        for (const QString& path : {u"/b.md"_qs, u"/start.md"_qs, u"/c.md"_qs}) {
+            window.open(pageAt(path), std::nullopt, Model::Arrival::link);
+            ASSERT_TRUE(waitForLoad(window));
+        }
+        window.goBack(1);
+        ASSERT_TRUE(waitForLoad(window));
+        ASSERT_EQ(window.url(), pageAt(u"/start.md"_qs));
+        const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
+        ASSERT_TRUE(editor);
+        const int navigations = window.navigations();
+
+        route.leave(window);
+        EXPECT_TRUE(window.pendingLeave()) << "the window asks";
+        EXPECT_EQ(window.editor(), editor);
+        EXPECT_EQ(window.navigations(), navigations);
+        EXPECT_EQ(editor->text(), typed);
+
+        window.discardAndLeave();
+        ASSERT_TRUE(waitForLoad(window));
+        EXPECT_NE(window.editor(), editor);
+        EXPECT_EQ(window.url().path, route.path);
+        EXPECT_FALSE(scenario.drafts->draftFor(pageAt(u"/start.md"_qs))) << "a discarded text leaves no draft";
+    }
+}
+
+TEST(BrowserEditing, ALeaveDuringAPublicationWaitsForItsResult)
+{
+    for (const bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "published" : "refused");
+        EditingScenario scenario({{"/start.md", "# Start\n"}, {"/b.md", "# B\n"}});
+        Model& window = *scenario.window;
+        scenario.site.putDelay = 300ms;
+        if (!succeeds)
+            scenario.site.refusal = 403;
+        const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
+        window.publish(editor);
+        ASSERT_TRUE(waitUntil([&] { return editor->isSaving(); }));
+        EXPECT_TRUE(window.isPublishing());
+        window.open(pageAt(u"/b.md"_qs), std::nullopt, Model::Arrival::link);
+        EXPECT_FALSE(window.pendingLeave());
+        EXPECT_EQ(window.editor(), editor) << "the text stays while it is sent";
+        window.publish(editor);
+        ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }));
+        EXPECT_EQ(puts(scenario.plainA).size(), 1) << "a second publish of the session is ignored";
+        if (succeeds) {
+            ASSERT_TRUE(waitUntil([&] { return window.url() == pageAt(u"/b.md"_qs); }));
+            EXPECT_EQ(window.editor(), nullptr);
+        } else {
+            EXPECT_EQ(window.alert(), u"You are not allowed to edit this page."_qs);
+            EXPECT_TRUE(window.pendingLeave()) << "now the window asks";
+            EXPECT_EQ(window.editor(), editor);
+            EXPECT_EQ(editor->text(), typed);
+        }
+        ASSERT_TRUE(waitForLoad(window));
+    }
+}
+
+TEST(BrowserEditing, ALocalFileIsEditedAndItsVersionsPutBack)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    const QString path = scenario.folder.write(u"notes.md"_qs, "# Notes\n");
+    const URL file = *urlFromQUrl(QUrl::fromLocalFile(path));
+    window.open(file, std::nullopt, Model::Arrival::chosen);
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_EQ(window.access().kind, Kind::granted);
+    EXPECT_EQ(window.access().user, std::nullopt);
+    ASSERT_TRUE(scenario.publishAndReload(scenario.editAndType(u"# Notes\n\nMore.\n"_qs)));
+    EXPECT_EQ(window.page()->source, u"# Notes\n\nMore.\n"_qs);
+    ASSERT_TRUE(window.lastPublication());
+
+    const QList<FileVersion> versions = window.fileVersions();
+    ASSERT_EQ(versions.size(), 1);
+    window.setIsShowingVersions(true);
+    scenario.folder.write(u"notes.md"_qs, "# Notes\n\nChanged on disk.\n");
+    window.restoreVersion(versions.first());
+    ASSERT_TRUE(waitUntil([&] { return window.alert().has_value(); }));
+    EXPECT_TRUE(window.isShowingVersions()) << "a file changed since it was shown is not overwritten";
+    window.setAlert(std::nullopt);
+
+    window.reload();
+    ASSERT_TRUE(waitForLoad(window));
+    window.restoreVersion(versions.first());
+    ASSERT_TRUE(waitUntil([&] { return !window.isShowingVersions(); }));
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.page()->source, u"# Notes\n"_qs);
+}
+
+// The child's half of the crash test: it edits, types, waits for the draft
+// to be written and then waits to be killed. Run only by the test below.
+TEST(DISABLED_DraftRecoveryChild, TypesAndWaitsToBeKilled)
+{
+    const QString draftsFile = qEnvironmentVariable("VERRIN_TEST_DRAFTS");
+    ASSERT_FALSE(draftsFile.isEmpty());
+    EditingScenario scenario({{"/start.md", "# Start\n"}}, {}, draftsFile);
+    ASSERT_TRUE(scenario.editAndType(typed));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(draftsFile); }));
+    std::fputs("typed\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(1s);
+}
+
+TEST(DraftRecovery, TextTypedBeforeACrashComesBackWhenThePageIsEditedAgain)
+{
+    TempFolder folder;
+    const QString draftsFile = folder.file(u"drafts.json"_qs);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"VERRIN_TEST_DRAFTS"_qs, draftsFile);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=DISABLED_DraftRecoveryChild.*"_qs});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return child.readAllStandardOutput().contains("typed"); }, 30s))
+        << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EditingScenario scenario({{"/start.md", "# Start\n"}}, {}, draftsFile);
+    Model& window = *scenario.window;
+    window.edit();
+    ASSERT_TRUE(window.editor());
+    EXPECT_EQ(window.editor()->text(), typed);
+    EXPECT_EQ(window.editor()->original(), u"# Start\n"_qs);
+    EXPECT_EQ(window.notice(), u"Your unpublished changes are back."_qs);
+    EXPECT_TRUE(window.hasUnpublishedChanges());
+    ASSERT_TRUE(scenario.publishAndReload(window.editor()));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, typed.toUtf8());
+    EXPECT_FALSE(scenario.drafts->draftFor(pageAt(u"/start.md"_qs)));
+}
+
+namespace {
+
+// Sign-in discovery whose answers come after the delays given, one per
+// question, on the rig's clock.
+class SlowDiscovery final : public SignInService {
+public:
+    explicit SlowDiscovery(ManualClock& clock) : m_clock(clock) {}
+    QList<std::pair<std::chrono::seconds, bool>> answers;
+
+    Session session(const QString&) const override { return SignedOut{}; }
+    int sessionChanges() const override { return 0; }
+    QCoro::Task<std::optional<QString>> validToken(QString, bool) override { co_return std::nullopt; }
+    void signOut(const QString&) override {}
+    std::optional<QString> userName(const QString&) const override { return std::nullopt; }
+    QCoro::Task<bool> offersSignIn(QString, std::optional<URL>) override
+    {
+        const auto [delay, offered] = answers.takeFirst();
+        co_await m_clock.sleep(delay);
+        co_return offered;
+    }
+
+private:
+    ManualClock& m_clock;
+};
+
+}  // namespace
+
+TEST(BrowserEditing, AnOlderAccessAnswerGivesWayToTheNewerOne)
+{
+    BrowserRig rig;
+    Answer readOnly = textAnswer("# Read only\n");
+    readOnly.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+    rig.plainA.setRoutes({route("/start.md", readOnly)});
+    SlowDiscovery discovery(rig.clock);
+    // The first question is answered first, but the second is the newer one.
+    discovery.answers = {{1s, true}, {2s, false}};
+    BrowserServices services = rig.services();
+    services.signIn = &discovery;
+    Model window(pageAt(u"/start.md"_qs), Model::Defer::everything, services);
+    window.start(std::nullopt);
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.access().kind, Kind::checking);
+    window.reload();
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.access().kind, Kind::checking);
+    rig.clock.advance(1s);
+    EXPECT_EQ(window.access().kind, Kind::checking) << "the older answer is dropped";
+    rig.clock.advance(1s);
+    EXPECT_EQ(window.access().kind, Kind::none);
+}
