@@ -17,7 +17,8 @@ struct OutlineItem {
     friend bool operator==(const OutlineItem&, const OutlineItem&) = default;
 };
 
-// The top-level headings of `blocks` with a non-empty title, in order.
+// The top-level headings of levels 1 to 4 of `blocks`, in order, one for
+// each anchor (the first heading that has it); headings without one are left out.
 QList<OutlineItem> headingsOutline(const Blocks& blocks);
 
 }  // namespace verrin
