@@ -3,14 +3,17 @@
 #include "Verrin/app/OutlineSidebar.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/LinkMark.h"
+#include "Verrin/browser/LoadingLogoDelay.h"
 #include "Verrin/pageview/FindBar.h"
 #include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/LoadingLogo.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageFinder.h"
 #include "Verrin/pageview/PageHighlights.h"
 #include "Verrin/pageview/SidebarEdge.h"
 #include "base/Settings.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace verrin {
@@ -52,9 +55,37 @@ ReadingAids::ReadingAids(BrowserModel& model, MarkdownView& view, Settings& sett
     };
     connect(&LinkMark::shared(), &LinkMark::targetChanged, this, &ReadingAids::showMark);
     connect(m_highlights, &PageHighlights::pageChanged, this, &ReadingAids::showMark);
+    for (auto changed : {&BrowserModel::phaseChanged, &BrowserModel::documentIDChanged, &BrowserModel::urlChanged,
+                         &BrowserModel::pageChanged})
+        connect(&model, changed, this, &ReadingAids::showLoadingLogo);
+    view.installEventFilter(this);
     m_outline->setItems(model.outline());
     m_outline->setCurrent(model.currentSection());
     showOutline();
+    showLoadingLogo();
+}
+
+void ReadingAids::showLoadingLogo()
+{
+    const std::optional<std::chrono::milliseconds> delay = loadingLogoDelay(m_model);
+    if (!delay) {
+        delete m_logo;
+        return;
+    }
+    // A logo already waiting or showing goes on; a new one starts invisible.
+    if (m_logo)
+        return;
+    m_logo = new LoadingLogo(*delay, &m_view);
+    m_logo->move((m_view.width() - m_logo->width()) / 2, (m_view.height() - m_logo->height()) / 2);
+    m_logo->show();
+    m_logo->raise();
+}
+
+bool ReadingAids::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_view && event->type() == QEvent::Resize && m_logo)
+        m_logo->move((m_view.width() - m_logo->width()) / 2, (m_view.height() - m_logo->height()) / 2);
+    return QObject::eventFilter(watched, event);
 }
 
 bool ReadingAids::perform(Command command)

@@ -287,6 +287,7 @@ std::unique_ptr<QMimeData> LinkTextView::dragData(const QPoint& point) const
     if (!picture || !m_pictures)
         return nullptr;
     const PictureState state = m_pictures->state(*picture);
+
     if (state.image.isNull())
         return nullptr;
     return pictureMimeData(state.image, picture->url);

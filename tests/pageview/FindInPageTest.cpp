@@ -76,7 +76,8 @@ struct FindRig {
 TEST(FindInPage, FindsWordsInEveryKindOfBlockWithoutCaseOrDiacriticsInEachTheme)
 {
     for (const auto& [id, theme] : Theme::builtIn()) {
-        SCOPED_TRACE(id.toStdString());
+        Q_UNUSED(id);
+        SCOPED_TRACE(theme.id.toStdString());
         FindRig rig(inputsFor(blocksPage, 1, theme));
         ASSERT_TRUE(rig.typed(u"apple"_qs));
         // Heading, paragraph, both table cells, the code block and the list item.
@@ -172,6 +173,7 @@ TEST(FindInPage, TypingIntoALargePageKeepsTheEventLoopResponsive)
     while (page.size() < (1 << 20))
         page += QStringLiteral("Some words of filler text, then the target, then more filler words to pad it.\n\n");
     FindRig rig(inputsFor(page));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.view.showsWholePage(); }, std::chrono::seconds(30)));
     // Each letter starts a search that the next one stops; waiting fails on
     // a stalled loop.
     for (const QString& typed : {u"t"_qs, u"ta"_qs, u"tar"_qs, u"targ"_qs, u"target"_qs}) {

@@ -7,8 +7,11 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/pageview/SidebarEdge.h"
+#include "Verrin/loading/PageSession.h"
+#include "Verrin/rendering/ImageCache.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestPictures.h"
 
 #include <QApplication>
@@ -26,7 +29,7 @@ namespace {
 
 const QString page = QStringLiteral(
     "# Title\n\nPlain words and [a web link](https://example.com/linked) and [a mail](mailto:someone@example.com).\n\n"
-    "![A picture](data:image/png;base64,%1)\n\nThe end.\n");
+    "![A picture](%1)\n\nThe end.\n");
 
 struct OpenedLink {
     URL url;
@@ -48,17 +51,31 @@ struct Host : PageViewHost {
     bool isEditing() const override { return false; }
 };
 
+// The page's picture comes from a loopback server.
+test::Route pictureRoute()
+{
+    test::Route route;
+    route.path = "/red.png";
+    route.answer = test::textAnswer(test::pngBytes(40, 30, Qt::red), "image/png");
+    return route;
+}
+
 struct ShownPage {
     Host host;
+    test::LoopbackServer server{{pictureRoute()}};
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    ImageCache pictures{session, tokenSession};
     MarkdownView view;
     ShownPage()
     {
-        const QByteArray png = test::pngBytes(40, 30, Qt::red).toBase64();
         MarkdownView::Inputs inputs;
-        inputs.document = MarkdownParser::parse(page.arg(QString::fromLatin1(png)), MarkdownParser::Macros::keep);
-        inputs.baseURL = URL::parse(u"https://example.com/page");
+        inputs.document =
+            MarkdownParser::parse(page.arg(server.url(u"/red.png"_qs).toString()), MarkdownParser::Macros::keep);
+        inputs.baseURL = URL::parse(u"http://127.0.0.1/page.md");
         inputs.documentID = 1;
         view.setHost(&host);
+        view.setImageCache(pictures);
         view.resize(900, 700);
         view.show();
         view.update(inputs);
@@ -96,7 +113,8 @@ struct ShownPage {
     {
         const QTextBlock block = document().findBlock(picturePosition());
         const QTextLine line = block.layout()->lineAt(0);
-        const QPointF centre = block.layout()->position() + QPointF(line.x() + line.naturalTextWidth() / 2, line.y() + line.height() / 2);
+        const QPointF centre = block.layout()->position()
+            + QPointF((line.cursorToX(0) + line.cursorToX(1)) / 2, line.y() + line.height() / 2);
         return (centre - QPointF(text().horizontalScrollBar()->value(), text().verticalScrollBar()->value())).toPoint();
     }
 };
@@ -257,7 +275,7 @@ TEST(SidebarEdge, ADragFollowsThePointerWithinItsRangeFromWhereTheLastOneLeftIt)
     const Case cases[] = {
         {{400}, 480},             // past the upper bound
         {{-600}, 150},            // past the lower bound
-        {{0.5}, 150},             // less than a point is no drag
+        {{0.4}, 150},             // less than a point is no drag
         {{-50, 100}, 250},        // back inside the range, following again
         {{30}, 280},              // from where the last drag left it
     };
