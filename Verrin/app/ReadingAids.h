@@ -8,6 +8,7 @@
 // 480, 230 at first), which a drag of the edge changes for every window.
 
 #include "Verrin/app/BrowserCommands.h"
+#include "Verrin/pageview/LoadingLogo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,6 @@ namespace verrin {
 
 class BrowserModel;
 class FindBar;
-class LoadingLogo;
 class MarkdownView;
 class OutlineSidebar;
 class PageFinder;
