@@ -111,8 +111,9 @@ BrowserTab::BrowserTab(
     , m_notice(new NoticeOverlay(m_pageArea))
     , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
-    , m_aids(new ReadingAids(*m_model, *m_view, m_settings, this))
 {
+    // The find bar, the outline and the marked passage around the page view.
+    auto* aids = new ReadingAids(*m_model, *m_view, m_settings, this);
     m_model->setHost(this);
     auto* bars = new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
     const auto showMark = [bars] {
@@ -151,11 +152,11 @@ BrowserTab::BrowserTab(
     m_view->textView().onOpenInBrowser = [](const URL& address) { openElsewhere(address); };
     m_pageArea->addWidget(m_view);
     m_pageArea->addWidget(m_card);
-    layout->addWidget(m_aids->findBar());
+    layout->addWidget(aids->findBar());
     auto* pageRow = new QHBoxLayout;
     pageRow->setSpacing(0);
-    pageRow->addWidget(m_aids->outline());
-    pageRow->addWidget(m_aids->edge());
+    pageRow->addWidget(aids->outline());
+    pageRow->addWidget(aids->edge());
     pageRow->addWidget(m_pageArea, 1);
     layout->addLayout(pageRow, 1);
     layout->addWidget(m_statusBar);
@@ -207,7 +208,8 @@ void BrowserTab::windowCommand(Command command)
         break;
     default:
         // Printing, sharing and editing have no window side yet.
-        m_aids->perform(command);
+        if (auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly))
+            aids->perform(command);
         break;
     }
 }

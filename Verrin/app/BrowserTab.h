@@ -47,7 +47,6 @@ class MarkdownView;
 class OpenHTMLPageButton;
 class NoticeOverlay;
 class PathBar;
-class ReadingAids;
 class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
@@ -100,8 +99,6 @@ public:
     OpenHTMLPageButton* htmlPageButton() const { return m_htmlPageButton; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
-    // The find bar, the outline and the marked passage around the page view.
-    ReadingAids* readingAids() const { return m_aids; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -172,7 +169,6 @@ private:
     SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
     BrowserModelTarget* m_commands;
-    ReadingAids* m_aids;
     QPointer<QMessageBox> m_alertBox;
     QPointer<QMessageBox> m_leaveBox;
 };

@@ -4,6 +4,8 @@
 
 namespace verrin {
 
+// Only headings of levels 1 to 4 are listed, one for each anchor (the first
+// heading that has it); headings without an anchor are left out.
 QList<OutlineItem> headingsOutline(const Blocks& blocks)
 {
     // Deeper headings would crowd the sidebar.

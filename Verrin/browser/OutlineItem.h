@@ -17,8 +17,7 @@ struct OutlineItem {
     friend bool operator==(const OutlineItem&, const OutlineItem&) = default;
 };
 
-// The top-level headings of levels 1 to 4 of `blocks`, in order, one for
-// each anchor (the first heading that has it); headings without one are left out.
+// The top-level headings of `blocks` with a non-empty title, in order.
 QList<OutlineItem> headingsOutline(const Blocks& blocks);
 
 }  // namespace verrin

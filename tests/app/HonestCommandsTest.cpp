@@ -57,7 +57,7 @@ QString observed(WindowRegistry& registry, Settings& settings)
         const BrowserTab& tab = *window->currentTab();
         seen << tab.toolbar()->bookmarkButton()->toolTip() << QString::number(tab.favoritesBar()->isVisible())
              << QString::number(tab.favoritesBar()->bar()->shownButtons().size())
-             << QString::number(tab.readingAids()->outline()->isVisible());
+             << QString::number(tab.findChild<ReadingAids*>()->outline()->isVisible());
     }
     seen << settings.value(u"textZoom"_qs).toVariant().toString();
     const QWidget* focus = QApplication::focusWidget();

@@ -71,7 +71,7 @@ struct Window {
             && test::waitUntil([&] { return text().pageLayout() && text().pageLayout()->isComplete(); });
     }
     LinkTextView& text() { return tab->pageView()->textView(); }
-    ReadingAids& aids() { return *tab->readingAids(); }
+    ReadingAids& aids() { return *tab->findChild<ReadingAids*>(); }
     // The document position where `words` first stand.
     int at(const QString& words) { return int(text().document()->toPlainText().indexOf(words)); }
 };
