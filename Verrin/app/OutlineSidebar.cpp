@@ -17,7 +17,7 @@ constexpr int horizontalPadding = 10;
 constexpr int verticalPadding = 5;
 constexpr int maximumLines = 2;
 constexpr double cornerRadius = 6;
-// The current row's background: the accent colour this opaque.
+// The current row's background: the highlight colour this opaque.
 constexpr double currentOpacity = 0.14;
 
 }  // namespace
@@ -68,12 +68,12 @@ protected:
         const QPalette& colors = palette();
         QColor text = m_item.level <= 2 ? colors.color(QPalette::WindowText) : colors.color(QPalette::PlaceholderText);
         if (m_current) {
-            QColor background = colors.color(QPalette::Accent);
+            QColor background = colors.color(QPalette::Highlight);
             background.setAlphaF(currentOpacity);
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
             painter.fillPath(path, background);
-            text = colors.color(QPalette::Accent);
+            text = colors.color(QPalette::Highlight);
         }
         painter.setPen(text);
         painter.setFont(font());

@@ -67,7 +67,8 @@ struct Window {
     }
     bool loaded()
     {
-        return QTest::qWaitForWindowExposed(tab->browserWindow()) && test::waitForLoad(tab->model())
+        tab->browserWindow()->activateWindow();
+        return QTest::qWaitForWindowActive(tab->browserWindow()) && test::waitForLoad(tab->model())
             && test::waitUntil([&] { return text().pageLayout() && text().pageLayout()->isComplete(); });
     }
     LinkTextView& text() { return tab->pageView()->textView(); }
