@@ -170,24 +170,30 @@ TEST(ReadingAidsInAWindow, AMarkedPassageIsPaintedAndKeptAcrossAReload)
     ASSERT_TRUE(router.context().app.mark);
     EXPECT_EQ(router.context().app.mark->url.fragment, u":~:text=Words%20of%20section%202%20with%20a%20needle");
 
-    const auto painted = [&] {
+    // The passage is marked on the page, and painted in the mark's colour.
+    const auto marked = [&] {
         const std::vector<PageHighlights::Range>& marks = window.aids().highlights().ranges(PageHighlights::Layer::mark);
-        if (marks.size() != 1 || marks.front().first != window.at(words))
-            return false;
+        return marks.size() == 1 && marks.front().first == window.at(words);
+    };
+    const auto painted = [&] {
+        const int from = window.at(words);
         text.setTextCursor(QTextCursor(text.document()));
-        text.scrollToOffset(marks.front().first, 40);
+        text.scrollToOffset(from, 40);
         QCoreApplication::processEvents();
-        const QTextBlock block = text.document()->findBlock(marks.front().first);
-        const QTextLine line = block.layout()->lineForTextPosition(marks.front().first - block.position());
-        const QPointF inside = block.layout()->position() + QPointF(line.cursorToX(marks.front().first - block.position()) + 1, line.y() + 2);
+        const QTextBlock block = text.document()->findBlock(from);
+        const QTextLine line = block.layout()->lineForTextPosition(from - block.position());
+        const QPointF inside =
+            block.layout()->position() + QPointF(line.cursorToX(from - block.position()) + 1, line.y() + 2);
         const QImage grab = text.viewport()->grab().toImage();
         return grab.pixelColor((inside - text.visibleRect().topLeft()).toPoint())
             == PageHighlights::format(PageHighlights::Layer::mark).background().color();
     };
+    ASSERT_TRUE(marked());
     EXPECT_TRUE(painted());
     window.tab->model().reload();
     ASSERT_TRUE(test::waitForLoad(window.tab->model()));
-    EXPECT_TRUE(test::waitUntil(painted));
+    ASSERT_TRUE(test::waitUntil(marked));
+    EXPECT_TRUE(painted());
     LinkMark::shared().setTarget(std::nullopt);
 }
 

@@ -41,8 +41,9 @@ TEST(LinkMark, AFragmentNamesTheRangeOfItsPassage)
         SCOPED_TRACE(QString::fromUtf16(c.fragment).toStdString());
         const auto range = textFragmentRange(text, QString::fromUtf16(c.fragment));
         ASSERT_EQ(range.has_value(), c.range.has_value());
-        if (range)
+        if (range) {
             EXPECT_EQ(text.mid(range->first, range->second - range->first), *c.range);
+        }
     }
 }
 
