@@ -27,9 +27,10 @@ FindBar::FindBar(PageFinder& finder, QWidget* parent)
     m_field->setMaximumWidth(320);
     m_field->installEventFilter(this);
     m_count->setForegroundRole(QPalette::PlaceholderText);
-    m_previous->setIcon(QIcon::fromTheme(u"go-up"_qs));
+    // Arrows drawn by the style, present whatever icon theme the desktop has.
+    m_previous->setArrowType(Qt::UpArrow);
     m_previous->setToolTip(tr("Find Previous"));
-    m_next->setIcon(QIcon::fromTheme(u"go-down"_qs));
+    m_next->setArrowType(Qt::DownArrow);
     m_next->setToolTip(tr("Find Next"));
     auto* done = new QPushButton(tr("Done"));
     layout->addWidget(m_field, 1);
