@@ -69,7 +69,10 @@ std::vector<std::pair<int, int>> FoldedText::findAll(QStringView needle, std::si
                 return {};
             checked = at;
         }
-        matches.push_back(originalRange(at, folded.size()));
+        // Two matches inside one letter that folds to several ("s" in "ß") are one range.
+        const std::pair<int, int> range = originalRange(at, folded.size());
+        if (matches.empty() || range.first >= matches.back().second)
+            matches.push_back(range);
     }
     return matches;
 }
