@@ -86,7 +86,11 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::removeLink:
         return isGranted(target.access) && !target.editor && target.pageSelectionInLink;
     case Command::markPage:
-        return target.page && !target.isAboutHome();
+        return target.page && target.page->status < 400 && !target.isAboutHome();
+    case Command::find:
+    case Command::findNext:
+    case Command::findPrevious:
+        return target.showsOwnPage();
     case Command::undoPublish:
         return target.canUndoPublish && !target.editor;
     case Command::redoPublish:
@@ -123,6 +127,9 @@ bool needsTarget(Command command)
     case Command::linkToAddress:
     case Command::removeLink:
     case Command::markPage:
+    case Command::find:
+    case Command::findNext:
+    case Command::findPrevious:
     case Command::undoPublish:
     case Command::redoPublish:
     case Command::versions:
@@ -293,13 +300,8 @@ bool commandBuilt(Command command)
     case Command::share:
     case Command::exportPDF:
     case Command::print:
-    case Command::find:
-    case Command::findNext:
-    case Command::findPrevious:
-    case Command::toggleOutline:
     case Command::viewSource:
     case Command::toggleDevTools:
-    case Command::markPage:
     case Command::versions:
     case Command::showTabBar:
     // FIXME: marked pages and removing links come with the text marks.

@@ -7,6 +7,7 @@
 #include "Verrin/app/BrowserModelTarget.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/BookmarkFileCommands.h"
+#include "Verrin/app/DefaultApplications.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/DesktopActions.h"
 #include "Verrin/app/EditorBanner.h"
@@ -17,7 +18,9 @@
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
+#include "Verrin/app/OutlineSidebar.h"
 #include "Verrin/app/PathBar.h"
+#include "Verrin/app/ReadingAids.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
 #include "Verrin/app/SuggestionPanel.h"
@@ -31,6 +34,9 @@
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
+#include "Verrin/browser/LinkMark.h"
+#include "Verrin/pageview/FindBar.h"
+#include "Verrin/pageview/SidebarEdge.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
@@ -112,8 +118,17 @@ BrowserTab::BrowserTab(
     , m_dialogs(new WindowDialogs(*m_model, *this))
     , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
 {
+    // The find bar, the outline and the marked passage around the page view.
+    auto* aids = new ReadingAids(*m_model, *m_view, m_settings, this);
     m_model->setHost(this);
-    new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
+    auto* bars = new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
+    const auto showMark = [bars] {
+        const std::optional<LinkMark::Target>& target = LinkMark::shared().target();
+        bars->setMark(target ? std::optional(MarkedPage{target->linkAddress(), target->title}) : std::nullopt);
+    };
+    connect(&LinkMark::shared(), &LinkMark::targetChanged, bars, showMark);
+    connect(m_statusBar, &StatusBar::forgetMark, this, [] { LinkMark::shared().setTarget(std::nullopt); });
+    showMark();
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,9 +154,17 @@ BrowserTab::BrowserTab(
             LinkTextView& text = m_view->textView();
             StylePopover::show(request.element, text.pageTheme, themes->library(), text.viewport(), request.point);
         };
+    m_view->textView().browserName = [](const URL&) { return defaultBrowserName(); };
+    m_view->textView().onOpenInBrowser = [](const URL& address) { openElsewhere(address); };
     m_pageArea->addWidget(m_view);
     m_pageArea->addWidget(m_card);
-    layout->addWidget(m_pageArea, 1);
+    layout->addWidget(aids->findBar());
+    auto* pageRow = new QHBoxLayout;
+    pageRow->setSpacing(0);
+    pageRow->addWidget(aids->outline());
+    pageRow->addWidget(aids->edge());
+    pageRow->addWidget(m_pageArea, 1);
+    layout->addLayout(pageRow, 1);
     layout->addWidget(m_statusBar);
     m_suggestions = new SuggestionPanel(m_model->completer(), this);
     m_suggestions->setAnchor(m_addressBar);
@@ -196,7 +219,10 @@ void BrowserTab::windowCommand(Command command)
         break;
     case Command::linkToAddress: m_model->setLinkingWords(selectedWords()); break;
     default:
-        // Finding, printing and sharing have no window side yet.
+        // The reading aids take finding, the outline and marks; printing
+        // and sharing have no window side yet.
+        if (auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly))
+            aids->perform(command);
         break;
     }
 }

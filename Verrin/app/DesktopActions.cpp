@@ -1,5 +1,6 @@
 #include "Verrin/app/DesktopActions.h"
 
+#include "Verrin/pageview/PageDrag.h"
 #include "base/ApplicationDataFolder.h"
 
 #include <QClipboard>
@@ -27,10 +28,7 @@ void openWithDesktop(const QUrl& folder)
 
 void copyURLToClipboard(const URL& address)
 {
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls({toQUrl(address)});
-    data->setText(address.toString());
-    QGuiApplication::clipboard()->setMimeData(data.release());
+    QGuiApplication::clipboard()->setMimeData(linkMimeData(address).release());
 }
 
 void showInFileManager(const QString& path, std::function<void(const QUrl&)> openFolder)

@@ -5,6 +5,7 @@
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/FileOrFolderDialog.h"
 #include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/loading/WebAddress.h"
 
@@ -41,6 +42,12 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     const auto noteFavorites = [this] { m_router.setHasFavorites(!m_services.bookmarks->favorites().empty()); };
     connect(m_services.bookmarks, &BookmarkStore::itemsChanged, this, noteFavorites);
     noteFavorites();
+    const auto noteMark = [this] {
+        const std::optional<LinkMark::Target>& target = LinkMark::shared().target();
+        m_router.setMark(target ? std::optional(MarkedPage{target->linkAddress(), target->title}) : std::nullopt);
+    };
+    connect(&LinkMark::shared(), &LinkMark::targetChanged, this, noteMark);
+    noteMark();
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowRegistry::saveSession);

@@ -1,13 +1,18 @@
 #include "Verrin/pageview/LinkTextView.h"
 
+#include "Verrin/pageview/PageDrag.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/rendering/CopiedText.h"
+#include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -69,6 +74,7 @@ LinkTextView::~LinkTextView()
 
 void LinkTextView::detachPictures()
 {
+    m_pictures = nullptr;
     if (PageLayout* layout = pageLayout())
         layout->setPictureSource(nullptr);
 }
@@ -87,12 +93,14 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
         document->setDocumentLayout(layout);
     }
     layout->setPictureSource(pictures);
+    m_pictures = pictures;
     layout->setColumn(m_maxContentWidth);
     layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
     m_document = std::move(document);
     setHovered(std::nullopt);
     updateSpinners();
+    Q_EMIT pageShown();
 }
 
 PageLayout* LinkTextView::pageLayout() const
@@ -146,6 +154,14 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
     std::unique_ptr<QMenu> menu(createStandardContextMenu(documentPoint(point).toPoint()));
     if (!menu)
         menu = std::make_unique<QMenu>();
+    QAction* systemItems = menu->actions().value(0);
+    addPageEditItems(*menu, systemItems);
+    if (const std::optional<URL> link = linkURL(point)) {
+        addLinkItems(*menu, *link, systemItems);
+        menu->insertSeparator(systemItems);
+    }
+    // FIXME: sharing the selection or the page comes with the desktop's sharing; until then the item is disabled.
+    menu->addAction(QIcon::fromTheme(u"emblem-shared"_qs), tr("Share…"))->setEnabled(false);
     const std::optional<int> index = characterIndex(point);
     if (onShowStyle && index) {
         const StyleRequest request{styleElementAt(*m_document, *index), point};
@@ -158,6 +174,55 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
         });
     }
     return menu;
+}
+
+void LinkTextView::addPageEditItems(QMenu& menu, QAction* before)
+{
+    if (!onEdit)
+        return;
+    // FIXME: linking the selected words and removing a link come with the
+    // page editor's source edits; the menu offers only marking until then.
+    const QTextCursor cursor = textCursor();
+    const PageEdit mark{PageEdit::Mark{
+        cursor.hasSelection() ? plainText(cursor.selectionStart(), cursor.selectionEnd()) : QString()}};
+    auto* item = new QAction(QIcon::fromTheme(u"bookmark-new"_qs),
+                             cursor.hasSelection() ? tr("Mark Selection") : tr("Mark This Page"), &menu);
+    // The keys are shown, not taken: the menu bar's item has them.
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    item->setShortcutContext(Qt::WidgetShortcut);
+    connect(item, &QAction::triggered, this, [this, mark] {
+        if (onEdit)
+            onEdit(mark);
+    });
+    menu.insertAction(before, item);
+    menu.insertSeparator(before);
+}
+
+void LinkTextView::addLinkItems(QMenu& menu, const URL& link, QAction* before)
+{
+    const auto add = [&](const QString& title, std::function<void()> action) {
+        auto* item = new QAction(title, &menu);
+        connect(item, &QAction::triggered, this, std::move(action));
+        menu.insertAction(before, item);
+    };
+    // Through the host, which refuses what the page may not open, as a click does.
+    add(tr("Open Link in New Tab"), [this, link] {
+        if (m_host)
+            m_host->openLink(link, LinkTarget::newTab(false));
+    });
+    add(tr("Open Link in New Window"), [this, link] {
+        if (m_host)
+            m_host->openLink(link, LinkTarget::newWindow());
+    });
+    const QString scheme = link.scheme.value_or(QString()).toLower();
+    if ((scheme == u"http"_qs || scheme == u"https"_qs) && browserName && onOpenInBrowser) {
+        if (const std::optional<QString> name = browserName(link))
+            add(tr("Open in %1").arg(*name), [this, link] {
+                if (onOpenInBrowser)
+                    onOpenInBrowser(link);
+            });
+    }
+    add(tr("Copy Link"), [link] { QGuiApplication::clipboard()->setMimeData(linkMimeData(link).release()); });
 }
 
 void LinkTextView::contextMenuEvent(QContextMenuEvent* event)
@@ -191,23 +256,55 @@ bool LinkTextView::isOverText(const QPoint& point) const
         || charFormatAt(*m_document, block.position() + line.textStart()).objectType() == QTextFormat::NoObject;
 }
 
-std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
+std::shared_ptr<const RemoteImageAttachment> LinkTextView::pictureAt(const QPoint& point) const
 {
     const PageLayout* layout = pageLayout();
     if (!layout)
-        return std::nullopt;
+        return nullptr;
     const int position = layout->hitTest(documentPoint(point), Qt::ExactHit);
     if (position < 0 || position >= m_document->characterCount() - 1)
-        return std::nullopt;
+        return nullptr;
     const QTextCharFormat format = charFormatAt(*m_document, position);
     if (format.objectType() != TextObject::picture)
-        return std::nullopt;
-    const auto picture =
-        format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+        return nullptr;
+    return format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+}
+
+std::optional<QString> LinkTextView::pictureToolTip(const QPoint& point) const
+{
+    const auto picture = pictureAt(point);
     if (!picture)
         return std::nullopt;
     const QString tip = picture->title && !picture->title->isEmpty() ? *picture->title : picture->alt;
     return tip.isEmpty() ? std::nullopt : std::optional(tip);
+}
+
+std::unique_ptr<QMimeData> LinkTextView::dragData(const QPoint& point) const
+{
+    if (const std::optional<URL> link = linkURL(point))
+        return linkMimeData(*link);
+    const auto picture = pictureAt(point);
+    if (!picture || !m_pictures)
+        return nullptr;
+    const PictureState state = m_pictures->state(*picture);
+
+    if (state.image.isNull())
+        return nullptr;
+    return pictureMimeData(state.image, picture->url);
+}
+
+void LinkTextView::mousePressEvent(QMouseEvent* event)
+{
+    m_dragStart.reset();
+    const QPoint point = event->position().toPoint();
+    // A press inside the selection drags the selected text, as the text view does.
+    if (event->button() == Qt::LeftButton && (linkIndex(point) || pictureAt(point))) {
+        const int position = pageLayout() ? pageLayout()->hitTest(documentPoint(point), Qt::ExactHit) : -1;
+        const QTextCursor cursor = textCursor();
+        if (!(cursor.hasSelection() && position >= cursor.selectionStart() && position < cursor.selectionEnd()))
+            m_dragStart = point;
+    }
+    QTextBrowser::mousePressEvent(event);
 }
 
 bool LinkTextView::viewportEvent(QEvent* event)
@@ -330,6 +427,16 @@ void LinkTextView::setHovered(const std::optional<URL>& url)
 
 void LinkTextView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_dragStart && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        std::unique_ptr<QMimeData> data = dragData(*std::exchange(m_dragStart, std::nullopt));
+        if (data) {
+            auto* drag = new QDrag(this);
+            drag->setMimeData(data.release());
+            drag->exec(Qt::CopyAction);
+            return;
+        }
+    }
     QTextBrowser::mouseMoveEvent(event);
     const QPoint point = event->position().toPoint();
     const auto link = linkURL(point);

@@ -6,6 +6,7 @@
 // (pictures as their description, formulas as TeX, table cells separated
 // by tabs, rules as "---").
 
+#include "Verrin/rendering/PageEdit.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "base/URL.h"
 #include "markdown/ThemeSheet.h"
@@ -23,6 +24,7 @@ namespace verrin {
 
 class PageViewHost;
 class PictureSource;
+struct RemoteImageAttachment;
 
 // What the page's style item asks for: the style editor of the element
 // under the click, shown at that point of the view's viewport.
@@ -49,10 +51,21 @@ public:
     // Set by the window: the style item of the page's menu opens the style
     // editor through it. Without it the menu has no style item.
     std::function<void(const StyleRequest&)> onShowStyle;
+    // Set by the window: the page's menu then offers to mark the page or
+    // the selected passage, and raises the request through it.
+    std::function<void(const PageEdit&)> onEdit;
+    // The name of the application the desktop opens a web address with,
+    // and opening it there; without both the link menu has no such item.
+    std::function<std::optional<QString>(const URL&)> browserName;
+    std::function<void(const URL&)> onOpenInBrowser;
 
-    // The menu for a click at `point` (viewport coordinates): the text
-    // view's own items, then a divider and the style of the element there.
+    // The menu for a click at `point` (viewport coordinates): the marking
+    // item, the link items when a link is there, the text view's own items,
+    // then a divider and the style of the element there.
     std::unique_ptr<QMenu> pageMenu(const QPoint& point);
+    // What dragging from `point` carries out of the page: the link there,
+    // else the picture there once it has arrived; none elsewhere.
+    std::unique_ptr<QMimeData> dragData(const QPoint& point) const;
     // The character under `point` (viewport coordinates), the nearest on its
     // line; none off the text.
     std::optional<int> characterIndex(const QPoint& point) const;
@@ -86,8 +99,11 @@ public:
 Q_SIGNALS:
     // The view drew its text (on screen or into a grab).
     void painted();
+    // setPage() gave the view another document.
+    void pageShown();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -99,6 +115,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void addPageEditItems(QMenu& menu, QAction* before);
+    void addLinkItems(QMenu& menu, const URL& link, QAction* before);
+    std::shared_ptr<const RemoteImageAttachment> pictureAt(const QPoint& point) const;
     void scrollToBlock(int offset, double margin);
     void updateCursor(bool overLink, bool overText);
     void setHovered(const std::optional<URL>& url);
@@ -109,6 +128,9 @@ private:
 
     PageViewHost* m_host = nullptr;
     std::shared_ptr<QTextDocument> m_document;
+    PictureSource* m_pictures = nullptr;
+    // Where a press on a link or a picture began, until it turns into a drag.
+    std::optional<QPoint> m_dragStart;
     double m_maxContentWidth = 760;
     std::optional<URL> m_hovered;
     QTimer m_spinnerTimer;

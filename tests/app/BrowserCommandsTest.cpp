@@ -196,7 +196,8 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        {"mark a page without rights", Command::markPage, [](CommandContext&) {}, false},
+        {"mark a page without rights", Command::markPage, [](CommandContext&) {}, true},
+        {"mark an error page", Command::markPage, [](CommandContext& c) { c.target->page->status = 404; }, false},
         {"mark about:home", Command::markPage,
             [](CommandContext& c) { c.target->url = address("about:home"); }, false},
         {"undo publish while editing", Command::undoPublish,

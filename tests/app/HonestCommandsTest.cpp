@@ -10,6 +10,8 @@
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/OutlineSidebar.h"
+#include "Verrin/app/ReadingAids.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/BookmarkStore.h"
@@ -39,7 +41,8 @@ const std::set<Command> outsideTheProgram{
 
 // What a user can see of the program: windows and tabs, the current tab's
 // address, load, lists and scrolling, its bookmark star and favorites bar,
-// the zoom, and where the keyboard focus is. Flags and settings that nothing
+// the zoom, the outline beside the page, the notice over it, and where the
+// keyboard focus is. Flags and settings that nothing
 // shows yet do not count.
 QString observed(WindowRegistry& registry, Settings& settings)
 {
@@ -50,10 +53,11 @@ QString observed(WindowRegistry& registry, Settings& settings)
         seen << model.url().toString() << model.addressText() << QString::number(int(model.phase().kind))
              << QString::number(model.backStack().size()) << QString::number(model.forwardStack().size())
              << QString::number(model.navigations()) << QString::number(model.isLoadPending())
-             << model.scrollAnchor().value_or(QString());
+             << model.scrollAnchor().value_or(QString()) << model.notice().value_or(QString());
         const BrowserTab& tab = *window->currentTab();
         seen << tab.toolbar()->bookmarkButton()->toolTip() << QString::number(tab.favoritesBar()->isVisible())
-             << QString::number(tab.favoritesBar()->bar()->shownButtons().size());
+             << QString::number(tab.favoritesBar()->bar()->shownButtons().size())
+             << QString::number(tab.findChild<ReadingAids*>()->outline()->isVisible());
     }
     seen << settings.value(u"textZoom"_qs).toVariant().toString();
     const QWidget* focus = QApplication::focusWidget();

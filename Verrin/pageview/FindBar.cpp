@@ -1,0 +1,107 @@
+#include "Verrin/pageview/FindBar.h"
+
+#include "Verrin/pageview/PageFinder.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace verrin {
+
+FindBar::FindBar(PageFinder& finder, QWidget* parent)
+    : QWidget(parent)
+    , m_finder(finder)
+    , m_field(new QLineEdit)
+    , m_count(new QLabel)
+    , m_previous(new QToolButton)
+    , m_next(new QToolButton)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 4, 10, 4);
+    m_field->setPlaceholderText(tr("Find in page"));
+    m_field->setClearButtonEnabled(true);
+    m_field->setMaximumWidth(320);
+    m_field->installEventFilter(this);
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    // Arrows drawn by the style, present whatever icon theme the desktop has.
+    m_previous->setArrowType(Qt::UpArrow);
+    m_previous->setToolTip(tr("Find Previous"));
+    m_next->setArrowType(Qt::DownArrow);
+    m_next->setToolTip(tr("Find Next"));
+    auto* done = new QPushButton(tr("Done"));
+    layout->addWidget(m_field, 1);
+    layout->addWidget(m_previous);
+    layout->addWidget(m_next);
+    layout->addWidget(m_count);
+    layout->addStretch();
+    layout->addWidget(done);
+    connect(m_field, &QLineEdit::textChanged, &m_finder, &PageFinder::setQuery);
+    connect(m_previous, &QToolButton::clicked, &m_finder, &PageFinder::findPrevious);
+    connect(m_next, &QToolButton::clicked, &m_finder, &PageFinder::findNext);
+    connect(done, &QPushButton::clicked, this, &FindBar::close);
+    connect(&m_finder, &PageFinder::resultsChanged, this, &FindBar::showResults);
+    showResults();
+    hide();
+}
+
+void FindBar::open()
+{
+    show();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+    // The words of a find closed before are searched for again.
+    m_finder.setQuery(m_field->text());
+}
+
+void FindBar::close()
+{
+    hide();
+    m_finder.setQuery(QString());
+    Q_EMIT closed();
+}
+
+QString FindBar::countText(bool searching, int count, std::optional<int> current, bool typed)
+{
+    if (!typed || searching)
+        return {};
+    if (count == 0)
+        return tr("No matches");
+    const QLocale locale;
+    if (!current)
+        return tr("%1 matches").arg(locale.toString(count));
+    return tr("%1 of %2").arg(locale.toString(*current + 1), locale.toString(count));
+}
+
+void FindBar::showResults()
+{
+    const bool typed = !m_finder.query().isEmpty();
+    m_count->setText(countText(m_finder.isSearching(), m_finder.matchCount(), m_finder.current(), typed));
+    const bool stepping = m_finder.matchCount() > 0;
+    m_previous->setEnabled(stepping);
+    m_next->setEnabled(stepping);
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                m_finder.findPrevious();
+            else
+                m_finder.findNext();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace verrin

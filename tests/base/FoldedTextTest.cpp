@@ -1,0 +1,65 @@
+#include "base/FoldedText.h"
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+struct MatchCase {
+    const char16_t* text;
+    const char16_t* needle;
+    // The matches as the original's text, in order.
+    std::vector<QString> found;
+};
+
+class FoldedTextMatches : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(FoldedTextMatches, FindsRangesOfTheOriginal)
+{
+    const MatchCase& c = GetParam();
+    const QString text = QString::fromUtf16(c.text);
+    const FoldedText folded(text);
+    std::vector<QString> found;
+    for (const auto& [from, to] : folded.findAll(QString::fromUtf16(c.needle), 100))
+        found.push_back(text.mid(from, to - from));
+    EXPECT_EQ(found, c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FoldedTextMatches,
+    testing::Values(
+        // Case and diacritics do not count, both ways round.
+        MatchCase{u"Café, CAFE and cafe", u"cafe", {u"Café"_qs, u"CAFE"_qs, u"cafe"_qs}},
+        MatchCase{u"Cafe and café", u"CAFÉ", {u"Cafe"_qs, u"café"_qs}},
+        // A letter and its combining accent are one unit of the original.
+        MatchCase{u"cafe\u0301 ole", u"cafe", {u"cafe\u0301"_qs}},
+        // A letter that folds to two ("ß" to "ss") is matched whole by either.
+        MatchCase{u"Straße strasse", u"strasse", {u"Straße"_qs, u"strasse"_qs}},
+        MatchCase{u"Straße", u"s", {u"S"_qs, u"ß"_qs}},
+        // Scalars beyond the first plane keep their two units together.
+        MatchCase{u"a 𝐀 b 𝐀", u"𝐀", {u"𝐀"_qs, u"𝐀"_qs}},
+        // Matches do not overlap; an empty needle finds nothing.
+        MatchCase{u"aaaa", u"aa", {u"aa"_qs, u"aa"_qs}},
+        MatchCase{u"words", u"", {}},
+        MatchCase{u"words", u"\u0301", {}}));
+
+TEST(FoldedText, FindsTheFirstMatchFromAnOffsetAndStopsAtItsLimit)
+{
+    const QString text = u"Ünder one, under two, UNDER three"_qs;
+    const FoldedText folded(text);
+    EXPECT_EQ(folded.findFirst(u"under"_qs), std::pair(0, 5));
+    EXPECT_EQ(folded.findFirst(u"under"_qs, 1), std::pair(11, 16));
+    EXPECT_EQ(folded.findFirst(u"under"_qs, 23), std::nullopt);
+    EXPECT_EQ(folded.findAll(u"under"_qs, 2).size(), 2u);
+}
+
+TEST(FoldedText, AStopRequestLeavesNothingHalfDone)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    const FoldedText folded(QString(100000, u'a'), stop.get_token());
+    EXPECT_TRUE(folded.text().isEmpty());
+    EXPECT_TRUE(FoldedText(QString(100000, u'a')).findAll(u"a"_qs, 1000000, stop.get_token()).empty());
+}
+
+}  // namespace
