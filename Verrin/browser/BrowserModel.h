@@ -387,7 +387,17 @@ public:
     // phase, no history entry, the reader kept at the same place in the
     // text. Dropped when another page or an editor came meanwhile, or the
     // answer is an error.
-    void applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
+    QCoro::Task<> applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
+
+    // Live updates. A window re-reads its page at most this often, however
+    // many updates its site announces.
+    static constexpr std::chrono::seconds updateSpacing{10};
+    // The site announced a new version of `page` (the page the watch was
+    // made for): read again unless the window shows another page, edits it
+    // or is not done loading.
+    void pageUpdated(const LoadedPage& page);
+    // Whether the shown page is watched for live updates.
+    bool isWatchingPage() const { return m_pageWatch != nullptr; }
 
     // Applying pages.
     void applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime, const URL& requested,
@@ -514,6 +524,11 @@ private:
     // The page's place in its site's table of contents, read for the page at `pageURL`.
     static QCoro::Task<> readSiteContents(
         QPointer<BrowserModel> model, URL pageURL, QList<URL> addresses, std::stop_token stop);
+    // Watches the page just loaded for live updates when its site (one of
+    // `roots`) names an update socket and the user is not signed in there.
+    static QCoro::Task<> watchPage(QPointer<BrowserModel> model, LoadedPage page, QList<URL> roots, std::stop_token stop);
+    // Re-reads the shown page while updates are pending, spaced apart.
+    static QCoro::Task<> readUpdates(QPointer<BrowserModel> model);
     static QCoro::Task<> openMirrorOrLink(QPointer<BrowserModel> model, URL address, std::optional<Trail> trail,
         QList<URL> scopes, std::stop_token stop);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
@@ -590,6 +605,10 @@ private:
     // Shared by the refreshes of the page shown; a navigation ends them.
     TaskHandle m_updates;
     int m_runningUpdates = 0;
+    std::shared_ptr<PageWatch> m_pageWatch;
+    // The address of an announced update not yet read.
+    std::optional<URL> m_updatePending;
+    bool m_isReadingUpdate = false;
     int m_pageSwitches = 0;
     Action m_heldClick;
     std::optional<BeforeClick> m_beforeClick;

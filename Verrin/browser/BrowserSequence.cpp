@@ -125,8 +125,7 @@ QCoro::Task<> BrowserModel::readSiteContents(
     if (place)
         site->prefetchSettings(site->tocLookup(pageURL));
     model->setTocPlace(place);
-    // FIXME: the page's live updates are watched from here, with the site
-    // roots of tocLookup, once live updates exist.
+    co_await watchPage(model, *model->m_page, site->tocLookup(pageURL), stop);
 }
 
 }  // namespace verrin
