@@ -11,6 +11,7 @@
 #include "Verrin/app/DesktopActions.h"
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/FollowControl.h"
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
@@ -108,6 +109,8 @@ BrowserTab::BrowserTab(
 {
     m_model->setHost(this);
     new BrowserBars(*m_model, *m_toolbar, *m_statusBar, m_settings, this);
+    m_follow = new FollowControl(*m_model, m_settings, m_addressBar);
+    m_addressBar->addAccessory(m_follow->button());
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -509,6 +512,11 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+FollowDesktop* BrowserTab::followDesktop()
+{
+    return m_follow ? &m_follow->desktop() : nullptr;
 }
 
 void BrowserTab::bringToFront()

@@ -43,6 +43,7 @@ class BrowserToolbar;
 class BrowserModel;
 class BrowserWindow;
 class FavoritesBarAccessory;
+class FollowControl;
 class MarkdownView;
 class OpenHTMLPageButton;
 class NoticeOverlay;
@@ -119,6 +120,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    FollowDesktop* followDesktop() override;
     void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
@@ -157,6 +159,7 @@ private:
     AddressBar* m_addressBar;
     BrowserToolbar* m_toolbar;
     FavoritesBarAccessory* m_favorites;
+    FollowControl* m_follow = nullptr;
     PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;
