@@ -232,6 +232,9 @@ std::optional<QStringList> execArguments(const QString& exec, const QString& add
         return std::nullopt;
     if (inArgument)
         arguments.append(current);
+    // The program is named as it stands, never by a field code.
+    if (arguments.isEmpty() || arguments.first().contains(u'%'))
+        return std::nullopt;
     // Field codes: the address for %u and %U, once; the others dropped.
     QStringList result;
     bool tookAddress = false;
@@ -258,7 +261,7 @@ std::optional<QStringList> execArguments(const QString& exec, const QString& add
         if (!dropped || !expanded.isEmpty())
             result.append(expanded);
     }
-    if (!tookAddress || result.isEmpty())
+    if (!tookAddress)
         return std::nullopt;
     return result;
 }
