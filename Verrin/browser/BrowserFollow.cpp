@@ -130,7 +130,9 @@ QCoro::Task<> BrowserModel::confirmFeed(QPointer<BrowserModel> model, PageFeed::
     std::optional<FeedReader> reader, std::optional<QString> addressTemplate)
 {
     const int navigations = model->m_navigations;
-    const std::optional<PageFeed> feed = co_await resolveFeed(std::move(guess), model->m_services.loader->session(), {});
+    const std::stop_token untilDone;
+    const std::optional<PageFeed> feed
+        = co_await resolveFeed(std::move(guess), model->m_services.loader->session(), untilDone);
     if (!model)
         co_return;
     model->setIsCheckingFeed(false);

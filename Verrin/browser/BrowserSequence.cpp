@@ -125,7 +125,8 @@ QCoro::Task<> BrowserModel::readSiteContents(
     if (place)
         site->prefetchSettings(site->tocLookup(pageURL));
     model->setTocPlace(place);
-    co_await watchPage(model, *model->m_page, site->tocLookup(pageURL), stop);
+    const QList<URL> roots = site->tocLookup(pageURL);
+    co_await watchPage(model, *model->m_page, roots, stop);
 }
 
 }  // namespace verrin

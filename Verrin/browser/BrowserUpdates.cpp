@@ -74,7 +74,8 @@ QCoro::Task<> BrowserModel::readUpdates(QPointer<BrowserModel> model)
         const PageLook look = PageLook::current(*model->m_services.settings, *model->m_services.themes, model->m_url);
         const LoadedPage shown = *model->m_page;
         const URL address = model->m_url;
-        co_await model->applyUpdate(shown, address, SignInService::SignedOut{}, look);
+        const SignInService::Session signedOut = SignInService::SignedOut{};
+        co_await model->applyUpdate(shown, address, signedOut, look);
     }
     model->m_updatePending.reset();
     model->m_isReadingUpdate = false;

@@ -5,7 +5,6 @@
 #include "Verrin/loading/LinkHeader.h"
 #include "Verrin/loading/Origin.h"
 #include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/RequestError.h"
 #include "Verrin/loading/SameSiteRedirects.h"
 
 #include <QJsonDocument>
@@ -86,11 +85,14 @@ QCoro::Task<Probed> probeFeed(URL address, PageSession& session, std::chrono::mi
     timer.start(limit);
     QNetworkRequest request(toQUrl(address));
     request.setRawHeader("Accept", feedAccept);
+    const PageSession::BodyLimit bodyLimit = [](const QByteArray&) { return probeBodyLimit; };
+    const std::stop_token probeToken = probeStop.get_token();
     HTTPAnswer answer;
     try {
-        answer = co_await session.fetch(std::move(request), PageSession::CachePolicy::protocol,
-            SameSiteRedirects::shared(), [](const QByteArray&) { return probeBodyLimit; }, probeStop.get_token());
-    } catch (const RequestError&) {
+        answer = co_await session.fetch(
+            std::move(request), PageSession::CachePolicy::protocol, SameSiteRedirects::shared(), bodyLimit, probeToken);
+    } catch (...) {
+        // Whatever went wrong, the address gave no feed.
         co_return Probed{};
     }
     const int status = answer.response.status;

@@ -1,10 +1,18 @@
 #include "Verrin/site/WebSocketChannel.h"
 
+#include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
 
 namespace verrin {
+
+namespace {
+
+// How long a closed connection may take to say goodbye.
+constexpr std::chrono::seconds closingGrace{2};
+
+}  // namespace
 
 WebSocketChannel::WebSocketChannel(const URL& address, const Options& options)
     : m_socket(std::make_unique<QWebSocket>())
@@ -36,6 +44,16 @@ WebSocketChannel::WebSocketChannel(const URL& address, const Options& options)
 WebSocketChannel::~WebSocketChannel()
 {
     close();
+    // The close frame still has to go out: the socket goes once the server
+    // answers it, or after a grace period, and with the program at the latest.
+    QWebSocket* socket = m_socket.release();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        delete socket;
+        return;
+    }
+    socket->setParent(QCoreApplication::instance());
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(closingGrace, socket, &QObject::deleteLater);
 }
 
 bool WebSocketChannel::send(const QString& text)
