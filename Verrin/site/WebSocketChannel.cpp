@@ -14,6 +14,11 @@ constexpr std::chrono::seconds closingGrace{2};
 
 }  // namespace
 
+WebSocketChannel::WebSocketChannel(const URL& address)
+    : WebSocketChannel(address, Options())
+{
+}
+
 WebSocketChannel::WebSocketChannel(const URL& address, const Options& options)
     : m_socket(std::make_unique<QWebSocket>())
 {

@@ -35,7 +35,8 @@ public:
     };
 
     // Starts connecting to the "ws" or "wss" address at once.
-    explicit WebSocketChannel(const URL& address, const Options& options = {});
+    explicit WebSocketChannel(const URL& address);
+    WebSocketChannel(const URL& address, const Options& options);
     ~WebSocketChannel() override;
 
     bool send(const QString& text) override;

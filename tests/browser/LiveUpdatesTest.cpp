@@ -336,3 +336,41 @@ TEST(LiveUpdatesInAWindow, NoWatchForASignedInUserOrASiteWithoutASocket)
         EXPECT_EQ(rig.server.connectionCount(), 0);
     }
 }
+
+TEST(LiveUpdatesInAWindow, ASiteThatNamesItsSocketInItsSettingsUpdatesItsPages)
+{
+    BrowserRig rig;
+    RigSiteFiles siteFiles{rig};
+    WebSocketServer server(rig.certificate);
+    constexpr quint16 socketPort = 8443;
+    rig.proxy.map(u"a.test"_qs, socketPort, server.port());
+    WebSocketChannel::Options options{rig.proxy.networkProxy(), rig.certificate.trustingConfiguration()};
+    SiteUpdates updates(updateEnvironment(rig.clock, [options](const URL& socket) -> std::unique_ptr<UpdateChannel> {
+        return std::make_unique<WebSocketChannel>(socket, options);
+    }));
+    int served = 0;
+    Route start{"GET", "/start.md", std::nullopt, {}, {}};
+    start.respond = [&served](const HttpRequest&) {
+        Answer answer = textAnswer("# Version " + QByteArray::number(++served));
+        answer.headers.append({"Cache-Control", "no-store"});
+        return answer;
+    };
+    rig.secureA.setRoutes({
+        route("/.well-known/toc.opml",
+            textAnswer(R"(<?xml version="1.0"?><opml version="2.0"><head><title>Site</title></head><body>)"
+                       R"(<outline text="Start" url="/start.md"/></body></opml>)",
+                "text/x-opml")),
+        route("/.well-known/praline.json",
+            textAnswer(R"({"urlUpdateSocket": "wss://a.test:8443/live"})", "application/json")),
+        start,
+    });
+    BrowserServices services = rig.services();
+    services.updates = &updates;
+    BrowserModel window(address(u"https://a.test/start.md"_qs), BrowserModel::Defer::everything, services);
+    window.setHost(&rig.host);
+    window.start(std::nullopt);
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_TRUE(waitUntil([&] { return server.messages() == QStringList{u"watch https://a.test/start.md"_qs}; }));
+    server.sendText(u"update https://a.test/start.md"_qs);
+    ASSERT_TRUE(waitUntil([&] { return shownTitle(window) == u"Version 2"_qs; }));
+}
