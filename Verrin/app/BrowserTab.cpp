@@ -11,6 +11,7 @@
 #include "Verrin/app/DesktopActions.h"
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/FollowButton.h"
 #include "Verrin/app/FollowControl.h"
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"

@@ -10,6 +10,7 @@
 #include "tests/support/WebSocketServer.h"
 
 #include <QElapsedTimer>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ struct LiveRig : BrowserRig {
         Route page{"GET", "/page.md", std::nullopt, {}, {}};
         page.respond = [this](const HttpRequest&) {
             Answer answer = textAnswer("# Version " + QByteArray::number(++served) + "\n\nText.");
-            answer.headers.append({"Cache-Control", "no-store"});
+            answer.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
             return answer;
         };
         plainA.setRoutes({page});
@@ -314,6 +315,8 @@ TEST(LiveUpdatesInAWindow, TwoWindowsOnThePageShareTheSocketAndBothRead)
     EXPECT_EQ(rig.server.messages(), QStringList{u"watch http://a.test/page.md"_qs});
     EXPECT_EQ(rig.server.connectionCount(), 1);
     rig.server.sendText(u"update http://a.test/page.md"_qs);
+    waitUntil([&] { return rig.pageRequests() == 4; }, 3000ms);
+    std::cerr << "requests " << rig.pageRequests() << " " << shownTitle(*one).toStdString() << " " << shownTitle(*two).toStdString() << "\n";
     ASSERT_TRUE(waitUntil([&] { return rig.pageRequests() == 4; }));
     ASSERT_TRUE(waitUntil([&] { return !one->isUpdating() && !two->isUpdating(); }));
     EXPECT_TRUE(shownTitle(*one).startsWith(u"Version "_qs));
@@ -352,7 +355,7 @@ TEST(LiveUpdatesInAWindow, ASiteThatNamesItsSocketInItsSettingsUpdatesItsPages)
     Route start{"GET", "/start.md", std::nullopt, {}, {}};
     start.respond = [&served](const HttpRequest&) {
         Answer answer = textAnswer("# Version " + QByteArray::number(++served));
-        answer.headers.append({"Cache-Control", "no-store"});
+        answer.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
         return answer;
     };
     rig.secureA.setRoutes({

@@ -97,8 +97,9 @@ TEST(FeedProbe, AnAnswerIsAFeedAPageOrNothing)
         const std::optional<Probed> probed = probe(rig, ("http://a.test" + QByteArray(test.path)).constData());
         ASSERT_TRUE(probed);
         EXPECT_EQ(probed->kind, test.kind);
-        if (test.finalAddress)
+        if (test.finalAddress) {
             EXPECT_EQ(probed->address, address(test.finalAddress));
+        }
         if (test.kind == Kind::page) {
             EXPECT_EQ(probed->linkHeader, u"</feed.json>; rel=alternate; type=application/feed+json"_qs);
             EXPECT_TRUE(probed->html.startsWith(u"<html><head><link"_qs));
