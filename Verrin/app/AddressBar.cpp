@@ -156,6 +156,12 @@ AddressBar::AddressBar(QWidget* parent)
     refresh();
 }
 
+void AddressBar::addAccessory(QWidget* widget)
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(m_button), widget);
+}
+
 void AddressBar::setPage(const URL& address, const QString& title)
 {
     m_address = address;

@@ -39,6 +39,8 @@ public:
     void documentShown();
     // Puts the focus into the field and selects its text.
     void focusField();
+    // Places a button of the page's (the follow button) before the reload button.
+    void addAccessory(QWidget* widget);
 
     bool isLoading() const { return m_loading; }
     bool showsLock() const;

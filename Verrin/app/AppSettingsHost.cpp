@@ -12,14 +12,6 @@
 #include <QProcess>
 
 namespace verrin {
-namespace {
-
-// The types a feed reader's .desktop file declares.
-const QStringList feedTypes{u"x-scheme-handler/feed"_qs, u"application/rss+xml"_qs, u"application/atom+xml"_qs};
-// This program's own .desktop file, which handles no feeds for itself.
-const QString ownDesktopFile = QStringLiteral("verrin.desktop");
-
-}  // namespace
 
 AppSettingsHost::AppSettingsHost(WindowRegistry& registry, std::function<void()> startAgain)
     : m_registry(registry)
@@ -93,14 +85,7 @@ void AppSettingsHost::startProgramAgain()
 
 QStringList AppSettingsHost::feedReaderApps() const
 {
-    QStringList apps;
-    if (const std::optional<QString> chosen = defaultApplicationForType(feedTypes.front()))
-        apps.append(*chosen);
-    for (const QString& app : applicationsHandling(feedTypes))
-        if (!apps.contains(app))
-            apps.append(app);
-    apps.removeAll(ownDesktopFile);
-    return apps;
+    return feedReaderApplications();
 }
 
 bool AppSettingsHost::isAppInstalled(const QString& app) const

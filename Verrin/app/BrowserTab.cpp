@@ -15,6 +15,8 @@
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/FavoritesBarAccessory.h"
 #include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/FollowButton.h"
+#include "Verrin/app/FollowControl.h"
 #include "Verrin/app/LibraryThemes.h"
 #include "Verrin/app/NoticeOverlay.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
@@ -129,6 +131,8 @@ BrowserTab::BrowserTab(
     connect(&LinkMark::shared(), &LinkMark::targetChanged, bars, showMark);
     connect(m_statusBar, &StatusBar::forgetMark, this, [] { LinkMark::shared().setTarget(std::nullopt); });
     showMark();
+    m_follow = new FollowControl(*m_model, m_settings, m_addressBar);
+    m_addressBar->addAccessory(m_follow->button());
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -562,6 +566,11 @@ void BrowserTab::removeUndoActions()
 void BrowserTab::openExternally(const URL& address)
 {
     QDesktopServices::openUrl(toQUrl(address));
+}
+
+FollowDesktop* BrowserTab::followDesktop()
+{
+    return m_follow ? &m_follow->desktop() : nullptr;
 }
 
 void BrowserTab::bringToFront()

@@ -46,6 +46,7 @@ class EditorBanner;
 class EditorView;
 class WindowDialogs;
 class FavoritesBarAccessory;
+class FollowControl;
 class MarkdownView;
 class OpenHTMLPageButton;
 class NoticeOverlay;
@@ -126,6 +127,7 @@ private:
     void removeUndoActions() override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
+    FollowDesktop* followDesktop() override;
     void bringToFront() override;
 
     BrowserToolbar* makeToolbar();
@@ -167,6 +169,7 @@ private:
     AddressBar* m_addressBar;
     BrowserToolbar* m_toolbar;
     FavoritesBarAccessory* m_favorites;
+    FollowControl* m_follow = nullptr;
     PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;

@@ -17,6 +17,12 @@ namespace {
 constexpr int toolTimeoutMilliseconds = 2000;
 // A .desktop file is a few kilobytes; a larger one is not read.
 constexpr qint64 maxDesktopFileSize = 256 * 1024;
+// A command line of more arguments than this is no application's.
+constexpr qsizetype maxExecArguments = 256;
+
+const QStringList feedTypes{u"x-scheme-handler/feed"_qs, u"application/rss+xml"_qs, u"application/atom+xml"_qs};
+// The program's own .desktop file, never offered as a feed reader.
+const QString ownDesktopFile = QStringLiteral("verrin.desktop");
 
 std::optional<QString> toolAnswer(const QString& program, const QStringList& arguments)
 {
@@ -177,6 +183,98 @@ bool openElsewhere(const URL& address)
     if (!hasAppToOpen(address))
         return false;
     return QDesktopServices::openUrl(toQUrl(address));
+}
+
+QStringList feedReaderApplications()
+{
+    QStringList apps;
+    if (const std::optional<QString> chosen = defaultApplicationForType(feedTypes.front()))
+        apps.append(*chosen);
+    for (const QString& app : applicationsHandling(feedTypes))
+        if (!apps.contains(app))
+            apps.append(app);
+    apps.removeAll(ownDesktopFile);
+    return apps;
+}
+
+std::optional<QStringList> execArguments(const QString& exec, const QString& address)
+{
+    // Split into arguments: unquoted ones end at a space; in double quotes
+    // a backslash escapes '"', '`', '$' and itself.
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+            } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == u' ' || c == u'\t') {
+            if (inArgument)
+                arguments.append(std::exchange(current, QString()));
+            inArgument = false;
+        } else if (c == u'"') {
+            quoted = inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+        if (arguments.size() > maxExecArguments)
+            return std::nullopt;
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inArgument)
+        arguments.append(current);
+    // The program is named as it stands, never by a field code.
+    if (arguments.isEmpty() || arguments.first().contains(u'%'))
+        return std::nullopt;
+    // Field codes: the address for %u and %U, once; the others dropped.
+    QStringList result;
+    bool tookAddress = false;
+    for (const QString& argument : std::as_const(arguments)) {
+        if (argument == u"%u" || argument == u"%U") {
+            if (!tookAddress)
+                result.append(address);
+            tookAddress = true;
+            continue;
+        }
+        QString expanded;
+        bool dropped = false;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument[i] != u'%' || i + 1 == argument.size()) {
+                expanded += argument[i];
+                continue;
+            }
+            const QChar code = argument[++i];
+            if (code == u'%')
+                expanded += u'%';
+            else
+                dropped = true;
+        }
+        if (!dropped || !expanded.isEmpty())
+            result.append(expanded);
+    }
+    if (!tookAddress)
+        return std::nullopt;
+    return result;
+}
+
+bool openWithApplication(const URL& address, const QString& desktopID)
+{
+    const std::optional<QString> path = desktopFilePath(desktopID);
+    const std::optional<QString> exec = path ? desktopFileValue(*path, u"Exec") : std::nullopt;
+    std::optional<QStringList> arguments = exec ? execArguments(*exec, address.toString()) : std::nullopt;
+    if (!arguments)
+        return false;
+    const QString program = arguments->takeFirst();
+    return QProcess::startDetached(program, *arguments);
 }
 
 }  // namespace verrin

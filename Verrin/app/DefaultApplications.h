@@ -52,4 +52,19 @@ bool hasAppToOpen(const URL& address);
 // there is none or opening failed. Needs the GUI application.
 bool openElsewhere(const URL& address);
 
+// The desktop's feed readers: its choice for "feed:" links, then every
+// application that declares a feed type, each once, this program left out.
+QStringList feedReaderApplications();
+
+// The program and arguments of an Exec= value (the Desktop Entry rules:
+// arguments split at spaces, double quotes with their escapes) with
+// `address` in place of the field code %u or %U; other field codes are
+// dropped. None when the value is malformed or takes no address.
+std::optional<QStringList> execArguments(const QString& exec, const QString& address);
+
+// Starts the application of the .desktop file `desktopID` with `address`,
+// from its Exec= line as an argument list, never through a shell; false
+// when it has none that takes an address or did not start.
+bool openWithApplication(const URL& address, const QString& desktopID);
+
 }  // namespace verrin

@@ -12,6 +12,7 @@
 
 namespace verrin {
 class ElsewhereDesktop;
+class FollowDesktop;
 }
 
 #include <optional>
@@ -39,6 +40,8 @@ public:
     // Where a resource that is not Markdown may be offered to the desktop's
     // application for it; none lets such a failure stand without an offer.
     virtual ElsewhereDesktop* elsewhereDesktop() { return nullptr; }
+    // Where a site's feed is followed; none leaves the feed's address to copy.
+    virtual FollowDesktop* followDesktop() { return nullptr; }
     // Brings the window to the front, after the web browser had it (sign-in).
     virtual void bringToFront() {}
 };

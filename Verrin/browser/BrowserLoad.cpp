@@ -153,13 +153,13 @@ void BrowserModel::noteVisit(const LoadedPage& page, HistoryService::Visit visit
     m_services.history->noteVisit(page, windowTitle(), m_document, visit);
 }
 
-void BrowserModel::applyUpdate(
+QCoro::Task<> BrowserModel::applyUpdate(
     const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look)
 {
     if (!m_updates)
         m_updates = newTask();
     const std::stop_token stop = m_updates->get_token();
-    refetchShownPage(QPointer<BrowserModel>(this), shown, address, std::move(session), std::move(look), stop);
+    return refetchShownPage(QPointer<BrowserModel>(this), shown, address, std::move(session), std::move(look), stop);
 }
 
 QCoro::Task<> BrowserModel::refetchShownPage(QPointer<BrowserModel> model, LoadedPage old, URL address,
@@ -231,6 +231,7 @@ void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
         addresses.append(page.requestedURL);
     if (page.status > lastGoodStatus || m_url == aboutHomeURL() || !isWebAddress(page.url)) {
         setTocPlace(std::nullopt);
+        m_pageWatch.reset();
         return;
     }
     // The place read before answers at once; the read refines it.
@@ -320,6 +321,7 @@ void BrowserModel::showFailure(const URL& address, const std::exception_ptr& err
         setPage(std::nullopt);
         cancel(m_tocLookup);
         setTocPlace(std::nullopt);
+        m_pageWatch.reset();
         setPrerendered(nullptr);
         setDocument(MarkdownParser::parse(unavailablePageText(address, description), MarkdownParser::Macros::keep));
         setDocumentID(m_documentID + 1);

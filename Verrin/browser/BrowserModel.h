@@ -22,6 +22,7 @@
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/PageFeed.h"
 #include "Verrin/loading/PageMetadata.h"
+#include "Verrin/site/FeedReader.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -459,7 +460,34 @@ public:
     // phase, no history entry, the reader kept at the same place in the
     // text. Dropped when another page or an editor came meanwhile, or the
     // answer is an error.
-    void applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
+    QCoro::Task<> applyUpdate(const LoadedPage& shown, const URL& address, SignInService::Session session, PageLook look);
+
+    // Live updates. A window re-reads its page at most this often, however
+    // many updates its site announces.
+    static constexpr std::chrono::seconds updateSpacing{10};
+    // The site announced a new version of `page` (the page the watch was
+    // made for): read again unless the window shows another page, edits it
+    // or is not done loading.
+    void pageUpdated(const LoadedPage& page);
+    // Whether the shown page is watched for live updates.
+    bool isWatchingPage() const { return m_pageWatch != nullptr; }
+
+    // Following the site's feed. The feeds the page offers: those it
+    // declares and its front matter's source, else one guessed feed that
+    // holds every likely address; none while the page is edited.
+    QList<PageFeed> pageFeeds() const;
+    // Follows `feed` with `reader` (none: not chosen yet, which offers the
+    // readers and sets subscribeChoice); a guessed feed is confirmed first.
+    // Every way that cannot reach a reader copies the feed's address and says so.
+    void follow(const PageFeed& feed, const std::optional<FeedReader>& reader,
+        const std::optional<QString>& addressTemplate);
+    // The reader chosen for subscribeChoice: saved, then followed.
+    void followWithReader(const FeedReader& reader, const PageFeed& feed);
+    void copyFeedAddress(const URL& address);
+    // The readers offered while subscribeChoice is set.
+    const std::vector<FeedReader>& offeredReaders() const { return m_offeredReaders; }
+    // Stands for any feed when asking which applications would follow one.
+    static URL sampleFeedURL();
 
     // Applying pages.
     void applyLoadedPage(LoadedPage page, MarkdownDocument document, Duration parseTime, const URL& requested,
@@ -588,6 +616,16 @@ private:
     // The page's place in its site's table of contents, read for the page at `pageURL`.
     static QCoro::Task<> readSiteContents(
         QPointer<BrowserModel> model, URL pageURL, QList<URL> addresses, std::stop_token stop);
+    // Watches the page just loaded for live updates when its site (one of
+    // `roots`) names an update socket and the user is not signed in there.
+    static QCoro::Task<> watchPage(QPointer<BrowserModel> model, LoadedPage page, QList<URL> roots, std::stop_token stop);
+    // Re-reads the shown page while updates are pending, spaced apart.
+    static QCoro::Task<> readUpdates(QPointer<BrowserModel> model);
+    static QCoro::Task<> confirmFeed(QPointer<BrowserModel> model, PageFeed::Guess guess,
+        std::optional<FeedReader> reader, std::optional<QString> addressTemplate);
+    std::vector<FeedReader> readersToOffer() const;
+    // Copies the feed's address and tells why it was not followed.
+    void copyInstead(const URL& feed, const QString& why);
     static QCoro::Task<> openMirrorOrLink(QPointer<BrowserModel> model, URL address, std::optional<Trail> trail,
         QList<URL> scopes, std::stop_token stop);
     void noteVisit(const LoadedPage& page, HistoryService::Visit visit);
@@ -686,6 +724,11 @@ private:
     int m_runningUpdates = 0;
     // Counts the evaluations of `access`; a late answer of an older one is dropped.
     int m_accessGeneration = 0;
+    std::shared_ptr<PageWatch> m_pageWatch;
+    // The address of an announced update not yet read.
+    std::optional<URL> m_updatePending;
+    bool m_isReadingUpdate = false;
+    std::vector<FeedReader> m_offeredReaders;
     int m_pageSwitches = 0;
     Action m_heldClick;
     // The leave that waits for the publication in flight.

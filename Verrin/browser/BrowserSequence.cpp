@@ -125,8 +125,8 @@ QCoro::Task<> BrowserModel::readSiteContents(
     if (place)
         site->prefetchSettings(site->tocLookup(pageURL));
     model->setTocPlace(place);
-    // FIXME: the page's live updates are watched from here, with the site
-    // roots of tocLookup, once live updates exist.
+    const QList<URL> roots = site->tocLookup(pageURL);
+    co_await watchPage(model, *model->m_page, roots, stop);
 }
 
 }  // namespace verrin

@@ -9,6 +9,7 @@
 #include "Verrin/loading/SiteSettings.h"
 #include "Verrin/browser/SiteFiles.h"
 #include "Verrin/site/SiteTOCs.h"
+#include "Verrin/site/WebSocketChannel.h"
 
 namespace verrin {
 
@@ -35,6 +36,11 @@ QList<URL> SiteService::tocLookup(const URL&)
 }
 
 QCoro::Task<std::optional<URL>> SiteService::markdownMirror(URL, QList<URL>)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<URL>> SiteService::updateSocketURL(QList<URL>)
 {
     co_return std::nullopt;
 }
@@ -85,6 +91,15 @@ LoadedPage EditingService::loadLocalPage(const URL& address)
     return verrin::loadLocalPage(address);
 }
 
+SiteUpdates::Environment updateEnvironment(Clock& clock, SiteUpdates::Connect connect)
+{
+    SiteUpdates::Environment environment;
+    environment.connect = std::move(connect);
+    environment.now = [&clock] { return clock.now(); };
+    environment.sleep = [&clock](SiteUpdates::Duration duration) { return clock.sleep(duration); };
+    return environment;
+}
+
 URL defaultWebHomeURL()
 {
     return *URL::parse(u"https://verrin.app/homepage.md");
@@ -129,7 +144,11 @@ BrowserServices BrowserServices::standard()
     static SiteSettings siteSettings(fetcher);
     static SiteTOCs tocs(fetcher);
     static SiteFiles site(tocs, siteSettings);
+    // Kept until the program ends, with its connections.
+    static SiteUpdates* const updates = new SiteUpdates(updateEnvironment(Clock::steady(),
+        [](const URL& socket) -> std::unique_ptr<UpdateChannel> { return std::make_unique<WebSocketChannel>(socket); }));
     BrowserServices services;
+    services.updates = updates;
     services.history = &history;
     services.completion.history = &HistoryStore::shared();
     services.site = &site;

@@ -19,6 +19,7 @@
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/LoadedPage.h"
 #include "Verrin/rendering/Theme.h"
+#include "Verrin/site/SiteUpdates.h"
 #include "Verrin/site/TOCPlace.h"
 #include "base/LaunchMarks.h"
 #include "base/Settings.h"
@@ -64,6 +65,9 @@ public:
     virtual QList<URL> tocLookup(const URL& address);
     // A Markdown mirror of `link` that the settings of one of `scopes` name.
     virtual QCoro::Task<std::optional<URL>> markdownMirror(URL link, QList<URL> scopes);
+    // The live-update socket that the settings of the first of `roots`
+    // that names one give.
+    virtual QCoro::Task<std::optional<URL>> updateSocketURL(QList<URL> roots);
     // The settings files behind these answers, for the address completer's
     // site search; none without them.
     virtual SiteSettings* siteSettings() { return nullptr; }
@@ -133,6 +137,8 @@ struct BrowserServices {
     // files for a site's search unless they name their own.
     CompletionSources completion{};
     SiteService* site = nullptr;
+    // None: no page is watched for live updates.
+    SiteUpdates* updates = nullptr;
     AudioService* audio = nullptr;
     ThemeService* themes = nullptr;
     Settings* settings = nullptr;
@@ -150,11 +156,16 @@ struct BrowserServices {
     // The program's services: the shared page loader, the steady clock,
     // the standard settings, the history store for the history and
     // completion, the site settings files and tables of contents over the
-    // page session, and the defaults above for the rest.
+    // page session, the live updates of all windows over WebSockets, and the
+    // defaults above for the rest.
     static BrowserServices standard();
     // `services` with every unset service replaced by its default.
     static BrowserServices completed(BrowserServices services);
 };
+
+// Live updates that tell time and wait on `clock` and make their
+// connections with `connect`.
+SiteUpdates::Environment updateEnvironment(Clock& clock, SiteUpdates::Connect connect);
 
 // The maker's home page on the web.
 URL defaultWebHomeURL();

@@ -29,4 +29,9 @@ QCoro::Task<std::optional<URL>> SiteFiles::markdownMirror(URL link, QList<URL> s
     co_return co_await m_settings.markdownMirror(std::move(link), std::move(scopes));
 }
 
+QCoro::Task<std::optional<URL>> SiteFiles::updateSocketURL(QList<URL> roots)
+{
+    co_return co_await m_settings.updateSocketURL(std::move(roots));
+}
+
 }  // namespace verrin

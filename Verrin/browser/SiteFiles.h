@@ -19,6 +19,7 @@ public:
     QCoro::Task<std::optional<TOCPlace>> readTOCs(QList<URL> addresses) override;
     QList<URL> tocLookup(const URL& address) override;
     QCoro::Task<std::optional<URL>> markdownMirror(URL link, QList<URL> scopes) override;
+    QCoro::Task<std::optional<URL>> updateSocketURL(QList<URL> roots) override;
     SiteSettings* siteSettings() override { return &m_settings; }
 
 private:

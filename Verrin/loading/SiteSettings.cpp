@@ -63,10 +63,15 @@ std::optional<URL> memberAddress(const QJsonObject& object, const QString& name,
         if ((scheme != u"http" && scheme != u"https") || !isAsciiHostText(*address->host))
             return std::nullopt;
         break;
-    case Member::updateSocket:
-        if (scheme != u"wss" || address->password || !SiteSettings::isPublicHost(*address->host))
+    case Member::updateSocket: {
+        // The socket belongs to the site itself, and a secure site's
+        // updates come over a secure socket.
+        const bool secureSite = lowerScheme(fileAddress) == u"https";
+        const bool sameHost = fileAddress.host && address->host->toLower() == fileAddress.host->toLower();
+        if ((scheme != u"wss" && (scheme != u"ws" || secureSite)) || address->password || !sameHost)
             return std::nullopt;
         break;
+    }
     }
     return address;
 }

@@ -67,11 +67,16 @@ FollowSetting::FollowSetting(Settings& settings, SettingsHost& host, QWidget* pa
 
 QString FollowSetting::title(const FeedReader& reader) const
 {
+    return readerTitle(reader, [this](const QString& app) { return m_host.appName(app); });
+}
+
+QString FollowSetting::readerTitle(const FeedReader& reader, const std::function<std::optional<QString>(const QString&)>& appName)
+{
     switch (reader.kind) {
     case FeedReader::Kind::feedApp:
         if (!reader.app)
             return tr("The app that opens feed: links");
-        return m_host.appName(*reader.app).value_or(*reader.app);
+        return appName(*reader.app).value_or(*reader.app);
     case FeedReader::Kind::copy: return tr("Copy Feed Address");
     case FeedReader::Kind::custom: return tr("My Own Address");
     }

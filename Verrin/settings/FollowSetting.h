@@ -35,6 +35,10 @@ public:
     WarningLabel* addressWarning() const { return m_warning; }
     // The name of a reader, as the picker shows it.
     QString title(const FeedReader& reader) const;
+    // A reader's title in lists: an application's name by `appName`, else
+    // its .desktop file.
+    static QString readerTitle(const FeedReader& reader,
+        const std::function<std::optional<QString>(const QString&)>& appName);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -44,7 +44,14 @@ std::vector<FeedReader> FeedReader::choices(const std::optional<QStringList>& ap
 std::optional<URL> followURL(const URL& feed, const std::optional<QString>& addressTemplate, const FeedReader& reader)
 {
     const QString scheme = feed.scheme.value_or(QString()).toLower();
-    if ((scheme != u"http" && scheme != u"https") || reader.kind != FeedReader::Kind::custom || !addressTemplate)
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    if (reader.kind == FeedReader::Kind::feedApp) {
+        // "feed://host/…" for a plain feed, "feed:https://host/…" for a secure one.
+        const QString text = feed.toString();
+        return URL::parse(scheme == u"http" ? u"feed"_qs + text.mid(4) : u"feed:"_qs + text);
+    }
+    if (reader.kind != FeedReader::Kind::custom || !addressTemplate)
         return std::nullopt;
     const QString trimmed = addressTemplate->trimmed();
     if (!trimmed.contains(u"%@"))

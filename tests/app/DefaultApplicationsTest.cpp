@@ -1,6 +1,7 @@
 #include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/DefaultApplications.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -85,6 +86,54 @@ TEST_F(DefaultApplicationsTest, DesktopEntryNamesStayInsideTheApplicationFolders
     EXPECT_EQ(desktopEntryName(QStringLiteral("fake-viewer.desktop")), QStringLiteral("Fake Viewer"));
     EXPECT_FALSE(desktopEntryName(QStringLiteral("../config/mimeapps.list")));
     EXPECT_FALSE(desktopEntryName(QStringLiteral("absent.desktop")));
+}
+
+// A feed reader started from its Exec= line gets the follow address as one
+// argument, whatever the address holds: no shell ever reads it.
+TEST_F(DefaultApplicationsTest, AFeedReaderGetsTheAddressAsOneArgument)
+{
+    const QString output = m_tree.file(QStringLiteral("arguments.txt"));
+    const QString script = m_tree.write(QStringLiteral("reader.sh"),
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" "
+        + output.toUtf8() + "\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_tree.write(QStringLiteral("data/applications/reader.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Reader\nExec=\"" + script.toUtf8()
+            + "\" --subscribe %u --name=%c\nMimeType=x-scheme-handler/feed;\n");
+    const URL feed = address("feed:https://example.com/feed.xml?a=1&b=$(touch%20pwned);x");
+    ASSERT_TRUE(openWithApplication(feed, QStringLiteral("reader.desktop")));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(output); }));
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{QStringLiteral("--subscribe"), feed.toString(), QStringLiteral("--name=")}));
+    EXPECT_FALSE(QFile::exists(m_tree.file(QStringLiteral("pwned"))));
+    EXPECT_FALSE(openWithApplication(feed, QStringLiteral("absent.desktop")));
+    EXPECT_FALSE(openWithApplication(feed, QStringLiteral("../applications/reader.desktop")));
+}
+
+TEST(ExecLines, AreSplitAsTheDesktopEntryRulesSay)
+{
+    const QString address = QStringLiteral("feed://example.com/a b");
+    const std::pair<const char16_t*, std::optional<QStringList>> cases[] = {
+        {u"reader %u", QStringList{u"reader"_qs, address}},
+        {u"reader %U --flag", QStringList{u"reader"_qs, address, u"--flag"_qs}},
+        {u"  reader   --add   %u  ", QStringList{u"reader"_qs, u"--add"_qs, address}},
+        {u"\"/opt/My Reader/bin\" %u", QStringList{u"/opt/My Reader/bin"_qs, address}},
+        {u"reader \"quoted \\\"inner\\\" \\$HOME\" %u", QStringList{u"reader"_qs, u"quoted \"inner\" $HOME"_qs, address}},
+        {u"reader --icon %i %k %u", QStringList{u"reader"_qs, u"--icon"_qs, address}},
+        {u"reader 100%% %u", QStringList{u"reader"_qs, u"100%"_qs, address}},
+        {u"reader %u %U", QStringList{u"reader"_qs, address}},
+        {u"reader %f", std::nullopt},
+        {u"reader", std::nullopt},
+        {u"reader \"unclosed %u", std::nullopt},
+        {u"", std::nullopt},
+        // The address never becomes the program.
+        {u"%u", std::nullopt},
+        {u"%k %u", std::nullopt},
+    };
+    for (const auto& [exec, expected] : cases)
+        EXPECT_EQ(execArguments(QString::fromUtf16(exec), address), expected) << QString::fromUtf16(exec).toStdString();
 }
 
 }  // namespace

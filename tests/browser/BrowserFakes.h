@@ -8,6 +8,7 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/Clock.h"
+#include "Verrin/browser/FollowDesktop.h"
 #include "Verrin/browser/SiteFiles.h"
 #include "Verrin/loading/SessionSiteFetcher.h"
 #include "Verrin/loading/OpenElsewhere.h"
@@ -61,12 +62,35 @@ public:
     QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) override;
 };
 
+// A desktop with the feed readers a test gives; it records what it opened
+// and copied, and opens only with the applications it is told take addresses.
+class FakeFollowDesktop final : public FollowDesktop {
+public:
+    QStringList readers;
+    // Schemes the desktop's own choices open.
+    QStringList openedSchemes;
+    // Applications that start when asked to.
+    QStringList working;
+    QList<std::pair<URL, std::optional<QString>>> opened;
+    QStringList copied;
+
+    QStringList feedReaderApps() override { return readers; }
+    bool hasAppToOpen(const URL& address) override { return openedSchemes.contains(address.scheme.value_or(QString())); }
+    bool open(const URL& address, const std::optional<QString>& app) override
+    {
+        opened.append({address, app});
+        return app ? working.contains(*app) : hasAppToOpen(address);
+    }
+    void copy(const QString& text) override { copied.append(text); }
+};
+
 class FakeHost final : public BrowserHost {
 public:
     std::optional<int> offset;
     int undoRemovals = 0;
     QList<URL> opened;
     FakeDesktop desktop;
+    FakeFollowDesktop follow;
 
     std::optional<int> readingOffset() const override { return offset; }
     void removeUndoActions() override
@@ -85,6 +109,7 @@ public:
     }
     void openExternally(const URL& address) override { opened.append(address); }
     ElsewhereDesktop* elsewhereDesktop() override { return &desktop; }
+    FollowDesktop* followDesktop() override { return &follow; }
 };
 
 class FakeSignIn final : public SignInService {

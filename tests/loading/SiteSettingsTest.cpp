@@ -100,9 +100,21 @@ TEST(SiteSettings, FileMembersAreChecked)
     for (const char* refused : {R"({"urlSearch": "https://u@h.x/s"})", R"({"urlSearch": "https://localhost/s"})",
              R"({"urlSearch": "https://10.0.0.1/s"})", R"({"urlSearch": "https://printer.home.arpa/s"})",
              R"({"urlSearch": "https://intranet/s"})", R"({"urlUpdateSocket": "ws://h.x/live"})",
-             R"({"urlUpdateSocket": "/live"})", R"({"urlSearch": 7, "urlMirrorOf": ["https://w.x/"]})", "{}", "[]",
+             R"({"urlUpdateSocket": "/live"})", R"({"urlUpdateSocket": "wss://other.x/live"})",
+             R"({"urlUpdateSocket": "wss://u:p@h.x/live"})", R"({"urlSearch": 7, "urlMirrorOf": ["https://w.x/"]})", "{}", "[]",
              "not json"})
         EXPECT_FALSE(parsed(refused)) << refused;
+    // A plain site may name a plain socket, on its own host only; a loopback
+    // site is its own host too.
+    const auto socketOf = [](const char* file, const char* json) {
+        const std::optional<File> parsed = SiteSettings::parseFile(json, address(file));
+        return parsed ? parsed->updateSocket : std::nullopt;
+    };
+    EXPECT_EQ(socketOf("http://h.x/.well-known/praline.json", R"({"urlUpdateSocket": "ws://H.x:8080/live"})"),
+        address("ws://H.x:8080/live"));
+    EXPECT_EQ(socketOf("http://127.0.0.1:81/.well-known/praline.json", R"({"urlUpdateSocket": "ws://127.0.0.1:82/"})"),
+        address("ws://127.0.0.1:82/"));
+    EXPECT_FALSE(socketOf("http://h.x/.well-known/praline.json", R"({"urlUpdateSocket": "ws://g.x/live"})"));
 }
 
 // A settings service on a loopback server, with a clock the test moves.

@@ -123,5 +123,24 @@ TEST(FeedReader, FollowAddressesFromTheUsersOwnTemplate)
     EXPECT_FALSE(followURL(feed, std::nullopt, custom));
 }
 
+TEST(FeedReader, FeedApplicationsGetFeedAddresses)
+{
+    const FeedReader desktopChoice{FeedReader::Kind::feedApp, std::nullopt};
+    const FeedReader named{FeedReader::Kind::feedApp, u"org.example.Reader.desktop"_qs};
+    const std::pair<const char16_t*, std::optional<QString>> cases[] = {
+        {u"http://example.com/feed.xml", u"feed://example.com/feed.xml"_qs},
+        {u"HTTP://example.com/feed.xml", u"feed://example.com/feed.xml"_qs},
+        {u"https://example.com/a/feed.xml?x=1", u"feed:https://example.com/a/feed.xml?x=1"_qs},
+        {u"ftp://example.com/feed.xml", std::nullopt},
+        {u"feed://example.com/feed.xml", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        for (const FeedReader& reader : {desktopChoice, named}) {
+            const std::optional<URL> address = followURL(*URL::parse(QString::fromUtf16(text)), u"x://%@"_qs, reader);
+            EXPECT_EQ(address ? std::optional(address->toString()) : std::nullopt, expected)
+                << QString::fromUtf16(text).toStdString();
+        }
+}
+
 }  // namespace
 }  // namespace verrin
