@@ -102,6 +102,12 @@ bool DecoratingTextView::runShortcut(Shortcut::Command command)
     return true;
 }
 
+void DecoratingTextView::setTypingAttributes(const QTextCharFormat& format)
+{
+    if (!textCursor().hasSelection())
+        setCurrentCharFormat(format);
+}
+
 bool DecoratingTextView::event(QEvent* event)
 {
     // The editor's shortcuts win over the window's while the text has the focus.

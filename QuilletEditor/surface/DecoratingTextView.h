@@ -69,6 +69,10 @@ public:
     std::vector<QRectF> quoteBarRects(const QRectF& area = {}) const;
 
     bool runShortcut(Shortcut::Command command);
+    // The format typed text takes. With a selection nothing changes: setting
+    // the current format would restyle the selected text, and typing over it
+    // takes the attributes of its first character.
+    void setTypingAttributes(const QTextCharFormat& format);
 
 protected:
     bool event(QEvent* event) override;

@@ -229,6 +229,16 @@ void MarkdownEditor::showLinkDialog()
     dialog->open();
 }
 
+LinkDialog* MarkdownEditor::linkDialog() const
+{
+    return m_linkDialog;
+}
+
+void MarkdownEditorHandle::connectTo(EditorModel* model)
+{
+    m_model = model;
+}
+
 void MarkdownEditorHandle::focus()
 {
     if (m_model)

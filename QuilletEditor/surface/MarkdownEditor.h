@@ -38,7 +38,8 @@ public:
     EditorToolbar* toolbar() const { return m_toolbar; }
     // In the order of the blocks.
     QList<RichTextView*> textViews() const;
-    LinkDialog* linkDialog() const { return m_linkDialog; }
+    // The link window while it is open.
+    LinkDialog* linkDialog() const;
 
     // The text the editor writes back for a Markdown text before any edit.
     static QString normalizedMarkdown(const QString& markdown);
@@ -67,7 +68,7 @@ private:
 // A host's remote control of one editor, holding its model weakly.
 class MarkdownEditorHandle {
 public:
-    void connectTo(EditorModel* model) { m_model = model; }
+    void connectTo(EditorModel* model);
     void focus();
     void focusAtEnd();
     void focusAtStart();

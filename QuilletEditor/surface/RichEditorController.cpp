@@ -259,7 +259,7 @@ void RichEditorController::resetTypingAttributes()
     typing.set(TextAttribute::foregroundColor(), m_theme->textColor());
     const TextAttributes current = RichTextStorage::attributes(m_textView->currentCharFormat());
     typing.set(TextAttribute::presentationIntent(), current.value(TextAttribute::presentationIntent()));
-    m_textView->setCurrentCharFormat(RichTextStorage::charFormat(typing));
+    m_textView->setTypingAttributes(RichTextStorage::charFormat(typing));
 }
 
 void RichEditorController::cleanTypingAttributes()
@@ -274,7 +274,7 @@ void RichEditorController::cleanTypingAttributes()
     }
     if (typing.contains(QuilletAttributes::decoration())) {
         typing.remove(QuilletAttributes::decoration());
-        m_textView->setCurrentCharFormat(RichTextStorage::charFormat(typing));
+        m_textView->setTypingAttributes(RichTextStorage::charFormat(typing));
     }
     const bool styled = typing.contains(QuilletAttributes::link()) || typing.contains(QuilletAttributes::mention())
         || typing.contains(TextAttribute::backgroundColor()) || typing.contains(TextAttribute::underlineStyle());
@@ -304,7 +304,7 @@ void RichEditorController::typingAttributesFromPreceding()
         for (const AttributeKey* key : {&QuilletAttributes::link(), &QuilletAttributes::mention(),
                                         &TextAttribute::backgroundColor(), &TextAttribute::underlineStyle()})
             attributes.remove(*key);
-        m_textView->setCurrentCharFormat(RichTextStorage::charFormat(attributes));
+        m_textView->setTypingAttributes(RichTextStorage::charFormat(attributes));
         return;
     }
 }
@@ -384,7 +384,7 @@ void RichEditorController::renderRewrite(const Rewrite& rewrite, QChar marker)
         TextAttributes typing;
         typing.set(TextAttribute::font(), m_theme->bodyFont());
         typing.set(TextAttribute::foregroundColor(), m_theme->textColor());
-        m_textView->setCurrentCharFormat(RichTextStorage::charFormat(typing));
+        m_textView->setTypingAttributes(RichTextStorage::charFormat(typing));
     } else if (rewrite.typing == Rewrite::Typing::fromPreceding) {
         typingAttributesFromPreceding();
     }

@@ -80,6 +80,8 @@ bool hasFontProperties(const QTextCharFormat& format)
 RichTextStorage::RichTextStorage(QTextDocument* document, QObject* parent)
     : QObject(parent), m_document(document)
 {
+    // A document reports its changes only once it has a layout.
+    document->documentLayout();
     m_text = read(0, std::max(0, document->characterCount() - 1));
     connect(document, &QTextDocument::contentsChange, this, &RichTextStorage::contentsChanged);
 }
@@ -201,9 +203,8 @@ void RichTextStorage::insert(QTextCursor& cursor, const AttributedString& text)
                 const QTextBlockFormat rest = cursor.blockFormat();
                 cursor.setBlockFormat(blockFormat(run.attributes));
                 cursor.insertBlock(rest, format);
-                ++start;
             }
-            start = std::max(start, end);
+            start = end + 1;
         }
     }
 }
@@ -235,9 +236,8 @@ void RichTextStorage::changeAttributes(TextRange range, const std::function<void
             if (end < run.end()) {
                 cursor.setPosition(int(end));
                 cursor.setBlockFormat(blockFormat(attributes));
-                ++start;
             }
-            start = std::max(start, end);
+            start = end + 1;
         }
     }
     cursor.endEditBlock();
@@ -245,6 +245,7 @@ void RichTextStorage::changeAttributes(TextRange range, const std::function<void
 
 void RichTextStorage::contentsChanged(int position, int removed, int added)
 {
+    qDebug() << "DEBUG change" << position << removed << added << m_text.length() << m_document->characterCount();
     const qsizetype documentLength = std::max(0, m_document->characterCount() - 1);
     // The document counts its final block separator in some reports; the
     // lengths on both sides tell what really changed.

@@ -105,6 +105,7 @@ void RichTextView::textChanged()
         return;
     }
     const QString markdown = StorageSerializer::serializeStorage(m_textView->storage()->text());
+    qDebug().noquote() << "DEBUG textChanged" << markdown << m_textView->storage()->text().string();
     m_storageMarkdown = markdown;
     m_markdown.write(markdown);
     if (m_controller)

@@ -419,23 +419,22 @@ TEST(RichEditorToolbar, FeaturesDecideTheButtonsAndDividers)
     using F = MarkdownFeature;
     struct Case {
         MarkdownFeatures features;
-        QStringList expected;
+        const char* expected;  // the controls in order, "|" a divider
     } cases[] = {
-        {{F::link, F::bold}, {"Link", "|", "Bold"}},
-        {{F::heading}, {"|", "Heading"}},
-        {{F::image}, {"|"}},
-        {{F::superscript}, {}},
-        {{F::orderedList}, {"|", "Numbered list", "|", "Outdent", "Indent"}},
-        {MarkdownFeatureSets::standard(),
-         {"Link", "|", "Bold", "Italic", "Strikethrough", "Inline code", "|", "Heading", "Bulleted list",
-          "Numbered list", "Blockquote", "Code block", "|", "Outdent", "Indent"}},
+        {{F::link, F::bold}, "Link,|,Bold"},
+        {{F::heading}, "|,Heading"},
+        {{F::image}, "|"},
+        {{F::superscript}, ""},
+        {{F::orderedList}, "|,Numbered list,|,Outdent,Indent"},
+        {MarkdownFeatureSets::standard(), "Link,|,Bold,Italic,Strikethrough,Inline code,|,Heading,Bulleted list,"
+                                          "Numbered list,Blockquote,Code block,|,Outdent,Indent"},
     };
     for (const Case& c : cases) {
         EditorToolbar toolbar({c.features, std::nullopt, {}, {}, {}, std::nullopt});
-        EXPECT_EQ(toolbar.layoutDescription(), c.expected);
+        EXPECT_EQ(toolbar.layoutDescription().join(u','), QString::fromUtf8(c.expected));
     }
     EditorToolbar counted({{F::bold}, std::nullopt, [] {}, {}, {}, QStringLiteral("12/10")});
-    EXPECT_EQ(counted.layoutDescription(), (QStringList{"Bold", "|", "Add image"}));
+    EXPECT_EQ(counted.layoutDescription().join(u','), QStringLiteral("Bold,|,Add image"));
 }
 
 TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
