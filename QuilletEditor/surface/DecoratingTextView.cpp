@@ -171,9 +171,7 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
         report(u"\n");
         if (m_controller && m_controller->handleReturn())
             return;
-        if (m_controller)
-            m_controller->cleanTypingAttributes();
-        textCursor().insertText(QStringLiteral("\n"), currentCharFormat());
+        insertTyped(QStringLiteral("\n"));
         return;
     }
     if (event->key() == Qt::Key_Tab && !(modifiers & ~Qt::NoModifier)) {
@@ -245,9 +243,25 @@ void DecoratingTextView::insertFromMimeData(const QMimeData* source)
         return;
     const QString text = source->text();
     report(text);
+    insertTyped(text);
+}
+
+void DecoratingTextView::insertTyped(const QString& text)
+{
+    // Through the storage, so that a line break typed or pasted ends its
+    // line with the typed text's attributes, not with a copy of the line
+    // feed it splits.
     if (m_controller)
         m_controller->cleanTypingAttributes();
-    textCursor().insertText(text, currentCharFormat());
+    TextAttributes typing = RichTextStorage::attributes(currentCharFormat());
+    typing.remove(QuilletAttributes::decoration());
+    const TextRange range = selectionRange();
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    m_storage->replace(range, AttributedString(plain, typing));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(range.location + plain.size()));
+    setTextCursor(cursor);
 }
 
 void DecoratingTextView::dropEvent(QDropEvent* event)

@@ -90,6 +90,7 @@ private:
     bool mayReplace(TextRange range) const;
     TextRange deletionRange(const QKeyEvent& event) const;
     void report(QStringView replacement);
+    void insertTyped(const QString& text);
 
     RichTextStorage* m_storage = nullptr;
     QPointer<RichEditorController> m_controller;

@@ -254,12 +254,17 @@ void RichEditorController::resetTypingAttributes()
 {
     if (!m_textView || !m_theme)
         return;
+    m_textView->setTypingAttributes(RichTextStorage::charFormat(plainTypingAttributes()));
+}
+
+TextAttributes RichEditorController::plainTypingAttributes() const
+{
     TextAttributes typing;
     typing.set(TextAttribute::font(), m_theme->bodyFont());
     typing.set(TextAttribute::foregroundColor(), m_theme->textColor());
-    const TextAttributes current = RichTextStorage::attributes(m_textView->currentCharFormat());
-    typing.set(TextAttribute::presentationIntent(), current.value(TextAttribute::presentationIntent()));
-    m_textView->setTypingAttributes(RichTextStorage::charFormat(typing));
+    const auto& intent = TextAttribute::presentationIntent();
+    typing.set(intent, RichTextStorage::attributes(m_textView->currentCharFormat()).value(intent));
+    return typing;
 }
 
 void RichEditorController::cleanTypingAttributes()
@@ -328,6 +333,10 @@ QString RichEditorController::serializedWithMarker(QChar marker) const
         attributes.set(intent, copy.attributesAt(at).value(intent));
     else if (!copy.isEmpty() && !copy.string().endsWith(u'\n'))
         attributes.set(intent, copy.attributesAt(copy.length() - 1).value(intent));
+    else
+        // An empty last paragraph has no character of its own: the typing
+        // attributes that its render left say which block it is.
+        attributes.set(intent, RichTextStorage::attributes(m_textView->currentCharFormat()).value(intent));
     copy.replaceCharacters({at, 0}, AttributedString(QString(marker), attributes));
     return StorageSerializer::serializeStorage(copy);
 }
@@ -381,10 +390,7 @@ void RichEditorController::renderRewrite(const Rewrite& rewrite, QChar marker)
 {
     renderMarkdown(rewrite.markdown, marker);
     if (rewrite.typing == Rewrite::Typing::plain && m_theme) {
-        TextAttributes typing;
-        typing.set(TextAttribute::font(), m_theme->bodyFont());
-        typing.set(TextAttribute::foregroundColor(), m_theme->textColor());
-        m_textView->setTypingAttributes(RichTextStorage::charFormat(typing));
+        resetTypingAttributes();
     } else if (rewrite.typing == Rewrite::Typing::fromPreceding) {
         typingAttributesFromPreceding();
     }
@@ -465,8 +471,13 @@ void RichEditorController::renderMarkdown(const QString& markdown, std::optional
     AttributedString styled =
         DisplayStyler::styledText(MarkdownBlockPreserver::attributedMarkdown(markdown), *m_theme);
     qsizetype caret = std::min(styled.length(), remembered);
+    std::optional<TextAttributes> typing;
     if (marker) {
         if (const qsizetype at = styled.string().indexOf(*marker); at >= 0) {
+            // Typing goes on in the marker's block, also where the block is
+            // left without a character of its own.
+            typing = styled.attributesAt(at);
+            typing->remove(QuilletAttributes::decoration());
             styled.deleteCharacters({at, 1});
             caret = at;
         }
@@ -475,6 +486,8 @@ void RichEditorController::renderMarkdown(const QString& markdown, std::optional
     text->setText(styled);
     m_textView->document()->clearUndoRedoStacks();
     setSelection({std::min(styled.length(), caret), 0});
+    if (typing)
+        m_textView->setTypingAttributes(RichTextStorage::charFormat(*typing));
     --m_editing;
     m_textView->updateGeometry();
     if (onMarkdownChanged)

@@ -117,6 +117,7 @@ private:
     TextRange selection() const;
     void setSelection(TextRange range);
     QString serializedWithMarker(QChar marker) const;
+    TextAttributes plainTypingAttributes() const;
     void renderRewrite(const BlockLineRewrites::Rewrite& rewrite, QChar marker);
     void toggleStyle(const std::function<bool(const TextAttributes&)>& present,
                      const std::function<void(TextAttributes&, bool apply)>& change);

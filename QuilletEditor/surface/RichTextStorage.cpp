@@ -95,10 +95,9 @@ QTextCharFormat RichTextStorage::charFormat(const TextAttributes& attributes)
         format.setForeground(*color);
     if (auto color = attributes.get<QColor>(TextAttribute::backgroundColor()))
         format.setBackground(*color);
-    if (attributes.contains(TextAttribute::strikethroughStyle()))
-        format.setFontStrikeOut(true);
-    if (attributes.contains(TextAttribute::underlineStyle()))
-        format.setFontUnderline(true);
+    // After the font, which carries lines of its own.
+    format.setFontStrikeOut(attributes.contains(TextAttribute::strikethroughStyle()));
+    format.setFontUnderline(attributes.contains(TextAttribute::underlineStyle()));
     setUserProperties(format, attributes, false);
     return format;
 }
@@ -123,8 +122,13 @@ QTextBlockFormat RichTextStorage::blockFormat(const TextAttributes& lineFeed)
 TextAttributes RichTextStorage::attributes(const QTextCharFormat& format)
 {
     TextAttributes attributes;
-    if (hasFontProperties(format))
-        attributes.set(TextAttribute::font(), format.font());
+    if (hasFontProperties(format)) {
+        // Lines through and under text are attributes of their own.
+        QFont font = format.font();
+        font.setStrikeOut(false);
+        font.setUnderline(false);
+        attributes.set(TextAttribute::font(), font);
+    }
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         attributes.set(TextAttribute::foregroundColor(), format.foreground().color());
     if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
@@ -245,7 +249,6 @@ void RichTextStorage::changeAttributes(TextRange range, const std::function<void
 
 void RichTextStorage::contentsChanged(int position, int removed, int added)
 {
-    qDebug() << "DEBUG change" << position << removed << added << m_text.length() << m_document->characterCount();
     const qsizetype documentLength = std::max(0, m_document->characterCount() - 1);
     // The document counts its final block separator in some reports; the
     // lengths on both sides tell what really changed.

@@ -105,7 +105,6 @@ void RichTextView::textChanged()
         return;
     }
     const QString markdown = StorageSerializer::serializeStorage(m_textView->storage()->text());
-    qDebug().noquote() << "DEBUG textChanged" << markdown << m_textView->storage()->text().string();
     m_storageMarkdown = markdown;
     m_markdown.write(markdown);
     if (m_controller)

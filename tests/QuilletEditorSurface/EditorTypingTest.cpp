@@ -261,14 +261,18 @@ TEST_F(RichEditorTyping, ADocumentChangeThatCutsATableIsUndoneWithoutBeingPublis
 
 TEST_F(RichEditorTyping, PastedHTMLArrivesAsPlainText)
 {
-    open(QStringLiteral("Start "));
+    open(QStringLiteral("Start here"));
     caretAfter(QStringLiteral("Start "));
     auto* data = new QMimeData;
-    data->setHtml(QStringLiteral("<b>bold</b> and <i>italic</i>"));
-    data->setText(QStringLiteral("bold and italic"));
+    data->setHtml(QStringLiteral("<b>bold</b> and <i>italic</i> "));
+    data->setText(QStringLiteral("bold and italic "));
     QApplication::clipboard()->setMimeData(data);
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(markdown(), QStringLiteral("Start bold and italic"));
+    EXPECT_EQ(markdown(), QStringLiteral("Start bold and italic here"));
+    // A pasted line break starts a paragraph.
+    QApplication::clipboard()->setText(QStringLiteral("one\ntwo "));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("Start bold and italic one\n\ntwo here"));
 }
 
 TEST_F(RichEditorTyping, UndoAndRedoOfTyping)
@@ -318,7 +322,8 @@ TEST_F(RichEditorTyping, ACharacterEqualToTheCaretMarkerIsKept)
     const QString typed = QString(QChar(RichEditorController::firstCaretMarker));
     open(QStringLiteral("mark"));
     caretAfter(QStringLiteral("mark"));
-    type(typed);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QApplication::sendEvent(view(), &press);
     key(Qt::Key_8, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(markdown(), QStringLiteral("- mark") + typed);
     EXPECT_EQ(view()->textCursor().position(), view()->storage()->text().string().indexOf(typed) + 1);
