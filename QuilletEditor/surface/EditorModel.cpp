@@ -225,7 +225,11 @@ void EditorModel::insertMedia(const QString& url, const QString& description, st
     std::vector<EditorBlock> blocks = m_blocks;
     auto active = std::find_if(blocks.begin(), blocks.end(), [&](const EditorBlock& b) { return b.id() == m_activeID; });
     if (active != blocks.end() && active->asText()) {
-        const auto [before, after] = controllerForBlock(active->id())->splitMarkdownAtCaret();
+        // A block not on screen has no caret: its text stays whole before the media.
+        RichEditorController* controller = controllerForBlock(active->id());
+        const auto [before, after] = controller->textView()
+            ? controller->splitMarkdownAtCaret()
+            : std::pair{active->asText()->markdown, QString()};
         std::vector<EditorBlock> replacement;
         if (!isBlank(before))
             replacement.push_back(active->withContent(EditorBlock::Text{trimmedLineBreaks(before)}));

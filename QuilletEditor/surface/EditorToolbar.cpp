@@ -54,7 +54,7 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
     // Mentions need the host's people search, which this editor is not given
     // a sheet for: the feature shows no button.
     if (has(features, Feature::link))
-        addButton(strip, tr("Link"), QStringLiteral("insert-link"), QStringLiteral("🔗"),
+        addButton(strip, tr("Link"), QStringLiteral("insert-link"), QStringLiteral("↗"),
                   [](RichEditorController& c) { c.requestLink(); });
     bool nonInsertion = false;
     for (Feature feature : features)
