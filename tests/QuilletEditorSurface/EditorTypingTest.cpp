@@ -368,6 +368,30 @@ TEST_F(RichEditorTyping, TheHostsNewTextRebuildsTheBlocksAndItsEchoDoesNot)
     EXPECT_EQ(writes, 1);
 }
 
+TEST(RichEditorKeystrokes, EveryTypedChangeIsReportedOnceAndRendersAreNot)
+{
+    std::vector<MarkdownEditorTypes::Keystroke> reports;
+    MarkdownEditorConfiguration configuration = standardConfiguration();
+    configuration.appearance = MarkdownEditorTypes::Appearance(
+        std::nullopt, 1, Qt::black, Qt::darkGray, Qt::blue, Qt::lightGray, Qt::white, std::nullopt, false, true,
+        false, [&](MarkdownEditorTypes::Keystroke keystroke) { reports.push_back(keystroke); });
+    MarkdownEditor editor(QStringLiteral("- item"), configuration);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    DecoratingTextView* view = editor.textViews().front()->textView();
+    view->setFocus();
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view->setTextCursor(cursor);
+    QTest::keyClicks(view, QStringLiteral("s "));
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QTest::keyClick(view, Qt::Key_Return);
+    editor.setMarkdown(QStringLiteral("other"));
+    using K = MarkdownEditorTypes::Keystroke;
+    EXPECT_EQ(reports, (std::vector<K>{K::character, K::space, K::deletion, K::newline}));
+    EXPECT_EQ(editor.markdown(), QStringLiteral("other"));
+}
+
 TEST(RichEditorShortcuts, TheTableOfKeys)
 {
     using Command = DecoratingTextView::Shortcut::Command;
