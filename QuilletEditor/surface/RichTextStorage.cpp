@@ -1,6 +1,7 @@
 #include "QuilletEditor/surface/RichTextStorage.h"
 
 #include "QuilletEditor/ParagraphStyle.h"
+#include "QuilletEditor/PresentationIntent.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
 #include <QMutex>
@@ -51,11 +52,42 @@ bool isVisualKey(const AttributeKey& key)
         || key == TextAttribute::underlineStyle();
 }
 
+// A document finds its formats by a hash that sees only Qt's own value
+// types; the editor's values (presentation intents, lists, identities) all
+// hash alike, and a page of distinct paragraphs would make every format
+// lookup compare against all of them. This property carries their hash.
+constexpr int valueHashProperty = QTextFormat::UserProperty + 0xFFFFF;
+
+template <class T> const T* valueOf(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(value.constData()) : nullptr;
+}
+
+size_t valueHash(const QVariant& value)
+{
+    if (const auto* intent = valueOf<PresentationIntent>(value)) {
+        size_t hash = 0;
+        for (const PresentationIntent::Component& component : intent->components())
+            hash = qHashMulti(hash, component.identity, int(component.kind), component.value);
+        return hash;
+    }
+    if (const auto* integers = valueOf<QList<qint64>>(value))
+        return qHashRange(integers->begin(), integers->end());
+    if (const auto* integer = valueOf<qint64>(value))
+        return qHash(*integer);
+    return 0;
+}
+
 void setUserProperties(QTextFormat& format, const TextAttributes& attributes, bool visualToo)
 {
-    for (const TextAttributes::Entry& entry : attributes.entries())
-        if (visualToo || !isVisualKey(*entry.key))
+    size_t hash = 0;
+    for (const TextAttributes::Entry& entry : attributes.entries()) {
+        if (visualToo || !isVisualKey(*entry.key)) {
             format.setProperty(propertyOf(*entry.key), entry.value);
+            hash = qHashMulti(hash, entry.key->id(), valueHash(entry.value));
+        }
+    }
+    format.setProperty(valueHashProperty, int(hash & 0x7FFFFFFF));
 }
 
 void readUserProperties(const QTextFormat& format, TextAttributes& attributes)
