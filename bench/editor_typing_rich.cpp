@@ -8,6 +8,7 @@
 // into many blocks, and the same page without pictures, one block of 100 KB.
 
 #include "BenchPages.h"
+#include "Percentiles.h"
 
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 using namespace verrin;
+using bench::median;
+using bench::percentile99;
 
 namespace {
 
@@ -32,18 +35,6 @@ constexpr qsizetype pageCharacters = 100 * 1024;
 constexpr int keystrokes = 200;
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double percentile99(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * 99 / 100)];
-}
 
 // One letter typed into the widget, and the events it leaves handled.
 double keystroke(QWidget* widget)

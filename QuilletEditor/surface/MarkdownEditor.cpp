@@ -8,7 +8,8 @@
 #include "QuilletEditor/surface/LinkDialog.h"
 #include "QuilletEditor/surface/RichTextView.h"
 
-#include <QTextBoundaryFinder>
+#include "base/UnicodeText.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,9 @@ constexpr int columnInsetHeight = 6;
 
 qsizetype userPerceivedCharacters(const QString& text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    Characters characters(text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
+    for (Character character; characters.next(character);)
         ++count;
     return count;
 }
