@@ -55,6 +55,13 @@ EditorBlock EditorBlock::text(QString markdown)
     return EditorBlock(Text{std::move(markdown)});
 }
 
+EditorBlock EditorBlock::withContent(std::variant<Text, Image> content) const
+{
+    EditorBlock block(std::move(content));
+    block.m_id = m_id;
+    return block;
+}
+
 EditorBlock EditorBlock::image(QString url, QString alt, std::optional<QString> video)
 {
     return EditorBlock(Image{std::move(url), std::move(alt), std::move(video)});

@@ -35,6 +35,8 @@ public:
     static EditorBlock image(QString url, QString alt, std::optional<QString> video = std::nullopt);
 
     const QUuid& id() const { return m_id; }
+    // The same block, its identity kept, with other content.
+    EditorBlock withContent(std::variant<Text, Image> content) const;
     const std::variant<Text, Image>& content() const { return m_content; }
     const Text* asText() const { return std::get_if<Text>(&m_content); }
     const Image* asImage() const { return std::get_if<Image>(&m_content); }

@@ -3,6 +3,8 @@
 // this process), and one keystroke: the edited block's text storage read
 // back into Markdown, the page's blocks joined, the author's wording merged.
 
+#include "Percentiles.h"
+
 #include "QuilletEditor/DisplayStyler.h"
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/MarkdownBlockPreserver.h"
@@ -19,6 +21,8 @@
 #include <vector>
 
 using namespace verrin;
+using bench::median;
+using bench::percentile99;
 
 namespace {
 
@@ -63,18 +67,6 @@ double threadMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double percentile99(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
 void BM_CanonicalMarkdown(benchmark::State& state)

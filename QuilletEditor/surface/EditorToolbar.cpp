@@ -1,0 +1,231 @@
+#include "QuilletEditor/surface/EditorToolbar.h"
+
+#include "QuilletEditor/surface/RichEditorController.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace verrin {
+
+namespace {
+
+using Feature = MarkdownFeature;
+using Command = RichEditorController::BlockCommand;
+
+// The bar's buttons: 36 by 30 points, as the glyphs want.
+constexpr int buttonWidth = 36;
+constexpr int buttonHeight = 30;
+constexpr int dividerHeight = 22;
+
+bool has(const MarkdownFeatures& features, Feature feature)
+{
+    return features.contains(feature);
+}
+
+bool hasAny(const MarkdownFeatures& features, std::initializer_list<Feature> wanted)
+{
+    for (Feature feature : wanted)
+        if (features.contains(feature))
+            return true;
+    return false;
+}
+
+const std::initializer_list<Feature> insertionFeatures{Feature::mention, Feature::link};
+const std::initializer_list<Feature> blockFeatures{Feature::heading,   Feature::bulletList, Feature::orderedList,
+                                                   Feature::blockquote, Feature::codeBlock,  Feature::image};
+
+}  // namespace
+
+EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
+{
+    auto* bar = new QHBoxLayout(this);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+
+    auto* stripContent = new QWidget;
+    auto* strip = new QHBoxLayout(stripContent);
+    strip->setContentsMargins(8, 5, 8, 5);
+    strip->setSpacing(1);
+    const MarkdownFeatures& features = m_options.features;
+
+    // Mentions need the host's people search, which this editor is not given
+    // a sheet for: the feature shows no button.
+    if (has(features, Feature::link))
+        addButton(strip, tr("Link"), QStringLiteral("insert-link"), QStringLiteral("↗"),
+                  [](RichEditorController& c) { c.requestLink(); });
+    bool nonInsertion = false;
+    for (Feature feature : features)
+        nonInsertion = nonInsertion || (feature != Feature::mention && feature != Feature::link);
+    if (hasAny(features, insertionFeatures) && nonInsertion)
+        addDivider(strip);
+    if (has(features, Feature::bold))
+        addButton(strip, tr("Bold"), QStringLiteral("format-text-bold"), QStringLiteral("B"),
+                  [](RichEditorController& c) { c.toggleBold(); });
+    if (has(features, Feature::italic))
+        addButton(strip, tr("Italic"), QStringLiteral("format-text-italic"), QStringLiteral("I"),
+                  [](RichEditorController& c) { c.toggleItalic(); });
+    if (has(features, Feature::strikethrough))
+        addButton(strip, tr("Strikethrough"), QStringLiteral("format-text-strikethrough"), QStringLiteral("S"),
+                  [](RichEditorController& c) { c.toggleStrikethrough(); });
+    if (has(features, Feature::inlineCode))
+        addButton(strip, tr("Inline code"), QStringLiteral("format-text-code"), QStringLiteral("</>"),
+                  [](RichEditorController& c) { c.toggleInlineCode(); });
+    if (hasAny(features, blockFeatures))
+        addDivider(strip);
+    if (has(features, Feature::heading))
+        addButton(strip, tr("Heading"), QStringLiteral("format-text-heading"), QStringLiteral("H"),
+                  [](RichEditorController& c) { c.applyBlockCommand(Command::cycleHeading); });
+    if (has(features, Feature::bulletList))
+        addButton(strip, tr("Bulleted list"), QStringLiteral("format-list-unordered"), QStringLiteral("•"),
+                  [](RichEditorController& c) { c.applyBlockCommand(Command::bulletList); });
+    if (has(features, Feature::orderedList))
+        addButton(strip, tr("Numbered list"), QStringLiteral("format-list-ordered"), QStringLiteral("1."),
+                  [](RichEditorController& c) { c.applyBlockCommand(Command::numberedList); });
+    if (has(features, Feature::blockquote))
+        addButton(strip, tr("Blockquote"), QStringLiteral("format-text-blockquote"), QStringLiteral("❝"),
+                  [](RichEditorController& c) { c.applyBlockCommand(Command::quote); });
+    if (has(features, Feature::codeBlock))
+        addButton(strip, tr("Code block"), QStringLiteral("format-text-code-block"), QStringLiteral("{}"),
+                  [](RichEditorController& c) { c.applyBlockCommand(Command::codeBlock); });
+    if (hasAny(features, {Feature::bulletList, Feature::orderedList})) {
+        addDivider(strip);
+        addButton(strip, tr("Outdent"), QStringLiteral("format-indent-less"), QStringLiteral("⇤"),
+                  [](RichEditorController& c) { c.outdentOrUnlist(); });
+        addButton(strip, tr("Indent"), QStringLiteral("format-indent-more"), QStringLiteral("⇥"),
+                  [](RichEditorController& c) { c.indentAtCaret(); });
+    }
+    strip->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(stripContent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(stripContent->sizeHint().height());
+    bar->addWidget(scroll, 1);
+
+    if (m_options.counter || m_options.onImage || m_options.onAudio || m_options.onToggleMode) {
+        auto* trailing = new QHBoxLayout;
+        trailing->setContentsMargins(0, 5, 8, 5);
+        trailing->setSpacing(1);
+        m_counter = new QLabel;
+        m_counter->setForegroundRole(QPalette::PlaceholderText);
+        m_counter->setContentsMargins(6, 0, 6, 0);
+        trailing->addWidget(m_counter);
+        setCounter(m_options.counter);
+        addDivider(trailing);
+        auto call = [](const std::function<void()>& action) {
+            return [action](RichEditorController&) { action(); };
+        };
+        if (m_options.onImage)
+            addButton(trailing, tr("Add image"), QStringLiteral("insert-image"), QStringLiteral("▣"), call(m_options.onImage));
+        if (m_options.onAudio)
+            addButton(trailing, tr("Record audio"), QStringLiteral("audio-input-microphone"), QStringLiteral("●"),
+                      call(m_options.onAudio));
+        if (m_options.onToggleMode) {
+            QToolButton* toggle = addButton(trailing, tr("Markdown"), QStringLiteral("text-x-generic"),
+                                            QStringLiteral("</>"), call(m_options.onToggleMode));
+            toggle->setAccessibleDescription(tr("Shows the Markdown source."));
+        }
+        bar->addLayout(trailing);
+    }
+    refresh();
+}
+
+QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, const QString& iconName,
+                                      const QString& glyph, std::function<void(RichEditorController&)> action)
+{
+    auto* button = new QToolButton;
+    const QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull())
+        button->setText(glyph);
+    else
+        button->setIcon(icon);
+    button->setToolTip(title);
+    button->setAccessibleName(title);
+    button->setObjectName(title);
+    button->setAutoRaise(true);
+    button->setFixedSize(buttonWidth, buttonHeight);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
+        if (m_controller)
+            action(*m_controller);
+        // A click never leaves a button toggled by itself: its state is the controller's.
+        refresh();
+    });
+    row->addWidget(button);
+    m_order.append(title);
+    return button;
+}
+
+void EditorToolbar::addDivider(QHBoxLayout* row)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedHeight(dividerHeight);
+    line->setContentsMargins(4, 0, 4, 0);
+    row->addWidget(line);
+    m_order.append(QStringLiteral("|"));
+}
+
+void EditorToolbar::setController(RichEditorController* controller)
+{
+    if (m_controller == controller)
+        return;
+    disconnect(m_stateConnection);
+    m_controller = controller;
+    if (controller)
+        m_stateConnection = connect(controller, &RichEditorController::stateChanged, this, &EditorToolbar::refresh);
+    refresh();
+}
+
+void EditorToolbar::setCounter(const std::optional<QString>& counter)
+{
+    m_options.counter = counter;
+    if (m_counter) {
+        m_counter->setText(counter.value_or(QString()));
+        m_counter->setVisible(counter.has_value());
+    }
+}
+
+QToolButton* EditorToolbar::button(const QString& title) const
+{
+    return findChild<QToolButton*>(title);
+}
+
+QStringList EditorToolbar::layoutDescription() const
+{
+    return m_order;
+}
+
+void EditorToolbar::refresh()
+{
+    const RichEditorController* c = m_controller;
+    const RichEditorController::BlockState block = c ? c->activeBlock() : RichEditorController::BlockState{};
+    const std::pair<QString, bool> states[] = {
+        {tr("Bold"), c && c->activeBold()},
+        {tr("Italic"), c && c->activeItalic()},
+        {tr("Strikethrough"), c && c->activeStrikethrough()},
+        {tr("Inline code"), c && c->activeCode()},
+        {tr("Heading"), block.headingLevel >= 1},
+        {tr("Bulleted list"), block.bulletList},
+        {tr("Numbered list"), block.numberedList},
+        {tr("Blockquote"), block.quote},
+        {tr("Code block"), block.codeBlock},
+    };
+    for (const auto& [title, on] : states) {
+        if (QToolButton* b = button(title)) {
+            b->setCheckable(true);
+            b->setChecked(on);
+        }
+    }
+    if (QToolButton* heading = button(tr("Heading")))
+        heading->setAccessibleDescription(block.headingLevel >= 1 ? tr("Level %1").arg(block.headingLevel) : QString());
+}
+
+}  // namespace verrin

@@ -1,0 +1,164 @@
+#include "QuilletEditor/surface/RichTextView.h"
+
+#include "QuilletEditor/DisplayStyler.h"
+#include "QuilletEditor/MarkdownBlockPreserver.h"
+#include "QuilletEditor/StorageSerializer.h"
+#include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/RichEditorController.h"
+#include "QuilletEditor/surface/RichTextStorage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace verrin {
+
+RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEditorController* controller,
+                           QWidget* parent)
+    : QWidget(parent), m_markdown(std::move(markdown)), m_theme(theme), m_controller(controller)
+{
+    m_textView = new DecoratingTextView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_textView);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    m_textView->quoteBarColor = theme.ruleColor();
+    m_textView->quoteIndentStep = DisplayStyler::levelIndent;
+    if (const auto& appearance = theme.appearance()) {
+        m_textView->blockCaret = appearance->blockCaret;
+        m_textView->onKeystroke = appearance->onKeystroke;
+    }
+    m_textView->setEditorController(controller);
+    m_textView->document()->setDefaultFont(theme.bodyFont());
+    QPalette palette = m_textView->palette();
+    palette.setColor(QPalette::Text, theme.textColor());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_textView->setPalette(palette);
+
+    m_programmaticUpdate = true;
+    const QString initial = m_markdown.read();
+    const std::optional<TextRange> last = controller ? controller->lastSelection() : std::nullopt;
+    render(initial, last ? std::optional<qsizetype>(last->location) : std::nullopt);
+    m_programmaticUpdate = false;
+
+    if (controller) {
+        controller->setTextView(m_textView);
+        controller->setTheme(theme);
+        QPointer<RichTextView> self(this);
+        controller->onMarkdownChanged = [self](const QString& markdown) {
+            if (!self)
+                return;
+            self->m_storageMarkdown = markdown;
+            self->m_markdown.write(markdown);
+            self->updateGeometry();
+        };
+    }
+    m_textView->onBecomeFirstResponder = [this] {
+        if (onActivate)
+            onActivate();
+        m_textView->ensureCursorVisible();
+    };
+    connect(m_textView, &QTextEdit::textChanged, this, &RichTextView::textChanged);
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &RichTextView::selectionChanged);
+    connect(m_textView->storage(), &RichTextStorage::rawBlockCut, this, [this] { m_cutPending = true; });
+    connect(m_textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+void RichTextView::render(const QString& markdown, std::optional<qsizetype> caret)
+{
+    const AttributedString styled =
+        DisplayStyler::styledText(MarkdownBlockPreserver::attributedMarkdown(markdown), m_theme);
+    m_textView->storage()->setText(styled);
+    m_textView->document()->clearUndoRedoStacks();
+    QTextCursor cursor = m_textView->textCursor();
+    cursor.setPosition(int(std::min(styled.length(), caret.value_or(styled.length()))));
+    m_textView->setTextCursor(cursor);
+    m_storageMarkdown = markdown;
+    updateGeometry();
+}
+
+void RichTextView::syncFromBinding()
+{
+    const QString markdown = m_markdown.read();
+    if (m_storageMarkdown == markdown)
+        return;
+    m_programmaticUpdate = true;
+    render(markdown, std::nullopt);
+    m_programmaticUpdate = false;
+    if (m_controller)
+        m_controller->cleanTypingAttributes();
+}
+
+void RichTextView::textChanged()
+{
+    if (m_programmaticUpdate || (m_controller && m_controller->isEditing()))
+        return;
+    if (m_cutPending) {
+        // A change cut a raw block by a way the view's guards did not see:
+        // the block comes back as it was, and nothing is published.
+        m_cutPending = false;
+        QTimer::singleShot(0, this, &RichTextView::restoreAfterCut);
+        return;
+    }
+    const QString markdown = StorageSerializer::serializeStorage(m_textView->storage()->text());
+    m_storageMarkdown = markdown;
+    m_markdown.write(markdown);
+    if (m_controller)
+        m_controller->refreshActiveState();
+    updateGeometry();
+}
+
+void RichTextView::restoreAfterCut()
+{
+    m_programmaticUpdate = true;
+    render(m_markdown.read(), m_textView->textCursor().position());
+    m_programmaticUpdate = false;
+}
+
+void RichTextView::selectionChanged()
+{
+    if (m_programmaticUpdate || !m_controller || m_controller->isEditing())
+        return;
+    m_controller->cleanTypingAttributes();
+    m_controller->refreshActiveState();
+}
+
+void RichTextView::focusTextView()
+{
+    if (!m_textView->hasFocus())
+        m_textView->setFocus(Qt::OtherFocusReason);
+    m_textView->ensureCursorVisible();
+}
+
+void RichTextView::setFillHeight(std::optional<int> height)
+{
+    if (m_fillHeight == height)
+        return;
+    m_fillHeight = height;
+    updateGeometry();
+}
+
+int RichTextView::contentHeight() const
+{
+    const QFontMetricsF metrics(m_theme.bodyFont());
+    const double minimum = 2 * DecoratingTextView::insetHeight + metrics.ascent() + metrics.descent() + metrics.leading();
+    const double content = 2 * DecoratingTextView::insetHeight + m_textView->document()->size().height();
+    return int(std::ceil(std::max(minimum, content)));
+}
+
+QSize RichTextView::sizeHint() const
+{
+    const int height = std::max(contentHeight(), m_fillHeight.value_or(0));
+    return {QWidget::sizeHint().width(), height};
+}
+
+QSize RichTextView::minimumSizeHint() const
+{
+    return {1, sizeHint().height()};
+}
+
+}  // namespace verrin

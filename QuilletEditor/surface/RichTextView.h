@@ -1,0 +1,63 @@
+#pragma once
+
+// One text block of the rich editor on screen: its DecoratingTextView, kept
+// in step with the block's Markdown through a two-way binding. Every user
+// edit is read back into Markdown and written to the binding at once; a
+// binding value that differs from the Markdown last shown (an outside
+// change) is rendered again, with the caret at the end and undo emptied,
+// and writes nothing back. The view is as tall as its text.
+
+#include "QuilletEditor/EditorTheme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace verrin {
+
+class DecoratingTextView;
+class RichEditorController;
+
+class RichTextView : public QWidget {
+    Q_OBJECT
+public:
+    struct Binding {
+        std::function<QString()> read;
+        std::function<void(const QString&)> write;
+    };
+
+    RichTextView(Binding markdown, const EditorTheme& theme, RichEditorController* controller,
+                 QWidget* parent = nullptr);
+
+    DecoratingTextView* textView() const { return m_textView; }
+    RichEditorController* controller() const { return m_controller; }
+    std::function<void()> onActivate;
+    // Take at least the height of the given area.
+    void setFillHeight(std::optional<int> height);
+    // Renders the binding's value when it is not what the view shows.
+    void syncFromBinding();
+    void focusTextView();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    void render(const QString& markdown, std::optional<qsizetype> caret);
+    void textChanged();
+    void selectionChanged();
+    void restoreAfterCut();
+    int contentHeight() const;
+
+    Binding m_markdown;
+    EditorTheme m_theme;
+    QPointer<RichEditorController> m_controller;
+    DecoratingTextView* m_textView = nullptr;
+    std::optional<QString> m_storageMarkdown;
+    bool m_programmaticUpdate = false;
+    bool m_cutPending = false;
+    std::optional<int> m_fillHeight;
+};
+
+}  // namespace verrin
