@@ -42,7 +42,7 @@ TEST(Following, ThePageOffersItsDeclaredFeedsUnlessEdited)
 {
     FollowRig rig;
     EXPECT_EQ(rig.window->pageFeeds(), QList<PageFeed>{rig.declared()});
-    rig.window->setEditor(std::make_shared<FakeEditor>());
+    rig.window->setEditor(testEditor());
     EXPECT_TRUE(rig.window->pageFeeds().isEmpty());
 }
 

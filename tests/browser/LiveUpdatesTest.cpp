@@ -289,7 +289,7 @@ TEST(LiveUpdatesInAWindow, AnUpdateReadsThePageAgainWhereTheReaderIs)
     EXPECT_EQ(rig.pageRequests(), 3);
 
     // An update while the page is edited is dropped, also once the editor closes.
-    window->setEditor(std::make_shared<FakeEditor>());
+    window->setEditor(testEditor());
     rig.server.sendText(u"update http://a.test/page.md"_qs);
     letTimePass(100ms);
     window->setEditor(nullptr);
