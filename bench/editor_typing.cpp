@@ -17,6 +17,7 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "base/Settings.h"
 #include "bench/BenchPages.h"
+#include "bench/Percentiles.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -26,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace verrin;
@@ -39,13 +39,6 @@ constexpr int keystrokes = 200;
 double milliseconds(qint64 nanoseconds)
 {
     return double(nanoseconds) / 1e6;
-}
-
-double percentile(std::vector<double> times, double fraction)
-{
-    std::sort(times.begin(), times.end());
-    const size_t index = std::min(times.size() - 1, size_t(fraction * double(times.size())));
-    return times[index];
 }
 
 // Types `keystrokes` letters in the middle of `editor`'s text, one at a time,
@@ -117,8 +110,8 @@ void BM_EditorTyping(benchmark::State& state)
         bare.insert(bare.end(), plainTimes.begin(), plainTimes.end());
     }
     const double runs = double(state.iterations());
-    const double median = percentile(times, 0.5), p99 = percentile(times, 0.99);
-    const double bareMedian = percentile(bare, 0.5), bareP99 = percentile(bare, 0.99);
+    const double median = bench::median(times), p99 = bench::percentile99(times);
+    const double bareMedian = bench::median(bare), bareP99 = bench::percentile99(bare);
     state.counters["median_ms"] = median;
     state.counters["bare_median_ms"] = bareMedian;
     state.counters["median_ratio"] = median / bareMedian;
