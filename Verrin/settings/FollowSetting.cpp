@@ -33,20 +33,20 @@ FollowSetting::FollowSetting(Settings& settings, SettingsHost& host, QWidget* pa
     , m_picker(new QComboBox)
     , m_addressRow(new QWidget)
     , m_address(new QLineEdit)
-    , m_warning(new WarningLabel(tr("An address with %@ where the feed’s address goes.")))
+    , m_warning(new WarningLabel(tr("A web or feed address with %@ where the feed’s address goes.")))
 {
     m_picker->setObjectName(u"reader"_qs);
     rows()->addRow(tr("Follow sites with"), m_picker);
     auto* addressLines = new QVBoxLayout(m_addressRow);
     addressLines->setContentsMargins(0, 0, 0, 0);
     m_address->setObjectName(u"template"_qs);
-    m_address->setPlaceholderText(u"myreader://add?url=%@"_qs);
+    m_address->setPlaceholderText(u"https://reader.example/add?url=%@"_qs);
     m_address->setText(m_settings.value(FeedReader::templateKey).toString());
     addressLines->addWidget(m_address);
     addressLines->addWidget(m_warning);
     rows()->addRow(tr("Address"), m_addressRow);
-    setFooter(tr("When a site can be followed, Follow appears in the address field. An address of your own: an "
-                 "app's link or a web page, with %@ where the feed's address goes."));
+    setFooter(tr("When a site can be followed, Follow appears in the address field. An address of your own: a web "
+                 "page or a feed address, with %@ where the feed's address goes."));
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         m_settings.setValue(FeedReader::readerKey, m_picker->itemData(index).toString());

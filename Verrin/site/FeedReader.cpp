@@ -58,10 +58,12 @@ std::optional<URL> followURL(const URL& feed, const std::optional<QString>& addr
         return std::nullopt;
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(feed.toString()));
     const std::optional<URL> address = URL::parse(QString(trimmed).replace(u"%@"_qs, encoded));
-    if (!address || !address->scheme || address->scheme->isEmpty())
+    if (!address || !address->scheme)
         return std::nullopt;
-    static const QStringList refused{u"file"_qs, u"javascript"_qs, u"data"_qs, u"about"_qs};
-    if (refused.contains(address->scheme->toLower()))
+    // The desktop opens the result: only a web page or a feed address, never
+    // whatever handler some other scheme would start.
+    static const QStringList opened{u"http"_qs, u"https"_qs, u"feed"_qs};
+    if (!opened.contains(address->scheme->toLower()))
         return std::nullopt;
     return address;
 }

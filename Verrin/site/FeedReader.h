@@ -45,9 +45,8 @@ struct FeedReader {
 // The address that hands `feed` to `reader`: for a feed application, the
 // feed's address as a "feed:" address; for the user's own address, the
 // template trimmed, with every "%@" replaced by the feed's address
-// percent-encoded; it must hold "%@" and give an address whose scheme is
-// none of "file", "javascript", "data" and "about". None for copying and
-// for a feed that is not "http" or "https".
+// percent-encoded; it must hold "%@" and give an "http", "https" or "feed"
+// address. None for copying and for a feed that is not "http" or "https".
 std::optional<URL> followURL(const URL& feed, const std::optional<QString>& addressTemplate, const FeedReader& reader);
 
 }  // namespace verrin

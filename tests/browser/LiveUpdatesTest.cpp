@@ -10,6 +10,7 @@
 #include "tests/support/WebSocketServer.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,10 @@ public:
     QCoro::Task<std::optional<URL>> updateSocketURL(QList<URL> roots) override
     {
         EXPECT_EQ(roots, QList<URL>{address(u"http://a.test/"_qs)});
-        co_return socket;
+        // QCoro moves from an lvalue handed to co_return: the copy keeps
+        // the socket for the next window that asks.
+        const std::optional<URL> named = socket;
+        co_return named;
     }
 };
 
@@ -230,13 +234,14 @@ struct LiveRig : BrowserRig {
         plainA.setRoutes({page});
     }
 
-    std::unique_ptr<BrowserModel> window()
+    // A window on the page, shown by `shownIn` (the rig's host when none).
+    std::unique_ptr<BrowserModel> window(FakeHost* shownIn = nullptr)
     {
         BrowserServices withUpdates = services();
         withUpdates.updates = updates.get();
         auto made = std::make_unique<BrowserModel>(
             address(u"http://a.test/page.md"_qs), BrowserModel::Defer::everything, withUpdates);
-        made->setHost(&host);
+        made->setHost(shownIn ? shownIn : &host);
         made->start(std::nullopt);
         EXPECT_TRUE(waitForLoad(*made));
         return made;
@@ -304,25 +309,34 @@ TEST(LiveUpdatesInAWindow, AnUpdateReadsThePageAgainWhereTheReaderIs)
     EXPECT_EQ(rig.server.closeCodes(), QList<int>{1001});
 }
 
-// FIXME: only one of the two windows reads its page again here (the server
-// sees one request, not two); the service calls both watchers in
-// SiteUpdatesOverASocket.WindowsOnOnePageShareOneConnectionAndOneWatch, so
-// the second window's refetch is what goes missing. Not yet diagnosed.
-TEST(LiveUpdatesInAWindow, DISABLED_TwoWindowsOnThePageShareTheSocketAndBothRead)
+TEST(LiveUpdatesInAWindow, TwoWindowsOnThePageShareTheSocketAndBothRead)
 {
     LiveRig rig;
+    FakeHost otherHost;
     auto one = rig.window();
-    auto two = rig.window();
+    auto two = rig.window(&otherHost);
     ASSERT_TRUE(waitUntil([&] { return one->isWatchingPage() && two->isWatchingPage(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.server.messages().isEmpty(); }));
     letTimePass(100ms);
     EXPECT_EQ(rig.server.messages(), QStringList{u"watch http://a.test/page.md"_qs});
     EXPECT_EQ(rig.server.connectionCount(), 1);
+    EXPECT_EQ(rig.updates->socketCount(), 1);
+    ASSERT_EQ(rig.pageRequests(), 2);
+    EXPECT_EQ(std::pair(shownTitle(*one), shownTitle(*two)), std::pair(u"Version 1"_qs, u"Version 2"_qs));
+
+    // Each window reads the page for itself, so the server answers two new
+    // versions, one to each, in whichever order the reads reach it; each
+    // reader stays where they were.
+    rig.host.offset = 12;
+    otherHost.offset = 30;
     rig.server.sendText(u"update http://a.test/page.md"_qs);
-    ASSERT_TRUE(waitUntil([&] { return rig.pageRequests() == 4; }));
-    ASSERT_TRUE(waitUntil([&] { return !one->isUpdating() && !two->isUpdating(); }));
-    EXPECT_TRUE(shownTitle(*one).startsWith(u"Version "_qs));
-    EXPECT_NE(shownTitle(*one), u"Version 1"_qs);
-    EXPECT_NE(shownTitle(*two), u"Version 2"_qs);
+    const QSet<QString> newVersions{u"Version 3"_qs, u"Version 4"_qs};
+    ASSERT_TRUE(waitUntil([&] { return QSet<QString>{shownTitle(*one), shownTitle(*two)} == newVersions; }));
+    EXPECT_EQ(one->restoreOffset(), 12);
+    EXPECT_EQ(two->restoreOffset(), 30);
+    letTimePass(100ms);
+    EXPECT_EQ(rig.pageRequests(), 4);
+    EXPECT_EQ(rig.server.connectionCount(), 1);
 }
 
 TEST(LiveUpdatesInAWindow, NoWatchForASignedInUserOrASiteWithoutASocket)

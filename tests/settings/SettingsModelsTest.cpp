@@ -104,7 +104,9 @@ TEST(FeedReader, FollowAddressesFromTheUsersOwnTemplate)
     const URL feed = *URL::parse(u"https://example.com/feed.xml?a=1&b=2");
     const FeedReader custom{FeedReader::Kind::custom, std::nullopt};
     const std::pair<const char16_t*, std::optional<QString>> cases[] = {
-        {u"myreader://add?url=%@", u"myreader://add?url=https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2"_qs},
+        {u"https://reader.example/add?url=%@", u"https://reader.example/add?url=https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2"_qs},
+        {u"HTTP://reader.example/?u=%@", u"HTTP://reader.example/?u=https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2"_qs},
+        {u"feed:%@", u"feed:https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2"_qs},
         {u"  https://reader.example/sub?u=%@&again=%@\n", u"https://reader.example/sub?u=https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2&again=https%3A%2F%2Fexample.com%2Ffeed.xml%3Fa%3D1%26b%3D2"_qs},
         {u"https://reader.example/sub", std::nullopt},
         {u"", std::nullopt},
@@ -113,13 +115,17 @@ TEST(FeedReader, FollowAddressesFromTheUsersOwnTemplate)
         {u"data:text/html,%@", std::nullopt},
         {u"about:%@", std::nullopt},
         {u"%@", std::nullopt},
+        // Only web pages and feed addresses: no other handler is started.
+        {u"myreader://add?url=%@", std::nullopt},
+        {u"smb://server/%@", std::nullopt},
+        {u"mailto:someone@example.com?body=%@", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const std::optional<URL> address = followURL(feed, QString::fromUtf16(text), custom);
         EXPECT_EQ(address ? std::optional(address->toString()) : std::nullopt, expected) << QString::fromUtf16(text).toStdString();
     }
-    EXPECT_FALSE(followURL(feed, u"myreader://add?url=%@"_qs, FeedReader{FeedReader::Kind::copy, std::nullopt}));
-    EXPECT_FALSE(followURL(*URL::parse(u"feed://example.com/x"), u"myreader://add?url=%@"_qs, custom));
+    EXPECT_FALSE(followURL(feed, u"https://reader.example/add?url=%@"_qs, FeedReader{FeedReader::Kind::copy, std::nullopt}));
+    EXPECT_FALSE(followURL(*URL::parse(u"feed://example.com/x"), u"https://reader.example/add?url=%@"_qs, custom));
     EXPECT_FALSE(followURL(feed, std::nullopt, custom));
 }
 

@@ -166,15 +166,15 @@ TEST(FollowSetting, ChoicesAndTheAddressOfOnesOwn)
     EXPECT_EQ(section.picker()->findText(u"Ask the First Time"_qs), -1);
     EXPECT_TRUE(section.addressField()->isVisibleTo(&section));
     EXPECT_FALSE(section.addressWarning()->isHidden());
-    for (const QString& typed : {u"myreader://add"_qs, u"javascript:go(%@)"_qs}) {
+    for (const QString& typed : {u"https://reader.example/add"_qs, u"javascript:go(%@)"_qs, u"myreader://add?url=%@"_qs}) {
         section.addressField()->clear();
         QTest::keyClicks(section.addressField(), typed);
         EXPECT_FALSE(section.addressWarning()->isHidden()) << typed.toStdString();
     }
     section.addressField()->clear();
-    QTest::keyClicks(section.addressField(), u" myreader://add?url=%@"_qs);
+    QTest::keyClicks(section.addressField(), u" https://reader.example/add?url=%@"_qs);
     EXPECT_TRUE(section.addressWarning()->isHidden());
-    EXPECT_EQ(rig.settings.value(FeedReader::templateKey).toString(), u" myreader://add?url=%@");
+    EXPECT_EQ(rig.settings.value(FeedReader::templateKey).toString(), u" https://reader.example/add?url=%@");
 
     // A reader stored elsewhere that is gone reads as no choice; the stored
     // text stays.
