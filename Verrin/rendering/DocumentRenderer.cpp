@@ -199,10 +199,10 @@ DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QM
         if (stopped && stopped())
             return {};
         renderer.renderBlock(block, context);
+        renderer.writeFinished();
     }
-    renderer.linkQuoteBars();
-    QHash<QString, int> anchors = renderer.anchors();
-    return {renderer.finish(), std::move(anchors)};
+    std::shared_ptr<QTextDocument> text = renderer.finish();
+    return {std::move(text), renderer.anchors()};
 }
 
 namespace {
@@ -331,6 +331,16 @@ DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const T
     m_paragraphBase.setTextIndent(0);
     m_paragraphBase.setRightMargin(0);
     m_paragraphBase.setLineHeight(m_zoom * m_theme.lineSpacing(), QTextBlockFormat::LineDistanceHeight);
+    if (m_theme.glow) {
+        QColor shadow = m_theme.resolved(m_theme.text);
+        shadow.setAlphaF(0.55f);
+        m_glow.setProperty(TextProperty::shadowColor, shadow);
+        m_glow.setProperty(TextProperty::shadowBlur, m_zoom * 5);
+    }
+    m_document = std::shared_ptr<QTextDocument>(new QTextDocument, deletePageText);
+    m_document->setUndoRedoEnabled(false);
+    m_cursor = QTextCursor(m_document.get());
+    m_cursor.beginEditBlock();
 }
 
 QFont DocumentRenderer::bodyFont(bool italic) const
@@ -444,7 +454,7 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
 {
     const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
     if (!m_anchorParagraphs.contains(slug))
-        m_anchorParagraphs.insert(slug, m_out.size());
+        m_anchorParagraphs.insert(slug, m_textStarts.size() + m_out.size());
     const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
     const ThemeColor color = Theme::color(m_theme.headingSetting(heading.level, key("color"))).value_or(fallback);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
@@ -955,88 +965,76 @@ std::optional<QString> svgDataURL(const QString& code)
 
 // Finishing
 
-void DocumentRenderer::linkQuoteBars()
+void DocumentRenderer::linkQuoteBars(size_t count)
 {
-    BlockDecoration* previous = nullptr;
-    for (const Paragraph& paragraph : m_out) {
-        BlockDecoration* decoration = paragraph.decoration.get();
-        if (decoration == previous)
+    for (size_t i = 0; i < count && i + 1 < m_out.size(); ++i) {
+        BlockDecoration* above = m_out[i].decoration.get();
+        BlockDecoration* below = m_out[i + 1].decoration.get();
+        if (above == below)
             continue;
-        if (previous) {
-            QSet<double> shared;
-            for (double bar : decoration->bars)
-                if (std::find(previous->bars.begin(), previous->bars.end(), bar) != previous->bars.end())
-                    shared.insert(bar);
-            previous->barsBelow = shared;
-            decoration->barsAbove = shared;
-        }
-        previous = decoration;
+        QSet<double> shared;
+        for (double bar : below->bars)
+            if (std::find(above->bars.begin(), above->bars.end(), bar) != above->bars.end())
+                shared.insert(bar);
+        above->barsBelow = shared;
+        below->barsAbove = shared;
     }
 }
 
 QHash<QString, int> DocumentRenderer::anchors() const
 {
-    std::vector<qsizetype> starts;
-    starts.reserve(m_out.size());
-    qsizetype length = 0;
-    for (const Paragraph& paragraph : m_out) {
-        starts.push_back(length);
-        length += paragraph.text.length() + 1;
-    }
     QHash<QString, int> anchors;
     anchors.reserve(m_anchorParagraphs.size());
-    // A heading begins after the list marker in front of it.
     for (auto anchor = m_anchorParagraphs.begin(); anchor != m_anchorParagraphs.end(); ++anchor)
-        anchors.insert(anchor.key(), int(starts[anchor.value()] + m_out[anchor.value()].markerLength));
+        anchors.insert(anchor.key(), m_textStarts[anchor.value()]);
     return anchors;
+}
+
+void DocumentRenderer::write(size_t count)
+{
+    linkQuoteBars(count);
+    // Qt hashes a format's custom values by their type name alone, so formats
+    // that differ only in their attachment would all be compared with one
+    // another on insertion; a number of its own keeps each apart.
+    const auto numbered = [this](QTextCharFormat format) {
+        if (format.objectType() != QTextFormat::NoObject)
+            format.setProperty(TextProperty::attachmentKey, ++m_attachments);
+        format.merge(m_glow);
+        return format;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        Paragraph paragraph = std::exchange(m_out[i], {});
+        const QTextCharFormat end = numbered(paragraph.endFormat);
+        if (m_textStarts.empty()) {
+            m_cursor.setBlockFormat(paragraph.format);
+            m_cursor.setBlockCharFormat(end);
+        } else {
+            m_cursor.insertBlock(paragraph.format, end);
+        }
+        // A heading begins after the list marker in front of it.
+        m_textStarts.push_back(int(m_written + paragraph.markerLength));
+        m_written += paragraph.text.length() + 1;
+        for (const AttributedText::Run& run : paragraph.text.runs())
+            m_cursor.insertText(run.text, numbered(run.format));
+        const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
+        m_cursor.block().setUserData(
+            new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));
+    }
+    m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));
+}
+
+void DocumentRenderer::writeFinished()
+{
+    if (m_out.size() > 1)
+        write(m_out.size() - 1);
 }
 
 std::shared_ptr<QTextDocument> DocumentRenderer::finish()
 {
-    auto document = std::shared_ptr<QTextDocument>(new QTextDocument, deletePageText);
-    document->setUndoRedoEnabled(false);
-    QTextCharFormat glow;
-    if (m_theme.glow) {
-        QColor shadow = m_theme.resolved(m_theme.text);
-        shadow.setAlphaF(0.55f);
-        glow.setProperty(TextProperty::shadowColor, shadow);
-        glow.setProperty(TextProperty::shadowBlur, m_zoom * 5);
-    }
-    // Qt hashes a format's custom values by their type name alone, so formats
-    // that differ only in their attachment would all be compared with one
-    // another on insertion; a number of its own keeps each apart.
-    int attachments = 0;
-    const auto numbered = [&attachments](QTextCharFormat format) {
-        if (format.objectType() != QTextFormat::NoObject)
-            format.setProperty(TextProperty::attachmentKey, ++attachments);
-        return format;
-    };
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    // Each paragraph is let go once it is written, so that the page is not
-    // held twice over, as paragraphs and as the document's text.
-    for (size_t i = 0; i < m_out.size(); ++i) {
-        Paragraph paragraph = std::exchange(m_out[i], {});
-        QTextCharFormat end = numbered(paragraph.endFormat);
-        end.merge(glow);
-        if (i == 0) {
-            cursor.setBlockFormat(paragraph.format);
-            cursor.setBlockCharFormat(end);
-        } else {
-            cursor.insertBlock(paragraph.format, end);
-        }
-        for (const AttributedText::Run& run : paragraph.text.runs()) {
-            QTextCharFormat format = numbered(run.format);
-            format.merge(glow);
-            cursor.insertText(run.text, format);
-        }
-        const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
-        cursor.block().setUserData(
-            new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));
-    }
-    m_out.clear();
-    cursor.endEditBlock();
-    return document;
+    write(m_out.size());
+    m_cursor.endEditBlock();
+    m_cursor = QTextCursor();
+    return std::move(m_document);
 }
 
 }  // namespace verrin

@@ -18,6 +18,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <array>
@@ -137,9 +138,17 @@ private:
     QTextBlockFormat paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent, double before,
                                      double after) const;
     double hyphenation() const;
-    void linkQuoteBars();
+    // Links the quote bars of each of the first `count` paragraphs to those
+    // of the paragraph after it.
+    void linkQuoteBars(size_t count);
     QHash<QString, int> anchors() const;
-    // Writes the paragraphs into a new document, letting each go as it is written.
+    // Writes the first `count` paragraphs into the document and lets them
+    // go: a paragraph's formats are its own until the document shares them
+    // out, so a long page must not wait whole as paragraphs.
+    void write(size_t count);
+    // Writes every paragraph but the last, which the next block may still link to.
+    void writeFinished();
+    // Writes the rest and hands the document over.
     std::shared_ptr<QTextDocument> finish();
 
     std::optional<URL> m_base;
@@ -149,10 +158,21 @@ private:
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
+    // The paragraphs not yet written; those of one top-level block stay
+    // until it is rendered, as it may still change them.
     std::vector<Paragraph> m_out;
-    // Heading slug to the heading's paragraph; offsets are known at the end,
-    // once every list marker is in place.
+    // Heading slug to the heading's paragraph, counted from the page's
+    // first; offsets are known once the paragraph is written, with its list
+    // marker in place.
     QHash<QString, size_t> m_anchorParagraphs;
+    // The text written so far, and where the text of each written paragraph
+    // begins (after its list marker).
+    std::shared_ptr<QTextDocument> m_document;
+    QTextCursor m_cursor;
+    QTextCharFormat m_glow;
+    int m_attachments = 0;
+    std::vector<int> m_textStarts;
+    qsizetype m_written = 0;  // text length, with a paragraph end after each paragraph
     MathMacros m_macros;
     FormatCache m_formats;
     CellMeasure m_cells;

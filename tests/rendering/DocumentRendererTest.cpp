@@ -293,6 +293,23 @@ TEST(DocumentRenderer, QuoteBarsLinkBetweenNeighbours)
     EXPECT_EQ(decorations[0]->group.get(), decorations[3]->group.get());
 }
 
+TEST(DocumentRenderer, QuoteBarsLinkAcrossTopLevelBlocks)
+{
+    // Each top-level block is written into the text as soon as it is
+    // rendered; the bars of neighbouring quotes still join.
+    const auto output = renderPage(QStringLiteral("> one\n\n> two\n> > three\n\nafter\n"));
+    std::vector<const BlockDecoration*> decorations;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next())
+        decorations.push_back(blockDecoration(block));
+    ASSERT_EQ(decorations.size(), 4u);
+    EXPECT_EQ(decorations[0]->barsBelow, QSet<double>{2});
+    EXPECT_EQ(decorations[1]->barsAbove, QSet<double>{2});
+    EXPECT_EQ(decorations[1]->barsBelow, QSet<double>{2});
+    EXPECT_EQ(decorations[2]->barsAbove, QSet<double>{2});
+    EXPECT_EQ(decorations[2]->barsBelow, QSet<double>{});
+    EXPECT_EQ(decorations[3]->barsAbove, QSet<double>{});
+}
+
 TEST(DocumentRenderer, GlowShadowsEveryRun)
 {
     const Theme& phosphor = Theme::builtIn().at(Theme::ID::phosphor);
