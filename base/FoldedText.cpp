@@ -13,46 +13,93 @@ constexpr qsizetype stopCheckInterval = 1 << 14;
 
 }  // namespace
 
-FoldedText::FoldedText(QStringView original, std::stop_token stop)
+FoldedText::FoldedText(QStringView original, std::stop_token stop) : m_originalSize(int(original.size()))
 {
     m_text.reserve(original.size());
-    m_starts.reserve(size_t(original.size()));
+    QString lowered;
     for (qsizetype i = 0; i < original.size();) {
-        if (i % stopCheckInterval == 0 && stop.stop_requested()) {
+        if (stop.stop_requested()) {
             *this = FoldedText();
             return;
         }
-        const char16_t unit = original[i].unicode();
-        if (unit < 0x80) {
-            m_text.append(QChar(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
-            m_starts.push_back(int(i));
-            ++i;
+        // Runs of ASCII, most of any page, are lower-cased in one tight loop.
+        const qsizetype runEnd = std::min(original.size(), i + stopCheckInterval);
+        qsizetype end = i;
+        while (end < runEnd && original[end].unicode() < 0x80)
+            ++end;
+        if (end > i) {
+            lowered.resize(end - i);
+            char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+            for (qsizetype k = i; k < end; ++k) {
+                const char16_t unit = original[k].unicode();
+                out[k - i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+            }
+            append(lowered, int(i), int(end - i), true);
+            i = end;
             continue;
         }
         const qsizetype width = scalarAt(original, i) > 0xFFFF ? 2 : 1;
         const QString folded = foldedForMatching(original.sliced(i, width));
-        m_text.append(folded);
-        m_starts.insert(m_starts.end(), size_t(folded.size()), int(i));
+        append(folded, int(i), int(width), width == 1 && folded.size() == 1);
         i += width;
     }
-    // Each unit ends where the next kept scalar starts, or at the end.
-    m_ends.resize(m_starts.size());
-    int next = int(original.size());
-    for (size_t k = m_starts.size(); k-- > 0;) {
-        m_ends[k] = next;
-        if (k == 0 || m_starts[k - 1] != m_starts[k])
-            next = m_starts[k];
+}
+
+void FoldedText::append(QStringView folded, int start, int width, bool oneToOne)
+{
+    if (folded.isEmpty())
+        return;
+    const int at = int(m_text.size());
+    m_text.append(folded);
+    if (oneToOne && !m_segments.empty()) {
+        Segment& last = m_segments.back();
+        if (last.oneToOne && last.folded + last.length == at && last.original + last.length == start) {
+            last.length += width;
+            return;
+        }
     }
+    m_segments.push_back({at, start, int(folded.size()), oneToOne});
+}
+
+std::vector<FoldedText::Segment>::const_iterator FoldedText::segmentOf(qsizetype index) const
+{
+    return std::prev(std::upper_bound(m_segments.begin(), m_segments.end(), index,
+        [](qsizetype wanted, const Segment& segment) { return wanted < segment.folded; }));
+}
+
+int FoldedText::originalStart(qsizetype index) const
+{
+    const auto segment = segmentOf(index);
+    return segment->oneToOne ? segment->original + int(index - segment->folded) : segment->original;
+}
+
+int FoldedText::originalEnd(qsizetype index) const
+{
+    const auto segment = segmentOf(index);
+    if (segment->oneToOne && index + 1 < segment->folded + segment->length)
+        return segment->original + int(index - segment->folded) + 1;
+    const auto next = std::next(segment);
+    return next == m_segments.end() ? m_originalSize : next->original;
 }
 
 std::pair<int, int> FoldedText::originalRange(qsizetype start, qsizetype length) const
 {
-    return {m_starts[size_t(start)], m_ends[size_t(start + length - 1)]};
+    return {originalStart(start), originalEnd(start + length - 1)};
 }
 
 qsizetype FoldedText::foldedIndex(int original) const
 {
-    return std::lower_bound(m_starts.begin(), m_starts.end(), original) - m_starts.begin();
+    // The first folded unit whose original start is at or after `original`.
+    const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), original,
+        [](int wanted, const Segment& segment) { return wanted < segment.original; });
+    if (after != m_segments.begin()) {
+        const Segment& segment = *std::prev(after);
+        if (segment.original == original)
+            return segment.folded;
+        if (segment.oneToOne && original < segment.original + segment.length)
+            return segment.folded + (original - segment.original);
+    }
+    return after == m_segments.end() ? m_text.size() : after->folded;
 }
 
 std::vector<std::pair<int, int>> FoldedText::findAll(QStringView needle, std::size_t limit, std::stop_token stop) const

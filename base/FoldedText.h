@@ -32,14 +32,31 @@ public:
     std::optional<std::pair<int, int>> findFirst(QStringView needle, int from = 0) const;
 
 private:
+    // A stretch of the folded text and where it came from: either one
+    // folded unit for each original unit (most text, ASCII above all), or
+    // every unit of one folded scalar, all from that scalar. Scalars that
+    // fold to nothing (dropped marks) have none and belong to the unit
+    // before. Kept sparse so that a large page costs no per-unit table.
+    struct Segment {
+        int folded = 0;    // the first folded unit
+        int original = 0;  // where it starts in the original
+        int length = 0;    // folded units
+        bool oneToOne = false;
+    };
+    // Appends `folded`, made from the original units [start, start + width):
+    // unit by unit when `oneToOne`, else all of it from one scalar.
+    void append(QStringView folded, int start, int width, bool oneToOne);
+    // The original start of folded unit `index`, and the start of the scalar
+    // after its own (or the end of the original).
+    int originalStart(qsizetype index) const;
+    int originalEnd(qsizetype index) const;
     std::pair<int, int> originalRange(qsizetype start, qsizetype length) const;
     qsizetype foldedIndex(int original) const;
+    std::vector<Segment>::const_iterator segmentOf(qsizetype index) const;
 
     QString m_text;
-    // For each unit of m_text, where its scalar starts in the original and
-    // where the next kept scalar starts (dropped marks belong to the letter before).
-    std::vector<int> m_starts;
-    std::vector<int> m_ends;
+    std::vector<Segment> m_segments;
+    int m_originalSize = 0;
 };
 
 }  // namespace verrin

@@ -92,6 +92,17 @@ bool isAlphabetic(char32_t scalar)
     return u_hasBinaryProperty(UChar32(scalar), UCHAR_ALPHABETIC);
 }
 
+bool isEmojiCharacter(QStringView character)
+{
+    if (character.isEmpty())
+        return false;
+    const char32_t first = scalarAt(character, 0);
+    if (!u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI))
+        return false;
+    const qsizetype firstLength = first > 0xFFFF ? 2 : 1;
+    return u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION) || character.size() > firstLength;
+}
+
 bool hasNumericType(char32_t scalar)
 {
     return u_getIntPropertyValue(UChar32(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;

@@ -100,4 +100,11 @@ private:
     qsizetype m_position = 0;
 };
 
+// Whether `character`, one grapheme cluster, is an emoji: its first scalar
+// has the Emoji property and either presents as an emoji by itself
+// (Emoji_Presentation) or is followed by more scalars, as a variation
+// selector, a keycap or a joined sequence is. A bare digit or a text-style
+// symbol such as the copyright sign is not.
+bool isEmojiCharacter(QStringView character);
+
 }  // namespace verrin

@@ -90,7 +90,8 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::find:
     case Command::findNext:
     case Command::findPrevious:
-        return target.showsOwnPage();
+        // An outline page shows as a grid of cards, which the page's finder does not search.
+        return target.showsOwnPage() && !target.page->outlines;
     case Command::undoPublish:
         return target.canUndoPublish && !target.editor;
     case Command::redoPublish:

@@ -22,6 +22,7 @@
 #include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/OutlineSidebar.h"
 #include "Verrin/app/PathBar.h"
+#include "Verrin/app/OutlineGrid.h"
 #include "Verrin/app/ReadingAids.h"
 #include "Verrin/app/ScanLinesOverlay.h"
 #include "Verrin/app/StatusBar.h"
@@ -115,6 +116,7 @@ BrowserTab::BrowserTab(
     , m_pageArea(new QStackedWidget)
     , m_view(new MarkdownView)
     , m_card(new WebPageCard(*m_model, services.icons, m_elsewhere))
+    , m_grid(new OutlineGrid)
     , m_notice(new NoticeOverlay(m_pageArea))
     , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_dialogs(new WindowDialogs(*m_model, *this))
@@ -162,6 +164,8 @@ BrowserTab::BrowserTab(
     m_view->textView().onOpenInBrowser = [](const URL& address) { openElsewhere(address); };
     m_pageArea->addWidget(m_view);
     m_pageArea->addWidget(m_card);
+    m_grid->setHost(&m_pageActions);
+    m_pageArea->addWidget(m_grid);
     layout->addWidget(aids->findBar());
     auto* pageRow = new QHBoxLayout;
     pageRow->setSpacing(0);
@@ -187,6 +191,7 @@ BrowserTab::~BrowserTab()
 {
     m_model->setHost(nullptr);
     m_view->setHost(nullptr);
+    m_grid->setHost(nullptr);
 }
 
 BrowserToolbar* BrowserTab::makeToolbar()
@@ -242,7 +247,9 @@ void BrowserTab::connectModel()
     });
     connect(m_addressBar, &AddressBar::stopRequested, model, &BrowserModel::stopLoading);
     connect(m_addressBar, &AddressBar::reloadRequested, model, &BrowserModel::reload);
-    connect(m_view, &MarkdownView::scrollAnchorHandled, model, [model] { model->setScrollAnchor(std::nullopt); });
+    const auto clearAnchor = [model] { model->setScrollAnchor(std::nullopt); };
+    connect(m_view, &MarkdownView::scrollAnchorHandled, model, clearAnchor);
+    connect(m_grid, &OutlineGrid::scrollAnchorHandled, model, clearAnchor);
 
     for (auto changed : {&BrowserModel::documentChanged, &BrowserModel::documentIDChanged,
              &BrowserModel::prerenderedChanged, &BrowserModel::restoreOffsetChanged, &BrowserModel::scrollAnchorChanged,
@@ -301,10 +308,28 @@ void BrowserTab::showPage()
     inputs.prerendered = m_model->prerendered();
     inputs.zoom = look.zoom;
     inputs.theme = look.theme;
-    inputs.scrollAnchor = m_model->scrollAnchor();
+    const std::optional<LoadedPage>& page = m_model->page();
+    // An outline page's anchors are its sections in the grid, not the view's headings.
+    if (page && page->outlines)
+        showGrid(*page->outlines, look);
+    else
+        inputs.scrollAnchor = m_model->scrollAnchor();
     m_view->update(inputs);
     if (m_editorView)
         m_editorView->setLook(look.zoom, look.theme);
+}
+
+void BrowserTab::showGrid(const std::vector<OPML::Outline>& outlines, const PageLook& look)
+{
+    OutlineGrid::Inputs inputs;
+    inputs.title = m_model->document().title();
+    inputs.items = outlines;
+    inputs.baseURL = m_model->page() ? m_model->page()->url : m_model->url();
+    inputs.documentID = m_model->documentID();
+    inputs.scrollAnchor = m_model->scrollAnchor();
+    inputs.theme = look.theme;
+    inputs.zoom = look.zoom;
+    m_grid->setInputs(inputs);
 }
 
 void BrowserTab::showEditor()
@@ -379,6 +404,10 @@ void BrowserTab::showCard()
     if (m_editorView)
         return;
     const std::optional<LoadedPage>& page = m_model->page();
+    if (page && page->outlines && !page->webPageTitle) {
+        m_pageArea->setCurrentWidget(m_grid);
+        return;
+    }
     if (!page || !page->webPageTitle) {
         m_pageArea->setCurrentWidget(m_view);
         return;

@@ -20,6 +20,7 @@
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 
+#include "Verrin/loading/OPML.h"
 #include "base/URL.h"
 
 #include <QPointer>
@@ -49,6 +50,8 @@ class FavoritesBarAccessory;
 class FollowControl;
 class MarkdownView;
 class OpenHTMLPageButton;
+class OutlineGrid;
+struct PageLook;
 class NoticeOverlay;
 class PathBar;
 class ScanLinesOverlay;
@@ -104,6 +107,8 @@ public:
     // for a web browser, and the button beside a note for the HTML page.
     FavoritesBarAccessory* favoritesBar() const { return m_favorites; }
     WebPageCard* webPageCard() const { return m_card; }
+    // Shown in place of the page view for an OPML outline page.
+    OutlineGrid* outlineGrid() const { return m_grid; }
     OpenHTMLPageButton* htmlPageButton() const { return m_htmlPageButton; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
@@ -140,6 +145,8 @@ private:
     // The web page card in place of the page view, for a page that has a
     // web page title.
     void showCard();
+    // The outline grid for a page that carries OPML outlines.
+    void showGrid(const std::vector<OPML::Outline>& outlines, const PageLook& look);
     void showAlert();
     // The editor views for the model's editor, or the page without one.
     void showEditor();
@@ -180,6 +187,7 @@ private:
     EditorBanner* m_banner = nullptr;
     EditorView* m_editorView = nullptr;
     WebPageCard* m_card;
+    OutlineGrid* m_grid;
     NoticeOverlay* m_notice;
     SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;

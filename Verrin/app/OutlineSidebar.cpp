@@ -1,9 +1,10 @@
 #include "Verrin/app/OutlineSidebar.h"
 
+#include "Verrin/app/WrappedLines.h"
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -56,7 +57,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = std::min(int(lineTexts(textWidth(width)).size()), maximumLines);
+        const int lines = int(wrappedLines(m_item.title, font(), textWidth(width), maximumLines).size());
         return std::max(lines, 1) * fontMetrics().lineSpacing() + 2 * verticalPadding;
     }
 
@@ -78,13 +79,8 @@ protected:
         painter.setPen(text);
         painter.setFont(font());
         const int left = horizontalPadding + indent();
-        const std::vector<QString> lines = lineTexts(textWidth(width()));
         int y = verticalPadding + fontMetrics().ascent();
-        for (size_t i = 0; i < lines.size() && i < size_t(maximumLines); ++i) {
-            QString line = lines[i];
-            // The last line shown ends in an ellipsis when the title goes on.
-            if (i + 1 == size_t(maximumLines) && lines.size() > size_t(maximumLines))
-                line = fontMetrics().elidedText(line + u'\u2026', Qt::ElideRight, textWidth(width()));
+        for (const QString& line : wrappedLines(m_item.title, font(), textWidth(width()), maximumLines)) {
             painter.drawText(left, y, line);
             y += fontMetrics().lineSpacing();
         }
@@ -92,21 +88,6 @@ protected:
 
 private:
     int textWidth(int width) const { return std::max(width - 2 * horizontalPadding - indent(), 10); }
-    std::vector<QString> lineTexts(int width) const
-    {
-        std::vector<QString> lines;
-        QTextLayout layout(m_item.title, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.push_back(m_item.title.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return lines;
-    }
 
     OutlineItem m_item;
     bool m_current = false;

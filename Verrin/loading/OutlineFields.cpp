@@ -1,6 +1,9 @@
 #include "Verrin/loading/OutlineFields.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/HTMLMarkdown.h"
+
+#include <QRegularExpression>
 
 namespace verrin {
 
@@ -24,6 +27,23 @@ QString outlineText(const OPML::Outline& outline)
     if (text != outline.attributes.cend())
         return *text;
     return outline.attributes.value(QStringLiteral("title"));
+}
+
+QString cleanOutlineText(const QString& value)
+{
+    QStringView kept = value;
+    if (value.size() > maxCleanedCharacters) {
+        Characters characters(value);
+        Character character;
+        for (qsizetype count = 0; count < maxCleanedCharacters && characters.next(character); ++count)
+            kept = QStringView(value).first(character.start + character.length);
+    }
+    // Unicode's white space, no-break and em spaces included, as well as ASCII's.
+    static const QRegularExpression whiteSpace(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    QString text = HTMLMarkdown::decodeCharacterReferences(HTMLMarkdown::stripTags(kept));
+    text.replace(whiteSpace, QStringLiteral(" "));
+    return trimmedWhiteSpace(text).toString();
 }
 
 }  // namespace verrin

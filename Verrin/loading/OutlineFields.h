@@ -19,4 +19,12 @@ std::optional<QString> outlineLink(const OPML::Outline& outline);
 // The value of "text", else of "title", as stored; empty when neither exists.
 QString outlineText(const OPML::Outline& outline);
 
+// An attribute value as a label to show: its first characters, without HTML
+// tags and comments, character references decoded, each run of white space
+// one space, trimmed.
+QString cleanOutlineText(const QString& value);
+// Longer values are cut here before cleaning: a label or description shows
+// a few lines, and a megabyte attribute would only cost time.
+constexpr qsizetype maxCleanedCharacters = 10000;
+
 }  // namespace verrin

@@ -50,8 +50,7 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
     const std::vector<ItemCase> cases = {
         {"outline with one heading", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 1; }, true, false,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
-        // The outline sidebar comes with its own feature; until then the toggle stays disabled.
-        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, false,
+        {"outline with two headings", ToolbarItem::outline, [](BrowserState& s) { s.outlineCount = 2; }, true, true,
             QStringLiteral("The page's headings (Ctrl+Alt+S)")},
         {"outline while editing", ToolbarItem::outline,
             [](BrowserState& s) {

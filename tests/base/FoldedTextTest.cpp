@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FoldedTextMatches,
         MatchCase{u"Straße", u"s", {u"S"_qs, u"ß"_qs}},
         // Scalars beyond the first plane keep their two units together.
         MatchCase{u"a 𝐀 b 𝐀", u"𝐀", {u"𝐀"_qs, u"𝐀"_qs}},
+        // Letters of other scripts map unit by unit, around marks that go.
+        MatchCase{u"Привет мир, ПРИВЕТ, приве\u0301т", u"привет", {u"Привет"_qs, u"ПРИВЕТ"_qs, u"приве\u0301т"_qs}},
+        MatchCase{u"e\u0301\u0301x", u"ex", {u"e\u0301\u0301x"_qs}},
         // Matches do not overlap; an empty needle finds nothing.
         MatchCase{u"aaaa", u"aa", {u"aa"_qs, u"aa"_qs}},
         MatchCase{u"words", u"", {}},
@@ -51,6 +54,12 @@ TEST(FoldedText, FindsTheFirstMatchFromAnOffsetAndStopsAtItsLimit)
     EXPECT_EQ(folded.findFirst(u"under"_qs, 1), std::pair(11, 16));
     EXPECT_EQ(folded.findFirst(u"under"_qs, 23), std::nullopt);
     EXPECT_EQ(folded.findAll(u"under"_qs, 2).size(), 2u);
+    // Offsets inside text of other scripts and after a dropped mark.
+    const FoldedText mixed(u"Жук e\u0301 жук ЖУК"_qs);
+    EXPECT_EQ(mixed.findFirst(u"жук"_qs, 1), std::pair(7, 10));
+    EXPECT_EQ(mixed.findFirst(u"жук"_qs, 5), std::pair(7, 10));
+    EXPECT_EQ(mixed.findFirst(u"жук"_qs, 8), std::pair(11, 14));
+    EXPECT_EQ(mixed.findFirst(u"e"_qs, 0), std::pair(4, 6));
 }
 
 TEST(FoldedText, AStopRequestLeavesNothingHalfDone)

@@ -78,6 +78,26 @@ TEST(UnicodeText, IteratesUserPerceivedCharacters)
     EXPECT_EQ(seen[3].start, 8);
 }
 
+TEST(UnicodeText, TellsEmojiFromTextStyleCharacters)
+{
+    const struct {
+        const char16_t* character;
+        bool emoji;
+    } cases[] = {
+        {u"\U0001F680", true},        // rocket: an emoji by default
+        {u"\u2764\uFE0F", true},      // heart with the emoji selector
+        {u"1\uFE0F\u20E3", true},     // keycap one
+        {u"\U0001F469\u200D\U0001F4BB", true},  // a joined sequence
+        {u"\u2764", false},            // heart alone shows as text
+        {u"\u00A9", false},            // copyright sign
+        {u"7", false},                 // a digit has the Emoji property too
+        {u"A", false},
+        {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isEmojiCharacter(QString::fromUtf16(c.character)), c.emoji) << QString::fromUtf16(c.character).toStdString();
+}
+
 TEST(UnicodeText, TrimsUnicodeWhiteSpace)
 {
     EXPECT_EQ(trimmedWhiteSpace(u"\u3000 a b\t\u00A0"), u"a b");

@@ -136,3 +136,22 @@ TEST(OutlineFields, TextIsTextElseTitleUntrimmed)
     EXPECT_EQ(outlineText(outlineWith({{"title", "b"}})), QStringLiteral("b"));
     EXPECT_EQ(outlineText(outlineWith({{"url", "/x"}})), QString());
 }
+
+TEST(OutlineFields, CleanTextHasNoMarkupAndOneSpaceBetweenWords)
+{
+    const struct {
+        QString value;
+        QString clean;
+    } cases[] = {
+        {u"  <b>Bold</b>\n\tand <!-- hidden --> plain  "_qs, u"Bold and plain"_qs},
+        {u"Fish &amp; chips &lt;b&gt;"_qs, u"Fish & chips <b>"_qs},  // decoded after the tags went
+        {u"a\u00A0\u2003b"_qs, u"a b"_qs},
+        {u"   "_qs, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cleanOutlineText(c.value), c.clean) << qPrintable(c.value);
+
+    // A huge value is cut to its first characters, a pair of surrogates kept whole.
+    const QString rockets = QString(u"\U0001F680"_qs).repeated(maxCleanedCharacters + 5);
+    EXPECT_EQ(cleanOutlineText(rockets), QString(u"\U0001F680"_qs).repeated(maxCleanedCharacters));
+}
