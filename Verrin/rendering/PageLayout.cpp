@@ -413,6 +413,8 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
     run.bottom = format.topMargin();
     if (const TableRow* row = tableRow(block))
         run.cellBottom.assign(std::max<size_t>(row->cellStarts.size(), 1), -1);
+    if (block.length() > maxUnbreakableRun)
+        run.longRuns = longUnbreakableRuns(block.text());
     m_run = std::move(run);
     ++m_paragraphLayouts;
     layout.setCacheEnabled(false);
@@ -438,6 +440,7 @@ bool PageLayout::continueLines(const QTextBlock& block, Clock::time_point deadli
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
+        chooseWrap(layout, run, line.textStart());
         line.setLeadingIncluded(true);
         if (row)
             placeLineRow(line, block, run);
@@ -461,6 +464,23 @@ void PageLayout::abandonRun()
         block.layout()->setCacheEnabled(false);
         block.layout()->endLayout();
     }
+}
+
+void PageLayout::chooseWrap(QTextLayout& layout, LineRun& run, int position)
+{
+    // Lines start further on each time, so runs behind them are done with.
+    // Near a run's end, what is left of it is short enough to wrap at word
+    // boundaries, keeping the words after it whole.
+    const std::vector<UnbreakableRun>& runs = run.longRuns;
+    while (run.nextLongRun < runs.size() && runs[run.nextLongRun].end - position <= maxUnbreakableRun)
+        ++run.nextLongRun;
+    const bool anywhere = run.nextLongRun < runs.size() && runs[run.nextLongRun].start <= position;
+    if (anywhere == run.wrapsAnywhere)
+        return;
+    run.wrapsAnywhere = anywhere;
+    QTextOption option = layout.textOption();
+    option.setWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
 }
 
 // A line that would cross the bottom of a paper page starts the next page.
