@@ -49,13 +49,12 @@ std::shared_ptr<const RemoteImageAttachment> pictureOf(const QTextFormat& format
 }
 
 // The cell a row offset falls in: the last one starting at or before it.
+// Cells start in text order, so a search finds it: every line of a row
+// asks, and a row can have thousands of cells.
 size_t cellAt(const TableRow& row, int offset)
 {
-    size_t cell = 0;
-    for (size_t i = 0; i < row.cellStarts.size(); ++i)
-        if (row.cellStarts[i] <= offset)
-            cell = i;
-    return cell;
+    const auto after = std::upper_bound(row.cellStarts.begin(), row.cellStarts.end(), offset);
+    return after == row.cellStarts.begin() ? 0 : size_t(after - row.cellStarts.begin() - 1);
 }
 
 // Whether `block` is a row of the table of `geometry`.
