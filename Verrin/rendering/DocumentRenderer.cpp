@@ -539,8 +539,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     QTextCharFormat floatedFormat = pictureFormat;
     floatedFormat.setProperty(TextProperty::attachment, QVariant::fromValue(floatedAttachment));
     AttributedText text(QString(QChar::ObjectReplacementCharacter), floatedFormat);
-    QTextCharFormat separator = m_formats.fontFormat(font);
-    separator.setForeground(m_theme.resolved(context.color));
+    const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
     const QTextBlockFormat format = paragraphFormat(
@@ -777,8 +776,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
-    QTextCharFormat separator = m_formats.fontFormat(font);
-    separator.setForeground(m_theme.resolved(context.color));
+    const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
     AttributedText text;
     std::vector<int> cellStarts;
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -788,8 +786,7 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         text.append(cells[i]);
     }
     if (text.isEmpty()) {
-        QTextCharFormat space = m_formats.fontFormat(this->font(FontSlot::cell));
-        space.setForeground(m_theme.resolved(context.color));
+        const QTextCharFormat space = m_formats.coloredFormat(this->font(FontSlot::cell), m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
     auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
@@ -851,11 +848,10 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    QTextCharFormat markerFormat = m_formats.fontFormat(font(FontSlot::marker));
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
         : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
-    markerFormat.setForeground(m_theme.resolved(color));
+    const QTextCharFormat markerFormat = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
     Paragraph& first = m_out[size_t(start)];
     first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
     first.markerLength = marker.size() + 2;
@@ -904,9 +900,10 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
 
-    QTextCharFormat base = m_formats.fontFormat(codeFont());
-    base.setForeground(m_theme.resolved(
-        Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
+    const QFont regular = codeFont();
+    const QFont keyword = codeFont(QFont::DemiBold);
+    const QTextCharFormat base = m_formats.coloredFormat(
+        regular, m_theme.resolved(Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
     AttributedText styled;
     const std::optional<Syntax::Language> language = Syntax::languageNamed(code.language);
     if (!language) {
@@ -915,9 +912,9 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
             styled.append(text.sliced(at, token.start - at), base);
-            QTextCharFormat format = token.kind == Syntax::Kind::keyword ? m_formats.fontFormat(codeFont(QFont::DemiBold))
-                                                                         : base;
-            format.setForeground(m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
+            const QTextCharFormat format = m_formats.coloredFormat(
+                token.kind == Syntax::Kind::keyword ? keyword : regular,
+                m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
             styled.append(text.sliced(token.start, token.length), format);
             at = token.start + token.length;
         }
@@ -933,8 +930,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
-    QTextCharFormat base = m_formats.fontFormat(bodyFont());
-    base.setForeground(m_theme.resolved(color));
+    const QTextCharFormat base = m_formats.coloredFormat(bodyFont(), m_theme.resolved(color));
     AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
     appendParagraph(std::move(text),
                     paragraphFormat(Qt::AlignHCenter, false, context.indent, m_zoom * 6, spacing),

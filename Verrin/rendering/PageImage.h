@@ -21,7 +21,9 @@ inline constexpr int maxPageImageHeight = 32768;
 PageLayout& layOutPage(QTextDocument& document, const Theme& theme, double zoom, int width,
                        PictureSource* pictures = nullptr);
 
-// Lays `document` out as layOutPage does and paints it on the theme's background.
+// Lays `document` out as layOutPage does, down to maxPageImageHeight (a
+// longer page is cut there and not laid out further), and paints it on the
+// theme's background.
 QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width,
                       PictureSource* pictures = nullptr);
 

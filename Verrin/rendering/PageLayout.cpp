@@ -49,13 +49,12 @@ std::shared_ptr<const RemoteImageAttachment> pictureOf(const QTextFormat& format
 }
 
 // The cell a row offset falls in: the last one starting at or before it.
+// Cells start in text order, so a search finds it: every line of a row
+// asks, and a row can have thousands of cells.
 size_t cellAt(const TableRow& row, int offset)
 {
-    size_t cell = 0;
-    for (size_t i = 0; i < row.cellStarts.size(); ++i)
-        if (row.cellStarts[i] <= offset)
-            cell = i;
-    return cell;
+    const auto after = std::upper_bound(row.cellStarts.begin(), row.cellStarts.end(), offset);
+    return after == row.cellStarts.begin() ? 0 : size_t(after - row.cellStarts.begin() - 1);
 }
 
 // Whether `block` is a row of the table of `geometry`.
@@ -413,6 +412,8 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
     run.bottom = format.topMargin();
     if (const TableRow* row = tableRow(block))
         run.cellBottom.assign(std::max<size_t>(row->cellStarts.size(), 1), -1);
+    if (block.length() > maxUnbreakableRun)
+        run.longRuns = longUnbreakableRuns(block.text());
     m_run = std::move(run);
     ++m_paragraphLayouts;
     layout.setCacheEnabled(false);
@@ -438,6 +439,7 @@ bool PageLayout::continueLines(const QTextBlock& block, Clock::time_point deadli
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
+        chooseWrap(layout, run, line.textStart());
         line.setLeadingIncluded(true);
         if (row)
             placeLineRow(line, block, run);
@@ -461,6 +463,23 @@ void PageLayout::abandonRun()
         block.layout()->setCacheEnabled(false);
         block.layout()->endLayout();
     }
+}
+
+void PageLayout::chooseWrap(QTextLayout& layout, LineRun& run, int position)
+{
+    // Lines start further on each time, so runs behind them are done with.
+    // Near a run's end, what is left of it is short enough to wrap at word
+    // boundaries, keeping the words after it whole.
+    const std::vector<UnbreakableRun>& runs = run.longRuns;
+    while (run.nextLongRun < runs.size() && runs[run.nextLongRun].end - position <= maxUnbreakableRun)
+        ++run.nextLongRun;
+    const bool anywhere = run.nextLongRun < runs.size() && runs[run.nextLongRun].start <= position;
+    if (anywhere == run.wrapsAnywhere)
+        return;
+    run.wrapsAnywhere = anywhere;
+    QTextOption option = layout.textOption();
+    option.setWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
 }
 
 // A line that would cross the bottom of a paper page starts the next page.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 using namespace verrin;
@@ -258,6 +259,31 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
     // Every paragraph now has its place, one after another.
     const QRectF last = layout->blockBoundingRect(document->lastBlock());
     EXPECT_NEAR(last.bottom(), exact, 1);
+}
+
+TEST(PageImage, APageLongerThanTheImageIsLaidOutOnlyAsFarAsTheImageHolds)
+{
+    const QString paragraph = QStringLiteral("Paragraph %1 with a few words so it takes a line or two of the page.\n\n");
+    const struct {
+        const char* name;
+        int paragraphs;
+        bool cut;
+    } pages[] = {{"short", 20, false}, {"longer than the image", 3000, true}};
+    for (const auto& page : pages) {
+        QString text;
+        for (int i = 0; i < page.paragraphs; ++i)
+            text += paragraph.arg(i);
+        const Painted painted = paint(text);
+        const PageLayout& layout = painted.layout();
+        EXPECT_EQ(layout.isComplete(), !page.cut) << page.name;
+        EXPECT_EQ(painted.image.height() == maxPageImageHeight, page.cut) << page.name;
+        if (!page.cut) {
+            EXPECT_EQ(painted.image.height(), int(std::ceil(layout.documentSize().height()))) << page.name;
+        }
+        // A cut page's last paragraph has no lines made for it.
+        const QTextBlock last = painted.block(QStringLiteral("Paragraph %1 ").arg(page.paragraphs - 1));
+        EXPECT_EQ(last.layout()->lineCount() > 0, !page.cut) << page.name;
+    }
 }
 
 TEST(PageLayout, NothingIsLaidOutBeforeTheWidthNorNarrowerThanAFewCharacters)
