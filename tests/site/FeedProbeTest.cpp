@@ -169,7 +169,13 @@ TEST(FeedProbe, AStoppedResolutionEndsAtOnce)
     rig.plainA.setRoutes({route("/slow.xml", slow)});
     std::stop_source stop;
     PageFeed::Guess guess{{address("http://a.test/slow.xml")}, address("http://a.test/blog/post")};
-    QTimer::singleShot(100ms, [&] { stop.request_stop(); });
+    // Stopped once the probe has reached the server, however loaded the machine.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!rig.plainA.requests().isEmpty())
+            stop.request_stop();
+    });
+    poll.start(10ms);
     const auto feed = runTask(resolveFeed(guess, *rig.session, stop.get_token()), 2s);
     ASSERT_TRUE(feed);
     EXPECT_FALSE(*feed);
