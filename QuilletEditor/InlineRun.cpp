@@ -118,6 +118,26 @@ bool isASCIIPunctuation(QChar c)
     return (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'@') || (u >= u'[' && u <= u'`') || (u >= u'{' && u <= u'~');
 }
 
+// Whether a formula as written ("$...$" or "$$...$$") reads back as that
+// formula: a "$" of its own inside would end it early or, a run of another
+// length, undo it.
+bool readsAsFormula(const QString& formula)
+{
+    if (formula.size() < 2 || !formula.startsWith(u'$') || !formula.endsWith(u'$'))
+        return false;
+    const qsizetype fence = formula.size() >= 4 && formula.startsWith(u"$$") && formula.endsWith(u"$$") ? 2 : 1;
+    for (qsizetype i = fence; i < formula.size() - fence; ++i) {
+        if (formula[i] == u'\\') {
+            // An escape may not take the closing "$".
+            if (++i >= formula.size() - fence)
+                return false;
+        } else if (formula[i] == u'$') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Emphasis delimiters are written in two steps: the runs become text pieces
 // and delimiter tokens, then each delimiter pair gets its characters ("*" or
 // "_", "**" or "__") such that the parser reads it as written: an opener must
@@ -147,10 +167,13 @@ public:
                 // it; struck-through white space would show, so strikethrough closes.
                 appendText(run.text);
             } else {
-                const QString piece = run.isVerbatim() ? run.text
+                // A formula that would not read back as one is written as its text.
+                const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
+                const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
+                const QString piece = verbatim ? run.text
                     : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
-                                                        : escape(run.text);
-                writePiece(piece, run.flags, {}, run.flags & InlineIntent::math);
+                                                        : escape(run.text, m_dollars || run.flags & InlineIntent::math);
+                writePiece(piece, run.flags, {}, formula);
             }
             ++i;
         }
@@ -207,9 +230,9 @@ private:
             m_tokens.push_back(Token{Token::Type::text, text, Delimiter::emphasis, 0, {}, false});
     }
 
-    QString escape(const QString& text) const
+    QString escape(const QString& text, bool dollars) const
     {
-        QString escaped = InlineRun::escapeText(text, m_dollars,
+        QString escaped = InlineRun::escapeText(text, dollars,
                                                 m_linkText ? InlineRun::Context::linkText : InlineRun::Context::text);
         if (m_linkText)
             escaped.replace(u']', QStringLiteral("\\]"));
@@ -449,6 +472,35 @@ private:
         return false;
     }
 
+    struct Run {
+        std::size_t first, last;  // tokens
+    };
+
+    // The run of delimiters of one character that token `index` belongs to.
+    Run runOf(std::size_t index, const std::vector<Mark>& marks) const
+    {
+        const QChar mark = markCharacter(m_tokens[index], marks);
+        const auto sameMark = [&](std::size_t i) {
+            return m_tokens[i].type != Token::Type::text && markCharacter(m_tokens[i], marks) == mark;
+        };
+        Run run{index, index};
+        while (run.first > 0 && sameMark(run.first - 1))
+            --run.first;
+        while (run.last + 1 < m_tokens.size() && sameMark(run.last + 1))
+            ++run.last;
+        return run;
+    }
+
+    qsizetype characterCount(const Run& run, const std::vector<Mark>& marks) const
+    {
+        qsizetype count = 0;
+        for (std::size_t i = run.first; i <= run.last; ++i) {
+            const Token& token = m_tokens[i];
+            count += markText(token.delimiter, marks[token.pair], token.type == Token::Type::open).size();
+        }
+        return count;
+    }
+
     // Whether the delimiter token at `index` is read as written.
     bool readsAsWritten(std::size_t index, const std::vector<Mark>& marks) const
     {
@@ -456,21 +508,44 @@ private:
         if (token.delimiter != Delimiter::strikethrough && marks[token.pair] == Mark::tag)
             return true;
         const QChar mark = markCharacter(token, marks);
-        // The run of delimiters of this character that the token belongs to.
-        std::size_t first = index;
-        while (first > 0 && m_tokens[first - 1].type != Token::Type::text
-               && markCharacter(m_tokens[first - 1], marks) == mark)
-            --first;
-        std::size_t last = index;
-        while (last + 1 < m_tokens.size() && m_tokens[last + 1].type != Token::Type::text
-               && markCharacter(m_tokens[last + 1], marks) == mark)
-            ++last;
-        for (std::size_t i = first; i < last; ++i)
+        const Run run = runOf(index, marks);
+        for (std::size_t i = run.first; i < run.last; ++i)
             if (m_tokens[i].type == Token::Type::close && m_tokens[i + 1].type == Token::Type::open)
                 return false;
-        const char32_t before = characterBefore(first, marks);
-        const char32_t after = characterAfter(last, marks);
-        return token.type == Token::Type::open ? canOpen(mark, before, after) : canClose(mark, before, after);
+        const char32_t before = characterBefore(run.first, marks);
+        const char32_t after = characterAfter(run.last, marks);
+        if (token.type == Token::Type::close)
+            return canClose(mark, before, after);
+        // A run that can also close is first tried as a closer.
+        if (mark != u'~' && canClose(mark, before, after) && closesOpenDelimiter(run, marks))
+            return false;
+        return canOpen(mark, before, after);
+    }
+
+    // Whether a run that can open and close would close a delimiter of its
+    // character still open before it. For "*" the parser keeps the rule of
+    // three: the two runs' lengths may not add up to a multiple of three
+    // unless both are multiples of three.
+    bool closesOpenDelimiter(const Run& run, const std::vector<Mark>& marks) const
+    {
+        const QChar mark = markCharacter(m_tokens[run.first], marks);
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < run.first; ++i) {
+            const Token& token = m_tokens[i];
+            if (token.type == Token::Type::text || markCharacter(token, marks) != mark)
+                continue;
+            if (token.type == Token::Type::open)
+                open.push_back(i);
+            else
+                std::erase_if(open, [&](std::size_t o) { return m_tokens[o].pair == token.pair; });
+        }
+        if (mark != u'*')
+            return !open.empty();
+        const qsizetype length = characterCount(run, marks);
+        return std::any_of(open.begin(), open.end(), [&](std::size_t o) {
+            const qsizetype openerLength = characterCount(runOf(o, marks), marks);
+            return openerLength % 3 == 0 || (openerLength + length) % 3 != 0;
+        });
     }
 
     bool pairReadsAsWritten(std::size_t pair, const std::vector<Mark>& marks) const

@@ -119,6 +119,10 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         // A closer never touches an opener of its own character.
         {{run(u"a."_qs, strong), run(u"b"_qs, em)}, u"__a.__*b*"},
         {{run(u"(a)"_qs, em), run(u"b"_qs, strong)}, u"_(a)_**b**"},
+        // An opener that could also close would close what is still open
+        // before it: the outer "**" here.
+        {{run(u"r"_qs), run(u"s"_qs, strong | em), run(u"xx"_qs, strong), run(u"y"_qs, strong | em)},
+         u"r***s*xx<em>y</em>**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
         // A link that the parser may scan as a bare address keeps its plain
@@ -127,6 +131,29 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
          u"x<strong>[(a)](http://a.example/)</strong>z"},
         // Nor where the formulas inside could close either character.
         {{run(u"$*$"_qs, em | math), run(u" and "_qs, em), run(u"$_$"_qs, em | math)}, u"<em>$*$ and $_$</em>"},
+    };
+    for (const auto& c : cases) {
+        const QString written = InlineRun::writeMarkdown(c.runs);
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown));
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << written.toStdString();
+    }
+}
+
+// A formula is written as it stands where it reads back as that formula; a
+// "$" of its own inside would end it early, so such a formula is its text.
+TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
+{
+    const struct {
+        std::vector<InlineRun> runs;
+        const char16_t* markdown;
+    } cases[] = {
+        {{run(u"$a_1*b*$"_qs, math)}, u"$a_1*b*$"},
+        {{run(u"$$\\frac{1}{2}$$"_qs, math)}, u"$$\\frac{1}{2}$$"},
+        {{run(u"$a\\$b$"_qs, math)}, u"$a\\$b$"},
+        {{run(u"$a$$b$"_qs, math)}, u"\\$a\\$\\$b\\$"},
+        {{run(u"x "_qs, em), run(u"$a $b$"_qs, em | math)}, u"*x \\$a \\$b\\$*"},
+        // An escape would take the closing "$".
+        {{run(u"$a\\$"_qs, math)}, u"\\$a\\\\\\$"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
