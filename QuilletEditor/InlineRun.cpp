@@ -522,10 +522,19 @@ private:
         return canOpen(mark, before, after);
     }
 
+    // Whether a run stands inside a word: neither white space nor
+    // punctuation on either side.
+    bool withinWord(const Run& run, const std::vector<Mark>& marks) const
+    {
+        const auto wordCharacter = [](char32_t c) { return !isSpace(c) && !isPunctuation(c); };
+        return wordCharacter(characterBefore(run.first, marks)) && wordCharacter(characterAfter(run.last, marks));
+    }
+
     // Whether a run that can open and close would close a delimiter of its
     // character still open before it. For "*" the parser keeps the rule of
-    // three: the two runs' lengths may not add up to a multiple of three
-    // unless both are multiples of three.
+    // three where either run stands inside a word: the two runs' lengths may
+    // then not add up to a multiple of three unless both are multiples of
+    // three.
     bool closesOpenDelimiter(const Run& run, const std::vector<Mark>& marks) const
     {
         const QChar mark = markCharacter(m_tokens[run.first], marks);
@@ -542,9 +551,11 @@ private:
         if (mark != u'*')
             return !open.empty();
         const qsizetype length = characterCount(run, marks);
+        const bool inWord = withinWord(run, marks);
         return std::any_of(open.begin(), open.end(), [&](std::size_t o) {
-            const qsizetype openerLength = characterCount(runOf(o, marks), marks);
-            return openerLength % 3 == 0 || (openerLength + length) % 3 != 0;
+            const Run opener = runOf(o, marks);
+            const qsizetype openerLength = characterCount(opener, marks);
+            return openerLength % 3 == 0 || (openerLength + length) % 3 != 0 || !(inWord || withinWord(opener, marks));
         });
     }
 

@@ -123,6 +123,7 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         // before it: the outer "**" here.
         {{run(u"r"_qs), run(u"s"_qs, strong | em), run(u"xx"_qs, strong), run(u"y"_qs, strong | em)},
          u"r***s*xx<em>y</em>**"},
+        {{run(u"a-"_qs, strong), run(u"$x$"_qs, strong | em | math), run(u" b"_qs, strong)}, u"**a-_$x$_ b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
         // A link that the parser may scan as a bare address keeps its plain
