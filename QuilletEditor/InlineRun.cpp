@@ -22,6 +22,13 @@ bool isAllInlineWhiteSpace(const QString& text)
     return std::all_of(text.begin(), text.end(), isInlineWhiteSpace);
 }
 
+// A space or an ASCII control character (DEL included), which no bare link
+// destination or address holds.
+bool isSpaceOrControl(QChar c)
+{
+    return c.unicode() <= 0x20 || c.unicode() == 0x7f;
+}
+
 bool isLetterOrNumber(QStringView text, qsizetype index)
 {
     if (index < 0 || index >= text.size())
@@ -256,7 +263,7 @@ private:
         const QString& text = inner.front().text;
         const QString& destination = *head.link;
         const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
-            return c.unicode() <= 0x20 || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
+            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
         });
         if (!plain)
             return std::nullopt;
@@ -838,7 +845,7 @@ QString escapeLinkDestination(const QString& destination)
     }
     balanced = balanced && depth == 0;
     const bool pointy = destination.isEmpty() || destination.startsWith(u'<') || !balanced
-        || std::any_of(destination.begin(), destination.end(), [](QChar c) { return c.unicode() <= 0x20; });
+        || std::any_of(destination.begin(), destination.end(), isSpaceOrControl);
     QString result;
     for (qsizetype i = 0; i < destination.size(); ++i) {
         const QChar c = destination[i];

@@ -200,6 +200,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
         {{linkRun(u"x"_qs, u"a)b"_qs)}, u"[x](<a)b>)"},
+        // A bare destination holds no control character, DEL included.
+        {{linkRun(u"x"_qs, u"a\u007fb"_qs)}, u"[x](<a\u007fb>)"},
         // Delimiters in a destination could close emphasis opened before the link.
         {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
         // Dollar signs in two destinations would pair into a formula across them.
