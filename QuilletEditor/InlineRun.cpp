@@ -314,7 +314,8 @@ private:
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
         const bool scannable = !destination.startsWith(u'<')
             && (destination.contains(u"://") || destination.contains(u"www.", Qt::CaseInsensitive) || destination.contains(u'@'));
-        writePiece(label + destination + tail, common, scannable ? label + u'<' + destination + u'>' + tail : QString());
+        writePiece(label + destination + tail, common,
+                   scannable ? label + escapeLinkDestination(*head.link, true) + tail : QString());
         return end;
     }
 
@@ -831,7 +832,7 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
     return result;
 }
 
-QString escapeLinkDestination(const QString& destination)
+QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
 {
     // Parentheses stay as they are where they pair up: a backslash before one
     // would read as a TeX delimiter to the browser.
@@ -844,7 +845,7 @@ QString escapeLinkDestination(const QString& destination)
             balanced = false;
     }
     balanced = balanced && depth == 0;
-    const bool pointy = destination.isEmpty() || destination.startsWith(u'<') || !balanced
+    const bool pointy = inAngleBrackets || destination.isEmpty() || destination.startsWith(u'<') || !balanced
         || std::any_of(destination.begin(), destination.end(), isSpaceOrControl);
     QString result;
     for (qsizetype i = 0; i < destination.size(); ++i) {

@@ -61,8 +61,8 @@ struct InlineRun {
 
 // A link destination as Markdown: as it is where nothing in it needs care,
 // else with "(", ")" and "\" escaped, and in angle brackets when it holds
-// spaces or is empty.
-QString escapeLinkDestination(const QString& destination);
+// spaces or is empty, or where asked.
+QString escapeLinkDestination(const QString& destination, bool inAngleBrackets = false);
 // A link or picture title as Markdown: " \"title\"", or nothing.
 QString linkTitleSuffix(const std::optional<QString>& title);
 

@@ -130,6 +130,8 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         // destination before a tag, which holds no delimiter.
         {{run(u"x"_qs), linkRun(u"(a)"_qs, u"http://a.example/"_qs, strong), run(u"z"_qs)},
          u"x<strong>[(a)](http://a.example/)</strong>z"},
+        // Beside a delimiter, in angle brackets, which it may hold escaped.
+        {{linkRun(u"a"_qs, u"http://a.example/>"_qs, strong)}, u"**[a](<http://a.example/\\>>)**"},
         // Nor where the formulas inside could close either character.
         {{run(u"$*$"_qs, em | math), run(u" and "_qs, em), run(u"$_$"_qs, em | math)}, u"<em>$*$ and $_$</em>"},
     };
