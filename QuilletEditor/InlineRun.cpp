@@ -847,8 +847,20 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
     balanced = balanced && depth == 0;
     const bool pointy = inAngleBrackets || destination.isEmpty() || destination.startsWith(u'<') || !balanced
         || std::any_of(destination.begin(), destination.end(), isSpaceOrControl);
+    // Most destinations hold none of the characters that may need a backslash.
+    const auto mayNeedEscape = [](QChar c) {
+        switch (c.unicode()) {
+        case u'<': case u'>': case u'`': case u'*': case u'~': case u'$': case u'_': case u'\\': case u'&':
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype first = std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin();
     QString result;
-    for (qsizetype i = 0; i < destination.size(); ++i) {
+    result.reserve(destination.size() + 4);
+    result += QStringView(destination).first(first);
+    for (qsizetype i = first; i < destination.size(); ++i) {
         const QChar c = destination[i];
         // A backtick would open a code span across the link, a delimiter of
         // emphasis or strikethrough could close one opened before it, and a
@@ -863,6 +875,11 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
         result += c;
     }
     return pointy ? u'<' + result + u'>' : result;
+}
+
+QString escapeInfoString(const QString& language)
+{
+    return escapedWith(language, u"\\");
 }
 
 QString linkTitleSuffix(const std::optional<QString>& title)

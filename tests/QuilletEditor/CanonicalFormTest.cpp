@@ -33,6 +33,8 @@ TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
         {u"````\n```\nx\n```\n````", u"````\n```\nx\n```\n````"},
         {u"`````\n````\n`````", u"`````\n````\n`````"},
         {u"~~~\n```js\n~~~", u"````\n```js\n````"},
+        // The language keeps its escapes: the parser reads them in a fence's line.
+        {u"```a\\\\b\\&amp;\nx\n```", u"```a\\\\b\\&amp;\nx\n```"},
         {u"    indented\n    code", u"```\nindented\ncode\n```"},
         {u"```\n```", u"```\n```"},
         {u"```json\n{}\n\n```", u"```json\n{}\n\n```"},
