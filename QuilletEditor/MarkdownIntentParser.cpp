@@ -254,8 +254,10 @@ private:
     std::vector<BlockFrame> m_blocks;
     std::vector<SpanFrame> m_spans;
     std::vector<Component> m_components;  // outermost first
-    // The components innermost first, as the attributes every run starts from.
-    TextAttributes m_intentAttributes;
+    // The components innermost first, as the attributes every run starts
+    // from; made when text needs them, as blocks often open and close in a
+    // row without any text between.
+    std::optional<TextAttributes> m_intentAttributes;
     // The attributes of the last text emitted, until the spans or the intent change.
     struct Emitted {
         qint64 flags = 0;
@@ -368,12 +370,20 @@ private:
 
     void intentChanged()
     {
-        m_intentAttributes = TextAttributes();
+        m_intentAttributes.reset();
         m_emitted.reset();
-        if (!m_components.empty())
-            m_intentAttributes.set(TextAttribute::presentationIntent(),
-                                   QVariant::fromValue(PresentationIntent(
-                                       std::vector<Component>(m_components.rbegin(), m_components.rend()))));
+    }
+
+    const TextAttributes& intentAttributes()
+    {
+        if (!m_intentAttributes) {
+            m_intentAttributes.emplace();
+            if (!m_components.empty())
+                m_intentAttributes->set(TextAttribute::presentationIntent(),
+                                        QVariant::fromValue(PresentationIntent(
+                                            std::vector<Component>(m_components.rbegin(), m_components.rend()))));
+        }
+        return *m_intentAttributes;
     }
 
     // Text straight inside a tight list item lies in a paragraph of its own.
@@ -469,10 +479,10 @@ private:
         table->firstTextRow = table->rows - 1;
     }
 
-    TextAttributes attributes(qint64 flags, bool inSpans) const
+    TextAttributes attributes(qint64 flags, bool inSpans)
     {
         // Runs of one block share their intent's value.
-        TextAttributes result = m_intentAttributes;
+        TextAttributes result = intentAttributes();
         if (inSpans) {
             for (const SpanFrame& span : m_spans) {
                 switch (span.type) {
