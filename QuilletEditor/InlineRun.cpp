@@ -308,6 +308,7 @@ private:
             writePiece(*autolink, common);
             return end;
         }
+        escapeFinalExclamationMark();
         Writer text(m_dollars, true);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
@@ -317,6 +318,19 @@ private:
         writePiece(label + destination + tail, common,
                    scannable ? label + escapeLinkDestination(*head.link, true) + tail : QString());
         return end;
+    }
+
+    // A "!" right before a link's "[" would make the link a picture.
+    void escapeFinalExclamationMark()
+    {
+        if (m_tokens.empty() || m_tokens.back().type != Token::Type::text || !m_tokens.back().text.endsWith(u'!'))
+            return;
+        QString& text = m_tokens.back().text;
+        qsizetype backslashes = 0;
+        while (backslashes + 1 < text.size() && text[text.size() - 2 - backslashes] == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            text.insert(text.size() - 1, u'\\');
     }
 
     void writePiece(QString piece, qint64 flags, const QString& guarded = {}, bool formula = false)

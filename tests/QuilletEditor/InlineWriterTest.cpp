@@ -198,6 +198,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"code"_qs, u"x"_qs, code)}, u"[`code`](x)"},
         {{linkRun(u"a "_qs, u"x"_qs), linkRun(u"b"_qs, u"x"_qs, em)}, u"[a *b*](x)"},
         {{linkRun(u"both"_qs, u"x"_qs, strong)}, u"**[both](x)**"},
+        // A "!" before the link would make a picture of it.
+        {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs)}, u"a\\![b](x)"},
         {{linkRun(u"http://a.example/"_qs, u"http://a.example/"_qs)}, u"<http://a.example/>"},
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
