@@ -547,6 +547,13 @@ private:
         m_result.append(span.collected.isEmpty() ? QString(objectReplacement) : span.collected, picture);
     }
 
+    // Whether the byte at `at` ends a line: a line feed, or a carriage
+    // return alone, which the parser also takes for a line's end.
+    bool endsLine(qsizetype at) const
+    {
+        return m_bytes[at] == '\n' || (m_bytes[at] == '\r' && (at + 1 == m_bytes.size() || m_bytes[at + 1] != '\n'));
+    }
+
     // A table is kept as its source lines, from the line of its first cell's
     // text to that of its last; inside a list or quote each line loses its
     // container marks, which the writer puts back.
@@ -559,7 +566,7 @@ private:
         // per row and the delimiter row.
         qsizetype start = frame.firstByte;
         for (int back = frame.firstTextRow == 0 ? 0 : frame.firstTextRow + 1; back >= 0; --back) {
-            while (start > 0 && m_bytes[start - 1] != '\n')
+            while (start > 0 && !endsLine(start - 1))
                 --start;
             if (back > 0 && start > 0)
                 --start;
@@ -568,7 +575,7 @@ private:
         for (int line = 0; line <= frame.rows && end < m_bytes.size(); ++line) {
             if (line > 0)
                 ++end;
-            while (end < m_bytes.size() && m_bytes[end] != '\n')
+            while (end < m_bytes.size() && !endsLine(end))
                 ++end;
         }
         QString source = decode(m_bytes.constData() + start, std::size_t(end - start));

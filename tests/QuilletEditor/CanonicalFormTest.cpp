@@ -131,6 +131,8 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"| a |  b |\n|:--|--:|\n| *1* | 2 |", u"| a |  b |\n|:--|--:|\n| *1* | 2 |"},
         {u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next", u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next"},
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
+        // A carriage return alone ends a table's line too.
+        {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
         // HTML blocks, also inside a list.
         {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
         {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},
