@@ -48,7 +48,7 @@ QVariant AttributedString::attribute(const AttributeKey& key, qsizetype index, T
     return value;
 }
 
-void AttributedString::append(const QString& text, const TextAttributes& attributes)
+void AttributedString::append(QStringView text, const TextAttributes& attributes)
 {
     appendRun(text, attributes);
 }
@@ -174,7 +174,7 @@ AttributedString AttributedString::substring(TextRange range) const
 {
     AttributedString result;
     forEachRun(clamped(range), [&](const TextAttributes& attributes, TextRange run) {
-        result.append(m_text.sliced(run.location, run.length), attributes);
+        result.append(QStringView(m_text).sliced(run.location, run.length), attributes);
     });
     return result;
 }

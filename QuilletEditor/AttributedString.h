@@ -62,7 +62,7 @@ public:
     // which that key has the same value (absent counts as a value).
     QVariant attribute(const AttributeKey& key, qsizetype index, TextRange* longestRange = nullptr) const;
 
-    void append(const QString& text, const TextAttributes& attributes);
+    void append(QStringView text, const TextAttributes& attributes);
     void append(const AttributedString& other);
 
     // New characters take the attributes of the first replaced character,

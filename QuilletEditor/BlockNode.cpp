@@ -291,7 +291,7 @@ QStringList codeFenceLines(const std::optional<QString>& language, const QString
 {
     const QChar mark = language && language->contains(u'`') ? u'~' : u'`';
     const QString fence(std::max<qsizetype>(3, longestOpeningRun(code, mark) + 1), mark);
-    QStringList lines{fence + language.value_or(QString())};
+    QStringList lines{fence + (language ? escapeInfoString(*language) : QString())};
     lines += code;
     lines.append(fence);
     return lines;

@@ -22,6 +22,13 @@ bool isAllInlineWhiteSpace(const QString& text)
     return std::all_of(text.begin(), text.end(), isInlineWhiteSpace);
 }
 
+// A space or an ASCII control character (DEL included), which no bare link
+// destination or address holds.
+bool isSpaceOrControl(QChar c)
+{
+    return c.unicode() <= 0x20 || c.unicode() == 0x7f;
+}
+
 bool isLetterOrNumber(QStringView text, qsizetype index)
 {
     if (index < 0 || index >= text.size())
@@ -118,6 +125,26 @@ bool isASCIIPunctuation(QChar c)
     return (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'@') || (u >= u'[' && u <= u'`') || (u >= u'{' && u <= u'~');
 }
 
+// Whether a formula as written ("$...$" or "$$...$$") reads back as that
+// formula: a "$" of its own inside would end it early or, a run of another
+// length, undo it.
+bool readsAsFormula(const QString& formula)
+{
+    if (formula.size() < 2 || !formula.startsWith(u'$') || !formula.endsWith(u'$'))
+        return false;
+    const qsizetype fence = formula.size() >= 4 && formula.startsWith(u"$$") && formula.endsWith(u"$$") ? 2 : 1;
+    for (qsizetype i = fence; i < formula.size() - fence; ++i) {
+        if (formula[i] == u'\\') {
+            // An escape may not take the closing "$".
+            if (++i >= formula.size() - fence)
+                return false;
+        } else if (formula[i] == u'$') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Emphasis delimiters are written in two steps: the runs become text pieces
 // and delimiter tokens, then each delimiter pair gets its characters ("*" or
 // "_", "**" or "__") such that the parser reads it as written: an opener must
@@ -147,10 +174,13 @@ public:
                 // it; struck-through white space would show, so strikethrough closes.
                 appendText(run.text);
             } else {
-                const QString piece = run.isVerbatim() ? run.text
+                // A formula that would not read back as one is written as its text.
+                const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
+                const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
+                const QString piece = verbatim ? run.text
                     : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
-                                                        : escape(run.text);
-                writePiece(piece, run.flags, {}, run.flags & InlineIntent::math);
+                                                        : escape(run.text, m_dollars || run.flags & InlineIntent::math);
+                writePiece(piece, run.flags, {}, formula);
             }
             ++i;
         }
@@ -207,9 +237,9 @@ private:
             m_tokens.push_back(Token{Token::Type::text, text, Delimiter::emphasis, 0, {}, false});
     }
 
-    QString escape(const QString& text) const
+    QString escape(const QString& text, bool dollars) const
     {
-        QString escaped = InlineRun::escapeText(text, m_dollars,
+        QString escaped = InlineRun::escapeText(text, dollars,
                                                 m_linkText ? InlineRun::Context::linkText : InlineRun::Context::text);
         if (m_linkText)
             escaped.replace(u']', QStringLiteral("\\]"));
@@ -233,7 +263,7 @@ private:
         const QString& text = inner.front().text;
         const QString& destination = *head.link;
         const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
-            return c.unicode() <= 0x20 || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
+            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
         });
         if (!plain)
             return std::nullopt;
@@ -278,14 +308,29 @@ private:
             writePiece(*autolink, common);
             return end;
         }
+        escapeFinalExclamationMark();
         Writer text(m_dollars, true);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
         const bool scannable = !destination.startsWith(u'<')
             && (destination.contains(u"://") || destination.contains(u"www.", Qt::CaseInsensitive) || destination.contains(u'@'));
-        writePiece(label + destination + tail, common, scannable ? label + u'<' + destination + u'>' + tail : QString());
+        writePiece(label + destination + tail, common,
+                   scannable ? label + escapeLinkDestination(*head.link, true) + tail : QString());
         return end;
+    }
+
+    // A "!" right before a link's "[" would make the link a picture.
+    void escapeFinalExclamationMark()
+    {
+        if (m_tokens.empty() || m_tokens.back().type != Token::Type::text || !m_tokens.back().text.endsWith(u'!'))
+            return;
+        QString& text = m_tokens.back().text;
+        qsizetype backslashes = 0;
+        while (backslashes + 1 < text.size() && text[text.size() - 2 - backslashes] == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            text.insert(text.size() - 1, u'\\');
     }
 
     void writePiece(QString piece, qint64 flags, const QString& guarded = {}, bool formula = false)
@@ -449,6 +494,35 @@ private:
         return false;
     }
 
+    struct Run {
+        std::size_t first, last;  // tokens
+    };
+
+    // The run of delimiters of one character that token `index` belongs to.
+    Run runOf(std::size_t index, const std::vector<Mark>& marks) const
+    {
+        const QChar mark = markCharacter(m_tokens[index], marks);
+        const auto sameMark = [&](std::size_t i) {
+            return m_tokens[i].type != Token::Type::text && markCharacter(m_tokens[i], marks) == mark;
+        };
+        Run run{index, index};
+        while (run.first > 0 && sameMark(run.first - 1))
+            --run.first;
+        while (run.last + 1 < m_tokens.size() && sameMark(run.last + 1))
+            ++run.last;
+        return run;
+    }
+
+    qsizetype characterCount(const Run& run, const std::vector<Mark>& marks) const
+    {
+        qsizetype count = 0;
+        for (std::size_t i = run.first; i <= run.last; ++i) {
+            const Token& token = m_tokens[i];
+            count += markText(token.delimiter, marks[token.pair], token.type == Token::Type::open).size();
+        }
+        return count;
+    }
+
     // Whether the delimiter token at `index` is read as written.
     bool readsAsWritten(std::size_t index, const std::vector<Mark>& marks) const
     {
@@ -456,21 +530,55 @@ private:
         if (token.delimiter != Delimiter::strikethrough && marks[token.pair] == Mark::tag)
             return true;
         const QChar mark = markCharacter(token, marks);
-        // The run of delimiters of this character that the token belongs to.
-        std::size_t first = index;
-        while (first > 0 && m_tokens[first - 1].type != Token::Type::text
-               && markCharacter(m_tokens[first - 1], marks) == mark)
-            --first;
-        std::size_t last = index;
-        while (last + 1 < m_tokens.size() && m_tokens[last + 1].type != Token::Type::text
-               && markCharacter(m_tokens[last + 1], marks) == mark)
-            ++last;
-        for (std::size_t i = first; i < last; ++i)
+        const Run run = runOf(index, marks);
+        for (std::size_t i = run.first; i < run.last; ++i)
             if (m_tokens[i].type == Token::Type::close && m_tokens[i + 1].type == Token::Type::open)
                 return false;
-        const char32_t before = characterBefore(first, marks);
-        const char32_t after = characterAfter(last, marks);
-        return token.type == Token::Type::open ? canOpen(mark, before, after) : canClose(mark, before, after);
+        const char32_t before = characterBefore(run.first, marks);
+        const char32_t after = characterAfter(run.last, marks);
+        if (token.type == Token::Type::close)
+            return canClose(mark, before, after);
+        // A run that can also close is first tried as a closer.
+        if (mark != u'~' && canClose(mark, before, after) && closesOpenDelimiter(run, marks))
+            return false;
+        return canOpen(mark, before, after);
+    }
+
+    // Whether a run stands inside a word: neither white space nor
+    // punctuation on either side.
+    bool withinWord(const Run& run, const std::vector<Mark>& marks) const
+    {
+        const auto wordCharacter = [](char32_t c) { return !isSpace(c) && !isPunctuation(c); };
+        return wordCharacter(characterBefore(run.first, marks)) && wordCharacter(characterAfter(run.last, marks));
+    }
+
+    // Whether a run that can open and close would close a delimiter of its
+    // character still open before it. For "*" the parser keeps the rule of
+    // three where either run stands inside a word: the two runs' lengths may
+    // then not add up to a multiple of three unless both are multiples of
+    // three.
+    bool closesOpenDelimiter(const Run& run, const std::vector<Mark>& marks) const
+    {
+        const QChar mark = markCharacter(m_tokens[run.first], marks);
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < run.first; ++i) {
+            const Token& token = m_tokens[i];
+            if (token.type == Token::Type::text || markCharacter(token, marks) != mark)
+                continue;
+            if (token.type == Token::Type::open)
+                open.push_back(i);
+            else
+                std::erase_if(open, [&](std::size_t o) { return m_tokens[o].pair == token.pair; });
+        }
+        if (mark != u'*')
+            return !open.empty();
+        const qsizetype length = characterCount(run, marks);
+        const bool inWord = withinWord(run, marks);
+        return std::any_of(open.begin(), open.end(), [&](std::size_t o) {
+            const Run opener = runOf(o, marks);
+            const qsizetype openerLength = characterCount(opener, marks);
+            return openerLength % 3 == 0 || (openerLength + length) % 3 != 0 || !(inWord || withinWord(opener, marks));
+        });
     }
 
     bool pairReadsAsWritten(std::size_t pair, const std::vector<Mark>& marks) const
@@ -738,7 +846,7 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
     return result;
 }
 
-QString escapeLinkDestination(const QString& destination)
+QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
 {
     // Parentheses stay as they are where they pair up: a backslash before one
     // would read as a TeX delimiter to the browser.
@@ -751,10 +859,22 @@ QString escapeLinkDestination(const QString& destination)
             balanced = false;
     }
     balanced = balanced && depth == 0;
-    const bool pointy = destination.isEmpty() || destination.startsWith(u'<') || !balanced
-        || std::any_of(destination.begin(), destination.end(), [](QChar c) { return c.unicode() <= 0x20; });
+    const bool pointy = inAngleBrackets || destination.isEmpty() || destination.startsWith(u'<') || !balanced
+        || std::any_of(destination.begin(), destination.end(), isSpaceOrControl);
+    // Most destinations hold none of the characters that may need a backslash.
+    const auto mayNeedEscape = [](QChar c) {
+        switch (c.unicode()) {
+        case u'<': case u'>': case u'`': case u'*': case u'~': case u'$': case u'_': case u'\\': case u'&':
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype first = std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin();
     QString result;
-    for (qsizetype i = 0; i < destination.size(); ++i) {
+    result.reserve(destination.size() + 4);
+    result += QStringView(destination).first(first);
+    for (qsizetype i = first; i < destination.size(); ++i) {
         const QChar c = destination[i];
         // A backtick would open a code span across the link, a delimiter of
         // emphasis or strikethrough could close one opened before it, and a
@@ -769,6 +889,11 @@ QString escapeLinkDestination(const QString& destination)
         result += c;
     }
     return pointy ? u'<' + result + u'>' : result;
+}
+
+QString escapeInfoString(const QString& language)
+{
+    return escapedWith(language, u"\\");
 }
 
 QString linkTitleSuffix(const std::optional<QString>& title)

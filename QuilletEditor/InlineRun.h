@@ -61,8 +61,11 @@ struct InlineRun {
 
 // A link destination as Markdown: as it is where nothing in it needs care,
 // else with "(", ")" and "\" escaped, and in angle brackets when it holds
-// spaces or is empty.
-QString escapeLinkDestination(const QString& destination);
+// spaces or is empty, or where asked.
+QString escapeLinkDestination(const QString& destination, bool inAngleBrackets = false);
+// A code block's language as the info string of its fence, where the parser
+// reads backslash escapes and character references.
+QString escapeInfoString(const QString& language);
 // A link or picture title as Markdown: " \"title\"", or nothing.
 QString linkTitleSuffix(const std::optional<QString>& title);
 

@@ -280,12 +280,12 @@ AttributedString parseMarkdown(const QString& text, qint64& nextIdentity, const 
         return parsed;
     AttributedString result;
     for (const AttributedString::Run& run : parsed.runs()) {
-        const QString characters = parsed.string().sliced(run.range.location, run.range.length);
+        const QStringView characters = QStringView(parsed.string()).sliced(run.range.location, run.range.length);
         if (!isBlockHTML(run)) {
             result.append(characters, run.attributes);
             continue;
         }
-        QString source = characters;
+        QString source = characters.toString();
         while (source.endsWith(u'\n'))
             source.chop(1);
         const auto intent = run.attributes.get<PresentationIntent>(TextAttribute::presentationIntent());

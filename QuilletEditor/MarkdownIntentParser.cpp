@@ -254,8 +254,10 @@ private:
     std::vector<BlockFrame> m_blocks;
     std::vector<SpanFrame> m_spans;
     std::vector<Component> m_components;  // outermost first
-    // The components innermost first, as the attributes every run starts from.
-    TextAttributes m_intentAttributes;
+    // The components innermost first, as the attributes every run starts
+    // from; made when text needs them, as blocks often open and close in a
+    // row without any text between.
+    std::optional<TextAttributes> m_intentAttributes;
     // The attributes of the last text emitted, until the spans or the intent change.
     struct Emitted {
         qint64 flags = 0;
@@ -368,12 +370,20 @@ private:
 
     void intentChanged()
     {
-        m_intentAttributes = TextAttributes();
+        m_intentAttributes.reset();
         m_emitted.reset();
-        if (!m_components.empty())
-            m_intentAttributes.set(TextAttribute::presentationIntent(),
-                                   QVariant::fromValue(PresentationIntent(
-                                       std::vector<Component>(m_components.rbegin(), m_components.rend()))));
+    }
+
+    const TextAttributes& intentAttributes()
+    {
+        if (!m_intentAttributes) {
+            m_intentAttributes.emplace();
+            if (!m_components.empty())
+                m_intentAttributes->set(TextAttribute::presentationIntent(),
+                                        QVariant::fromValue(PresentationIntent(
+                                            std::vector<Component>(m_components.rbegin(), m_components.rend()))));
+        }
+        return *m_intentAttributes;
     }
 
     // Text straight inside a tight list item lies in a paragraph of its own.
@@ -469,10 +479,10 @@ private:
         table->firstTextRow = table->rows - 1;
     }
 
-    TextAttributes attributes(qint64 flags, bool inSpans) const
+    TextAttributes attributes(qint64 flags, bool inSpans)
     {
         // Runs of one block share their intent's value.
-        TextAttributes result = m_intentAttributes;
+        TextAttributes result = intentAttributes();
         if (inSpans) {
             for (const SpanFrame& span : m_spans) {
                 switch (span.type) {
@@ -537,6 +547,13 @@ private:
         m_result.append(span.collected.isEmpty() ? QString(objectReplacement) : span.collected, picture);
     }
 
+    // Whether the byte at `at` ends a line: a line feed, or a carriage
+    // return alone, which the parser also takes for a line's end.
+    bool endsLine(qsizetype at) const
+    {
+        return m_bytes[at] == '\n' || (m_bytes[at] == '\r' && (at + 1 == m_bytes.size() || m_bytes[at + 1] != '\n'));
+    }
+
     // A table is kept as its source lines, from the line of its first cell's
     // text to that of its last; inside a list or quote each line loses its
     // container marks, which the writer puts back.
@@ -549,7 +566,7 @@ private:
         // per row and the delimiter row.
         qsizetype start = frame.firstByte;
         for (int back = frame.firstTextRow == 0 ? 0 : frame.firstTextRow + 1; back >= 0; --back) {
-            while (start > 0 && m_bytes[start - 1] != '\n')
+            while (start > 0 && !endsLine(start - 1))
                 --start;
             if (back > 0 && start > 0)
                 --start;
@@ -558,7 +575,7 @@ private:
         for (int line = 0; line <= frame.rows && end < m_bytes.size(); ++line) {
             if (line > 0)
                 ++end;
-            while (end < m_bytes.size() && m_bytes[end] != '\n')
+            while (end < m_bytes.size() && !endsLine(end))
                 ++end;
         }
         QString source = decode(m_bytes.constData() + start, std::size_t(end - start));

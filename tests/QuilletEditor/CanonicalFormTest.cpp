@@ -33,6 +33,8 @@ TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
         {u"````\n```\nx\n```\n````", u"````\n```\nx\n```\n````"},
         {u"`````\n````\n`````", u"`````\n````\n`````"},
         {u"~~~\n```js\n~~~", u"````\n```js\n````"},
+        // The language keeps its escapes: the parser reads them in a fence's line.
+        {u"```a\\\\b\\&amp;\nx\n```", u"```a\\\\b\\&amp;\nx\n```"},
         {u"    indented\n    code", u"```\nindented\ncode\n```"},
         {u"```\n```", u"```\n```"},
         {u"```json\n{}\n\n```", u"```json\n{}\n\n```"},
@@ -129,6 +131,8 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"| a |  b |\n|:--|--:|\n| *1* | 2 |", u"| a |  b |\n|:--|--:|\n| *1* | 2 |"},
         {u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next", u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next"},
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
+        // A carriage return alone ends a table's line too.
+        {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
         // HTML blocks, also inside a list.
         {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
         {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},

@@ -119,14 +119,44 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         // A closer never touches an opener of its own character.
         {{run(u"a."_qs, strong), run(u"b"_qs, em)}, u"__a.__*b*"},
         {{run(u"(a)"_qs, em), run(u"b"_qs, strong)}, u"_(a)_**b**"},
+        // An opener that could also close would close what is still open
+        // before it: the outer "**" here.
+        {{run(u"r"_qs), run(u"s"_qs, strong | em), run(u"xx"_qs, strong), run(u"y"_qs, strong | em)},
+         u"r***s*xx<em>y</em>**"},
+        {{run(u"a-"_qs, strong), run(u"$x$"_qs, strong | em | math), run(u" b"_qs, strong)}, u"**a-_$x$_ b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
         // A link that the parser may scan as a bare address keeps its plain
         // destination before a tag, which holds no delimiter.
         {{run(u"x"_qs), linkRun(u"(a)"_qs, u"http://a.example/"_qs, strong), run(u"z"_qs)},
          u"x<strong>[(a)](http://a.example/)</strong>z"},
+        // Beside a delimiter, in angle brackets, which it may hold escaped.
+        {{linkRun(u"a"_qs, u"http://a.example/>"_qs, strong)}, u"**[a](<http://a.example/\\>>)**"},
         // Nor where the formulas inside could close either character.
         {{run(u"$*$"_qs, em | math), run(u" and "_qs, em), run(u"$_$"_qs, em | math)}, u"<em>$*$ and $_$</em>"},
+    };
+    for (const auto& c : cases) {
+        const QString written = InlineRun::writeMarkdown(c.runs);
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown));
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << written.toStdString();
+    }
+}
+
+// A formula is written as it stands where it reads back as that formula; a
+// "$" of its own inside would end it early, so such a formula is its text.
+TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
+{
+    const struct {
+        std::vector<InlineRun> runs;
+        const char16_t* markdown;
+    } cases[] = {
+        {{run(u"$a_1*b*$"_qs, math)}, u"$a_1*b*$"},
+        {{run(u"$$\\frac{1}{2}$$"_qs, math)}, u"$$\\frac{1}{2}$$"},
+        {{run(u"$a\\$b$"_qs, math)}, u"$a\\$b$"},
+        {{run(u"$a$$b$"_qs, math)}, u"\\$a\\$\\$b\\$"},
+        {{run(u"x "_qs, em), run(u"$a $b$"_qs, em | math)}, u"*x \\$a \\$b\\$*"},
+        // An escape would take the closing "$".
+        {{run(u"$a\\$"_qs, math)}, u"\\$a\\\\\\$"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
@@ -168,10 +198,14 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"code"_qs, u"x"_qs, code)}, u"[`code`](x)"},
         {{linkRun(u"a "_qs, u"x"_qs), linkRun(u"b"_qs, u"x"_qs, em)}, u"[a *b*](x)"},
         {{linkRun(u"both"_qs, u"x"_qs, strong)}, u"**[both](x)**"},
+        // A "!" before the link would make a picture of it.
+        {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs)}, u"a\\![b](x)"},
         {{linkRun(u"http://a.example/"_qs, u"http://a.example/"_qs)}, u"<http://a.example/>"},
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
         {{linkRun(u"x"_qs, u"a)b"_qs)}, u"[x](<a)b>)"},
+        // A bare destination holds no control character, DEL included.
+        {{linkRun(u"x"_qs, u"a\u007fb"_qs)}, u"[x](<a\u007fb>)"},
         // Delimiters in a destination could close emphasis opened before the link.
         {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
         // Dollar signs in two destinations would pair into a formula across them.
