@@ -226,7 +226,9 @@ TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
         LinkTextView& text = view.textView();
         EXPECT_FALSE(view.showsWholePage()) << each.name;
         EXPECT_EQ(text.document(), first.text.get()) << each.name;
-        QCoreApplication::processEvents();
+        // The first screen is laid out in slices; under load one pass of the
+        // event loop may not reach below the window yet.
+        ASSERT_TRUE(test::waitUntil([&] { return text.verticalScrollBar()->maximum() >= 60; })) << each.name;
         text.verticalScrollBar()->setValue(60);
         const int scrolled = text.verticalScrollBar()->value();
         ASSERT_GT(scrolled, 0) << each.name;
