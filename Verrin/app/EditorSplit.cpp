@@ -77,7 +77,7 @@ void EditorSplit::showSelection()
 {
     if (m_writing || !m_editor || !m_editor->selection() || m_editor->selection()->ranges.isEmpty())
         return;
-    const SelectionRange range = m_editor->selection()->ranges.front();
+    const TextRange range = m_editor->selection()->ranges.front();
     const int size = int(m_source->document()->characterCount()) - 1;
     QTextCursor cursor = m_source->textCursor();
     cursor.setPosition(std::clamp(range.start, 0, size));

@@ -171,7 +171,7 @@ void WindowDialogs::linkWords(BrowserModel& model, const QString& words, const U
         const QString link = u'[' + escapedLinkText(words) + u"]("_qs + relativeLink(editor->url(), address) + u')';
         const QString& text = editor->text();
         const std::optional<TextSelection>& selection = editor->selection();
-        const SelectionRange range = selection && !selection->ranges.isEmpty() ? selection->ranges.front() : SelectionRange{};
+        const TextRange range = selection && !selection->ranges.isEmpty() ? selection->ranges.front() : TextRange{};
         const bool selected = range.length > 0 && range.start >= 0 && range.start + range.length <= text.size()
             && QStringView(text).mid(range.start, range.length) == words;
         if (selected) {

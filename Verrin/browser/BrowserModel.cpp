@@ -329,7 +329,7 @@ bool BrowserModel::hasWordsSelected() const
     if (m_editor) {
         const std::optional<TextSelection>& selection = m_editor->selection();
         return selection && std::any_of(selection->ranges.cbegin(), selection->ranges.cend(),
-            [](const SelectionRange& range) { return range.length > 0; });
+            [](const TextRange& range) { return range.length > 0; });
     }
     return m_pageSelection.hasWords;
 }

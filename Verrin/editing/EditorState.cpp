@@ -156,7 +156,7 @@ std::optional<URL> EditorState::linkSelectionToNewPage()
 {
     if (!m_selection || m_selection->ranges.size() != 1)
         return std::nullopt;
-    const SelectionRange range = m_selection->ranges.first();
+    const TextRange range = m_selection->ranges.first();
     if (range.length <= 0 || range.start < 0 || range.start + range.length > m_text.size())
         return std::nullopt;
     const QString words = m_text.sliced(range.start, range.length).trimmed();

@@ -31,16 +31,16 @@ class LanguageModel;
 class Settings;
 
 // A range of the text in UTF-16 code units; an insertion point has length 0.
-struct SelectionRange {
+struct TextRange {
     int start = 0;
     int length = 0;
-    friend bool operator==(const SelectionRange&, const SelectionRange&) = default;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
 // The selection of the source text view: one range, several ranges, or an
 // insertion point (one range of length 0).
 struct TextSelection {
-    QList<SelectionRange> ranges;
+    QList<TextRange> ranges;
 
     static TextSelection insertionPoint(int position) { return {{{position, 0}}}; }
     static TextSelection range(int start, int length) { return {{{start, length}}}; }
