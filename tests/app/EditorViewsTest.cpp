@@ -229,6 +229,24 @@ TEST(EditorRich, IsConfiguredForThePageInTheWindowsTheme)
     EXPECT_EQ(look.makeHeadingFont(2, 25), theme.headingFont(2, 25));
 }
 
+TEST(EditorRich, TakesTheCodeBackgroundFromTheTheme)
+{
+    struct Case {
+        const char16_t* sheet;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {u"`Code`\n- background: #2a1a04\n", QColor(0x2a, 0x1a, 0x04)},
+        // A theme that says code has no background gives a clear one.
+        {u"`Code`\n- background: none\n", QColor(Qt::transparent)},
+    };
+    for (const Case& c : cases) {
+        const Theme theme(u"t"_qs, parseThemeSheet(QStringView(c.sheet)));
+        const auto configuration = EditorRich::configuration(theme, address(u"https://a.test/p.md"_qs));
+        EXPECT_EQ(configuration.appearance->codeBackground, c.expected) << QString::fromUtf16(c.sheet).toStdString();
+    }
+}
+
 TEST(EditorBanner, FollowsTheSessionLive)
 {
     auto existing = test::testEditor(address(u"https://a.test/notes.md"_qs), u"Text\n"_qs);
