@@ -9,7 +9,7 @@ AttributedString::AttributedString(const QString& text, const TextAttributes& at
     append(text, attributes);
 }
 
-TextRange AttributedString::clamped(TextRange range) const
+CharacterRange AttributedString::clamped(CharacterRange range) const
 {
     const qsizetype location = std::clamp<qsizetype>(range.location, 0, length());
     const qsizetype end = std::clamp<qsizetype>(range.end(), location, length());
@@ -23,7 +23,7 @@ std::size_t AttributedString::runIndexAt(qsizetype index) const
     return std::size_t(after - m_runs.begin()) - 1;
 }
 
-const TextAttributes& AttributedString::attributesAt(qsizetype index, TextRange* effectiveRange) const
+const TextAttributes& AttributedString::attributesAt(qsizetype index, CharacterRange* effectiveRange) const
 {
     Q_ASSERT(index >= 0 && index < length());
     const Run& run = m_runs[runIndexAt(index)];
@@ -32,7 +32,7 @@ const TextAttributes& AttributedString::attributesAt(qsizetype index, TextRange*
     return run.attributes;
 }
 
-QVariant AttributedString::attribute(const AttributeKey& key, qsizetype index, TextRange* longestRange) const
+QVariant AttributedString::attribute(const AttributeKey& key, qsizetype index, CharacterRange* longestRange) const
 {
     const std::size_t at = runIndexAt(index);
     const QVariant value = m_runs[at].attributes.value(key);
@@ -103,7 +103,7 @@ void AttributedString::coalesce(std::size_t first, std::size_t last)
     }
 }
 
-template <class Change> void AttributedString::changeAttributes(TextRange range, Change&& change)
+template <class Change> void AttributedString::changeAttributes(CharacterRange range, Change&& change)
 {
     range = clamped(range);
     if (range.length == 0)
@@ -115,27 +115,27 @@ template <class Change> void AttributedString::changeAttributes(TextRange range,
     coalesce(first, last);
 }
 
-void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range)
+void AttributedString::setAttributes(const TextAttributes& attributes, CharacterRange range)
 {
     changeAttributes(range, [&](TextAttributes& target) { target = attributes; });
 }
 
-void AttributedString::addAttribute(const AttributeKey& key, const QVariant& value, TextRange range)
+void AttributedString::addAttribute(const AttributeKey& key, const QVariant& value, CharacterRange range)
 {
     changeAttributes(range, [&](TextAttributes& target) { target.set(key, value); });
 }
 
-void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range)
+void AttributedString::addAttributes(const TextAttributes& attributes, CharacterRange range)
 {
     changeAttributes(range, [&](TextAttributes& target) { target.merge(attributes); });
 }
 
-void AttributedString::removeAttribute(const AttributeKey& key, TextRange range)
+void AttributedString::removeAttribute(const AttributeKey& key, CharacterRange range)
 {
     changeAttributes(range, [&](TextAttributes& target) { target.remove(key); });
 }
 
-void AttributedString::replaceCharacters(TextRange range, const AttributedString& text)
+void AttributedString::replaceCharacters(CharacterRange range, const AttributedString& text)
 {
     range = clamped(range);
     const std::size_t first = splitAt(range.location);
@@ -152,7 +152,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
     coalesce(first, first + inserted.size());
 }
 
-void AttributedString::replaceCharacters(TextRange range, const QString& text)
+void AttributedString::replaceCharacters(CharacterRange range, const QString& text)
 {
     range = clamped(range);
     TextAttributes attributes;
@@ -165,15 +165,15 @@ void AttributedString::replaceCharacters(TextRange range, const QString& text)
     replaceCharacters(range, AttributedString(text, attributes));
 }
 
-void AttributedString::deleteCharacters(TextRange range)
+void AttributedString::deleteCharacters(CharacterRange range)
 {
     replaceCharacters(range, AttributedString());
 }
 
-AttributedString AttributedString::substring(TextRange range) const
+AttributedString AttributedString::substring(CharacterRange range) const
 {
     AttributedString result;
-    forEachRun(clamped(range), [&](const TextAttributes& attributes, TextRange run) {
+    forEachRun(clamped(range), [&](const TextAttributes& attributes, CharacterRange run) {
         result.append(QStringView(m_text).sliced(run.location, run.length), attributes);
     });
     return result;

@@ -14,18 +14,18 @@
 
 namespace verrin {
 
-struct TextRange {
+struct CharacterRange {
     qsizetype location = 0;
     qsizetype length = 0;
 
     qsizetype end() const { return location + length; }
-    bool operator==(const TextRange&) const = default;
+    bool operator==(const CharacterRange&) const = default;
 };
 
 class AttributedString {
 public:
     struct Run {
-        TextRange range;
+        CharacterRange range;
         TextAttributes attributes;
     };
 
@@ -41,7 +41,7 @@ public:
     // The index in runs() of the run that holds `index`.
     std::size_t runIndexAt(qsizetype index) const;
     // Calls `visit(attributes, range)` for each run inside `range`, cut to it.
-    template <class Visit> void forEachRun(TextRange range, Visit&& visit) const
+    template <class Visit> void forEachRun(CharacterRange range, Visit&& visit) const
     {
         if (range.length <= 0)
             return;
@@ -51,42 +51,42 @@ public:
                 break;
             const qsizetype start = std::max(run.range.location, range.location);
             const qsizetype end = std::min(run.range.end(), range.end());
-            visit(run.attributes, TextRange{start, end - start});
+            visit(run.attributes, CharacterRange{start, end - start});
         }
     }
 
     // The attributes at `index` (which must be inside the text), and the run
     // that holds them.
-    const TextAttributes& attributesAt(qsizetype index, TextRange* effectiveRange = nullptr) const;
+    const TextAttributes& attributesAt(qsizetype index, CharacterRange* effectiveRange = nullptr) const;
     // The value of one key at `index`, and the longest range around it over
     // which that key has the same value (absent counts as a value).
-    QVariant attribute(const AttributeKey& key, qsizetype index, TextRange* longestRange = nullptr) const;
+    QVariant attribute(const AttributeKey& key, qsizetype index, CharacterRange* longestRange = nullptr) const;
 
     void append(QStringView text, const TextAttributes& attributes);
     void append(const AttributedString& other);
 
     // New characters take the attributes of the first replaced character,
     // else those of the character before, else those of the character after.
-    void replaceCharacters(TextRange range, const QString& text);
-    void replaceCharacters(TextRange range, const AttributedString& text);
-    void deleteCharacters(TextRange range);
+    void replaceCharacters(CharacterRange range, const QString& text);
+    void replaceCharacters(CharacterRange range, const AttributedString& text);
+    void deleteCharacters(CharacterRange range);
 
-    void setAttributes(const TextAttributes& attributes, TextRange range);
-    void addAttribute(const AttributeKey& key, const QVariant& value, TextRange range);
-    void addAttributes(const TextAttributes& attributes, TextRange range);
-    void removeAttribute(const AttributeKey& key, TextRange range);
+    void setAttributes(const TextAttributes& attributes, CharacterRange range);
+    void addAttribute(const AttributeKey& key, const QVariant& value, CharacterRange range);
+    void addAttributes(const TextAttributes& attributes, CharacterRange range);
+    void removeAttribute(const AttributeKey& key, CharacterRange range);
 
-    AttributedString substring(TextRange range) const;
+    AttributedString substring(CharacterRange range) const;
 
     // Calls `visit(value, range)` for each longest range inside `range` over
     // which `key` has one value, absent included, in text order.
-    template <class Visit> void enumerateAttribute(const AttributeKey& key, TextRange range, Visit&& visit) const
+    template <class Visit> void enumerateAttribute(const AttributeKey& key, CharacterRange range, Visit&& visit) const
     {
         // Runs outside the range are never looked at: a line's ranges cost
         // what the line holds, not what its neighbours do.
         std::optional<QVariant> value;
-        TextRange pending;
-        forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+        CharacterRange pending;
+        forEachRun(range, [&](const TextAttributes& attributes, CharacterRange run) {
             QVariant current = attributes.value(key);
             if (value && *value == current) {
                 pending.length += run.length;
@@ -109,8 +109,8 @@ private:
     std::size_t splitAt(qsizetype position);
     // Joins equal neighbours around and inside the changed runs [first, last).
     void coalesce(std::size_t first, std::size_t last);
-    template <class Change> void changeAttributes(TextRange range, Change&& change);
-    TextRange clamped(TextRange range) const;
+    template <class Change> void changeAttributes(CharacterRange range, Change&& change);
+    CharacterRange clamped(CharacterRange range) const;
 
     QString m_text;
     std::vector<Run> m_runs;

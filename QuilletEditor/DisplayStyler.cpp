@@ -272,7 +272,7 @@ private:
         if (kind == Kind::header) {
             if (const std::optional<QColor> color = m_theme.headingColor(int(node.role.component.value))) {
                 m_output.enumerateAttribute(QuilletAttributes::link(), {start, m_output.length() - start},
-                                            [&](const QVariant& link, TextRange range) {
+                                            [&](const QVariant& link, CharacterRange range) {
                                                 if (!link.isValid())
                                                     m_output.addAttribute(TextAttribute::foregroundColor(), *color, range);
                                             });
@@ -281,7 +281,7 @@ private:
         if (code && m_output.length() > contentStart && m_output.string().endsWith(u'\n')
             && !m_output.attributesAt(m_output.length() - 1).flag(QuilletAttributes::decoration()))
             m_output.deleteCharacters({m_output.length() - 1, 1});
-        const TextRange paragraph{start, m_output.length() - start};
+        const CharacterRange paragraph{start, m_output.length() - start};
         const ParagraphStyle style = paragraphStyle(kind, context);
         m_output.addAttribute(TextAttribute::paragraphStyle(), QVariant::fromValue(style), paragraph);
         if (context.quoteDepth > 0) {
@@ -289,7 +289,7 @@ private:
             m_output.addAttribute(TextAttribute::foregroundColor(), m_theme.secondaryColor(), paragraph);
         }
         if (code) {
-            const TextRange content{contentStart, m_output.length() - contentStart};
+            const CharacterRange content{contentStart, m_output.length() - contentStart};
             m_output.addAttribute(QuilletAttributes::codeBlock(), freshIdentity(), content);
             m_output.addAttribute(TextAttribute::backgroundColor(), m_theme.codeBackgroundColor(), content);
         }

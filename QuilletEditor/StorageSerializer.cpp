@@ -27,7 +27,7 @@ const QChar noBreakSpace(0x00A0);
 // A line of the storage: its range, and the line feed paired with it (the
 // one that ends it; for the last line the one before it).
 struct Line {
-    TextRange range;
+    CharacterRange range;
     std::optional<qsizetype> newline;
 };
 
@@ -56,10 +56,10 @@ std::vector<Line> cutLines(const AttributedString& storage)
     return lines;
 }
 
-std::optional<PresentationIntent> firstIntent(const AttributedString& storage, TextRange range)
+std::optional<PresentationIntent> firstIntent(const AttributedString& storage, CharacterRange range)
 {
     std::optional<PresentationIntent> found;
-    storage.forEachRun(range, [&](const TextAttributes& attributes, TextRange) {
+    storage.forEachRun(range, [&](const TextAttributes& attributes, CharacterRange) {
         if (found)
             return;
         if (auto intent = attributes.get<PresentationIntent>(TextAttribute::presentationIntent()); intent && !intent->isEmpty())
@@ -68,7 +68,7 @@ std::optional<PresentationIntent> firstIntent(const AttributedString& storage, T
     return found;
 }
 
-Structure structureOf(const AttributedString& storage, TextRange range)
+Structure structureOf(const AttributedString& storage, CharacterRange range)
 {
     Structure structure;
     const std::optional<PresentationIntent> intent = range.length > 0 ? firstIntent(storage, range) : std::nullopt;
@@ -148,7 +148,7 @@ InlineRun inlineRunOf(QString characters, const TextAttributes& attributes, bool
     return run;
 }
 
-void listPositions(const AttributedString& storage, TextRange range, LineInfo& info)
+void listPositions(const AttributedString& storage, CharacterRange range, LineInfo& info)
 {
     if (range.length <= 0)
         return;
@@ -175,17 +175,17 @@ void listPositions(const AttributedString& storage, TextRange range, LineInfo& i
 }
 
 // Whether the line shows a list marker: decoration ending with a tab.
-bool hasMarker(const AttributedString& storage, TextRange range)
+bool hasMarker(const AttributedString& storage, CharacterRange range)
 {
     bool marker = false;
-    storage.forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+    storage.forEachRun(range, [&](const TextAttributes& attributes, CharacterRange run) {
         marker = marker
             || (attributes.flag(QuilletAttributes::decoration()) && storage.string()[run.end() - 1] == u'\t');
     });
     return marker;
 }
 
-LineInfo lineInfo(const AttributedString& storage, TextRange range)
+LineInfo lineInfo(const AttributedString& storage, CharacterRange range)
 {
     LineInfo info;
     Structure structure = structureOf(storage, range);
@@ -194,7 +194,7 @@ LineInfo lineInfo(const AttributedString& storage, TextRange range)
     const bool heading = info.leaf.kind == Leaf::Kind::heading;
     const bool code = info.leaf.kind == Leaf::Kind::codeBlock;
     bool marker = false;
-    storage.forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+    storage.forEachRun(range, [&](const TextAttributes& attributes, CharacterRange run) {
         if (attributes.flag(QuilletAttributes::decoration())) {
             if (attributes.integer(TextAttribute::inlinePresentationIntent()).value_or(0) & InlineIntent::emptyBlock)
                 info.emptyBlock = true;
@@ -221,12 +221,12 @@ bool isAllWhiteSpace(QStringView text)
 }
 
 // A raw block's line: its source, and the lists and quotes it stands in.
-LineInfo rawLine(const QString& source, const AttributedString& storage, TextRange line, qsizetype at)
+LineInfo rawLine(const QString& source, const AttributedString& storage, CharacterRange line, qsizetype at)
 {
     LineInfo info;
     info.leaf = {Leaf::Kind::rawMarkdownBlock, 0, std::nullopt, source};
     info.rawText = source;
-    const TextRange raw{at, line.end() - at};
+    const CharacterRange raw{at, line.end() - at};
     if (firstIntent(storage, raw)) {
         const Structure structure = structureOf(storage, raw);
         info.containers = structure.containers;
@@ -240,9 +240,9 @@ LineInfo rawLine(const QString& source, const AttributedString& storage, TextRan
 }
 
 // The line's raw blocks apart from what the user typed around them.
-void splitRawBlocks(const AttributedString& storage, TextRange line, std::vector<LineInfo>& result)
+void splitRawBlocks(const AttributedString& storage, CharacterRange line, std::vector<LineInfo>& result)
 {
-    storage.enumerateAttribute(QuilletAttributes::rawMarkdownBlock(), line, [&](const QVariant& value, TextRange range) {
+    storage.enumerateAttribute(QuilletAttributes::rawMarkdownBlock(), line, [&](const QVariant& value, CharacterRange range) {
         const QStringView seen = QStringView(storage.string()).sliced(range.location, range.length);
         if (value.metaType() != QMetaType::fromType<QString>()) {
             if (range == line) {
@@ -251,7 +251,7 @@ void splitRawBlocks(const AttributedString& storage, TextRange line, std::vector
             }
             // White space, and a raw block's own marker, are no text of their own.
             bool decoration = true;
-            storage.forEachRun(range, [&](const TextAttributes& attributes, TextRange) {
+            storage.forEachRun(range, [&](const TextAttributes& attributes, CharacterRange) {
                 decoration = decoration && attributes.flag(QuilletAttributes::decoration());
             });
             if (!isAllWhiteSpace(seen) && !decoration)
@@ -263,7 +263,7 @@ void splitRawBlocks(const AttributedString& storage, TextRange line, std::vector
         shown.replace(u'\n', lineSeparator);
         if (seen.size() > shown.size() && seen.startsWith(shown)) {
             result.push_back(rawLine(source, storage, line, range.location));
-            const TextRange rest{range.location + shown.size(), seen.size() - shown.size()};
+            const CharacterRange rest{range.location + shown.size(), seen.size() - shown.size()};
             if (!isAllWhiteSpace(seen.sliced(shown.size())))
                 result.push_back(lineInfo(storage, rest));
         } else if (seen.size() > shown.size() && seen.endsWith(shown)) {
@@ -522,7 +522,7 @@ std::atomic<qint64> nextSerial = 1;
 std::vector<LineInfo> analyse(const AttributedString& storage, const Line& line)
 {
     std::vector<LineInfo> infos;
-    const std::optional<TextRange> newline = line.newline ? std::optional(TextRange{*line.newline, 1}) : std::nullopt;
+    const std::optional<CharacterRange> newline = line.newline ? std::optional(CharacterRange{*line.newline, 1}) : std::nullopt;
     if (line.range.length == 0 && newline && structureOf(storage, *newline).leaf.kind == Leaf::Kind::codeBlock) {
         LineInfo info = lineInfo(storage, *newline);
         info.inlineRuns.clear();
@@ -546,7 +546,7 @@ std::shared_ptr<const AnalysedLine> analysedLine(const AttributedString& storage
     LineKey key;
     key.text = storage.string().sliced(line.range.location, line.range.length);
     if (line.range.length > 0) {
-        storage.forEachRun(line.range, [&](const TextAttributes& attributes, TextRange run) {
+        storage.forEachRun(line.range, [&](const TextAttributes& attributes, CharacterRange run) {
             key.runs.emplace_back(attributes, run.length);
         });
     } else if (line.newline) {

@@ -119,20 +119,20 @@ bool DecoratingTextView::event(QEvent* event)
     return QTextEdit::event(event);
 }
 
-TextRange DecoratingTextView::selectionRange() const
+CharacterRange DecoratingTextView::selectionRange() const
 {
     const QTextCursor cursor = textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-bool DecoratingTextView::mayReplace(TextRange range) const
+bool DecoratingTextView::mayReplace(CharacterRange range) const
 {
     return !RichTextStorage::cutsRawBlock(m_storage->text(), range);
 }
 
-TextRange DecoratingTextView::deletionRange(const QKeyEvent& event) const
+CharacterRange DecoratingTextView::deletionRange(const QKeyEvent& event) const
 {
-    const TextRange selected = selectionRange();
+    const CharacterRange selected = selectionRange();
     if (selected.length > 0)
         return selected;
     QTextCursor cursor = textCursor();
@@ -255,7 +255,7 @@ void DecoratingTextView::insertTyped(const QString& text)
         m_controller->cleanTypingAttributes();
     TextAttributes typing = RichTextStorage::attributes(currentCharFormat());
     typing.remove(QuilletAttributes::decoration());
-    const TextRange range = selectionRange();
+    const CharacterRange range = selectionRange();
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     m_storage->replace(range, AttributedString(plain, typing));

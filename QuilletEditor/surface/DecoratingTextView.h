@@ -85,10 +85,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    TextRange selectionRange() const;
+    CharacterRange selectionRange() const;
     // Whether replacing the selection (or what a deletion key takes) may go ahead.
-    bool mayReplace(TextRange range) const;
-    TextRange deletionRange(const QKeyEvent& event) const;
+    bool mayReplace(CharacterRange range) const;
+    CharacterRange deletionRange(const QKeyEvent& event) const;
     void report(QStringView replacement);
     void insertTyped(const QString& text);
 

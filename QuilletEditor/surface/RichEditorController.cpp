@@ -21,7 +21,7 @@ using Rewrite = BlockLineRewrites::Rewrite;
 constexpr double boldSizeSlack = 0.5;
 
 // The paragraph (between line feeds) around an index.
-TextRange paragraphAround(const QString& text, qsizetype index)
+CharacterRange paragraphAround(const QString& text, qsizetype index)
 {
     const qsizetype start = index > 0 ? text.lastIndexOf(u'\n', index - 1) + 1 : 0;
     qsizetype end = text.indexOf(u'\n', index);
@@ -68,13 +68,13 @@ RichTextStorage* RichEditorController::storage() const
     return m_textView ? m_textView->storage() : nullptr;
 }
 
-TextRange RichEditorController::selection() const
+CharacterRange RichEditorController::selection() const
 {
     const QTextCursor cursor = m_textView->textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void RichEditorController::setSelection(TextRange range)
+void RichEditorController::setSelection(CharacterRange range)
 {
     QTextCursor cursor = m_textView->textCursor();
     cursor.setPosition(int(range.location));
@@ -90,11 +90,11 @@ void RichEditorController::toggleStyle(const std::function<bool(const TextAttrib
     RichTextStorage* text = storage();
     if (!text)
         return;
-    const TextRange range = selection();
+    const CharacterRange range = selection();
     if (range.length < 1)
         return;
     bool everywhere = true;
-    text->text().forEachRun(range, [&](const TextAttributes& attributes, TextRange) {
+    text->text().forEachRun(range, [&](const TextAttributes& attributes, CharacterRange) {
         everywhere = everywhere && present(attributes);
     });
     ++m_editing;
@@ -188,7 +188,7 @@ void RichEditorController::refreshActiveState()
         publish(false, false, false, false, false, {});
         return;
     }
-    const TextRange range = selection();
+    const CharacterRange range = selection();
     const qsizetype examined = range.length > 0 ? range.location : std::max<qsizetype>(0, range.location - 1);
     if (examined >= text->length())
         return;
@@ -199,7 +199,7 @@ void RichEditorController::refreshActiveState()
     const bool italic = font && font->italic();
     const bool strikethrough = attributes.contains(TextAttribute::strikethroughStyle());
     const bool code = attributes.contains(QuilletAttributes::inlineCode()) && !attributes.contains(QuilletAttributes::codeBlock());
-    const TextRange paragraph = paragraphAround(text->text().string(), examined);
+    const CharacterRange paragraph = paragraphAround(text->text().string(), examined);
     const bool inList = paragraph.length > 0
         && text->text().attributesAt(paragraph.location).flag(QuilletAttributes::decoration());
     publish(bold, italic, strikethrough, code, inList, blockStateAtCaret());
@@ -229,7 +229,7 @@ RichEditorController::BlockState RichEditorController::blockStateAtCaret() const
     if (!text)
         return {};
     const qsizetype caret = std::min(selection().location, text->length());
-    const TextRange paragraph = paragraphAround(text->text().string(), caret);
+    const CharacterRange paragraph = paragraphAround(text->text().string(), caret);
     const AttributedString probe = paragraph.length == 0
         ? AttributedString(QStringLiteral(" "), RichTextStorage::attributes(m_textView->currentCharFormat()))
         : text->text().substring(paragraph);
@@ -285,7 +285,7 @@ void RichEditorController::cleanTypingAttributes()
         || typing.contains(TextAttribute::backgroundColor()) || typing.contains(TextAttribute::underlineStyle());
     if (!styled)
         return;
-    const TextRange range = selection();
+    const CharacterRange range = selection();
     const qsizetype caret = range.location;
     const AttributedString& string = text->text();
     const bool insideLink = range.length == 0 && caret >= 1 && caret < string.length()
@@ -314,7 +314,7 @@ void RichEditorController::typingAttributesFromPreceding()
     }
 }
 
-bool RichEditorController::editTouchesRawBlock(TextRange range) const
+bool RichEditorController::editTouchesRawBlock(CharacterRange range) const
 {
     RichTextStorage* text = storage();
     return text && RichTextStorage::cutsRawBlock(text->text(), range);
@@ -497,7 +497,7 @@ void RichEditorController::renderMarkdown(const QString& markdown, std::optional
 
 // Links ---------------------------------------------------------------------------
 
-std::optional<std::pair<TextRange, QString>> RichEditorController::linkAt(qsizetype index) const
+std::optional<std::pair<CharacterRange, QString>> RichEditorController::linkAt(qsizetype index) const
 {
     RichTextStorage* text = storage();
     if (!text || index < 0 || index >= text->length())
@@ -505,7 +505,7 @@ std::optional<std::pair<TextRange, QString>> RichEditorController::linkAt(qsizet
     const AttributedString& string = text->text();
     if (string.attributesAt(index).contains(QuilletAttributes::mention()))
         return std::nullopt;
-    TextRange range;
+    CharacterRange range;
     const QVariant url = string.attribute(QuilletAttributes::link(), index, &range);
     if (url.metaType() != QMetaType::fromType<QString>())
         return std::nullopt;
@@ -517,8 +517,8 @@ void RichEditorController::requestLink()
     RichTextStorage* text = storage();
     if (!text)
         return;
-    const TextRange range = selection();
-    std::optional<std::pair<TextRange, QString>> found = linkAt(range.location);
+    const CharacterRange range = selection();
+    std::optional<std::pair<CharacterRange, QString>> found = linkAt(range.location);
     if (!found && range.location >= 1)
         found = linkAt(range.location - 1);
     LinkRequest request{QUuid::createUuid(), {}, {}};
@@ -539,7 +539,7 @@ void RichEditorController::insertLink(const QString& text, const QString& url)
     RichTextStorage* string = storage();
     if (!string || !m_theme)
         return;
-    TextRange target = m_linkEditRange.value_or(selection());
+    CharacterRange target = m_linkEditRange.value_or(selection());
     m_linkEditRange.reset();
     target.location = std::min(target.location, string->length());
     target.length = std::min(target.length, string->length() - target.location);
@@ -563,7 +563,7 @@ void RichEditorController::insertLink(const QString& text, const QString& url)
     commitEdit();
 }
 
-void RichEditorController::deleteRangeProgrammatically(TextRange range)
+void RichEditorController::deleteRangeProgrammatically(CharacterRange range)
 {
     RichTextStorage* text = storage();
     if (!text || range.end() > text->length())

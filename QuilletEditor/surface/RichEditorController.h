@@ -67,7 +67,7 @@ public:
     bool activeCode() const { return m_code; }
     bool inList() const { return m_inList; }
     const BlockState& activeBlock() const { return m_block; }
-    std::optional<TextRange> lastSelection() const { return m_lastSelection; }
+    std::optional<CharacterRange> lastSelection() const { return m_lastSelection; }
     // True while the controller itself changes the storage.
     bool isEditing() const { return m_editing > 0; }
 
@@ -82,7 +82,7 @@ public:
     // outside a link.
     void cleanTypingAttributes();
     void typingAttributesFromPreceding();
-    bool editTouchesRawBlock(TextRange range) const;
+    bool editTouchesRawBlock(CharacterRange range) const;
     void commitEdit();
 
     void applyBlockCommand(BlockCommand command);
@@ -103,19 +103,19 @@ public:
     };
     std::optional<CaretLines> markdownLinesAtCaret() const;
 
-    std::optional<std::pair<TextRange, QString>> linkAt(qsizetype index) const;
+    std::optional<std::pair<CharacterRange, QString>> linkAt(qsizetype index) const;
     void requestLink();
     void insertLink(const QString& text, const QString& url);
     // Deletes the range as an edit of the controller.
-    void deleteRangeProgrammatically(TextRange range);
+    void deleteRangeProgrammatically(CharacterRange range);
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
     RichTextStorage* storage() const;
-    TextRange selection() const;
-    void setSelection(TextRange range);
+    CharacterRange selection() const;
+    void setSelection(CharacterRange range);
     QString serializedWithMarker(QChar marker) const;
     TextAttributes plainTypingAttributes() const;
     void renderRewrite(const BlockLineRewrites::Rewrite& rewrite, QChar marker);
@@ -125,8 +125,8 @@ private:
 
     QPointer<DecoratingTextView> m_textView;
     std::optional<EditorTheme> m_theme;
-    std::optional<TextRange> m_lastSelection;
-    std::optional<TextRange> m_linkEditRange;
+    std::optional<CharacterRange> m_lastSelection;
+    std::optional<CharacterRange> m_linkEditRange;
     int m_editing = 0;
     bool m_bold = false;
     bool m_italic = false;

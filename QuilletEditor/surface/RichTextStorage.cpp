@@ -180,7 +180,7 @@ TextAttributes RichTextStorage::lineFeedAttributes(const QTextBlockFormat& forma
     return attributes;
 }
 
-bool RichTextStorage::cutsRawBlock(const AttributedString& text, TextRange range)
+bool RichTextStorage::cutsRawBlock(const AttributedString& text, CharacterRange range)
 {
     const auto& key = QuilletAttributes::rawMarkdownBlock();
     if (text.isEmpty())
@@ -188,11 +188,11 @@ bool RichTextStorage::cutsRawBlock(const AttributedString& text, TextRange range
     if (range.length == 0) {
         if (range.location >= text.length())
             return false;
-        TextRange block;
+        CharacterRange block;
         return text.attribute(key, range.location, &block).isValid() && block.location < range.location;
     }
     for (qsizetype i = std::max<qsizetype>(0, range.location); i < std::min(range.end(), text.length());) {
-        TextRange block;
+        CharacterRange block;
         if (!text.attribute(key, i, &block).isValid()) {
             i = block.end();
             continue;
@@ -209,7 +209,7 @@ void RichTextStorage::setText(const AttributedString& text)
     replace({0, m_text.length()}, text);
 }
 
-void RichTextStorage::replace(TextRange range, const AttributedString& replacement)
+void RichTextStorage::replace(CharacterRange range, const AttributedString& replacement)
 {
     if (!m_document)
         return;
@@ -245,13 +245,13 @@ void RichTextStorage::insert(QTextCursor& cursor, const AttributedString& text)
     }
 }
 
-void RichTextStorage::changeAttributes(TextRange range, const std::function<void(TextAttributes&)>& change)
+void RichTextStorage::changeAttributes(CharacterRange range, const std::function<void(TextAttributes&)>& change)
 {
     if (!m_document || range.length <= 0)
         return;
     // Runs are collected first: writing formats changes the text's runs.
-    std::vector<std::pair<TextRange, TextAttributes>> changes;
-    m_text.forEachRun(range, [&](const TextAttributes& attributes, TextRange run) {
+    std::vector<std::pair<CharacterRange, TextAttributes>> changes;
+    m_text.forEachRun(range, [&](const TextAttributes& attributes, CharacterRange run) {
         TextAttributes changed = attributes;
         change(changed);
         changes.emplace_back(run, std::move(changed));

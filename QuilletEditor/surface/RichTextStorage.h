@@ -42,9 +42,9 @@ public:
     // Replaces the whole text.
     void setText(const AttributedString& text);
     // Replaces a range by attributed text, as one edit of the document.
-    void replace(TextRange range, const AttributedString& replacement);
+    void replace(CharacterRange range, const AttributedString& replacement);
     // Gives every run inside the range the attributes `change` makes of its own.
-    void changeAttributes(TextRange range, const std::function<void(TextAttributes&)>& change);
+    void changeAttributes(CharacterRange range, const std::function<void(TextAttributes&)>& change);
 
     static QTextCharFormat charFormat(const TextAttributes& attributes);
     // The format of the block that a line feed with these attributes ends.
@@ -55,7 +55,7 @@ public:
 
     // Whether replacing the range would cut a raw block: an insertion point
     // inside one, or a range that takes part of one and not the whole.
-    static bool cutsRawBlock(const AttributedString& text, TextRange range);
+    static bool cutsRawBlock(const AttributedString& text, CharacterRange range);
 
 Q_SIGNALS:
     // The document took a change that cut a raw block (a way in that the

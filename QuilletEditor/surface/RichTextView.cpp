@@ -40,7 +40,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
 
     m_programmaticUpdate = true;
     const QString initial = m_markdown.read();
-    const std::optional<TextRange> last = controller ? controller->lastSelection() : std::nullopt;
+    const std::optional<CharacterRange> last = controller ? controller->lastSelection() : std::nullopt;
     render(initial, last ? std::optional<qsizetype>(last->location) : std::nullopt);
     m_programmaticUpdate = false;
 

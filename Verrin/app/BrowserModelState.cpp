@@ -1,6 +1,5 @@
 #include "Verrin/app/BrowserModelState.h"
 
-#include "Verrin/app/EditorView.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/history/BookmarkStore.h"
@@ -13,9 +12,8 @@ std::optional<BrowserState::Editor> editorState(const BrowserModel& model)
     const auto& editor = model.editor();
     if (!editor)
         return std::nullopt;
-    // The mode the page is edited in: Markdown while there is no rich editor.
     return BrowserState::Editor{editor->isNew(), editor->text() != editor->original(), editor->isSaving(),
-        editor->isRich() && EditorView::hasRichEditor};
+        editor->isRich()};
 }
 
 void readSequence(const BrowserModel& model, BrowserState& state)

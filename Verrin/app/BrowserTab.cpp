@@ -356,13 +356,14 @@ void BrowserTab::showEditor()
     m_editorView->setLook(look.zoom, look.theme);
     m_pageArea->addWidget(m_editorView);
     m_pageArea->setCurrentWidget(m_editorView);
-    m_editorView->source()->setFocus(Qt::OtherFocusReason);
+    m_editorView->focusEditor();
 }
 
 QString BrowserTab::selectedWords() const
 {
-    const QTextCursor cursor = m_editorView ? m_editorView->source()->textCursor() : m_view->textView().textCursor();
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    if (m_editorView)
+        return m_editorView->selectedText();
+    return m_view->textView().textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 void BrowserTab::showLook()

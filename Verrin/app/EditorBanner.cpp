@@ -1,6 +1,5 @@
 #include "Verrin/app/EditorBanner.h"
 
-#include "Verrin/app/EditorView.h"
 #include "Verrin/app/Icons.h"
 #include "Verrin/editing/EditorState.h"
 
@@ -113,7 +112,7 @@ void EditorBanner::showTitle()
     m_icon->setPixmap(themedIcon(isNew ? Icon::newPage : Icon::edit, palette()).pixmap(iconSize));
     m_title->setText(isNew ? tr("New page") : tr("Editing"));
     m_address->setText(m_editor->url().toString());
-    m_shortcuts->setText(shortcutHint(m_editor->isRich() && EditorView::hasRichEditor));
+    m_shortcuts->setText(shortcutHint(m_editor->isRich()));
 }
 
 void EditorBanner::showDrafting()

@@ -1,89 +1,103 @@
 #include "Verrin/app/EditorView.h"
 
-#include "Verrin/app/EditorPreview.h"
+#include "Verrin/app/EditorRich.h"
 #include "Verrin/app/EditorSource.h"
+#include "Verrin/app/EditorSplit.h"
 #include "Verrin/editing/EditorState.h"
 
-#include <QScopedValueRollback>
+#include <QVBoxLayout>
 
 namespace verrin {
+namespace {
 
-EditorView::EditorView(EditorState& editor, QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), m_editor(&editor), m_source(new EditorSource), m_preview(new EditorPreview)
+// Takes the editor of the mode left out of the view; it goes once the event
+// that changed the mode is handled.
+void retire(QWidget* widget)
 {
-    setChildrenCollapsible(false);
-    m_source->setMinimumWidth(minimumPaneWidth);
-    m_preview->setMinimumWidth(minimumPaneWidth);
-    addWidget(m_source);
-    addWidget(m_preview);
-    setStretchFactor(0, 1);
-    setStretchFactor(1, 1);
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
 
-    m_source->setPlainText(editor.text());
-    showSelection();
-    connect(m_source, &QPlainTextEdit::textChanged, this, &EditorView::sourceChanged);
-    connect(m_source, &QPlainTextEdit::cursorPositionChanged, this, &EditorView::sourceSelectionChanged);
-    connect(m_source, &QPlainTextEdit::selectionChanged, this, &EditorView::sourceSelectionChanged);
-    connect(&editor, &EditorState::textChanged, this, &EditorView::showText);
-    connect(&editor, &EditorState::selectionChanged, this, &EditorView::showSelection);
-    connect(&editor, &EditorState::previewChanged, this, [this] {
-        m_preview->documentChanged([editor = m_editor] { return editor ? editor->preview() : MarkdownDocument(); });
-    });
-    connect(&editor, &EditorState::urlChanged, this, [this] { setLook(m_zoom, m_theme); });
-    m_preview->documentChanged([editor = m_editor] { return editor ? editor->preview() : MarkdownDocument(); });
-    m_preview->renderNow();
+}  // namespace
+
+EditorView::EditorView(EditorState& editor, QWidget* parent) : QWidget(parent), m_editor(&editor)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    showMode();
+    connect(&editor, &EditorState::isRichChanged, this, &EditorView::showMode);
 }
 
 void EditorView::setHost(PageViewHost* host)
 {
-    m_preview->setHost(host);
+    m_host = host;
+    if (m_split)
+        m_split->setHost(host);
 }
 
 void EditorView::setLook(double zoom, const Theme& theme)
 {
     m_zoom = zoom;
     m_theme = theme;
-    m_source->setLook(zoom, theme);
-    m_preview->setLook(m_editor ? std::optional(m_editor->url()) : std::nullopt, zoom, theme);
+    if (m_split)
+        m_split->setLook(zoom, theme);
+    if (m_rich)
+        m_rich->setTheme(theme);
 }
 
-void EditorView::sourceChanged()
+void EditorView::focusEditor()
 {
-    if (m_writing || !m_editor)
-        return;
-    const QScopedValueRollback writing(m_writing, true);
-    m_editor->setText(m_source->toPlainText());
+    if (m_rich)
+        m_rich->focusEditor();
+    else if (m_split)
+        m_split->source()->setFocus(Qt::OtherFocusReason);
 }
 
-void EditorView::sourceSelectionChanged()
+QString EditorView::selectedText() const
 {
-    if (m_writing || !m_editor)
-        return;
-    const QTextCursor cursor = m_source->textCursor();
-    const int start = cursor.selectionStart();
-    const QScopedValueRollback writing(m_writing, true);
-    m_editor->setSelection(TextSelection::range(start, cursor.selectionEnd() - start));
+    if (!m_split)
+        return {};
+    return m_split->source()->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
-void EditorView::showText()
+EditorSource* EditorView::source() const
 {
-    if (m_writing || !m_editor)
-        return;
-    const QScopedValueRollback writing(m_writing, true);
-    m_source->setTextKeepingCursor(m_editor->text());
+    return m_split ? m_split->source() : nullptr;
 }
 
-void EditorView::showSelection()
+EditorPreview* EditorView::preview() const
 {
-    if (m_writing || !m_editor || !m_editor->selection() || m_editor->selection()->ranges.isEmpty())
+    return m_split ? m_split->preview() : nullptr;
+}
+
+void EditorView::showMode()
+{
+    if (!m_editor || (m_editor->isRich() ? bool(m_rich) : bool(m_split)))
         return;
-    const TextRange range = m_editor->selection()->ranges.front();
-    const int size = int(m_source->document()->characterCount()) - 1;
-    QTextCursor cursor = m_source->textCursor();
-    cursor.setPosition(std::clamp(range.start, 0, size));
-    cursor.setPosition(std::clamp(range.start + range.length, 0, size), QTextCursor::KeepAnchor);
-    const QScopedValueRollback writing(m_writing, true);
-    m_source->setTextCursor(cursor);
+    const bool switching = m_rich || m_split;
+    retire(std::exchange(m_rich, nullptr));
+    retire(std::exchange(m_split, nullptr));
+    if (m_editor->isRich()) {
+        // The rich editor's selection is its own: the source's selected words
+        // would go stale under its edits, so only the caret is kept.
+        if (const std::optional<TextSelection>& selection = m_editor->selection(); selection && !selection->ranges.isEmpty())
+            m_editor->setSelection(TextSelection::insertionPoint(selection->ranges.front().start));
+        m_rich = new EditorRich(*m_editor);
+        m_rich->setTheme(m_theme);
+        layout()->addWidget(m_rich);
+        m_rich->show();
+        if (switching)
+            m_rich->focusEditor();
+    } else {
+        m_split = new EditorSplit(*m_editor);
+        m_split->setHost(m_host);
+        m_split->setLook(m_zoom, m_theme);
+        layout()->addWidget(m_split);
+        m_split->show();
+    }
 }
 
 }  // namespace verrin

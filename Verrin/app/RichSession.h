@@ -5,10 +5,6 @@
 // whole page last exchanged (`page`). A change of the session's text equal
 // to `page` came from the component and leaves it alone; any other text
 // makes a new RichSession, which starts the component afresh.
-//
-// FIXME: the rich editor component is not part of the program yet; until it
-// lands the editor view shows rich mode as source mode, and nothing makes a
-// RichSession outside its tests.
 
 #include "Verrin/rendering/RichSource.h"
 

@@ -36,9 +36,7 @@ ToolbarItemState editingItem(ToolbarItem which, const BrowserState::Editor& edit
 {
     switch (which) {
     case ToolbarItem::editorMode:
-        // FIXME: the rich editor component is not part of the program yet;
-        // every page is edited as Markdown, so the switch stays off.
-        return item(text("Editor"), Icon::edit, false, text("Edit the page as it reads, or its Markdown"));
+        return item(text("Editor"), Icon::edit, true, text("Edit the page as it reads, or its Markdown"));
     case ToolbarItem::cancelEdit:
         return item(text("Cancel"), Icon::stop, true, {});
     default:

@@ -68,12 +68,6 @@ std::optional<double> numberOf(const std::optional<Value>& value)
     return number ? std::optional<double>(number->value) : std::nullopt;
 }
 
-std::optional<QString> wordOf(const std::optional<Value>& value)
-{
-    const auto* word = value ? std::get_if<ThemeSheet::Word>(&*value) : nullptr;
-    return word ? std::optional<QString>(word->text) : std::nullopt;
-}
-
 bool isItalic(const std::optional<Value>& value)
 {
     return value && *value == Value(ThemeSheet::Word{QStringLiteral("italic")});
@@ -398,9 +392,7 @@ QFont DocumentRenderer::makeFont(FontSlot slot) const
     const double scale = m_theme.textScale;
     const double size = base > 16 && scale > 0.1 ? m_zoom * (16 + (base - 16) * std::min(scale, 1.5) / scale)
                                                  : m_zoom * base;
-    const QFont::Weight weight = Theme::weight(m_theme.headingSetting(level, key("font-weight"))).value_or(QFont::DemiBold);
-    return m_theme.font(wordOf(m_theme.headingSetting(level, key("font-family"))),
-                        isItalic(m_theme.headingSetting(level, key("font-style"))), size, weight);
+    return m_theme.headingFont(level, size);
 }
 
 double DocumentRenderer::hyphenation() const

@@ -423,6 +423,13 @@ QFont Theme::codeFont(Element element, double size, QFont::Weight weight) const
     return font(families, false, size, weight);
 }
 
+QFont Theme::headingFont(long long level, double size) const
+{
+    const QFont::Weight weight = Theme::weight(headingSetting(level, QStringLiteral("font-weight"))).value_or(QFont::DemiBold);
+    return font(wordOf(headingSetting(level, QStringLiteral("font-family"))),
+                isWord(headingSetting(level, QStringLiteral("font-style")), u"italic"), size, weight);
+}
+
 QFont Theme::digitFont(double size, QFont::Weight weight) const
 {
     // Every family of the desktop has figures of one width in its regular

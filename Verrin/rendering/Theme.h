@@ -125,6 +125,9 @@ struct Theme {
     // A font from `family` (or the page's "font-family"), through the cache.
     QFont font(const std::optional<QString>& family, bool italic, double size, QFont::Weight weight) const;
     QFont codeFont(Element element, double size, QFont::Weight weight) const;
+    // The font of a heading level at `size`: the weight (semibold unless
+    // set), family and slant the heading settings give.
+    QFont headingFont(long long level, double size) const;
     QFont digitFont(double size, QFont::Weight weight) const;
     // The first family of a CSS-like list that gives a font; uncached.
     static QFont fontForFamilies(const QString& families, double size, QFont::Weight weight);

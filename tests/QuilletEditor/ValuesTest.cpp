@@ -118,9 +118,9 @@ TEST(Values, AttributedTextKeepsItsRunsMaximal)
     EXPECT_EQ(text.runs().size(), 1u);
     text.replaceCharacters({1, 1}, AttributedString(u"XY"_qs));
     EXPECT_EQ(text.string(), u"aXYc"_qs);
-    TextRange longest;
+    CharacterRange longest;
     EXPECT_FALSE(text.attribute(QuilletAttributes::strong(), 1, &longest).isValid());
-    EXPECT_EQ(longest, (TextRange{1, 2}));
+    EXPECT_EQ(longest, (CharacterRange{1, 2}));
     text.deleteCharacters({1, 2});
     EXPECT_EQ(text.runs().size(), 1u);
     EXPECT_EQ(QuilletAttributes::decoration().name(), u"com.quillet.editor.decoration"_qs);

@@ -88,11 +88,11 @@ TEST(RichTextStorage, ChangedAttributesReachTheDocument)
 TEST(RichTextStorage, RawBlocksAreCutOnlyByPartialRanges)
 {
     const AttributedString text = styled(QStringLiteral("Intro\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nOutro"));
-    TextRange table;
+    CharacterRange table;
     const qsizetype inside = text.string().indexOf(u"| a");
     ASSERT_TRUE(text.attribute(QuilletAttributes::rawMarkdownBlock(), inside, &table).isValid());
     struct Case {
-        TextRange range;
+        CharacterRange range;
         bool cuts;
     } cases[] = {
         {{table.location, 0}, false},           // typing in front of the table

@@ -2,6 +2,7 @@
 #include "Verrin/app/BrowserWindow.h"
 #include "Verrin/app/EditorBanner.h"
 #include "Verrin/app/EditorPreview.h"
+#include "Verrin/app/EditorRich.h"
 #include "Verrin/app/EditorSource.h"
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/LinkAddressSheet.h"
@@ -19,6 +20,10 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 
+#include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/MarkdownEditor.h"
+#include "QuilletEditor/surface/RichTextView.h"
+
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
@@ -28,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,12 @@ struct EditableSite {
     }
 };
 
+// The mode a new editing session opens in, as the "editor.rich" setting chooses it.
+enum class OpensIn { source, richByDefault };
+// The window's clock: the real one, or the rig's, which moves only when told
+// (so that a notice's timer never outlives the test).
+enum class WindowClock { steady, manual };
+
 struct EditingRig {
     test::BrowserRig browser;
     EditableSite site;
@@ -76,13 +88,15 @@ struct EditingRig {
     StoredEditing editing{*browser.tokens, browser.signIn, {&drafts, &undone, &versions}};
     std::unique_ptr<WindowRegistry> registry;
 
-    EditingRig()
+    explicit EditingRig(OpensIn mode = OpensIn::source, WindowClock clock = WindowClock::steady)
     {
+        if (mode == OpensIn::source)
+            browser.settings->setValue(QString(EditorState::richSetting), false);
         browser.plainA.setRoutes(site.routes());
         browser.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
         browser.settings->setValue(u"homePage"_qs, u"http://home.test/start.md"_qs);
         BrowserServices services = browser.services();
-        services.clock = &Clock::steady();
+        services.clock = clock == WindowClock::steady ? &Clock::steady() : &browser.clock;
         services.editing = &editing;
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
     }
@@ -122,7 +136,7 @@ void typeAtEnd(EditorSource& source, const QString& text)
 
 TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
 {
-    EditingRig rig;
+    EditingRig rig(OpensIn::source, WindowClock::manual);
     BrowserTab* tab = rig.open("http://a.test/notes.md");
     BrowserWindow& window = *tab->browserWindow();
 
@@ -248,6 +262,127 @@ TEST(EditingInAWindow, TheLinkSheetPutsALinkAtTheEditorsSelection)
     EXPECT_FALSE(tab->model().linkingWords());
     EXPECT_EQ(source.toPlainText(), u"# Field Notes\n\nThe [first](birds.md) line.\n"_qs);
     EXPECT_TRUE(rig.site.puts.isEmpty());
+}
+
+// A page in the author's own wording: front matter, a Setext heading,
+// starred list items, underscores for emphasis, a quote and a table.
+constexpr const char* authoredPage = "---\ntitle: Field Notes\n---\n\n"
+                                     "Field Notes\n===========\n\n"
+                                     "* first item\n* second item\n\n"
+                                     "> A quoted __remark__.\n\n"
+                                     "The first line.\n\n"
+                                     "| bird | seen |\n|:-----|-----:|\n| wren | 3 |\n\n"
+                                     "Closing _words_ here.\n";
+
+// The rich editor's text view that shows `text`, once the editor has started.
+DecoratingTextView* richTextShowing(BrowserTab& tab, const QString& text)
+{
+    DecoratingTextView* found = nullptr;
+    test::waitUntil([&] {
+        EditorRich* rich = tab.editorView() ? tab.editorView()->rich() : nullptr;
+        if (!rich || !rich->component())
+            return false;
+        for (RichTextView* view : rich->component()->textViews())
+            if (view->textView()->toPlainText().contains(text))
+                found = view->textView();
+        return found != nullptr;
+    });
+    return found;
+}
+
+void select(QTextEdit& text, const QString& words)
+{
+    const int at = int(text.toPlainText().indexOf(words));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor = text.textCursor();
+    cursor.setPosition(at);
+    cursor.setPosition(at + int(words.size()), QTextCursor::KeepAnchor);
+    text.setTextCursor(cursor);
+}
+
+TEST(EditingInAWindow, RichByDefaultTypeBoldAndPublishKeepingTheAuthorsWording)
+{
+    EditingRig rig(OpensIn::richByDefault, WindowClock::manual);
+    rig.site.text = authoredPage;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    EXPECT_FALSE(tab->editorView()->source()) << "pages open in the rich editor by default";
+    DecoratingTextView* text = richTextShowing(*tab, u"The first line."_qs);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+    EXPECT_FALSE(text->toPlainText().contains(u"title:"_qs)) << "the front matter stays out of the editor";
+
+    // A look at the rich editor with its list, quote and table.
+    const QImage grab = window.grab().toImage();
+    grab.save(QDir::temp().filePath(u"verrin-rich-editor.png"_qs));
+    EXPECT_FALSE(grab.isNull());
+
+    select(*text, u"first line"_qs);
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(cursor.selectionEnd());
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, u" and more"_qs);
+    select(*text, u"more"_qs);
+    QTest::keyClick(text, Qt::Key_B, Qt::ControlModifier);
+    const QString expected = QString::fromUtf8(authoredPage).replace(u"The first line."_qs, u"The first line and **more**."_qs);
+    EXPECT_EQ(tab->model().editor()->text(), expected);
+
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    // Byte for byte, outside the edited paragraph too.
+    EXPECT_EQ(QString::fromUtf8(rig.site.puts[0]), expected);
+    ASSERT_TRUE(test::waitUntil([&] { return pageText(*tab).contains(u"The first line and more."_qs); }));
+}
+
+TEST(EditingInAWindow, TheToolbarSwitchesBetweenRichAndMarkdownKeepingTheText)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    DecoratingTextView* text = richTextShowing(*tab, u"The first line."_qs);
+    ASSERT_TRUE(text);
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, u" Rich."_qs);
+
+    const QList<QToolButton*> buttons = tab->toolbar()->findChildren<QToolButton*>();
+    const auto button = [&](const QString& title) {
+        const auto found = std::find_if(buttons.begin(), buttons.end(), [&](QToolButton* b) { return b->text() == title; });
+        return found == buttons.end() ? nullptr : *found;
+    };
+    ASSERT_TRUE(button(u"Markdown"_qs) && button(u"Rich"_qs));
+    // The switch is live while a page is edited.
+    ASSERT_TRUE(test::waitUntil([&] { return button(u"Markdown"_qs)->isEnabled(); }));
+    EXPECT_TRUE(button(u"Rich"_qs)->isChecked());
+    button(u"Markdown"_qs)->click();
+    ASSERT_TRUE(tab->editorView()->source());
+    EXPECT_EQ(tab->editorView()->source()->toPlainText(), u"# Field Notes\n\nThe first line. Rich.\n"_qs);
+    EXPECT_FALSE(rig.browser.settings->value(QString(EditorState::richSetting)).toBool()) << "remembered";
+    typeAtEnd(*tab->editorView()->source(), u"Plain."_qs);
+
+    EXPECT_TRUE(test::waitUntil([&] { return button(u"Markdown"_qs)->isChecked(); }));
+    button(u"Rich"_qs)->click();
+    text = richTextShowing(*tab, u"Plain."_qs);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(tab->model().editor()->text(), u"# Field Notes\n\nThe first line. Rich.\nPlain."_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+}
+
+TEST(EditingInAWindow, ADraftRestoredWhenEditingStartsShowsInTheRichEditor)
+{
+    EditingRig rig(OpensIn::richByDefault, WindowClock::manual);
+    EditorState unpublished(test::address(u"http://a.test/notes.md"_qs), QString::fromUtf8(rig.site.text), std::nullopt,
+        false, *rig.browser.settings);
+    unpublished.setText(u"# Field Notes\n\nThe first line, drafted further.\n"_qs);
+    rig.drafts.noteDraft(unpublished);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(richTextShowing(*tab, u"The first line, drafted further."_qs));
+    EXPECT_EQ(tab->model().editor()->text(), u"# Field Notes\n\nThe first line, drafted further.\n"_qs);
 }
 
 }  // namespace

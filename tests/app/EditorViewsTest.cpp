@@ -1,10 +1,16 @@
 #include "Verrin/app/EditorBanner.h"
 #include "Verrin/app/EditorPreview.h"
 #include "Verrin/app/EditorSource.h"
+#include "Verrin/app/EditorRich.h"
+#include "Verrin/app/EditorSplit.h"
 #include "Verrin/app/EditorView.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/PageViewHost.h"
+
+#include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/MarkdownEditor.h"
+#include "QuilletEditor/surface/RichTextView.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
@@ -39,15 +45,15 @@ public:
     bool isEditing() const override { return false; }
 };
 
-QString previewText(const EditorView& view)
+QString previewText(const EditorSplit& view)
 {
     return view.preview()->view().textView().toPlainText();
 }
 
-TEST(EditorView, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
+TEST(EditorSplit, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
 {
     auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"# Notes\n\nFirst.\n"_qs);
-    EditorView view(*editor);
+    EditorSplit view(*editor);
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -69,10 +75,10 @@ TEST(EditorView, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
     EXPECT_FALSE(view.preview()->hasPendingRender());
 }
 
-TEST(EditorView, ShowsATextTheSessionGetsFromElsewhereAndItsSelection)
+TEST(EditorSplit, ShowsATextTheSessionGetsFromElsewhereAndItsSelection)
 {
     auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"Hello world\n"_qs);
-    EditorView view(*editor);
+    EditorSplit view(*editor);
     view.show();
     editor->setText(u"Hello there world\n"_qs);
     EXPECT_EQ(view.source()->toPlainText(), u"Hello there world\n"_qs);
@@ -83,11 +89,11 @@ TEST(EditorView, ShowsATextTheSessionGetsFromElsewhereAndItsSelection)
     EXPECT_EQ(view.source()->textCursor().position(), int(editor->text().size()));
 }
 
-TEST(EditorView, ThePreviewsLinksReachTheWindowButItNeverRegistersAsItsPageView)
+TEST(EditorSplit, ThePreviewsLinksReachTheWindowButItNeverRegistersAsItsPageView)
 {
     auto editor = test::testEditor(address(u"https://a.test/dir/notes.md"_qs), u"[next](next.md)\n"_qs);
     RecordingHost host;
-    EditorView view(*editor);
+    EditorSplit view(*editor);
     view.setHost(&host);
     view.setLook(1, Theme::standard());
     view.resize(900, 600);
@@ -101,16 +107,144 @@ TEST(EditorView, ThePreviewsLinksReachTheWindowButItNeverRegistersAsItsPageView)
     EXPECT_TRUE(host.registered.isEmpty());
 }
 
-TEST(EditorView, KeepsBothPanesAtLeastTheirNarrowestWidth)
+TEST(EditorSplit, KeepsBothPanesAtLeastTheirNarrowestWidth)
 {
     auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"Text\n"_qs);
-    EditorView view(*editor);
+    EditorSplit view(*editor);
     view.resize(700, 400);
     view.show();
     view.setSizes({690, 10});
-    EXPECT_GE(view.preview()->width(), EditorView::minimumPaneWidth);
+    EXPECT_GE(view.preview()->width(), EditorSplit::minimumPaneWidth);
     view.setSizes({10, 690});
-    EXPECT_GE(view.source()->width(), EditorView::minimumPaneWidth);
+    EXPECT_GE(view.source()->width(), EditorSplit::minimumPaneWidth);
+}
+
+// The text view of the rich editor's first text block.
+DecoratingTextView* richText(const EditorView& view)
+{
+    if (!view.rich() || !view.rich()->component() || view.rich()->component()->textViews().isEmpty())
+        return nullptr;
+    return view.rich()->component()->textViews().front()->textView();
+}
+
+void typeAtEndOf(QTextEdit* text, const QString& typed)
+{
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, typed);
+}
+
+TEST(EditorView, EditsInTheSessionsModeAndSwitchingKeepsTheText)
+{
+    auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"---\ntitle: Notes\n---\n\nSome *words*.\n"_qs);
+    editor->setRich(true);
+    EditorView view(*editor);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(richText(view));
+    EXPECT_FALSE(view.split());
+    // The component sees the body only, never the front matter.
+    EXPECT_EQ(view.rich()->component()->markdown(), u"Some *words*."_qs);
+
+    MarkdownEditor* component = view.rich()->component();
+    typeAtEndOf(richText(view), u" More."_qs);
+    EXPECT_EQ(editor->text(), u"---\ntitle: Notes\n---\n\nSome *words*. More.\n"_qs);
+    EXPECT_EQ(view.rich()->component(), component) << "its own writes leave the component alone";
+
+    editor->setRich(false);
+    ASSERT_TRUE(view.source());
+    EXPECT_FALSE(view.rich());
+    EXPECT_EQ(view.source()->toPlainText(), editor->text());
+    view.source()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view.source(), u"Typed as Markdown."_qs);
+
+    editor->setRich(true);
+    ASSERT_TRUE(richText(view));
+    EXPECT_EQ(view.rich()->component()->markdown(), u"Some *words*. More.\nTyped as Markdown."_qs);
+    EXPECT_EQ(editor->text(), u"---\ntitle: Notes\n---\n\nSome *words*. More.\nTyped as Markdown."_qs);
+    // Back in rich mode the editor takes the focus.
+    EXPECT_TRUE(test::waitUntil([&] { return richText(view)->hasFocus(); }));
+}
+
+TEST(EditorView, TheWindowSeesNoStaleSelectionWhileTheTextIsRich)
+{
+    auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"Hello world\n"_qs);
+    editor->setRich(false);
+    EditorView view(*editor);
+    view.show();
+    editor->setSelection(TextSelection::range(6, 5));
+    EXPECT_EQ(view.selectedText(), u"world"_qs);
+    editor->setRich(true);
+    // The source's selected words would go stale under rich edits: the caret stays.
+    EXPECT_EQ(editor->selection(), TextSelection::insertionPoint(6));
+    EXPECT_EQ(view.selectedText(), QString());
+    editor->setRich(false);
+    ASSERT_TRUE(view.source());
+    EXPECT_EQ(view.source()->textCursor().position(), 6);
+    editor->setRich(true);
+}
+
+TEST(EditorRich, ATextFromElsewhereStartsTheComponentAfresh)
+{
+    auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), u"---\nx: 1\n---\n\nFirst.\n\n"_qs);
+    EditorRich rich(*editor);
+    // Nothing starts before the view is shown; then it starts with the text of that moment.
+    EXPECT_FALSE(rich.component());
+    editor->setText(u"---\nx: 1\n---\n\nRestored.\n\n"_qs);
+    rich.show();
+    ASSERT_TRUE(rich.component());
+    EXPECT_EQ(rich.component()->markdown(), u"Restored."_qs);
+
+    const QPointer<MarkdownEditor> first = rich.component();
+    // A drafted text, say: written into the session by someone else.
+    editor->setText(u"---\nx: 1\n---\n\nDrafted **text**.\n\n"_qs);
+    ASSERT_TRUE(rich.component());
+    EXPECT_NE(rich.component(), first.data());
+    EXPECT_EQ(rich.component()->markdown(), u"Drafted **text**."_qs);
+    EXPECT_EQ(rich.richSession()->page(), editor->text());
+    EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); })) << "the old component goes";
+}
+
+TEST(EditorRich, IsConfiguredForThePageInTheWindowsTheme)
+{
+    const Theme& theme = Theme::standard();
+    const MarkdownEditorConfiguration configuration = EditorRich::configuration(theme, address(u"https://a.test/d/p.md"_qs));
+    EXPECT_EQ(configuration.enabledFeatures, MarkdownFeatureSets::standard());
+    EXPECT_FALSE(configuration.showsSourceToggle) << "the window's toolbar switches the mode";
+    EXPECT_TRUE(configuration.ownsScrolling);
+    EXPECT_EQ(configuration.accessibilityLabel, u"Page"_qs);
+    EXPECT_EQ(configuration.baseURL, address(u"https://a.test/d/p.md"_qs));
+    EXPECT_FALSE(configuration.onImageButton || configuration.onAudioButton || configuration.onPasteMedia);
+    EXPECT_FALSE(configuration.onMentionQuery || configuration.onMentionSearch || configuration.characterLimit);
+    ASSERT_TRUE(configuration.appearance);
+    const MarkdownEditorTypes::Appearance& look = *configuration.appearance;
+    EXPECT_EQ(look.textColor, theme.resolved(theme.text));
+    EXPECT_EQ(look.tint, theme.resolved(theme.link));
+    EXPECT_EQ(look.background, theme.resolved(theme.pageBackground()));
+    EXPECT_EQ(look.quoteBar, theme.resolved(theme.quoteBar().color));
+    EXPECT_TRUE(look.glassToolbar);
+    EXPECT_FALSE(look.blockCaret || look.onKeystroke);
+    ASSERT_TRUE(look.makeFont && look.makeHeadingFont && look.headingColor);
+    EXPECT_EQ(look.makeFont(15), theme.font(std::nullopt, false, 15, QFont::Normal));
+    EXPECT_EQ(look.makeHeadingFont(2, 25), theme.headingFont(2, 25));
+}
+
+TEST(EditorRich, TakesTheCodeBackgroundFromTheTheme)
+{
+    struct Case {
+        const char16_t* sheet;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {u"`Code`\n- background: #2a1a04\n", QColor(0x2a, 0x1a, 0x04)},
+        // A theme that says code has no background gives a clear one.
+        {u"`Code`\n- background: none\n", QColor(Qt::transparent)},
+    };
+    for (const Case& c : cases) {
+        const Theme theme(u"t"_qs, parseThemeSheet(QStringView(c.sheet)));
+        const auto configuration = EditorRich::configuration(theme, address(u"https://a.test/p.md"_qs));
+        EXPECT_EQ(configuration.appearance->codeBackground, c.expected) << QString::fromUtf16(c.sheet).toStdString();
+    }
 }
 
 TEST(EditorBanner, FollowsTheSessionLive)
@@ -119,11 +253,11 @@ TEST(EditorBanner, FollowsTheSessionLive)
     EditorBanner banner(*existing, EditorBanner::Details::full);
     EXPECT_EQ(banner.title()->text(), u"Editing"_qs);
     EXPECT_EQ(banner.address()->text(), u"https://a.test/notes.md"_qs);
-    // Without the rich editor both modes are edited as Markdown, and say so.
     for (const bool rich : {false, true}) {
         existing->setRich(rich);
-        EXPECT_EQ(banner.shortcuts()->text(), EditorBanner::shortcutHint(rich && EditorView::hasRichEditor));
+        EXPECT_EQ(banner.shortcuts()->text(), EditorBanner::shortcutHint(rich));
     }
+    EXPECT_NE(EditorBanner::shortcutHint(true), EditorBanner::shortcutHint(false));
     EXPECT_TRUE(banner.newPageChips().isEmpty());
 
     existing->setText(u"See [[First Idea]] and [[Second Idea]].\n"_qs);

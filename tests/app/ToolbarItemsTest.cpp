@@ -114,8 +114,7 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         {"publish while publishing", ToolbarItem::publish,
             [](BrowserState& s) { s.editor = BrowserState::Editor{true, true, true, true}; }, true, false,
             QStringLiteral("Send the page to the server (HTTP PUT)")},
-        // Until the rich editor comes, pages are edited as Markdown only.
-        {"editor mode while editing", ToolbarItem::editorMode, editing, true, false,
+        {"editor mode while editing", ToolbarItem::editorMode, editing, true, true,
             QStringLiteral("Edit the page as it reads, or its Markdown")},
         {"cancel hidden while browsing", ToolbarItem::cancelEdit, none, false, true, QString()},
     };
