@@ -18,6 +18,19 @@ namespace verrin {
 
 namespace {
 
+// After a step that may have thrown: whether the model is still there and the
+// step went through. A failure is shown as the model's alert.
+bool carriedOut(BrowserModel* model, const std::exception_ptr& failure)
+{
+    if (!model)
+        return false;
+    if (failure) {
+        model->setAlert(errorDescription(failure));
+        return false;
+    }
+    return true;
+}
+
 // A page never shown with more than this status can be published from.
 constexpr int lastGoodStatus = 399;
 constexpr int notFoundStatus = 404;
@@ -323,13 +336,7 @@ QCoro::Task<bool> BrowserModel::writeOrAlert(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!model)
-        co_return false;
-    if (failure) {
-        model->setAlert(errorDescription(failure));
-        co_return false;
-    }
-    co_return true;
+    co_return carriedOut(model, failure);
 }
 
 QCoro::Task<> BrowserModel::linkFromParent(QPointer<BrowserModel> model, EditorHandle editor, EditorState::Parent parent)
@@ -454,12 +461,8 @@ QCoro::Task<bool> BrowserModel::replaceIfUnchanged(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!model)
+    if (!carriedOut(model, failure))
         co_return false;
-    if (failure) {
-        model->setAlert(errorDescription(failure));
-        co_return false;
-    }
     if (page->status != 200 || !unicodeEqual(page->source, expected)) {
         model->setAlert(tr("The page changed since. Nothing was replaced, so no one's work is lost."));
         model->setLastPublication(std::nullopt);

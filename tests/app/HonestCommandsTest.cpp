@@ -84,8 +84,9 @@ struct LoadedWindow {
         // A home page on the loopback site: the built-in one's two-second
         // race would outlive the test.
         rig.settings->setValue(u"homePage"_qs, u"http://a.test/docs/"_qs);
+        // On the rig's clock, which wakes what still sleeps when the rig
+        // goes, so that a notice's clearing does not outlive the test.
         BrowserServices services = rig.services();
-        services.clock = &Clock::steady();
         services.bookmarks = &bookmarks;
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
         QObject::connect(registry.get(), &WindowRegistry::settingsRequested, [this] { ++programRequests; });

@@ -81,6 +81,8 @@ struct ShownPage {
         view.update(inputs);
         text().pageLayout()->layoutAll();
     }
+    // The picture's load must not outlive the page, its session and the test.
+    ~ShownPage() { test::runTask(pictures.waitForLoads()); }
     LinkTextView& text() { return view.textView(); }
     QTextDocument& document() { return *text().document(); }
     int at(const QString& words)

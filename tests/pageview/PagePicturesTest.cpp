@@ -154,10 +154,14 @@ TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
         MarkdownView::Inputs inputs = inputsFor(page, int(zoom));
         inputs.zoom = zoom;
         view.update(inputs);
-        ASSERT_TRUE(runTask(cache.waitForLoads()));
-        QCoreApplication::processEvents();
-        view.textView().viewport()->repaint();
-        const QImage grab = view.textView().viewport()->grab().toImage();
+        // The picture is asked for as the page is laid out, which may take
+        // more than one turn of the event loop on a busy machine.
+        const auto drawn = [&] {
+            view.textView().viewport()->repaint();
+            return view.textView().viewport()->grab().toImage();
+        };
+        waitUntil([&] { return runTask(cache.waitForLoads()) && pixelsOf(drawn(), blue) > 0; });
+        const QImage grab = drawn();
         const int reds = pixelsOf(grab, red);
         // The rectangle less the circle and the rounded corners of the picture box.
         EXPECT_NEAR(reds, zoom * zoom * (120 * 60 - 3.1416 * 400), zoom * zoom * 300) << zoom;

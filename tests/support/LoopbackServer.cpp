@@ -73,14 +73,19 @@ bool closesConnection(const QList<std::pair<QByteArray, QByteArray>>& headers)
     return false;
 }
 
+// Appended in place into one reserved buffer: bodies of many MiB in small
+// chunks are built on the test's event loop, which must not stall on them.
 QByteArray chunkedBody(QByteArrayView body, qsizetype chunkSize)
 {
+    // A chunk's size line: at most 16 hex digits and CR LF, then CR LF after the data.
+    constexpr qsizetype framing = 20;
     QByteArray out;
+    out.reserve(body.size() + (body.size() / chunkSize + 2) * framing);
     for (qsizetype start = 0; start < body.size(); start += chunkSize) {
         const QByteArrayView chunk = body.sliced(start, std::min(chunkSize, body.size() - start));
-        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk.toByteArray() + "\r\n";
+        out.append(QByteArray::number(chunk.size(), 16)).append("\r\n").append(chunk).append("\r\n");
     }
-    return out + "0\r\n\r\n";
+    return out.append("0\r\n\r\n");
 }
 
 Answer notFound()

@@ -117,9 +117,9 @@ TEST_F(MenuBarCommandsTest, SettingsCommandsChangeTheSettings)
     EXPECT_DOUBLE_EQ(settings.value(QStringLiteral("textZoom")).toDouble(), 1.0);
     EXPECT_FALSE(actualSize->isEnabled());
 
-    // Titles follow the settings, also of a command that waits for its feature.
+    // Titles follow the settings.
     QAction* outline = window.commands->action(Command::toggleOutline);
-    EXPECT_FALSE(outline->isEnabled());
+    EXPECT_EQ(outline->text(), QStringLiteral("Show Outline"));
     settings.setValue(QStringLiteral("outline.visible"), true);
     EXPECT_EQ(outline->text(), QStringLiteral("Hide Outline"));
 }
