@@ -47,7 +47,10 @@ void deletePageText(QTextDocument* document)
         return;
     }
     // The layout goes here, on its own thread: its timers, and the pictures
-    // that call back into it when they arrive, belong to this thread.
+    // that call back into it when they arrive, belong to this thread. No one
+    // hears of the change: a view that asked the document for its layout
+    // would make Qt lay the whole text out again, with timers of this thread.
+    document->blockSignals(true);
     document->setDocumentLayout(nullptr);
     // Without a thread the text takes no more events, and any thread may free it.
     document->moveToThread(nullptr);

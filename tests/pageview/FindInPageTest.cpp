@@ -166,11 +166,7 @@ TEST(FindInPage, ANewPageIsSearchedAgainForTheSameWords)
     EXPECT_EQ(rig.bar.countLabel()->text(), u"1 of 1");
 }
 
-// FIXME: the test's own checks pass, but its process reports a leak at exit
-// (a posted event's allocation) and Qt warns twice that a timer is stopped
-// from another thread while the 1 MiB page goes; held back until that
-// cross-thread free of a long page is found.
-TEST(FindInPage, DISABLED_TypingIntoALargePageKeepsTheEventLoopResponsive)
+TEST(FindInPage, TypingIntoALargePageKeepsTheEventLoopResponsive)
 {
     // About 1 MiB of text with ten thousand matches.
     QString page;
