@@ -291,7 +291,8 @@ TEST(SiteTOCsRead, TheSiteBoundOnTextAtItsEdge)
             route("/3.opml", opmlAnswer(padded(R"(<outline url="/3.md"/>)"))),
             route("/4.opml", opmlAnswer(opml(R"(<outline url="/4.md"/>)"))),
         });
-        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml");
+        // 32 MiB through the loopback and the parser takes seconds under the sanitizers.
+        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml", std::chrono::minutes(2));
         ASSERT_TRUE(site);
         EXPECT_EQ(site->complete, !oneMore);
         EXPECT_EQ(entryCount(*site), 4);
