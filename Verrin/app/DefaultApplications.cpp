@@ -1,11 +1,14 @@
 #include "Verrin/app/DefaultApplications.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
 
 #include <algorithm>
 
@@ -167,10 +170,35 @@ std::optional<QString> defaultApplicationName(const URL& address)
     return id->chopped(8);  // without ".desktop"
 }
 
+namespace {
+
+using BrowserNameWatcher = QFutureWatcher<std::optional<QString>>;
+
+// The one lookup of the default browser's name, started by the first caller.
+BrowserNameWatcher& browserNameLookup()
+{
+    static BrowserNameWatcher* const watcher = [] {
+        auto* lookup = new BrowserNameWatcher(QCoreApplication::instance());
+        lookup->setFuture(
+            QtConcurrent::run([] { return defaultApplicationName(*URL::parse(u"https://example.com/")); }));
+        return lookup;
+    }();
+    return *watcher;
+}
+
+}  // namespace
+
 std::optional<QString> defaultBrowserName()
 {
-    static const std::optional<QString> name = defaultApplicationName(*URL::parse(u"https://example.com/"));
-    return name;
+    const BrowserNameWatcher& lookup = browserNameLookup();
+    return lookup.isFinished() ? lookup.result() : std::nullopt;
+}
+
+void whenDefaultBrowserNameKnown(QObject* context, std::function<void()> whenKnown)
+{
+    BrowserNameWatcher& lookup = browserNameLookup();
+    if (!lookup.isFinished())
+        QObject::connect(&lookup, &BrowserNameWatcher::finished, context, std::move(whenKnown), Qt::SingleShotConnection);
 }
 
 bool hasAppToOpen(const URL& address)

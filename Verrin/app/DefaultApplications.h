@@ -9,7 +9,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace verrin {
 
@@ -42,8 +45,15 @@ std::optional<QString> defaultApplicationForType(const QString& type);
 // The display name of the application that opens `address`.
 std::optional<QString> defaultApplicationName(const URL& address);
 
-// The default web browser's display name, asked once and kept.
+// The default web browser's display name, asked once and kept. The first
+// call starts asking the desktop on a worker thread, since xdg-settings runs
+// a dozen other programs and can take a second or more; until the answer is
+// in, none. Call it first on the GUI thread.
 std::optional<QString> defaultBrowserName();
+
+// Calls `whenKnown` on `context`'s thread once the default web browser's name
+// is known, if it is not yet; starts asking the desktop as above.
+void whenDefaultBrowserNameKnown(QObject* context, std::function<void()> whenKnown);
 
 // Whether the desktop names an application that opens `address`.
 bool hasAppToOpen(const URL& address);

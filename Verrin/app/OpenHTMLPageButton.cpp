@@ -40,6 +40,11 @@ void OpenHTMLPageButton::setPage(const std::optional<URL>& page)
     if (page) {
         setText(openInBrowserLabel());
         setToolTip(page->toString());
+        // The browser's name may still be on its way.
+        whenDefaultBrowserNameKnown(this, [this] {
+            if (m_page)
+                setText(openInBrowserLabel());
+        });
     }
     setVisible(page.has_value());
 }

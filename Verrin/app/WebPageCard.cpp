@@ -1,5 +1,6 @@
 #include "Verrin/app/WebPageCard.h"
 
+#include "Verrin/app/DefaultApplications.h"
 #include "Verrin/app/DesktopActions.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/browser/BrowserModel.h"
@@ -183,11 +184,18 @@ void WebPageCard::setPage(const LoadedPage& page, const QString& title)
     const std::optional<QString> site = siteLine(page.url, title);
     m_site->setText(site.value_or(QString()));
     m_site->setVisible(site.has_value());
+    showOpenLabel();
+    // The browser's name may still be on its way.
+    whenDefaultBrowserNameKnown(this, [this] { showOpenLabel(); });
+    m_feed->setVisible(!page.feeds.isEmpty());
+    arrangeButtons();
+}
+
+void WebPageCard::showOpenLabel()
+{
     m_open->setText(openInBrowserLabel());
     // A large button: room around its label.
     m_open->setMinimumWidth(m_open->fontMetrics().horizontalAdvance(m_open->text()) + 48);
-    m_feed->setVisible(!page.feeds.isEmpty());
-    arrangeButtons();
 }
 
 void WebPageCard::setTheme(const Theme& theme)

@@ -63,6 +63,7 @@ private:
     void openInBrowser();
     void copyAddress();
     void readFeed();
+    void showOpenLabel();
     void arrangeButtons();
     void applyColors();
 

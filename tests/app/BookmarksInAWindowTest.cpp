@@ -200,10 +200,7 @@ TEST(BookmarksInAWindow, StarMenuBarImportAndTheNextRun)
     EXPECT_EQ(favicons, 2) << iconRequests;
 }
 
-// FIXME: showing the card stalls the GUI thread for 550–600 ms in the
-// sanitizer build, also on an idle machine, past the tests' 500 ms bound;
-// held back until the stall is found.
-TEST(BookmarksInAWindow, DISABLED_APageMadeForAWebBrowserShowsItsCard)
+TEST(BookmarksInAWindow, APageMadeForAWebBrowserShowsItsCard)
 {
     WindowRig rig;
     BrowserTab* tab = rig.open("http://a.test/web.html");

@@ -1,6 +1,8 @@
 #include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/WindowRegistry.h"
+#include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -69,7 +71,6 @@ TEST_F(DefaultApplicationsTest, NamesTheDesktopsApplications)
 {
     EXPECT_EQ(defaultApplicationID(address("https://example.com/")), QStringLiteral("fake-browser.desktop"));
     EXPECT_EQ(defaultApplicationName(address("http://example.com/")), QStringLiteral("Fake Browser"));
-    EXPECT_EQ(defaultBrowserName(), QStringLiteral("Fake Browser"));
 
     const QString pdf = m_tree.write(QStringLiteral("paper.pdf"), "%PDF-1.4\n");
     EXPECT_EQ(defaultApplicationName(*urlFromQUrl(QUrl::fromLocalFile(pdf))), QStringLiteral("Fake Viewer"));
@@ -79,6 +80,19 @@ TEST_F(DefaultApplicationsTest, NamesTheDesktopsApplications)
     const QString text = m_tree.write(QStringLiteral("notes.txt"), "plain");
     EXPECT_FALSE(hasAppToOpen(*urlFromQUrl(QUrl::fromLocalFile(text))));
     EXPECT_FALSE(openElsewhere(address("mailto:a@example.com")));
+}
+
+TEST_F(DefaultApplicationsTest, TheBrowsersNameArrivesWithoutHoldingTheWindowUp)
+{
+    // The button asks on a worker thread and names the browser once the
+    // answer is in; the test's loop fails if the GUI thread waits for it.
+    test::FakeDesktop desktop;
+    OpenHTMLPageButton button(desktop);
+    button.setPage(address("https://a.test/page.html"));
+    ASSERT_TRUE(test::waitUntil([&] { return button.text() == QStringLiteral("Open in Fake Browser"); }));
+    EXPECT_EQ(defaultBrowserName(), QStringLiteral("Fake Browser"));
+    button.setPage(address("https://a.test/other.html"));
+    EXPECT_EQ(button.text(), QStringLiteral("Open in Fake Browser"));
 }
 
 TEST_F(DefaultApplicationsTest, DesktopEntryNamesStayInsideTheApplicationFolders)
