@@ -3,6 +3,7 @@
 #include "base/UnicodeText.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace verrin {
 
@@ -17,6 +18,9 @@ FoldedText::FoldedText(QStringView original, std::stop_token stop) : m_originalS
 {
     m_text.reserve(original.size());
     QString lowered;
+    // A page uses few distinct letters outside ASCII, each many times: each
+    // is folded once (folding one takes several ICU calls).
+    std::unordered_map<char32_t, QString> foldedScalars;
     for (qsizetype i = 0; i < original.size();) {
         if (stop.stop_requested()) {
             *this = FoldedText();
@@ -38,8 +42,12 @@ FoldedText::FoldedText(QStringView original, std::stop_token stop) : m_originalS
             i = end;
             continue;
         }
-        const qsizetype width = scalarAt(original, i) > 0xFFFF ? 2 : 1;
-        const QString folded = foldedForMatching(original.sliced(i, width));
+        const char32_t scalar = scalarAt(original, i);
+        const qsizetype width = scalar > 0xFFFF ? 2 : 1;
+        auto [known, isNew] = foldedScalars.try_emplace(scalar);
+        if (isNew)
+            known->second = foldedForMatching(original.sliced(i, width));
+        const QString& folded = known->second;
         append(folded, int(i), int(width), width == 1 && folded.size() == 1);
         i += width;
     }
