@@ -193,7 +193,8 @@ QCoro::Task<FetchResult> PageFetch::result(std::shared_ptr<PageFetch> fetch)
         co_await qCoro(fetch.get(), &PageFetch::finished);
     if (fetch->m_error)
         std::rethrow_exception(fetch->m_error);
-    co_return *fetch->m_result;
+    // The load that started the fetch is its one reader: it takes the result.
+    co_return std::move(*fetch->m_result);
 }
 
 QCoro::Task<FetchResult> PageFetch::fetchPage(URL address, SignInService::Session session, PageLook look,

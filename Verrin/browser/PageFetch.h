@@ -60,7 +60,8 @@ public:
 
     void cancel() { m_stop.request_stop(); }
 
-    // The fetch's result once it has finished; throws its error.
+    // The fetch's result once it has finished, taken by its one reader;
+    // throws its error.
     static QCoro::Task<FetchResult> result(std::shared_ptr<PageFetch> fetch);
 
     // The whole body of a fetch: the cache-first attempt when `cacheFirst`,
