@@ -11,6 +11,8 @@
 #include "Verrin/site/SiteTOCs.h"
 #include "Verrin/site/WebSocketChannel.h"
 
+#include <QCoreApplication>
+
 namespace verrin {
 
 void HistoryService::noteVisit(const LoadedPage&, const QString&, const MarkdownDocument&, Visit) {}
@@ -144,9 +146,14 @@ BrowserServices BrowserServices::standard()
     static SiteSettings siteSettings(fetcher);
     static SiteTOCs tocs(fetcher);
     static SiteFiles site(tocs, siteSettings);
-    // Kept until the program ends, with its connections.
-    static SiteUpdates* const updates = new SiteUpdates(updateEnvironment(Clock::steady(),
-        [](const URL& socket) -> std::unique_ptr<UpdateChannel> { return std::make_unique<WebSocketChannel>(socket); }));
+    // Kept until the program ends; its connections close as it quits.
+    static SiteUpdates* const updates = [] {
+        auto* service = new SiteUpdates(updateEnvironment(Clock::steady(), [](const URL& socket) -> std::unique_ptr<UpdateChannel> {
+            return std::make_unique<WebSocketChannel>(socket);
+        }));
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, service, &SiteUpdates::closeAll);
+        return service;
+    }();
     BrowserServices services;
     services.updates = updates;
     services.history = &history;

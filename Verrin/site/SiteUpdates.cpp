@@ -167,6 +167,13 @@ void SiteUpdates::stopWatching(QUuid id)
     }
 }
 
+void SiteUpdates::closeAll()
+{
+    for (const std::shared_ptr<Socket>& socket : std::as_const(m_sockets))
+        socket->stop();
+    m_sockets.clear();
+}
+
 SiteUpdates::Duration SiteUpdates::defaultBackoff(qint64 attempt)
 {
     constexpr std::chrono::seconds longest{300};

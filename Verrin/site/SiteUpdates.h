@@ -76,6 +76,9 @@ public:
     // update of any of them while the returned handle lives.
     std::shared_ptr<PageWatch> watch(const QList<URL>& addresses, const URL& socket, std::function<void()> onUpdate);
     void stopWatching(QUuid id);
+    // Closes every connection as going away and forgets it, as the program
+    // ends; the watches already given end with nothing left to do.
+    void closeAll();
 
     // The sockets with a watcher, for tests.
     qsizetype socketCount() const { return m_sockets.size(); }

@@ -76,6 +76,9 @@ void WebSocketChannel::close()
     m_pings->stop();
     m_socket->disconnect(this);
     m_socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    // At the program's end no turn of the event loop follows to send the
+    // close frame: hand it to the system now.
+    m_socket->flush();
 }
 
 void WebSocketChannel::ping()

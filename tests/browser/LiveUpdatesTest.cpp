@@ -179,6 +179,32 @@ TEST(SiteUpdatesOverASocket, AConnectionThatEndsComesBackAfterTheBackOff)
     EXPECT_EQ(rig.delays.last(), 2s);
 }
 
+TEST(SiteUpdatesOverASocket, ClosingEverythingSaysGoodbyeAndComesBackOnlyWhenAsked)
+{
+    // As the program quits: every connection closes as going away, even
+    // with watchers, and none is made again.
+    UpdatesRig rig;
+    WebSocketServer other;
+    auto watch = rig.updates->watch({address(u"https://a.test/page.md"_qs)}, rig.socket(), [] {});
+    auto elsewhere = rig.updates->watch(
+        {address(u"https://b.test/page.md"_qs)}, address(other.url().toString()), [] {});
+    ASSERT_TRUE(waitUntil([&] { return rig.server.messages().size() == 1 && other.messages().size() == 1; }));
+    rig.updates->closeAll();
+    EXPECT_EQ(rig.updates->socketCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.server.openConnections() == 0 && other.openConnections() == 0; }));
+    EXPECT_EQ(rig.server.closeCodes(), QList<int>{1001});
+    EXPECT_EQ(other.closeCodes(), QList<int>{1001});
+    watch.reset();
+    letTimePass(50ms);
+    EXPECT_TRUE(rig.delays.isEmpty());
+    EXPECT_EQ(rig.server.connectionCount(), 1);
+
+    // A page watched afterwards connects afresh.
+    auto again = rig.updates->watch({address(u"https://a.test/page.md"_qs)}, rig.socket(), [] {});
+    ASSERT_TRUE(waitUntil([&] { return rig.server.openConnections() == 1; }));
+    EXPECT_EQ(rig.server.connectionCount(), 2);
+}
+
 TEST(SiteUpdatesOverASocket, AnEndpointThatRefusesIsTriedAgainLongerAndLonger)
 {
     UpdatesRig rig;
