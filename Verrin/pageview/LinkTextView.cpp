@@ -155,7 +155,7 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
     if (!menu)
         menu = std::make_unique<QMenu>();
     QAction* systemItems = menu->actions().value(0);
-    addPageEditItems(*menu, systemItems);
+    addPageEditItems(*menu, point, systemItems);
     if (const std::optional<URL> link = linkURL(point)) {
         addLinkItems(*menu, *link, systemItems);
         menu->insertSeparator(systemItems);
@@ -176,25 +176,54 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
     return menu;
 }
 
-void LinkTextView::addPageEditItems(QMenu& menu, QAction* before)
+void LinkTextView::addPageEditItems(QMenu& menu, const QPoint& point, QAction* before)
 {
-    if (!onEdit)
-        return;
-    // FIXME: linking the selected words and removing a link come with the
-    // page editor's source edits; the menu offers only marking until then.
     const QTextCursor cursor = textCursor();
-    const PageEdit mark{PageEdit::Mark{
-        cursor.hasSelection() ? plainText(cursor.selectionStart(), cursor.selectionEnd()) : QString()}};
-    auto* item = new QAction(QIcon::fromTheme(u"bookmark-new"_qs),
-                             cursor.hasSelection() ? tr("Mark Selection") : tr("Mark This Page"), &menu);
-    // The keys are shown, not taken: the menu bar's item has them.
-    item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
-    item->setShortcutContext(Qt::WidgetShortcut);
-    connect(item, &QAction::triggered, this, [this, mark] {
-        if (onEdit)
-            onEdit(mark);
-    });
-    menu.insertAction(before, item);
+    const std::optional<QString> words =
+        cursor.hasSelection() ? std::optional(plainText(cursor.selectionStart(), cursor.selectionEnd())) : std::nullopt;
+    const bool mayEdit = !mayEditPage || mayEditPage();
+    QList<QAction*> items;
+    // The keys are shown, not taken: the menu bar's items have them.
+    const auto add = [&](const QString& icon, const QString& title, const QKeySequence& keys, bool enabled,
+                         std::function<void()> action) {
+        auto* item = new QAction(QIcon::fromTheme(icon), title, &menu);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this, std::move(action));
+        items.append(item);
+    };
+    const auto request = [this](PageEdit edit) {
+        return [this, edit] {
+            if (onEdit)
+                onEdit(edit);
+        };
+    };
+    const bool mayRequest = mayEdit && onEdit;
+    if (onLinkToNew) {
+        if (const std::optional<std::pair<URL, QString>> link = linkAndText(point))
+            add(u"remove-link"_qs, tr("Remove Link"), {}, mayRequest,
+                request(PageEdit{PageEdit::Unlink{link->first, link->second}}));
+        if (words) {
+            add(u"document-new"_qs, tr("Link to New Page"), QKeySequence(Qt::CTRL | Qt::Key_K), mayEdit,
+                [this, words = *words] {
+                    if (onLinkToNew)
+                        onLinkToNew(words);
+                });
+            if (const std::optional<QString> title = markedTitle ? markedTitle() : std::nullopt)
+                add(u"insert-link"_qs, tr("Link to \u201C%1\u201D").arg(*title),
+                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K), mayRequest,
+                    request(PageEdit{PageEdit::LinkToMarked{*words}}));
+            add(u"insert-link"_qs, tr("Link to Address…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), mayRequest,
+                request(PageEdit{PageEdit::LinkToAddress{*words}}));
+        }
+    }
+    if (onEdit)
+        add(u"bookmark-new"_qs, words ? tr("Mark Selection") : tr("Mark This Page"),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), true, request(PageEdit{PageEdit::Mark{words.value_or(QString())}}));
+    if (items.isEmpty())
+        return;
+    menu.insertActions(before, items);
     menu.insertSeparator(before);
 }
 
@@ -359,7 +388,17 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
 {
     if (!m_document)
         return std::nullopt;
-    const int position = textCursor().selectionStart();
+    return linkAround(textCursor().selectionStart());
+}
+
+std::optional<std::pair<URL, QString>> LinkTextView::linkAndText(const QPoint& point) const
+{
+    const std::optional<int> index = linkIndex(point);
+    return index ? linkAround(*index) : std::nullopt;
+}
+
+std::optional<std::pair<URL, QString>> LinkTextView::linkAround(int position) const
+{
     if (position >= m_document->characterCount() - 1)
         return std::nullopt;
     const QTextCharFormat format = charFormatAt(*m_document, position);

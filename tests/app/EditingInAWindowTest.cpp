@@ -7,11 +7,13 @@
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/LinkAddressSheet.h"
 #include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/CommandRouter.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/app/WindowDialogs.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/StoredEditing.h"
 #include "Verrin/editing/DraftStore.h"
 #include "Verrin/editing/EditorState.h"
@@ -30,6 +32,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -383,6 +387,55 @@ TEST(EditingInAWindow, ADraftRestoredWhenEditingStartsShowsInTheRichEditor)
     QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(richTextShowing(*tab, u"The first line, drafted further."_qs));
     EXPECT_EQ(tab->model().editor()->text(), u"# Field Notes\n\nThe first line, drafted further.\n"_qs);
+}
+
+// The viewport point over the character at `position` of a page's text.
+QPoint pointAt(LinkTextView& text, int position)
+{
+    const QTextBlock block = text.document()->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    const QPointF inLine = block.layout()->position()
+        + QPointF(line.cursorToX(position - block.position()) + 2, line.y() + line.height() / 2);
+    return (inLine - text.visibleRect().topLeft()).toPoint();
+}
+
+TEST(EditingInAWindow, WordsLinkedToTheMarkFromThePagesMenuArePublishedAndUnlinkedFromTheMenuBar)
+{
+    LinkMark::shared().setTarget(std::nullopt);
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    CommandRouter& router = rig.registry->commandRouter();
+    LinkTextView& text = tab->pageView()->textView();
+    router.perform(Command::markPage);
+    ASSERT_TRUE(LinkMark::shared().target());
+    EXPECT_FALSE(commandEnabled(Command::linkToMarked, router.context())) << "no words are selected";
+
+    select(text, u"first"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return commandEnabled(Command::linkToMarked, router.context()); }));
+    EXPECT_EQ(commandTitle(Command::linkToMarked, router.context()), u"Link to \u201CField Notes\u201D"_qs);
+    const std::unique_ptr<QMenu> menu = text.pageMenu(pointAt(text, int(text.toPlainText().indexOf(u"first"_qs)) + 1));
+    QAction* linkHere = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().section(u'\t', 0, 0) == u"Link to \u201CField Notes\u201D"_qs)
+            linkHere = action;
+    ASSERT_TRUE(linkHere);
+    ASSERT_TRUE(linkHere->isEnabled());
+    linkHere->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().page()->etag == u"\"v2\""_qs; }));
+    EXPECT_EQ(rig.site.text, "# Field Notes\n\nThe [first](notes.md) line.\n");
+    EXPECT_FALSE(tab->model().editor());
+    EXPECT_FALSE(tab->model().alert());
+    EXPECT_TRUE(tab->model().showsPublishedNotice());
+
+    // The words are a link now: the menu bar's Remove Link makes them plain again.
+    ASSERT_TRUE(test::waitUntil([&] { return text.toPlainText().contains(u"first"_qs); }));
+    select(text, u"first"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return commandEnabled(Command::removeLink, router.context()); }));
+    router.perform(Command::removeLink);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().page()->etag == u"\"v3\""_qs; }));
+    EXPECT_EQ(rig.site.text, "# Field Notes\n\nThe first line.\n");
+    EXPECT_EQ(rig.site.puts.size(), 2);
+    LinkMark::shared().setTarget(std::nullopt);
 }
 
 }  // namespace
