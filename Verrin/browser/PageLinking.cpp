@@ -40,7 +40,7 @@ QString coreWords(QStringView words)
     while (start < end && isTrimmedFromWords(scalarAt(words, start)))
         start += scalarAt(words, start) > 0xFFFF ? 2 : 1;
     while (end > start) {
-        const qsizetype last = end >= start + 2 && QChar::isLowSurrogate(words[end - 1]) ? end - 2 : end - 1;
+        const qsizetype last = end >= start + 2 && words[end - 1].isLowSurrogate() ? end - 2 : end - 1;
         if (!isTrimmedFromWords(scalarAt(words, last)))
             break;
         end = last;

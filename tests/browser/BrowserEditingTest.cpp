@@ -371,12 +371,26 @@ TEST(BrowserEditing, LinkingWordsOnThePagePublishesAndOpensTheNewPage)
 
 namespace {
 
+// Waits until the window records the publication of `text` and shows the page again.
+bool publishedAndShown(Model& window, const QByteArray& text)
+{
+    const QString published = QString::fromUtf8(text);
+    return waitUntil([&] { return window.lastPublication() && window.lastPublication()->published == published; })
+        && waitForLoad(window);
+}
+
+// The mark is shared by every window; a test that sets it forgets it when it ends.
+struct ForgetsTheMark {
+    ~ForgetsTheMark() { LinkMark::shared().setTarget(std::nullopt); }
+};
+
 // The mark every linking test links to: a passage of the guide.
 const QString guidePassage = u"the quiet harbour"_qs;
 const QString guideLink = u"notes/guide.md#:~:text=the%20quiet%20harbour"_qs;
 
 // A window on the start page of a writable site, with a passage of its guide marked.
 struct MarkedScenario : EditingScenario {
+    ForgetsTheMark forgets;
     explicit MarkedScenario(const QByteArray& start)
         : EditingScenario({{"/start.md", start}, {"/notes/guide.md", "# Guide\n\nSail into the quiet harbour.\n"}})
     {
@@ -386,14 +400,7 @@ struct MarkedScenario : EditingScenario {
         window->goBack(1);
         EXPECT_TRUE(waitForLoad(*window));
     }
-    ~MarkedScenario() { LinkMark::shared().setTarget(std::nullopt); }
 
-    // Waits until the start page holds what a publication wrote, shown again.
-    bool published(qsizetype writes)
-    {
-        return waitUntil([&] { return puts(plainA).size() == writes; }) && waitForLoad(*window)
-            && waitUntil([&] { return window->page()->etag == WritableSite::etag(site.pages["/start.md"]); });
-    }
 };
 
 }  // namespace
@@ -432,7 +439,7 @@ TEST(PageLinking, WordsLinkedToTheMarkArePublishedInThePagesSource)
 
         linkToMarked(window, test.words);
         if (const auto* source = std::get_if<QByteArray>(&test.outcome)) {
-            ASSERT_TRUE(scenario.published(1));
+            ASSERT_TRUE(publishedAndShown(window, *source));
             EXPECT_EQ(scenario.site.pages["/start.md"].text, *source);
             EXPECT_EQ(puts(scenario.plainA)[0].header("If-Match"), "\"v1\"");
             EXPECT_EQ(window.page()->source, QString::fromUtf8(*source)) << "the page is shown again";
@@ -450,6 +457,7 @@ TEST(PageLinking, WordsLinkedToTheMarkArePublishedInThePagesSource)
 
 TEST(PageLinking, TheMarkIsWrittenAbsoluteAcrossOriginsAndOnlyToThePagesOwnOrigin)
 {
+    const ForgetsTheMark forgets;
     EditingScenario scenario({{"/start.md", "We sail at dawn.\n"}, {"/real/start.md", "We sail at dawn.\n"}});
     Model& window = *scenario.window;
     const URL elsewhere = address(u"http://b.test/notes/guide.md#:~:text=harbour"_qs);
@@ -461,23 +469,21 @@ TEST(PageLinking, TheMarkIsWrittenAbsoluteAcrossOriginsAndOnlyToThePagesOwnOrigi
     ASSERT_TRUE(waitForLoad(window));
     ASSERT_EQ(window.page()->contentLocation, pageAt(u"/real/start.md"_qs));
     linkToMarked(window, u"dawn"_qs);
-    ASSERT_TRUE(waitUntil([&] { return puts(scenario.plainA).size() == 1; }));
-    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_TRUE(publishedAndShown(window, "We sail at [dawn](http://b.test/notes/guide.md#:~:text=harbour).\n"));
+    ASSERT_EQ(puts(scenario.plainA).size(), 1);
     EXPECT_EQ(puts(scenario.plainA)[0].path(), "/real/start.md");
-    EXPECT_EQ(scenario.site.pages["/real/start.md"].text,
-        "We sail at [dawn](http://b.test/notes/guide.md#:~:text=harbour).\n");
 
-    // One on another origin is never written to.
+    // One on another origin is never written to. (The publication showed
+    // the page where it was written; the start page is opened again.)
     scenario.site.contentLocations.insert("/start.md", "http://b.test/start.md");
-    window.reload();
+    window.open(pageAt(u"/start.md"_qs), std::nullopt, Model::Arrival::link);
     ASSERT_TRUE(waitForLoad(window));
     linkToMarked(window, u"sail"_qs);
-    ASSERT_TRUE(waitUntil([&] { return puts(scenario.plainA).size() == 2; }));
-    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_TRUE(publishedAndShown(window, "We [sail](http://b.test/notes/guide.md#:~:text=harbour) at dawn.\n"));
+    ASSERT_EQ(puts(scenario.plainA).size(), 2);
     EXPECT_EQ(puts(scenario.plainA)[1].path(), "/start.md");
     EXPECT_TRUE(puts(scenario.plainB).isEmpty());
     EXPECT_EQ(scenario.site.pages["/start.md"].text, "We [sail](http://b.test/notes/guide.md#:~:text=harbour) at dawn.\n");
-    LinkMark::shared().setTarget(std::nullopt);
 }
 
 TEST(PageLinking, AFailedPublicationIsToldInTheWindowAndChangesNothing)
@@ -517,7 +523,7 @@ TEST(PageLinking, WithTheEditorOpenItsSelectionIsLinkedAndNothingIsPublished)
 
     editor->setSelection(TextSelection::range(3, 9));
     linkToMarked(window, std::nullopt);
-    EXPECT_EQ(editor->text(), u"We [sail \\[at\\]](" + guideLink + u") dawn.\n");
+    EXPECT_EQ(editor->text(), u"We [sail \\[at\\]]("_qs + guideLink + u") dawn.\n"_qs);
     EXPECT_EQ(editor->selection(), TextSelection::insertionPoint(int(editor->text().indexOf(u" dawn"_qs))));
     EXPECT_TRUE(scenario.drafts->draftFor(editor->url())) << "the change is kept as a draft";
 
@@ -537,13 +543,14 @@ TEST(PageLinking, RemovingALinkKeepsItsWordsAndNeverTouchesAPicture)
         u"Couldn't find this link in the page source. Edit the page (Ctrl+E) to remove it there."_qs);
 
     unlinkMarked(window, pageAt(u"/pic.png"_qs), u" old words\n"_qs);
-    ASSERT_TRUE(waitUntil([&] { return puts(scenario.plainA).size() == 1; }));
-    ASSERT_TRUE(waitForLoad(window));
-    EXPECT_EQ(scenario.site.pages["/start.md"].text, "![old words](pic.png) and *old* words and [old words](x.md).\n");
+    const QByteArray unlinked = "![old words](pic.png) and *old* words and [old words](x.md).\n";
+    ASSERT_TRUE(publishedAndShown(window, unlinked));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, unlinked);
 }
 
 TEST(PageLinking, AMarkedFileIsLinkedOnlyFromAFile)
 {
+    const ForgetsTheMark forgets;
     EditingScenario scenario({{"/start.md", "We sail at dawn.\n"}});
     Model& window = *scenario.window;
     const QString path = scenario.folder.write(u"notes.md"_qs, "# Notes\n\nWe sail at dawn.\n");
@@ -560,11 +567,10 @@ TEST(PageLinking, AMarkedFileIsLinkedOnlyFromAFile)
     ASSERT_TRUE(waitForLoad(window));
     ASSERT_EQ(window.access().kind, Kind::granted);
     linkToMarked(window, u"sail"_qs);
-    ASSERT_TRUE(waitUntil([&] { return window.lastPublication().has_value(); }));
+    ASSERT_TRUE(publishedAndShown(window, "# Notes\n\nWe [sail](guide.md) at dawn.\n"));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "# Notes\n\nWe [sail](guide.md) at dawn.\n") << "relative between files";
-    LinkMark::shared().setTarget(std::nullopt);
 }
 
 TEST(BrowserEditing, UndoThenRedoAPublication)
