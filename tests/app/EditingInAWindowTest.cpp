@@ -403,7 +403,8 @@ QPoint pointAt(LinkTextView& text, int position)
 TEST(EditingInAWindow, WordsAreLinkedToTheMarkFromThePagesMenuAndTheStatusBarAndUnlinkedFromTheMenuBar)
 {
     LinkMark::shared().setTarget(std::nullopt);
-    EditingRig rig;
+    // On the rig's clock, so that the published notice's timer does not outlive the test.
+    EditingRig rig(OpensIn::source, WindowClock::manual);
     BrowserTab* tab = rig.open("http://a.test/notes.md");
     BrowserModel& model = tab->model();
     CommandRouter& router = rig.registry->commandRouter();
