@@ -181,50 +181,59 @@ void LinkTextView::addPageEditItems(QMenu& menu, const QPoint& point, QAction* b
     const QTextCursor cursor = textCursor();
     const std::optional<QString> words =
         cursor.hasSelection() ? std::optional(plainText(cursor.selectionStart(), cursor.selectionEnd())) : std::nullopt;
-    const bool mayEdit = !mayEditPage || mayEditPage();
-    QList<QAction*> items;
-    // The keys are shown, not taken: the menu bar's items have them.
-    const auto add = [&](const QString& icon, const QString& title, const QKeySequence& keys, bool enabled,
-                         std::function<void()> action) {
-        auto* item = new QAction(QIcon::fromTheme(icon), title, &menu);
-        item->setShortcut(keys);
-        item->setShortcutContext(Qt::WidgetShortcut);
-        item->setEnabled(enabled);
-        connect(item, &QAction::triggered, this, std::move(action));
-        items.append(item);
-    };
-    const auto request = [this](PageEdit edit) {
-        return [this, edit] {
-            if (onEdit)
-                onEdit(edit);
-        };
-    };
-    const bool mayRequest = mayEdit && onEdit;
-    if (onLinkToNew) {
-        if (const std::optional<std::pair<URL, QString>> link = linkAndText(point))
-            add(u"remove-link"_qs, tr("Remove Link"), {}, mayRequest,
-                request(PageEdit{PageEdit::Unlink{link->first, link->second}}));
-        if (words) {
-            add(u"document-new"_qs, tr("Link to New Page"), QKeySequence(Qt::CTRL | Qt::Key_K), mayEdit,
-                [this, words = *words] {
-                    if (onLinkToNew)
-                        onLinkToNew(words);
-                });
-            if (const std::optional<QString> title = markedTitle ? markedTitle() : std::nullopt)
-                add(u"insert-link"_qs, tr("Link to \u201C%1\u201D").arg(*title),
-                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K), mayRequest,
-                    request(PageEdit{PageEdit::LinkToMarked{*words}}));
-            add(u"insert-link"_qs, tr("Link to Address…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), mayRequest,
-                request(PageEdit{PageEdit::LinkToAddress{*words}}));
-        }
-    }
+    QList<QAction*> items = linkingItems(menu, point, words);
     if (onEdit)
-        add(u"bookmark-new"_qs, words ? tr("Mark Selection") : tr("Mark This Page"),
-            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), true, request(PageEdit{PageEdit::Mark{words.value_or(QString())}}));
+        items.append(editItem(menu, u"bookmark-new"_qs, words ? tr("Mark Selection") : tr("Mark This Page"),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), true, raising(PageEdit{PageEdit::Mark{words.value_or(QString())}})));
     if (items.isEmpty())
         return;
     menu.insertActions(before, items);
     menu.insertSeparator(before);
+}
+
+QList<QAction*> LinkTextView::linkingItems(QMenu& menu, const QPoint& point, const std::optional<QString>& words)
+{
+    if (!onLinkToNew)
+        return {};
+    const bool mayEdit = !mayEditPage || mayEditPage();
+    const bool mayRequest = mayEdit && onEdit;
+    QList<QAction*> items;
+    if (const std::optional<std::pair<URL, QString>> link = linkAndText(point))
+        items.append(editItem(menu, u"remove-link"_qs, tr("Remove Link"), {}, mayRequest,
+            raising(PageEdit{PageEdit::Unlink{link->first, link->second}})));
+    if (!words)
+        return items;
+    items.append(editItem(menu, u"document-new"_qs, tr("Link to New Page"), QKeySequence(Qt::CTRL | Qt::Key_K), mayEdit,
+        [this, words = *words] {
+            if (onLinkToNew)
+                onLinkToNew(words);
+        }));
+    if (const std::optional<QString> title = markedTitle ? markedTitle() : std::nullopt)
+        items.append(editItem(menu, u"insert-link"_qs, tr("Link to \u201C%1\u201D").arg(*title),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K), mayRequest, raising(PageEdit{PageEdit::LinkToMarked{*words}})));
+    items.append(editItem(menu, u"insert-link"_qs, tr("Link to Address…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+        mayRequest, raising(PageEdit{PageEdit::LinkToAddress{*words}})));
+    return items;
+}
+
+QAction* LinkTextView::editItem(QMenu& menu, const QString& icon, const QString& title, const QKeySequence& keys,
+    bool enabled, std::function<void()> action)
+{
+    auto* item = new QAction(QIcon::fromTheme(icon), title, &menu);
+    // The keys are shown, not taken: the menu bar's items have them.
+    item->setShortcut(keys);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, std::move(action));
+    return item;
+}
+
+std::function<void()> LinkTextView::raising(PageEdit edit)
+{
+    return [this, edit = std::move(edit)] {
+        if (onEdit)
+            onEdit(edit);
+    };
 }
 
 void LinkTextView::addLinkItems(QMenu& menu, const URL& link, QAction* before)

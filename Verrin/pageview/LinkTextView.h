@@ -129,6 +129,12 @@ protected:
 
 private:
     void addPageEditItems(QMenu& menu, const QPoint& point, QAction* before);
+    // Removing the link at `point` and linking the selected `words`, while onLinkToNew is set.
+    QList<QAction*> linkingItems(QMenu& menu, const QPoint& point, const std::optional<QString>& words);
+    QAction* editItem(QMenu& menu, const QString& icon, const QString& title, const QKeySequence& keys, bool enabled,
+        std::function<void()> action);
+    // An action that raises `edit` through onEdit.
+    std::function<void()> raising(PageEdit edit);
     std::optional<std::pair<URL, QString>> linkAround(int position) const;
     void addLinkItems(QMenu& menu, const URL& link, QAction* before);
     std::shared_ptr<const RemoteImageAttachment> pictureAt(const QPoint& point) const;
