@@ -305,9 +305,6 @@ bool commandBuilt(Command command)
     case Command::toggleDevTools:
     case Command::versions:
     case Command::showTabBar:
-    // FIXME: marked pages and removing links come with the text marks.
-    case Command::linkToMarked:
-    case Command::removeLink:
         return false;
     default:
         return true;

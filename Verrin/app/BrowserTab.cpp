@@ -33,6 +33,7 @@
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/PageLinking.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/history/BookmarkStore.h"
@@ -132,6 +133,7 @@ BrowserTab::BrowserTab(
     };
     connect(&LinkMark::shared(), &LinkMark::targetChanged, bars, showMark);
     connect(m_statusBar, &StatusBar::forgetMark, this, [] { LinkMark::shared().setTarget(std::nullopt); });
+    connect(m_statusBar, &StatusBar::linkToMarked, this, [this] { windowCommand(Command::linkToMarked); });
     showMark();
     m_follow = new FollowControl(*m_model, m_settings, m_addressBar);
     m_addressBar->addAccessory(m_follow->button());
@@ -160,6 +162,7 @@ BrowserTab::BrowserTab(
             LinkTextView& text = m_view->textView();
             StylePopover::show(request.element, text.pageTheme, themes->library(), text.viewport(), request.point);
         };
+    connectPageEditing();
     m_view->textView().browserName = [](const URL&) { return defaultBrowserName(); };
     m_view->textView().onOpenInBrowser = [](const URL& address) { openElsewhere(address); };
     m_pageArea->addWidget(m_view);
@@ -227,6 +230,13 @@ void BrowserTab::windowCommand(Command command)
         m_model->linkWordsToNewPage(m_editorView ? std::nullopt : std::optional(selectedWords()));
         break;
     case Command::linkToAddress: m_model->setLinkingWords(selectedWords()); break;
+    case Command::linkToMarked:
+        linkToMarked(*m_model, m_editorView ? std::nullopt : std::optional(selectedWords()));
+        break;
+    case Command::removeLink:
+        if (const std::optional<std::pair<URL, QString>> link = m_view->textView().selectedLink())
+            unlinkMarked(*m_model, link->first, link->second);
+        break;
     default:
         // The reading aids take finding, the outline and marks; printing
         // and sharing have no window side yet.
@@ -234,6 +244,23 @@ void BrowserTab::windowCommand(Command command)
             aids->perform(command);
         break;
     }
+}
+
+void BrowserTab::connectPageEditing()
+{
+    LinkTextView& text = m_view->textView();
+    BrowserModel* model = m_model.get();
+    text.onEdit = [model](const PageEdit& edit) { carryOut(*model, edit); };
+    text.onLinkToNew = [model](const QString& words) { model->linkWordsToNewPage(words); };
+    text.markedTitle = [] {
+        const std::optional<LinkMark::Target>& target = LinkMark::shared().target();
+        return target ? std::optional(target->title) : std::nullopt;
+    };
+    text.mayEditPage = [model] {
+        const std::optional<LoadedPage>& page = model->page();
+        return model->access().kind == BrowserModel::EditAccess::Kind::granted && !model->editor() && page
+            && page->status < 400;
+    };
 }
 
 void BrowserTab::connectModel()

@@ -139,6 +139,8 @@ private:
     // The commands that concern the window or the desktop rather than the model.
     void windowCommand(Command command);
     void connectModel();
+    // The page's menu marks, links and unlinks through the model.
+    void connectPageEditing();
     void showPage();
     void showAddress();
     void showNote();

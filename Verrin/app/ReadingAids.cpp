@@ -49,10 +49,6 @@ ReadingAids::ReadingAids(BrowserModel& model, MarkdownView& view, Settings& sett
         if (key == outlineVisibleKey || key == outlineWidthKey)
             showOutline();
     });
-    view.textView().onEdit = [this](const PageEdit& edit) {
-        if (const auto* mark = std::get_if<PageEdit::Mark>(&edit.value))
-            markPage(m_model, mark->passage.isEmpty() ? std::nullopt : std::optional(mark->passage));
-    };
     connect(&LinkMark::shared(), &LinkMark::targetChanged, this, &ReadingAids::showMark);
     connect(m_highlights, &PageHighlights::pageChanged, this, &ReadingAids::showMark);
     for (auto changed : {&BrowserModel::phaseChanged, &BrowserModel::documentIDChanged, &BrowserModel::urlChanged,

@@ -4,8 +4,7 @@
 #include "Verrin/app/NewPageSheet.h"
 #include "Verrin/app/VersionsSheet.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/editing/EditorState.h"
-#include "Verrin/editing/PageLinks.h"
+#include "Verrin/browser/PageLinking.h"
 #include "Verrin/editing/PublicationMessages.h"
 
 #include <QMessageBox>
@@ -93,7 +92,7 @@ void WindowDialogs::showLinkSheet()
         return;
     const std::optional<LoadedPage>& page = m_model.page();
     auto* sheet = new LinkAddressSheet(*m_model.linkingWords(), page ? std::optional(page->url) : std::nullopt,
-        [model = &m_model](const QString& words, const URL& address) { linkWords(*model, words, address); },
+        [model = &m_model](const QString& words, const URL& address) { linkToMark(*model, words, address); },
         &m_window);
     present(m_link, sheet, [this] { m_model.setLinkingWords(std::nullopt); });
 }
@@ -163,40 +162,6 @@ void WindowDialogs::showKeptVersion()
         return;
     m_model.setSourceToShow(*kept);
     m_model.forgetKeptVersion();
-}
-
-void WindowDialogs::linkWords(BrowserModel& model, const QString& words, const URL& address)
-{
-    if (const BrowserModel::EditorHandle& editor = model.editor()) {
-        const QString link = u'[' + escapedLinkText(words) + u"]("_qs + relativeLink(editor->url(), address) + u')';
-        const QString& text = editor->text();
-        const std::optional<TextSelection>& selection = editor->selection();
-        const TextRange range = selection && !selection->ranges.isEmpty() ? selection->ranges.front() : TextRange{};
-        const bool selected = range.length > 0 && range.start >= 0 && range.start + range.length <= text.size()
-            && QStringView(text).mid(range.start, range.length) == words;
-        if (selected) {
-            editor->setText(text.left(range.start) + link + text.mid(range.start + range.length));
-            editor->setSelection(TextSelection::insertionPoint(range.start + int(link.size())));
-        } else if (const std::optional<QString> linked = verrin::linkWords(words, text, relativeLink(editor->url(), address))) {
-            editor->setText(*linked);
-        } else {
-            model.setAlert(tr("\u201C%1\u201D is not in the page's text.").arg(words));
-        }
-        return;
-    }
-    // On the page itself: its source gets the link and is published at once.
-    const std::optional<LoadedPage>& page = model.page();
-    if (!page)
-        return;
-    const URL editURL = page->contentLocation.value_or(page->url);
-    const std::optional<QString> linked = verrin::linkWords(words, page->source, relativeLink(editURL, address));
-    if (!linked) {
-        model.setAlert(tr("\u201C%1\u201D is not in the page's text.").arg(words));
-        return;
-    }
-    BrowserModel::EditorHandle session = model.makeEditor(editURL, page->source, page->etag, false);
-    session->setText(*linked);
-    model.publish(session);
 }
 
 }  // namespace verrin

@@ -34,10 +34,6 @@ public:
     QMessageBox* leaveQuestion() const { return m_leave; }
     QMessageBox* publicationQuestion() const { return m_publication; }
 
-    // Links `words` to `address`: in the open editor at its selection, else
-    // in the page's source, which is published at once.
-    static void linkWords(BrowserModel& model, const QString& words, const URL& address);
-
 private:
     void showNewPageSheet();
     void showVersionsSheet();

@@ -152,23 +152,45 @@ std::optional<QString> EditorState::title() const
     return m_preview.title();
 }
 
-std::optional<URL> EditorState::linkSelectionToNewPage()
+std::optional<TextRange> EditorState::selectedRange() const
 {
     if (!m_selection || m_selection->ranges.size() != 1)
         return std::nullopt;
     const TextRange range = m_selection->ranges.first();
     if (range.length <= 0 || range.start < 0 || range.start + range.length > m_text.size())
         return std::nullopt;
-    const QString words = m_text.sliced(range.start, range.length).trimmed();
-    if (words.isEmpty() || words.contains(u'\n') || words.contains(u'\r'))
-        return std::nullopt;
-    const QString path = slugPath(words);
-    const QString link = u'[' + escapedLinkText(words) + u"]("_qs + path + u')';
+    return range;
+}
+
+void EditorState::replaceWithLink(TextRange range, const QString& words, const QString& destination)
+{
+    const QString link = u'[' + escapedLinkText(words) + u"]("_qs + destination + u')';
     QString text = m_text;
     text.replace(range.start, range.length, link);
     setText(std::move(text));
     setSelection(TextSelection::insertionPoint(range.start + int(link.size())));
+}
+
+std::optional<URL> EditorState::linkSelectionToNewPage()
+{
+    const std::optional<TextRange> range = selectedRange();
+    if (!range)
+        return std::nullopt;
+    const QString words = m_text.sliced(range->start, range->length).trimmed();
+    if (words.isEmpty() || words.contains(u'\n') || words.contains(u'\r'))
+        return std::nullopt;
+    const QString path = slugPath(words);
+    replaceWithLink(*range, words, path);
     return addLinkedPage(words, path);
+}
+
+bool EditorState::linkSelection(const QString& destination)
+{
+    const std::optional<TextRange> range = selectedRange();
+    if (!range)
+        return false;
+    replaceWithLink(*range, m_text.sliced(range->start, range->length), destination);
+    return true;
 }
 
 std::optional<URL> EditorState::addLinkedPage(const QString& title, const QString& path)

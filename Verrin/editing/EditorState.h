@@ -141,6 +141,10 @@ public:
     // page "slug.md" and puts the caret after the link; the new page's
     // address, or none (nothing changed) without a usable selection.
     std::optional<URL> linkSelectionToNewPage();
+    // Turns the selected text (one range, not empty) into a link to
+    // `destination` and puts the caret after the link; false (nothing
+    // changed) without such a selection.
+    bool linkSelection(const QString& destination);
     // Adds a page to create under `path` (resolved against `url`); its
     // address, or none when the path does not resolve.
     std::optional<URL> addLinkedPage(const QString& title, const QString& path);
@@ -176,6 +180,10 @@ private:
         Q_EMIT(this->*changed)();
     }
     void noteDraft();
+    // The one selected range, when it is not empty and lies in the text.
+    std::optional<TextRange> selectedRange() const;
+    // Replaces `range` with a link of `words` to `destination`, the caret after it.
+    void replaceWithLink(TextRange range, const QString& words, const QString& destination);
 
     URL m_url;
     QString m_text;

@@ -1,7 +1,10 @@
 #include "Verrin/editing/PageLinks.h"
 
 #include "Verrin/loading/Origin.h"
+#include "Verrin/loading/WebAddress.h"
 #include "base/UnicodeText.h"
+
+#include <functional>
 
 namespace verrin {
 
@@ -37,6 +40,32 @@ QList<QByteArray> decodedSegments(QStringView path)
     for (const QStringView segment : path.split(u'/', Qt::SkipEmptyParts))
         segments.append(QByteArray::fromPercentEncoding(segment.toUtf8()));
     return segments;
+}
+
+// A link's text as the reader sees it: emphasis marks and the escapes of
+// brackets taken out, white space trimmed.
+QString readLinkText(QStringView written)
+{
+    static const QRegularExpression emphasis(uR"([*_~`])"_qs);
+    QString text = written.toString();
+    text.remove(emphasis);
+    text.replace(u"\\["_qs, u"["_qs).replace(u"\\]"_qs, u"]"_qs);
+    return trimmedWhiteSpace(text).toString();
+}
+
+// The first inline link of `source` that is no picture and that `accepts`.
+std::optional<QRegularExpressionMatch> firstLink(
+    const QString& source, const std::function<bool(const QRegularExpressionMatch&)>& accepts)
+{
+    QRegularExpressionMatchIterator matches = markdownLinkPattern().globalMatch(source);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.capturedStart() > 0 && source[match.capturedStart() - 1] == u'!')
+            continue;
+        if (accepts(match))
+            return match;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -114,6 +143,18 @@ QString relativeLink(const URL& page, const URL& target)
     return link.isEmpty() ? u"./"_qs : link;
 }
 
+QString linkDestination(const URL& target, const URL& page)
+{
+    if (originKey(target) != originKey(page))
+        return target.toString();
+    QString destination = relativeLink(page, target);
+    if (target.query)
+        destination += u'?' + *target.query;
+    if (target.fragment)
+        destination += u'#' + *target.fragment;
+    return destination;
+}
+
 std::optional<QString> appendingLinkItem(const QString& title, const QString& link, const QString& source)
 {
     if (source.contains(u"]("_qs + link + u')'))
@@ -164,22 +205,27 @@ std::optional<QString> linkWords(QStringView words, const QString& source, const
 std::optional<QString> linkWordsIgnoringEmphasis(QStringView words, const QString& source, const QString& link)
 {
     const QString wanted = trimmedWhiteSpace(words).toString();
-    QRegularExpressionMatchIterator matches = markdownLinkPattern().globalMatch(source);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        if (match.capturedStart() > 0 && source[match.capturedStart() - 1] == u'!')
-            continue;
-        QString text = match.captured(1);
-        text.remove(QRegularExpression(uR"([*_~`])"_qs));
-        text.replace(u"\\["_qs, u"["_qs).replace(u"\\]"_qs, u"]"_qs);
-        if (trimmedSpacesAndTabs(text) != wanted)
-            continue;
-        QString linked = source;
-        linked.replace(match.capturedStart(), match.capturedLength(),
-            u'[' + match.captured(1) + u"]("_qs + link + u')');
-        return linked;
-    }
-    return std::nullopt;
+    const auto match = firstLink(source, [&](const QRegularExpressionMatch& found) {
+        return readLinkText(found.capturedView(1)) == wanted;
+    });
+    if (!match)
+        return std::nullopt;
+    QString linked = source;
+    linked.replace(match->capturedStart(), match->capturedLength(), u'[' + match->captured(1) + u"]("_qs + link + u')');
+    return linked;
+}
+
+std::optional<QString> unlinkingWords(QStringView words, const URL& link, const QString& source, const URL& page)
+{
+    const QString wanted = trimmedWhiteSpace(words).toString();
+    const auto match = firstLink(source, [&](const QRegularExpressionMatch& found) {
+        return readLinkText(found.capturedView(1)) == wanted && resolveLink(found.capturedView(2), page) == link;
+    });
+    if (!match)
+        return std::nullopt;
+    QString unlinked = source;
+    unlinked.replace(match->capturedStart(), match->capturedLength(), match->captured(1));
+    return unlinked;
 }
 
 }  // namespace verrin

@@ -2,8 +2,9 @@
 
 // The text operations that grow a site page by page: wiki links turned into
 // links to new pages, file names made from titles, the address of one page
-// as seen from another, a link to a new page added to its parent, and words
-// of a page's source made into a link. Pure functions without state.
+// as seen from another, a link to a new page added to its parent, words of a
+// page's source made into a link and a link made plain words again. Pure
+// functions without state.
 
 #include "base/URL.h"
 
@@ -42,6 +43,11 @@ QString pageSlug(QStringView title);
 // percent-encoded segments, with "/" after a folder, "./" for the folder itself.
 QString relativeLink(const URL& page, const URL& target);
 
+// The destination written in `page` for a link to `target`: the target's
+// whole address when their origins differ; otherwise the relative link to it
+// (relativeLink) followed by its query and its fragment, when it has them.
+QString linkDestination(const URL& target, const URL& page);
+
 // `source` with a list item "[title](link)" added at its end, continuing a
 // list that ends it; none when the source already links to `link`.
 std::optional<QString> appendingLinkItem(const QString& title, const QString& link, const QString& source);
@@ -54,5 +60,11 @@ std::optional<QString> linkWords(QStringView words, const QString& source, const
 // aside, reads `words` pointed at `link` instead (pictures left alone);
 // none when no link reads so.
 std::optional<QString> linkWordsIgnoringEmphasis(QStringView words, const QString& source, const QString& link);
+
+// `source` with the first inline link (pictures left alone) whose text,
+// emphasis and escapes aside, reads `words` and whose destination, resolved
+// against `page`, is `link`, replaced by its text as written; none when no
+// link matches.
+std::optional<QString> unlinkingWords(QStringView words, const URL& link, const QString& source, const URL& page);
 
 }  // namespace verrin

@@ -155,7 +155,7 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
     if (!menu)
         menu = std::make_unique<QMenu>();
     QAction* systemItems = menu->actions().value(0);
-    addPageEditItems(*menu, systemItems);
+    addPageEditItems(*menu, point, systemItems);
     if (const std::optional<URL> link = linkURL(point)) {
         addLinkItems(*menu, *link, systemItems);
         menu->insertSeparator(systemItems);
@@ -176,26 +176,64 @@ std::unique_ptr<QMenu> LinkTextView::pageMenu(const QPoint& point)
     return menu;
 }
 
-void LinkTextView::addPageEditItems(QMenu& menu, QAction* before)
+void LinkTextView::addPageEditItems(QMenu& menu, const QPoint& point, QAction* before)
 {
-    if (!onEdit)
-        return;
-    // FIXME: linking the selected words and removing a link come with the
-    // page editor's source edits; the menu offers only marking until then.
     const QTextCursor cursor = textCursor();
-    const PageEdit mark{PageEdit::Mark{
-        cursor.hasSelection() ? plainText(cursor.selectionStart(), cursor.selectionEnd()) : QString()}};
-    auto* item = new QAction(QIcon::fromTheme(u"bookmark-new"_qs),
-                             cursor.hasSelection() ? tr("Mark Selection") : tr("Mark This Page"), &menu);
-    // The keys are shown, not taken: the menu bar's item has them.
-    item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
-    item->setShortcutContext(Qt::WidgetShortcut);
-    connect(item, &QAction::triggered, this, [this, mark] {
-        if (onEdit)
-            onEdit(mark);
-    });
-    menu.insertAction(before, item);
+    const std::optional<QString> words =
+        cursor.hasSelection() ? std::optional(plainText(cursor.selectionStart(), cursor.selectionEnd())) : std::nullopt;
+    QList<QAction*> items = linkingItems(menu, point, words);
+    if (onEdit)
+        items.append(editItem(menu, u"bookmark-new"_qs, words ? tr("Mark Selection") : tr("Mark This Page"),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), true, raising(PageEdit{PageEdit::Mark{words.value_or(QString())}})));
+    if (items.isEmpty())
+        return;
+    menu.insertActions(before, items);
     menu.insertSeparator(before);
+}
+
+QList<QAction*> LinkTextView::linkingItems(QMenu& menu, const QPoint& point, const std::optional<QString>& words)
+{
+    if (!onLinkToNew)
+        return {};
+    const bool mayEdit = !mayEditPage || mayEditPage();
+    const bool mayRequest = mayEdit && onEdit;
+    QList<QAction*> items;
+    if (const std::optional<std::pair<URL, QString>> link = linkAndText(point))
+        items.append(editItem(menu, u"remove-link"_qs, tr("Remove Link"), {}, mayRequest,
+            raising(PageEdit{PageEdit::Unlink{link->first, link->second}})));
+    if (!words)
+        return items;
+    items.append(editItem(menu, u"document-new"_qs, tr("Link to New Page"), QKeySequence(Qt::CTRL | Qt::Key_K), mayEdit,
+        [this, words = *words] {
+            if (onLinkToNew)
+                onLinkToNew(words);
+        }));
+    if (const std::optional<QString> title = markedTitle ? markedTitle() : std::nullopt)
+        items.append(editItem(menu, u"insert-link"_qs, tr("Link to \u201C%1\u201D").arg(*title),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K), mayRequest, raising(PageEdit{PageEdit::LinkToMarked{*words}})));
+    items.append(editItem(menu, u"insert-link"_qs, tr("Link to Address…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+        mayRequest, raising(PageEdit{PageEdit::LinkToAddress{*words}})));
+    return items;
+}
+
+QAction* LinkTextView::editItem(QMenu& menu, const QString& icon, const QString& title, const QKeySequence& keys,
+    bool enabled, std::function<void()> action)
+{
+    auto* item = new QAction(QIcon::fromTheme(icon), title, &menu);
+    // The keys are shown, not taken: the menu bar's items have them.
+    item->setShortcut(keys);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, std::move(action));
+    return item;
+}
+
+std::function<void()> LinkTextView::raising(PageEdit edit)
+{
+    return [this, edit = std::move(edit)] {
+        if (onEdit)
+            onEdit(edit);
+    };
 }
 
 void LinkTextView::addLinkItems(QMenu& menu, const URL& link, QAction* before)
@@ -359,7 +397,17 @@ std::optional<std::pair<URL, QString>> LinkTextView::selectedLink() const
 {
     if (!m_document)
         return std::nullopt;
-    const int position = textCursor().selectionStart();
+    return linkAround(textCursor().selectionStart());
+}
+
+std::optional<std::pair<URL, QString>> LinkTextView::linkAndText(const QPoint& point) const
+{
+    const std::optional<int> index = linkIndex(point);
+    return index ? linkAround(*index) : std::nullopt;
+}
+
+std::optional<std::pair<URL, QString>> LinkTextView::linkAround(int position) const
+{
     if (position >= m_document->characterCount() - 1)
         return std::nullopt;
     const QTextCharFormat format = charFormatAt(*m_document, position);

@@ -54,14 +54,25 @@ public:
     // Set by the window: the page's menu then offers to mark the page or
     // the selected passage, and raises the request through it.
     std::function<void(const PageEdit&)> onEdit;
+    // Set by the window: the page's menu then offers to link the selected
+    // words to a new page (through it), to the marked page and to an
+    // address, and to remove the link under the pointer (through onEdit).
+    std::function<void(const QString&)> onLinkToNew;
+    // The title of the marked page that words can be linked to; none while
+    // nothing is marked (or unset): the menu then offers no such link.
+    std::function<std::optional<QString>()> markedTitle;
+    // Whether the page may be edited now; while it answers false the
+    // linking items are disabled. Unset, they are enabled.
+    std::function<bool()> mayEditPage;
     // The name of the application the desktop opens a web address with,
     // and opening it there; without both the link menu has no such item.
     std::function<std::optional<QString>(const URL&)> browserName;
     std::function<void(const URL&)> onOpenInBrowser;
 
-    // The menu for a click at `point` (viewport coordinates): the marking
-    // item, the link items when a link is there, the text view's own items,
-    // then a divider and the style of the element there.
+    // The menu for a click at `point` (viewport coordinates): the page-edit
+    // items (removing the link there, linking the selected words, marking),
+    // the link items when a link is there, the text view's own items, then
+    // a divider and the style of the element there.
     std::unique_ptr<QMenu> pageMenu(const QPoint& point);
     // What dragging from `point` carries out of the page: the link there,
     // else the picture there once it has arrived; none elsewhere.
@@ -81,6 +92,8 @@ public:
     bool isOverText(const QPoint& point) const;
     // The link at the start of the selection and the link's whole text.
     std::optional<std::pair<URL, QString>> selectedLink() const;
+    // The link under a point in viewport coordinates and its whole text.
+    std::optional<std::pair<URL, QString>> linkAndText(const QPoint& point) const;
     std::optional<URL> hovered() const { return m_hovered; }
     // The tool tip of the picture under a point: its title, else its alt.
     std::optional<QString> pictureToolTip(const QPoint& point) const;
@@ -115,7 +128,14 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void addPageEditItems(QMenu& menu, QAction* before);
+    void addPageEditItems(QMenu& menu, const QPoint& point, QAction* before);
+    // Removing the link at `point` and linking the selected `words`, while onLinkToNew is set.
+    QList<QAction*> linkingItems(QMenu& menu, const QPoint& point, const std::optional<QString>& words);
+    QAction* editItem(QMenu& menu, const QString& icon, const QString& title, const QKeySequence& keys, bool enabled,
+        std::function<void()> action);
+    // An action that raises `edit` through onEdit.
+    std::function<void()> raising(PageEdit edit);
+    std::optional<std::pair<URL, QString>> linkAround(int position) const;
     void addLinkItems(QMenu& menu, const URL& link, QAction* before);
     std::shared_ptr<const RemoteImageAttachment> pictureAt(const QPoint& point) const;
     void scrollToBlock(int offset, double margin);

@@ -6,12 +6,15 @@
 #include "Verrin/app/EditorSource.h"
 #include "Verrin/app/EditorView.h"
 #include "Verrin/app/LinkAddressSheet.h"
+#include "Verrin/app/StatusBar.h"
 #include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/CommandRouter.h"
 #include "Verrin/app/BrowserToolbar.h"
 #include "Verrin/app/ToolbarItems.h"
 #include "Verrin/app/WindowDialogs.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/StoredEditing.h"
 #include "Verrin/editing/DraftStore.h"
 #include "Verrin/editing/EditorState.h"
@@ -30,6 +33,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -383,6 +388,79 @@ TEST(EditingInAWindow, ADraftRestoredWhenEditingStartsShowsInTheRichEditor)
     QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(richTextShowing(*tab, u"The first line, drafted further."_qs));
     EXPECT_EQ(tab->model().editor()->text(), u"# Field Notes\n\nThe first line, drafted further.\n"_qs);
+}
+
+// The viewport point over the character at `position` of a page's text.
+QPoint pointAt(LinkTextView& text, int position)
+{
+    const QTextBlock block = text.document()->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    const QPointF inLine = block.layout()->position()
+        + QPointF(line.cursorToX(position - block.position()) + 2, line.y() + line.height() / 2);
+    return (inLine - text.visibleRect().topLeft()).toPoint();
+}
+
+TEST(EditingInAWindow, WordsAreLinkedToTheMarkFromThePagesMenuAndTheStatusBarAndUnlinkedFromTheMenuBar)
+{
+    LinkMark::shared().setTarget(std::nullopt);
+    // On the rig's clock, so that the published notice's timer does not outlive the test.
+    EditingRig rig(OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserModel& model = tab->model();
+    CommandRouter& router = rig.registry->commandRouter();
+    LinkTextView& text = tab->pageView()->textView();
+    const auto shownAs = [&](const char* etag) { return test::waitUntil([&] { return model.page()->etag == QString::fromLatin1(etag); }); };
+
+    // The start page is marked; then the notes are shown again.
+    model.open(test::address(u"http://home.test/start.md"_qs), std::nullopt, BrowserModel::Arrival::link);
+    ASSERT_TRUE(test::waitForLoad(model));
+    router.perform(Command::markPage);
+    ASSERT_TRUE(LinkMark::shared().target());
+    EXPECT_EQ(LinkMark::shared().target()->title, u"Start"_qs);
+    model.goBack(1);
+    ASSERT_TRUE(test::waitForLoad(model));
+    ASSERT_TRUE(test::waitUntil([&] { return model.access().kind == BrowserModel::EditAccess::Kind::granted; }));
+    EXPECT_FALSE(commandEnabled(Command::linkToMarked, router.context())) << "no words are selected";
+
+    // The page's menu links the selected words.
+    select(text, u"first"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return commandEnabled(Command::linkToMarked, router.context()); }));
+    EXPECT_EQ(commandTitle(Command::linkToMarked, router.context()), u"Link to \u201CStart\u201D"_qs);
+    const std::unique_ptr<QMenu> menu = text.pageMenu(pointAt(text, int(text.toPlainText().indexOf(u"first"_qs)) + 1));
+    QAction* linkHere = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().section(u'\t', 0, 0) == u"Link to \u201CStart\u201D"_qs)
+            linkHere = action;
+    ASSERT_TRUE(linkHere);
+    ASSERT_TRUE(linkHere->isEnabled());
+    linkHere->trigger();
+    ASSERT_TRUE(shownAs("\"v2\""));
+    EXPECT_EQ(rig.site.text, "# Field Notes\n\nThe [first](http://home.test/start.md) line.\n");
+    EXPECT_FALSE(model.editor());
+    EXPECT_FALSE(model.alert());
+    EXPECT_TRUE(model.showsPublishedNotice());
+
+    // The status bar's mark links the next words.
+    select(text, u"line"_qs);
+    QToolButton* chip = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QToolButton* button : tab->statusBar()->findChildren<QToolButton*>())
+            if (button->isVisible() && button->text() == u"Link Here to \u201CStart\u201D"_qs)
+                chip = button;
+        return chip != nullptr;
+    }));
+    chip->click();
+    ASSERT_TRUE(shownAs("\"v3\""));
+    EXPECT_EQ(rig.site.text, "# Field Notes\n\nThe [first](http://home.test/start.md) [line](http://home.test/start.md).\n");
+
+    // The menu bar's Remove Link makes the selected link plain words again.
+    select(text, u"first"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return commandEnabled(Command::removeLink, router.context()); }));
+    router.perform(Command::removeLink);
+    ASSERT_TRUE(shownAs("\"v4\""));
+    EXPECT_EQ(rig.site.text, "# Field Notes\n\nThe first [line](http://home.test/start.md).\n");
+    EXPECT_EQ(rig.site.puts.size(), 3);
+    LinkMark::shared().setTarget(std::nullopt);
 }
 
 }  // namespace

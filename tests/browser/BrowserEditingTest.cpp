@@ -1,4 +1,6 @@
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/LinkMark.h"
+#include "Verrin/browser/PageLinking.h"
 #include "Verrin/browser/StoredEditing.h"
 #include "Verrin/editing/DraftStore.h"
 #include "Verrin/editing/FileVersions.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <thread>
+#include <variant>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -41,6 +44,8 @@ struct WritableSite {
         int version = 1;
     };
     QMap<QByteArray, Page> pages;
+    // The "Content-Location" each page is answered with, if any.
+    QMap<QByteArray, QByteArray> contentLocations;
     // Every PUT gets this status instead, when set.
     std::optional<int> refusal;
     std::chrono::milliseconds putDelay{0};
@@ -64,6 +69,8 @@ struct WritableSite {
         answer.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
         if (page != pages.cend())
             answer.headers.append(std::pair<QByteArray, QByteArray>("ETag", etag(*page)));
+        if (const auto location = contentLocations.constFind(request.path()); location != contentLocations.cend())
+            answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Location", *location));
         return answer;
     }
 
@@ -360,6 +367,210 @@ TEST(BrowserEditing, LinkingWordsOnThePagePublishesAndOpensTheNewPage)
     EXPECT_TRUE(window.hasWordsSelected());
     window.linkWordsToNewPage(std::nullopt);
     EXPECT_TRUE(editor->text().startsWith(u"# [trip](trip.md)"_qs));
+}
+
+namespace {
+
+// Waits until the window records the publication of `text` and shows the page again.
+bool publishedAndShown(Model& window, const QByteArray& text)
+{
+    const QString published = QString::fromUtf8(text);
+    return waitUntil([&] { return window.lastPublication() && window.lastPublication()->published == published; })
+        && waitForLoad(window);
+}
+
+// The mark is shared by every window; a test that sets it forgets it when it ends.
+struct ForgetsTheMark {
+    ~ForgetsTheMark() { LinkMark::shared().setTarget(std::nullopt); }
+};
+
+// The mark every linking test links to: a passage of the guide.
+const QString guidePassage = u"the quiet harbour"_qs;
+const QString guideLink = u"notes/guide.md#:~:text=the%20quiet%20harbour"_qs;
+
+// A window on the start page of a writable site, with a passage of its guide marked.
+struct MarkedScenario : EditingScenario {
+    ForgetsTheMark forgets;
+    explicit MarkedScenario(const QByteArray& start)
+        : EditingScenario({{"/start.md", start}, {"/notes/guide.md", "# Guide\n\nSail into the quiet harbour.\n"}})
+    {
+        window->open(pageAt(u"/notes/guide.md"_qs), std::nullopt, Model::Arrival::link);
+        EXPECT_TRUE(waitForLoad(*window));
+        markPage(*window, u" the quiet\n harbour "_qs);
+        window->goBack(1);
+        EXPECT_TRUE(waitForLoad(*window));
+    }
+
+};
+
+}  // namespace
+
+TEST(PageLinking, WordsLinkedToTheMarkArePublishedInThePagesSource)
+{
+    struct Case {
+        const char* name;
+        QByteArray source;
+        QString words;
+        // The source published, or the alert shown when nothing is.
+        std::variant<QByteArray, QString> outcome;
+    };
+    const QString notFound = u"Couldn't find “harbour lights” as plain text in the page source. Edit the page (Ctrl+E) "
+                             "and link it there."_qs;
+    const QList<Case> cases{
+        {"plain words", "We sail at dawn.\n", u" sail "_qs, "We [sail](" + guideLink.toUtf8() + ") at dawn.\n"},
+        {"an existing link re-pointed, its emphasis kept", "See [**bold** words](old.md) here.\n", u"bold words"_qs,
+            "See [**bold** words](" + guideLink.toUtf8() + ") here.\n"},
+        {"words inside a link's text skipped", "[sail away](x.md) and sail.\n", u"sail"_qs,
+            "[sail away](x.md) and [sail](" + guideLink.toUtf8() + ").\n"},
+        {"a trailing comma dropped through the core words", "We sail at dawn.\n", u"sail,"_qs,
+            "We [sail](" + guideLink.toUtf8() + ") at dawn.\n"},
+        {"brackets escaped in the link's text", "Go to a [b] now.\n", u"a [b]"_qs,
+            "Go to [a \\[b\\]](" + guideLink.toUtf8() + ") now.\n"},
+        {"words not in the source", "We sail at dawn.\n", u"harbour lights"_qs, notFound},
+        {"words over two lines", "We sail\nat dawn.\n", u"sail\nat"_qs, u"Select a few words first."_qs},
+        {"no words", "We sail at dawn.\n", u" "_qs, u"Select a few words first."_qs},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MarkedScenario scenario(test.source);
+        Model& window = *scenario.window;
+        ASSERT_TRUE(LinkMark::shared().target());
+        ASSERT_EQ(LinkMark::shared().target()->passage, guidePassage);
+
+        linkToMarked(window, test.words);
+        if (const auto* source = std::get_if<QByteArray>(&test.outcome)) {
+            ASSERT_TRUE(publishedAndShown(window, *source));
+            EXPECT_EQ(scenario.site.pages["/start.md"].text, *source);
+            EXPECT_EQ(puts(scenario.plainA)[0].header("If-Match"), "\"v1\"");
+            EXPECT_EQ(window.page()->source, QString::fromUtf8(*source)) << "the page is shown again";
+            EXPECT_EQ(window.editor(), nullptr) << "the publication's session is not the window's editor";
+            ASSERT_TRUE(window.lastPublication()) << "a link published can be undone";
+            EXPECT_EQ(window.lastPublication()->previous, QString::fromUtf8(test.source));
+            EXPECT_TRUE(LinkMark::shared().target()) << "the mark stays for further links";
+        } else {
+            EXPECT_EQ(window.alert(), std::get<QString>(test.outcome));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(puts(scenario.plainA).isEmpty());
+        }
+    }
+}
+
+TEST(PageLinking, TheMarkIsWrittenAbsoluteAcrossOriginsAndOnlyToThePagesOwnOrigin)
+{
+    const ForgetsTheMark forgets;
+    EditingScenario scenario({{"/start.md", "We sail at dawn.\n"}, {"/real/start.md", "We sail at dawn.\n"}});
+    Model& window = *scenario.window;
+    const URL elsewhere = address(u"http://b.test/notes/guide.md#:~:text=harbour"_qs);
+    LinkMark::shared().setTarget(LinkMark::Target{elsewhere, u"Guide"_qs, u"harbour"_qs});
+
+    // A content location on the page's own origin is where the page is written.
+    scenario.site.contentLocations.insert("/start.md", "/real/start.md");
+    window.reload();
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_EQ(window.page()->contentLocation, pageAt(u"/real/start.md"_qs));
+    linkToMarked(window, u"dawn"_qs);
+    ASSERT_TRUE(publishedAndShown(window, "We sail at [dawn](http://b.test/notes/guide.md#:~:text=harbour).\n"));
+    ASSERT_EQ(puts(scenario.plainA).size(), 1);
+    EXPECT_EQ(puts(scenario.plainA)[0].path(), "/real/start.md");
+
+    // One on another origin is never written to. (The publication showed
+    // the page where it was written; the start page is opened again.)
+    scenario.site.contentLocations.insert("/start.md", "http://b.test/start.md");
+    window.open(pageAt(u"/start.md"_qs), std::nullopt, Model::Arrival::link);
+    ASSERT_TRUE(waitForLoad(window));
+    linkToMarked(window, u"sail"_qs);
+    ASSERT_TRUE(publishedAndShown(window, "We [sail](http://b.test/notes/guide.md#:~:text=harbour) at dawn.\n"));
+    ASSERT_EQ(puts(scenario.plainA).size(), 2);
+    EXPECT_EQ(puts(scenario.plainA)[1].path(), "/start.md");
+    EXPECT_TRUE(puts(scenario.plainB).isEmpty());
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "We [sail](http://b.test/notes/guide.md#:~:text=harbour) at dawn.\n");
+}
+
+TEST(PageLinking, AFailedPublicationIsToldInTheWindowAndChangesNothing)
+{
+    MarkedScenario scenario("We sail at dawn.\n");
+    Model& window = *scenario.window;
+    scenario.site.refusal = 403;
+    linkToMarked(window, u"sail"_qs);
+    ASSERT_TRUE(waitUntil([&] { return window.alert().has_value(); }));
+    EXPECT_EQ(window.alert(), u"You are not allowed to edit this page."_qs);
+    EXPECT_EQ(puts(scenario.plainA).size(), 1);
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "We sail at dawn.\n");
+    EXPECT_EQ(window.page()->source, u"We sail at dawn.\n"_qs);
+    EXPECT_FALSE(window.lastPublication());
+    EXPECT_EQ(window.editor(), nullptr);
+
+    // Someone else changed the page since it was shown: nothing of theirs is overwritten.
+    scenario.site.refusal.reset();
+    window.setAlert(std::nullopt);
+    scenario.site.change("/start.md", "We sail at noon.\n");
+    linkToMarked(window, u"sail"_qs);
+    ASSERT_TRUE(waitUntil([&] { return window.alert().has_value(); }));
+    EXPECT_EQ(window.alert(), u"The page was changed by someone else (or already exists). Reload before publishing."_qs);
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "We sail at noon.\n");
+}
+
+TEST(PageLinking, WithTheEditorOpenItsSelectionIsLinkedAndNothingIsPublished)
+{
+    MarkedScenario scenario("We sail at dawn.\n");
+    Model& window = *scenario.window;
+    const std::shared_ptr<EditorState> editor = scenario.editAndType(u"We sail [at] dawn.\n"_qs);
+    ASSERT_TRUE(editor);
+    editor->setSelection(TextSelection::insertionPoint(3));
+    linkToMarked(window, u"sail"_qs);
+    EXPECT_EQ(window.alert(), u"Select a few words first."_qs);
+    EXPECT_EQ(editor->text(), u"We sail [at] dawn.\n"_qs);
+
+    editor->setSelection(TextSelection::range(3, 9));
+    linkToMarked(window, std::nullopt);
+    EXPECT_EQ(editor->text(), u"We [sail \\[at\\]]("_qs + guideLink + u") dawn.\n"_qs);
+    EXPECT_EQ(editor->selection(), TextSelection::insertionPoint(int(editor->text().indexOf(u" dawn"_qs))));
+    EXPECT_TRUE(scenario.drafts->draftFor(editor->url())) << "the change is kept as a draft";
+
+    // Removing a link waits for the editor to close.
+    unlinkMarked(window, pageAt(u"/x.md"_qs), u"sail"_qs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(puts(scenario.plainA).isEmpty());
+    EXPECT_EQ(window.editor(), editor);
+}
+
+TEST(PageLinking, RemovingALinkKeepsItsWordsAndNeverTouchesAPicture)
+{
+    EditingScenario scenario({{"/start.md", "![old words](pic.png) and [*old* words](pic.png) and [old words](x.md).\n"}});
+    Model& window = *scenario.window;
+    unlinkMarked(window, pageAt(u"/missing.md"_qs), u"old words"_qs);
+    EXPECT_EQ(window.alert(),
+        u"Couldn't find this link in the page source. Edit the page (Ctrl+E) to remove it there."_qs);
+
+    unlinkMarked(window, pageAt(u"/pic.png"_qs), u" old words\n"_qs);
+    const QByteArray unlinked = "![old words](pic.png) and *old* words and [old words](x.md).\n";
+    ASSERT_TRUE(publishedAndShown(window, unlinked));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, unlinked);
+}
+
+TEST(PageLinking, AMarkedFileIsLinkedOnlyFromAFile)
+{
+    const ForgetsTheMark forgets;
+    EditingScenario scenario({{"/start.md", "We sail at dawn.\n"}});
+    Model& window = *scenario.window;
+    const QString path = scenario.folder.write(u"notes.md"_qs, "# Notes\n\nWe sail at dawn.\n");
+    const URL file = *urlFromQUrl(QUrl::fromLocalFile(path));
+    const URL guide = *urlFromQUrl(QUrl::fromLocalFile(scenario.folder.write(u"guide.md"_qs, "# Guide\n")));
+    LinkMark::shared().setTarget(LinkMark::Target{guide, u"Guide"_qs, std::nullopt});
+
+    linkToMarked(window, u"sail"_qs);
+    EXPECT_EQ(window.alert(), u"A web page can't link to a file on this computer."_qs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(puts(scenario.plainA).isEmpty());
+
+    window.open(file, std::nullopt, Model::Arrival::chosen);
+    ASSERT_TRUE(waitForLoad(window));
+    ASSERT_EQ(window.access().kind, Kind::granted);
+    linkToMarked(window, u"sail"_qs);
+    ASSERT_TRUE(publishedAndShown(window, "# Notes\n\nWe [sail](guide.md) at dawn.\n"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "# Notes\n\nWe [sail](guide.md) at dawn.\n") << "relative between files";
 }
 
 TEST(BrowserEditing, UndoThenRedoAPublication)

@@ -150,3 +150,42 @@ TEST(PageLinks, RepointingALinkWhateverItsEmphasis)
     EXPECT_EQ(linkWordsIgnoringEmphasis(u"blue [sky]"_qs, u"[blue \\[sky\\]](old.md)"_qs, u"new.md"_qs),
         u"[blue \\[sky\\]](new.md)"_qs);
 }
+
+TEST(PageLinks, LinkDestinationsKeepTheTargetsQueryAndFragment)
+{
+    const struct {
+        QString target;
+        QString destination;
+    } cases[] = {
+        {u"https://a.test/notes/b.md#:~:text=two%20words"_qs, u"b.md#:~:text=two%20words"_qs},
+        {u"https://a.test/other/c.md"_qs, u"../other/c.md"_qs},
+        {u"https://a.test/notes/list?page=2#top"_qs, u"list?page=2#top"_qs},
+        {u"https://b.test/notes/b.md#:~:text=words"_qs, u"https://b.test/notes/b.md#:~:text=words"_qs},
+        {u"https://a.test:8443/notes/b.md"_qs, u"https://a.test:8443/notes/b.md"_qs},
+    };
+    for (const auto& test : cases) {
+        const QString destination = linkDestination(address(test.target), address(u"https://a.test/notes/a.md"_qs));
+        EXPECT_EQ(destination, test.destination) << test.target.toStdString();
+    }
+}
+
+TEST(PageLinks, UnlinkingWordsLeavesTheirTextAsWritten)
+{
+    const URL page = address(u"https://a.test/notes/a.md"_qs);
+    const URL link = address(u"https://a.test/notes/b.md"_qs);
+    const struct {
+        QString source;
+        std::optional<QString> unlinked;
+    } cases[] = {
+        {u"See [**blue** sky](b.md) now."_qs, u"See **blue** sky now."_qs},
+        {u"See [blue sky](<../notes/b.md> \"Title\")."_qs, u"See blue sky."_qs},
+        {u"See [blue sky](https://a.test/notes/b.md)."_qs, u"See blue sky."_qs},
+        {u"![blue sky](b.md) and [_blue sky_](b.md)"_qs, u"![blue sky](b.md) and _blue sky_"_qs},
+        {u"[blue sky](c.md) and [blue](b.md) and [blue sky](b.md)"_qs, u"[blue sky](c.md) and [blue](b.md) and blue sky"_qs},
+        {u"![blue sky](b.md)"_qs, std::nullopt},
+        {u"Just blue sky."_qs, std::nullopt},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(unlinkingWords(u" blue sky\n"_qs, link, test.source, page), test.unlinked) << test.source.toStdString();
+    EXPECT_EQ(unlinkingWords(u"blue [sky]"_qs, link, u"[blue \\[sky\\]](b.md)!"_qs, page), u"blue \\[sky\\]!"_qs);
+}

@@ -218,6 +218,58 @@ TEST(PageMenu, PlainTextPicturesAndSelectionsOfferMarkingAndNoLinkItems)
     EXPECT_EQ(edits.back(), (PageEdit{PageEdit::Mark{u"Plain words"_qs}}));
 }
 
+TEST(PageMenu, SelectedWordsAreLinkedAndALinkRemovedWhereThePageMayBeEdited)
+{
+    ShownPage shown;
+    LinkTextView& text = shown.text();
+    std::vector<PageEdit> edits;
+    std::vector<QString> toNew;
+    std::optional<QString> marked;
+    bool mayEdit = true;
+    text.onEdit = [&](const PageEdit& edit) { edits.push_back(edit); };
+    text.onLinkToNew = [&](const QString& words) { toNew.push_back(words); };
+    text.markedTitle = [&] { return marked; };
+    text.mayEditPage = [&] { return mayEdit; };
+    const QString link = u"a web link"_qs;
+    const URL linked = *URL::parse(u"https://example.com/linked");
+    QTextCursor words(&shown.document());
+    words.setPosition(shown.at(u"Plain words"_qs));
+    words.setPosition(shown.at(u"Plain words"_qs) + 11, QTextCursor::KeepAnchor);
+    text.setTextCursor(words);
+
+    // Nothing marked: no item links to a mark.
+    EXPECT_EQ(titles(*text.pageMenu(shown.pointAt(u"Plain words"_qs))).mid(0, 4),
+        (QStringList{u"Link to New Page"_qs, u"Link to Address…"_qs, u"Mark Selection"_qs, u"-"_qs}));
+
+    // Over a link, with a mark: removing the link comes first, each item carries the words.
+    marked = u"Guide"_qs;
+    const std::unique_ptr<QMenu> menu = text.pageMenu(shown.pointAt(link));
+    EXPECT_EQ(titles(*menu).mid(0, 7),
+        (QStringList{u"Remove Link"_qs, u"Link to New Page"_qs, u"Link to \u201CGuide\u201D"_qs, u"Link to Address…"_qs,
+            u"Mark Selection"_qs, u"-"_qs, u"Open Link in New Tab"_qs}));
+    EXPECT_EQ(item(*menu, u"Link to \u201CGuide\u201D"_qs)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    for (const QString& title : {u"Remove Link"_qs, u"Link to New Page"_qs, u"Link to \u201CGuide\u201D"_qs,
+             u"Link to Address…"_qs, u"Mark Selection"_qs})
+        item(*menu, title)->trigger();
+    EXPECT_EQ(toNew, std::vector{u"Plain words"_qs});
+    EXPECT_EQ(edits, (std::vector<PageEdit>{{PageEdit::Unlink{linked, link}}, {PageEdit::LinkToMarked{u"Plain words"_qs}},
+                          {PageEdit::LinkToAddress{u"Plain words"_qs}}, {PageEdit::Mark{u"Plain words"_qs}}}));
+
+    // Where the page may not be edited, the linking items show but are off; marking stays.
+    mayEdit = false;
+    const std::unique_ptr<QMenu> readOnly = text.pageMenu(shown.pointAt(link));
+    for (const QString& title :
+        {u"Remove Link"_qs, u"Link to New Page"_qs, u"Link to \u201CGuide\u201D"_qs, u"Link to Address…"_qs})
+        EXPECT_FALSE(item(*readOnly, title)->isEnabled()) << title.toStdString();
+    EXPECT_TRUE(item(*readOnly, u"Mark Selection"_qs)->isEnabled());
+
+    // Without a selection, only a link under the pointer can be removed.
+    mayEdit = true;
+    text.setTextCursor(QTextCursor(&shown.document()));
+    EXPECT_EQ(titles(*text.pageMenu(shown.pointAt(link))).mid(0, 3),
+        (QStringList{u"Remove Link"_qs, u"Mark This Page"_qs, u"-"_qs}));
+}
+
 TEST(PageDragging, LinksPicturesAndSelectionsLeaveAsTheDesktopsTypes)
 {
     ShownPage shown;

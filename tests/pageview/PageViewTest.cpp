@@ -89,13 +89,26 @@ void wheel(QWidget& viewport, double dy, Qt::ScrollPhase phase)
 
 TEST(LinkTextView, CopiesTheReadersTextAcrossDecoratedBlocksAndTables)
 {
-    View page(inputsFor(decoratedPage));
-    page.text().selectAll();
-    page.text().copy();
-    const QString copied = QApplication::clipboard()->text();
-    EXPECT_EQ(copied.toStdString(),
-              "Title\nA paragraph with code.\nQuoted words\n---\nlet x = 1\nName\tCount\nApples\t3\nThe end.");
-    EXPECT_EQ(page.text().plainText(0, page.text().document()->characterCount()), QString());
+    const struct {
+        const char* name;
+        QString page;
+        QString copied;
+    } cases[] = {
+        {"decorated blocks and a table", decoratedPage,
+            u"Title\nA paragraph with code.\nQuoted words\n---\nlet x = 1\nName\tCount\nApples\t3\nThe end."_qs},
+        // Only the rule's own mark becomes "---"; the page's zero-width
+        // spaces are its text, even one that is a paragraph by itself.
+        {"zero-width spaces of the page's own", u"Zero\u200Bwidth here.\n\n\u200B\n\n---\n\nAfter."_qs,
+            u"Zero\u200Bwidth here.\n\u200B\n---\nAfter."_qs},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        View page(inputsFor(test.page));
+        page.text().selectAll();
+        page.text().copy();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), test.copied.toStdString());
+        EXPECT_EQ(page.text().plainText(0, page.text().document()->characterCount()), QString());
+    }
 }
 
 TEST(LinkTextView, AMouseDragSelectsFromAParagraphIntoATable)
