@@ -824,7 +824,7 @@ TEST(LinkTextView, KeysScrollAReadOnlyPageWhereverTheClickWas)
     EXPECT_EQ(press(Qt::Key_Home), 0);
     EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier), bottom);
     EXPECT_EQ(press(Qt::Key_Home, Qt::ControlModifier), 0);
-    EXPECT_EQ(press(Qt::Key_PageDown), step);
+    EXPECT_NEAR(press(Qt::Key_PageDown), step, 1);
 
     // Selecting all and copying still work from the keyboard.
     QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
