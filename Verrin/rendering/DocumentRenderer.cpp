@@ -1030,8 +1030,12 @@ void DocumentRenderer::write(size_t count)
     // Qt hashes a format's custom values by their type name alone, so formats
     // that differ only in their attachment would all be compared with one
     // another on insertion; a number of its own keeps each apart.
-    const auto numbered = [this](QTextCharFormat format) {
-        if (format.objectType() != QTextFormat::NoObject)
+    const auto numbered = [this](const QTextCharFormat& given) {
+        const bool attachment = given.objectType() != QTextFormat::NoObject;
+        if (!attachment && !m_theme.glow)
+            return given;
+        QTextCharFormat format = given;
+        if (attachment)
             format.setProperty(TextProperty::attachmentKey, ++m_attachments);
         format.merge(m_glow);
         return format;

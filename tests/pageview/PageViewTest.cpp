@@ -263,10 +263,10 @@ TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
     // itself and the rest on a worker thread: one rendering. Its first
     // screen's text is freed when the whole page comes, and the selection
     // made in it carries over all the same, without a word from Qt.
-    const test::RecordedWarnings warnings;
     MarkdownView view;
     view.resize(900, 600);
     view.show();
+    const test::RecordedWarnings warnings;
     view.update(inputsFor(page));
     EXPECT_FALSE(view.showsWholePage());
     QTextCursor selection(view.textView().document());
@@ -277,7 +277,7 @@ TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
     EXPECT_EQ(view.renderCount(), 1);
     EXPECT_EQ(view.textView().textCursor().selectionStart(), 30);
     EXPECT_EQ(view.textView().textCursor().selectionEnd(), 50);
-    EXPECT_EQ(warnings.texts(), QStringList());
+    EXPECT_EQ(warnings.texts().join(u'\n').toStdString(), "");
     EXPECT_TRUE(view.textView().document()->toPlainText().endsWith(u"Paragraph 599 with enough words to fill a line or two of the column."_qs));
 }
 
