@@ -352,7 +352,8 @@ DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const T
       m_theme(theme),
       m_sharedTheme(std::make_shared<const Theme>(theme)),
       m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
-                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)}
+                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)},
+      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, key("text-align"))))
 {
     m_paragraphBase.setTextIndent(0);
     m_paragraphBase.setRightMargin(0);
@@ -533,9 +534,7 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
         AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
-        const Qt::Alignment alignment = isPictureParagraph
-            ? Qt::Alignment(Qt::AlignHCenter)
-            : Theme::alignment(m_theme.setting(Element::paragraph, key("text-align")));
+        const Qt::Alignment alignment = isPictureParagraph ? Qt::Alignment(Qt::AlignHCenter) : m_paragraphAlignment;
         const QTextBlockFormat format =
             paragraphFormat(alignment, true, context.indent, 0, caption ? m_zoom * 4 : spacing);
         appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
@@ -582,8 +581,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
-    const QTextBlockFormat format = paragraphFormat(
-        Theme::alignment(m_theme.setting(Element::paragraph, key("text-align"))), true, context.indent, 0, spacing);
+    const QTextBlockFormat format = paragraphFormat(m_paragraphAlignment, true, context.indent, 0, spacing);
     appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
     m_out.back().floatPicture = std::make_shared<FloatPicture>(floatedAttachment, m_zoom * 16);
     return true;

@@ -165,6 +165,7 @@ private:
     const Theme& m_theme;
     std::shared_ptr<const Theme> m_sharedTheme;  // the copy the paragraphs' decorations keep
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    Qt::Alignment m_paragraphAlignment;  // of text paragraphs, read once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     // By alignment, hyphenation and the bits of the indent and spacings.
