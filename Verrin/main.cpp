@@ -58,7 +58,8 @@ int main(int argc, char** argv)
         session.emplace();
     // The desktop hands sign-in callbacks to this program by its .desktop
     // file. Its tools are shell scripts that start a dozen processes, which
-    // would take the processor from the first page: they run once it is shown.
+    // would take the processor from the first page: they wait until that
+    // page has long been shown.
     constexpr std::chrono::seconds schemeHandlerDelay{5};
     QTimer::singleShot(schemeHandlerDelay, &application, [] {
         QThreadPool::globalInstance()->start([executable = QCoreApplication::applicationFilePath()] {
