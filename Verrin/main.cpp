@@ -19,7 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -55,9 +56,16 @@ int main(int argc, char** argv)
     std::optional<verrin::SessionFile> session;
     if (verrin::restoresWindows())
         session.emplace();
-    // The desktop hands sign-in callbacks to this program by its .desktop file.
-    const QFuture<verrin::SchemeHandlerSetup> schemeHandler = QtConcurrent::run(
-        [executable = QCoreApplication::applicationFilePath()] { return verrin::ensureSchemeHandler(executable); });
+    // The desktop hands sign-in callbacks to this program by its .desktop
+    // file. Its tools are shell scripts that start a dozen processes, which
+    // would take the processor from the first page: they wait until that
+    // page has long been shown.
+    constexpr std::chrono::seconds schemeHandlerDelay{5};
+    QTimer::singleShot(schemeHandlerDelay, &application, [] {
+        QThreadPool::globalInstance()->start([executable = QCoreApplication::applicationFilePath()] {
+            verrin::ensureSchemeHandler(executable);
+        });
+    });
 
     verrin::SecretServiceStore keyring;
     verrin::PageSession signInRequests{verrin::PageSession::Options{}};

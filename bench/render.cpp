@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace verrin;
@@ -19,18 +20,33 @@ using verrin::bench::pageOfSize;
 
 namespace {
 
-// One rendering of a parsed page, in nanoseconds; its text is released
-// untimed, as the page view releases it later and elsewhere.
-double renderNanoseconds(const MarkdownDocument& document)
+// The calling thread's own time in nanoseconds: on a shared machine a
+// wall-clock time also holds other processes' turns.
+double threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+struct Rendering {
+    double nanoseconds = 0;
+    double threadNanoseconds = 0;
+};
+
+// One rendering of a parsed page; its text is released untimed, as the
+// page view releases it later and elsewhere.
+Rendering timedRender(const MarkdownDocument& document)
 {
     const std::optional<URL> base = URL::parse(u"https://example.com/page");
     QElapsedTimer timer;
     timer.start();
+    const double threadStart = threadNanoseconds();
     DocumentRenderer::Output output =
         DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
-    const double elapsed = double(timer.nsecsElapsed());
+    const Rendering rendering{double(timer.nsecsElapsed()), threadNanoseconds() - threadStart};
     benchmark::DoNotOptimize(output.text->blockCount());
-    return elapsed;
+    return rendering;
 }
 
 void BM_Render(benchmark::State& state)
@@ -38,23 +54,27 @@ void BM_Render(benchmark::State& state)
     const QString page = pageOfSize(state.range(0));
     const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
     for (auto _ : state)
-        state.SetIterationTime(renderNanoseconds(document) / 1e9);
+        state.SetIterationTime(timedRender(document).nanoseconds / 1e9);
     state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
 }
 BENCHMARK(BM_Render)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Arg(4'000'000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Rendering grows with the page: 4 MiB against 1 MiB in the same run, the
-// median of the runs of each ("growth", at most 4.4).
+// median of the runs of each ("growth", at most 4.4), in wall-clock time
+// and in the rendering thread's own time ("cpu").
 void BM_RenderGrowth(benchmark::State& state)
 {
     const MarkdownDocument one = MarkdownParser::parse(pageOfSize(1 << 20), MarkdownParser::Macros::keep);
     const MarkdownDocument four = MarkdownParser::parse(pageOfSize(4 << 20), MarkdownParser::Macros::keep);
-    std::vector<double> ones;
-    std::vector<double> fours;
+    std::vector<double> ones, fours, oneThreads, fourThreads;
     for (auto _ : state) {
-        ones.push_back(renderNanoseconds(one));
-        fours.push_back(renderNanoseconds(four));
+        const Rendering small = timedRender(one);
+        const Rendering large = timedRender(four);
+        ones.push_back(small.nanoseconds);
+        fours.push_back(large.nanoseconds);
+        oneThreads.push_back(small.threadNanoseconds);
+        fourThreads.push_back(large.threadNanoseconds);
         state.SetIterationTime((ones.back() + fours.back()) / 1e9);
     }
     const auto median = [](std::vector<double> values) {
@@ -64,6 +84,8 @@ void BM_RenderGrowth(benchmark::State& state)
     state.counters["1MiB_ms"] = median(ones) / 1e6;
     state.counters["4MiB_ms"] = median(fours) / 1e6;
     state.counters["growth"] = median(fours) / median(ones);
+    state.counters["1MiB_cpu_ms"] = median(oneThreads) / 1e6;
+    state.counters["cpu_growth"] = median(fourThreads) / median(oneThreads);
 }
 BENCHMARK(BM_RenderGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

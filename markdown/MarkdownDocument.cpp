@@ -23,21 +23,20 @@ public:
 // Cases without data share one value each that lives as long as the program.
 template <class Case> const Case noData{};
 
-// The data of a case in a box of its own, which `store` owns.
-template <class Case> const Case* boxed(Case&& data, StoreReference& store)
+// The data of a case and its store: a box of its own.
+template <class Case> std::pair<const void*, StoreReference> boxed(Case&& data)
 {
     if constexpr (std::is_empty_v<Case>) {
-        return &noData<Case>;
+        return {&noData<Case>, {}};
     } else {
         const auto* box = new NodeBox<Case>(std::move(data));
-        store = StoreReference::owning(box);
-        return &box->data;
+        return {&box->data, StoreReference::owning(box)};
     }
 }
 
-template <class Value> const void* boxedCase(Value&& value, StoreReference& store)
+template <class Value> std::pair<const void*, StoreReference> boxedCase(Value&& value)
 {
-    return std::visit([&](auto& data) -> const void* { return boxed(std::move(data), store); }, value);
+    return std::visit([](auto& data) { return boxed(std::move(data)); }, value);
 }
 
 // ---- Structural equality -----------------------------------------------------------
@@ -373,10 +372,7 @@ std::vector<std::pair<QString, QString>> canonicalEntries(const QMap<QString, QS
 
 // ---- Inline -----------------------------------------------------------------------
 
-Inline::Inline(Value value) : NodeHandle(value.index(), nullptr, {})
-{
-    m_data = boxedCase(std::move(value), m_store);
-}
+Inline::Inline(Value value) : NodeHandle(value.index(), boxedCase(std::move(value))) {}
 
 Inline Inline::softBreak()
 {
@@ -433,10 +429,7 @@ QString Inline::plainText(const Inlines& inlines)
 
 // ---- Block, list items, tables ----------------------------------------------------
 
-Block::Block(Value value) : NodeHandle(value.index(), nullptr, {})
-{
-    m_data = boxedCase(std::move(value), m_store);
-}
+Block::Block(Value value) : NodeHandle(value.index(), boxedCase(std::move(value))) {}
 
 Block Block::thematicBreak()
 {
@@ -531,8 +524,33 @@ std::optional<QString> MarkdownDocument::title() const
     return std::nullopt;
 }
 
+namespace {
+
+// The slug of an ASCII text, the same as that of the general way below: in
+// ASCII each character is one cluster and lowercasing maps A to Z alone.
+QString asciiHeadingSlug(QStringView text)
+{
+    QString slug;
+    slug.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= u'A' && unit <= u'Z')
+            slug += QChar(unit - u'A' + u'a');
+        else if ((unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_')
+            slug += c;
+        else if (unit == u' ')
+            slug += u'-';
+    }
+    return slug;
+}
+
+}  // namespace
+
 QString MarkdownDocument::headingSlug(const QString& text)
 {
+    // Most headings are ASCII, and their slug needs no Unicode tables.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return asciiHeadingSlug(text);
     const QString lower = lowercased(text);
     QString slug;
     slug.reserve(lower.size());

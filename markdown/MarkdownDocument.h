@@ -53,36 +53,42 @@ decltype(auto) visit(std::size_t index, const void* data, Visitor& visitor)
 
 }  // namespace NodeCases
 
-// What Inline and Block share: the case of a node and a pointer to that
-// case's data, kept alive by the store. `Node` names its cases as `Value`,
-// a std::variant.
+// What Inline and Block share: a pointer to the data of the node's case,
+// and the store that keeps it alive, which also holds the case as its tag:
+// a document holds millions of handles, and two words each are enough.
+// `Node` names its cases as `Value`, a std::variant.
 template <class Node> class NodeHandle {
 public:
-    auto kind() const { return typename Node::Kind(m_case); }
+    auto kind() const { return typename Node::Kind(caseIndex()); }
     template <class T> const T* as() const
     {
         using Value = typename Node::Value;
         constexpr std::size_t index = NodeCases::indexOf<T>((const Value*)nullptr);
         static_assert(index < std::variant_size_v<Value>, "not a case of this node");
-        return m_case == index ? static_cast<const T*>(m_data) : nullptr;
+        return caseIndex() == index ? static_cast<const T*>(m_data) : nullptr;
     }
     // Calls `visitor` with the node's data, as std::visit would with a Value.
     template <class Visitor> decltype(auto) visit(Visitor&& visitor) const
     {
-        return NodeCases::visit<typename Node::Value>(m_case, m_data, visitor);
+        return NodeCases::visit<typename Node::Value>(caseIndex(), m_data, visitor);
     }
     // Whether both handles show the same data (equal nodes may also lie apart).
     bool sharesData(const NodeHandle& other) const { return m_data == other.m_data; }
 
 protected:
     NodeHandle(std::size_t index, const void* data, StoreReference store)
-        : m_data(data), m_store(std::move(store)), m_case(index)
+        : m_data(data), m_store(std::move(store).tagged(index))
+    {
+        static_assert(std::variant_size_v<typename Node::Value> <= StoreReference::tagLimit);
+    }
+    NodeHandle(std::size_t index, std::pair<const void*, StoreReference> data)
+        : NodeHandle(index, data.first, std::move(data.second))
     {
     }
+    std::size_t caseIndex() const { return m_store.tag(); }
 
-    const void* m_data = nullptr;  // of the case at m_case in Node::Value
+    const void* m_data = nullptr;  // of the case at caseIndex() in Node::Value
     StoreReference m_store;
-    std::size_t m_case = 0;
 };
 
 class Inline;
@@ -140,6 +146,8 @@ private:
     friend class DocumentArena;
     Inline(Kind kind, const void* data, StoreReference store) : NodeHandle(std::size_t(kind), data, std::move(store)) {}
 };
+
+static_assert(sizeof(Inline) == 2 * sizeof(void*));
 
 // How a list is marked.
 struct ListKind {

@@ -13,7 +13,9 @@
 
 namespace verrin {
 
-class NodeStore {
+// Stores are aligned so that a reference to one has room for a small tag
+// in the low bits of its address (see StoreReference).
+class alignas(32) NodeStore {
 public:
     NodeStore(const NodeStore&) = delete;
     NodeStore& operator=(const NodeStore&) = delete;
@@ -38,14 +40,24 @@ private:
 // because the arena outlives its tree and owners there would keep it alive
 // for ever. A copy always owns. No store at all marks data that lives as long
 // as the program.
+//
+// It also carries a tag below `tagLimit` for its holder, which copies keep:
+// a node handle keeps its case there, so that a handle takes two words.
 class StoreReference {
 public:
+    static constexpr std::uintptr_t tagLimit = alignof(NodeStore) / 2;
+
     StoreReference() noexcept = default;
     // Takes over an owner that the caller holds.
     static StoreReference owning(const NodeStore* store) noexcept { return StoreReference(bits(store)); }
     static StoreReference borrowed(const NodeStore* store) noexcept
     {
         return StoreReference(bits(store) | borrowedBit);
+    }
+    // This reference with `tag` in place of its own.
+    StoreReference tagged(std::uintptr_t tag) && noexcept
+    {
+        return StoreReference((std::exchange(m_bits, 0) & ~tagMask) | ((tag << 1) & tagMask));
     }
 
     StoreReference(const StoreReference& other) noexcept : m_bits(other.m_bits & ~borrowedBit)
@@ -72,21 +84,24 @@ public:
             store()->release();
     }
 
-    const NodeStore* store() const noexcept { return reinterpret_cast<const NodeStore*>(m_bits & ~borrowedBit); }
-    bool owns() const noexcept { return m_bits != 0 && !(m_bits & borrowedBit); }
+    const NodeStore* store() const noexcept { return reinterpret_cast<const NodeStore*>(m_bits & ~lowBits); }
+    bool owns() const noexcept { return store() && !(m_bits & borrowedBit); }
+    std::uintptr_t tag() const noexcept { return (m_bits & tagMask) >> 1; }
 
     // Borrows from here on; returns the owner it held, if any.
     StoreReference lend() noexcept
     {
         if (!owns())
             return {};
-        StoreReference owner(m_bits);
+        StoreReference owner(m_bits & ~lowBits);
         m_bits |= borrowedBit;
         return owner;
     }
 
 private:
     static constexpr std::uintptr_t borrowedBit = 1;
+    static constexpr std::uintptr_t lowBits = alignof(NodeStore) - 1;
+    static constexpr std::uintptr_t tagMask = lowBits & ~borrowedBit;
     std::uintptr_t m_bits = 0;
 
     explicit StoreReference(std::uintptr_t bits) noexcept : m_bits(bits) {}

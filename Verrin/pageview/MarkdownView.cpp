@@ -234,15 +234,18 @@ void MarkdownView::showWhole(DocumentRenderer::Output whole)
     // the same place, with the same words selected.
     QScrollBar& scroll = *m_textView->verticalScrollBar();
     const int top = scroll.value();
+    // Read before the first screen's text goes: a cursor of freed text has no position.
     const QTextCursor selected = m_textView->textCursor();
+    const int from = selected.anchor();
+    const int to = selected.position();
     const std::optional<QString> section = m_section;
     m_whole = {};
     showOutput(std::move(whole));
     m_section = section;
+    const int last = m_textView->document()->characterCount() - 1;
     QTextCursor cursor(m_textView->document());
-    cursor.setPosition(std::min(selected.anchor(), m_textView->document()->characterCount() - 1));
-    cursor.setPosition(std::min(selected.position(), m_textView->document()->characterCount() - 1),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(std::min(from, last));
+    cursor.setPosition(std::min(to, last), QTextCursor::KeepAnchor);
     m_textView->setTextCursor(cursor);
     if (PageLayout* layout = m_textView->pageLayout())
         layout->ensureLayoutDownTo(top + m_textView->viewport()->height());

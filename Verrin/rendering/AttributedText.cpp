@@ -9,9 +9,10 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
     if (text.isEmpty())
         return;
     m_length += text.size();
-    // Attachment characters keep a run each: each is one object.
-    if (!m_runs.empty() && !format.isImageFormat() && format.objectType() == QTextFormat::NoObject
-        && m_runs.back().format == format) {
+    // Attachment characters keep a run each: each is one object. Formats
+    // are compared first, as most are shared and compare at once, while
+    // reading a property searches the format's list of them.
+    if (!m_runs.empty() && m_runs.back().format == format && format.objectType() == QTextFormat::NoObject) {
         QString& joined = m_runs.back().text;
         // A run's text may be a slice of the page's own text, which grown in
         // place would be copied with all the room of the page's buffer.

@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace verrin {
@@ -159,10 +160,38 @@ Inlines closeSegment(Inlines run)
     return run;
 }
 
-QStringList splitWords(const QString& text)
+// The words of a text separated by spaces, "_" and "-", joined by one space.
+QString joinedWords(QStringView text)
 {
-    static const QRegularExpression separators(QStringLiteral("[ _-]+"));
-    return text.split(separators, Qt::SkipEmptyParts);
+    QString joined;
+    joined.reserve(text.size());
+    bool apart = false;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'_' || c == u'-') {
+            apart = !joined.isEmpty();
+            continue;
+        }
+        if (apart)
+            joined += u' ';
+        apart = false;
+        joined += c;
+    }
+    return joined;
+}
+
+// Whether the text begins with a scheme and "://", in lower case.
+bool startsWithSchemeAddress(QStringView text)
+{
+    if (text.isEmpty() || text.front() < u'a' || text.front() > u'z')
+        return false;
+    qsizetype end = 1;
+    while (end < text.size()) {
+        const char16_t c = text[end].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'.' || c == u'-'))
+            break;
+        ++end;
+    }
+    return text.sliced(end).startsWith(u"://");
 }
 
 QString normalizedWhiteSpace(const QString& text)
@@ -323,7 +352,8 @@ DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const T
       m_theme(theme),
       m_sharedTheme(std::make_shared<const Theme>(theme)),
       m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
-                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)}
+                  theme.font(std::nullopt, true, zoom * 16, QFont::Normal)},
+      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, key("text-align"))))
 {
     m_paragraphBase.setTextIndent(0);
     m_paragraphBase.setRightMargin(0);
@@ -404,15 +434,31 @@ double DocumentRenderer::hyphenation() const
 }
 
 QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent,
-                                                   double before, double after) const
+                                                   double before, double after)
 {
-    QTextBlockFormat format = m_paragraphBase;
-    format.setAlignment(alignment);
-    format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
-    format.setLeftMargin(indent);
-    format.setTopMargin(before);
-    format.setBottomMargin(after);
-    return format;
+    const auto bits = [](double value) { return std::bit_cast<quint64>(value); };
+    auto [kept, made] = m_paragraphFormats.try_emplace(
+        {int(alignment), hyphenates, bits(indent), bits(before), bits(after)}, m_paragraphBase);
+    if (made) {
+        QTextBlockFormat& format = kept->second;
+        format.setAlignment(alignment);
+        format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
+        format.setLeftMargin(indent);
+        format.setTopMargin(before);
+        format.setBottomMargin(after);
+    }
+    return kept->second;
+}
+
+double DocumentRenderer::markerWidth(const QString& marker)
+{
+    auto kept = m_markerWidths.constFind(marker);
+    if (kept == m_markerWidths.constEnd()) {
+        if (!m_markerMetrics)
+            m_markerMetrics.emplace(font(FontSlot::marker));
+        kept = m_markerWidths.insert(marker, m_markerMetrics->horizontalAdvance(marker));
+    }
+    return *kept;
 }
 
 AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
@@ -488,9 +534,7 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
         AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
-        const Qt::Alignment alignment = isPictureParagraph
-            ? Qt::Alignment(Qt::AlignHCenter)
-            : Theme::alignment(m_theme.setting(Element::paragraph, key("text-align")));
+        const Qt::Alignment alignment = isPictureParagraph ? Qt::Alignment(Qt::AlignHCenter) : m_paragraphAlignment;
         const QTextBlockFormat format =
             paragraphFormat(alignment, true, context.indent, 0, caption ? m_zoom * 4 : spacing);
         appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
@@ -537,8 +581,7 @@ bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockCo
     const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
     text.append(QString(QChar::LineSeparator), separator);
     text.append(inlineText(restInlines, font, context.color));
-    const QTextBlockFormat format = paragraphFormat(
-        Theme::alignment(m_theme.setting(Element::paragraph, key("text-align"))), true, context.indent, 0, spacing);
+    const QTextBlockFormat format = paragraphFormat(m_paragraphAlignment, true, context.indent, 0, spacing);
     appendParagraph(std::move(text), format, BlockDecoration::Plain{}, context);
     m_out.back().floatPicture = std::make_shared<FloatPicture>(floatedAttachment, m_zoom * 16);
     return true;
@@ -658,12 +701,11 @@ std::optional<QString> DocumentRenderer::captionText(const QString& alt, const Q
         QStringLiteral("avif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
         QStringLiteral("ico"),
     };
-    static const QRegularExpression schemeAddress(QStringLiteral("^[a-z][a-z0-9+.-]*:\\/\\/"));
     const QString caption = normalizedWhiteSpace(alt);
     if (caption.isEmpty())
         return std::nullopt;
     const QString lower = lowercased(caption);
-    if (meaningless.contains(lower) || schemeAddress.match(lower).hasMatch() || lower.startsWith(u"data:"))
+    if (meaningless.contains(lower) || startsWithSchemeAddress(lower) || lower.startsWith(u"data:"))
         return std::nullopt;
     if (!caption.contains(u' ') && caption.contains(u'.')
         && pictureExtensions.contains(lower.sliced(lower.lastIndexOf(u'.') + 1)))
@@ -675,8 +717,8 @@ std::optional<QString> DocumentRenderer::captionText(const QString& alt, const Q
     if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
         name.truncate(dot);
     const QByteArray decoded = QByteArray::fromPercentEncoding(name.toUtf8());
-    const QString fileWords = splitWords(lowercased(decodeUTF8(std::string_view(decoded.data(), size_t(decoded.size()))))).join(u' ');
-    if (fileWords == splitWords(lower).join(u' '))
+    const QString fileWords = joinedWords(lowercased(decodeUTF8(std::string_view(decoded.data(), size_t(decoded.size())))));
+    if (fileWords == joinedWords(lower))
         return std::nullopt;
     return caption;
 }
@@ -809,10 +851,9 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
     constexpr double leastColumn = 30;
     const auto group = std::make_shared<const BlockGroup>(
         BlockGroup::List{list.kind.isOrdered(), int(list.items.size())}, context.group);
-    const QFontMetricsF metrics(font(FontSlot::marker));
     double widest = 0;
     for (size_t i = 0; i < list.items.size(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(listMarkerText(list.kind, qsizetype(i), context.group.get())));
+        widest = std::max(widest, markerWidth(listMarkerText(list.kind, qsizetype(i), context.group.get())));
     const double step = std::max(leastColumn * m_zoom, std::ceil(gap * m_zoom + widest));
     BlockContext listContext = context;
     listContext.group = group;
@@ -987,8 +1028,12 @@ void DocumentRenderer::write(size_t count)
     // Qt hashes a format's custom values by their type name alone, so formats
     // that differ only in their attachment would all be compared with one
     // another on insertion; a number of its own keeps each apart.
-    const auto numbered = [this](QTextCharFormat format) {
-        if (format.objectType() != QTextFormat::NoObject)
+    const auto numbered = [this](const QTextCharFormat& given) {
+        const bool attachment = given.objectType() != QTextFormat::NoObject;
+        if (!attachment && !m_theme.glow)
+            return given;
+        QTextCharFormat format = given;
+        if (attachment)
             format.setProperty(TextProperty::attachmentKey, ++m_attachments);
         format.merge(m_glow);
         return format;

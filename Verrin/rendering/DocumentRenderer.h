@@ -15,6 +15,7 @@
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
 
+#include <QFontMetricsF>
 #include <QFuture>
 #include <QHash>
 #include <QTextBlockFormat>
@@ -23,7 +24,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace verrin {
 
@@ -135,8 +139,13 @@ private:
                          const BlockContext& context);
     void raiseSpacing(qsizetype paragraphsBefore, double spacing);
     AttributedText inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color);
+    // Paragraph styles are made once per rendering for each set of values
+    // and shared: a format made afresh for each paragraph costs its
+    // properties' writes and, in the document, hashing them all again.
     QTextBlockFormat paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent, double before,
-                                     double after) const;
+                                     double after);
+    // The width of a list marker in the marker font, measured once per text.
+    double markerWidth(const QString& marker);
     double hyphenation() const;
     // Links the quote bars of each of the first `count` paragraphs to those
     // of the paragraph after it.
@@ -156,8 +165,13 @@ private:
     const Theme& m_theme;
     std::shared_ptr<const Theme> m_sharedTheme;  // the copy the paragraphs' decorations keep
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
+    Qt::Alignment m_paragraphAlignment;  // of text paragraphs, read once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
+    // By alignment, hyphenation and the bits of the indent and spacings.
+    std::map<std::tuple<int, bool, quint64, quint64, quint64>, QTextBlockFormat> m_paragraphFormats;
+    std::optional<QFontMetricsF> m_markerMetrics;
+    QHash<QString, double> m_markerWidths;
     // The paragraphs not yet written; those of one top-level block stay
     // until it is rendered, as it may still change them.
     std::vector<Paragraph> m_out;

@@ -33,14 +33,27 @@ QTextCharFormat FormatCache::runFormat(const RunKey& key, const std::function<QT
     return *found;
 }
 
+namespace {
+
+// A font's hash from two of the fields its equality compares: Qt's own hash
+// of a font goes through its families and every other field, for each run
+// of a page, while a rendering holds a dozen fonts.
+size_t fontHash(const QFont& font)
+{
+    return qHashMulti(0, int(font.weight()), int(font.style()));
+}
+
+}  // namespace
+
 size_t qHash(const FormatCache::RunKey& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.font, quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style, key.link);
+    return qHashMulti(seed, fontHash(key.font), quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style,
+                      key.link);
 }
 
 size_t qHash(const FormatCache::ColoredKey& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.font, quint64(key.color.rgba64()));
+    return qHashMulti(seed, fontHash(key.font), quint64(key.color.rgba64()));
 }
 
 }  // namespace verrin

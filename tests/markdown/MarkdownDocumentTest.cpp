@@ -121,6 +121,12 @@ TEST(MarkdownDocument, HeadingSlugs)
     };
     for (const auto& [text, slug] : cases)
         EXPECT_EQ(MarkdownDocument::headingSlug(text), slug) << text.toStdString();
+    // An ASCII heading gets the slug it would get among other scripts.
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        const QString ascii = QStringLiteral("Ab") + QChar(unit) + QStringLiteral("Z9");
+        EXPECT_EQ(MarkdownDocument::headingSlug(ascii + u'\u00E9'), MarkdownDocument::headingSlug(ascii) + u'\u00E9')
+            << int(unit);
+    }
 }
 
 TEST(MarkdownDocument, EqualityIsStructuralAndUnicodeAware)

@@ -9,6 +9,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/RecordedWarnings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -272,14 +273,24 @@ TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
     }
 
     // Without a rendering made ahead, the view renders the first screen
-    // itself and the rest on a worker thread: one rendering.
+    // itself and the rest on a worker thread: one rendering. Its first
+    // screen's text is freed when the whole page comes, and the selection
+    // made in it carries over all the same, without a word from Qt.
     MarkdownView view;
     view.resize(900, 600);
     view.show();
+    const test::RecordedWarnings warnings;
     view.update(inputsFor(page));
     EXPECT_FALSE(view.showsWholePage());
+    QTextCursor selection(view.textView().document());
+    selection.setPosition(30);
+    selection.setPosition(50, QTextCursor::KeepAnchor);
+    view.textView().setTextCursor(selection);
     ASSERT_TRUE(test::waitUntil([&] { return view.showsWholePage(); }));
     EXPECT_EQ(view.renderCount(), 1);
+    EXPECT_EQ(view.textView().textCursor().selectionStart(), 30);
+    EXPECT_EQ(view.textView().textCursor().selectionEnd(), 50);
+    EXPECT_EQ(warnings.texts().join(u'\n').toStdString(), "");
     EXPECT_TRUE(view.textView().document()->toPlainText().endsWith(u"Paragraph 599 with enough words to fill a line or two of the column."_qs));
 }
 

@@ -5,6 +5,7 @@
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/support/RecordedWarnings.h"
 
 #include <QPointer>
 #include <QTextBlock>
@@ -328,6 +329,10 @@ TEST(DocumentRenderer, CaptionTexts)
         {"  A   red barn ", "barn.png", QStringLiteral("A red barn")},
         {"SCREENSHOT", "x.png", std::nullopt},
         {"red barn", "https://example.com/Red_Barn.png", std::nullopt},
+        {"red - barn", "https://example.com/-red__barn-.png", std::nullopt},
+        {"red barns", "https://example.com/Red_Barn.png", QStringLiteral("red barns")},
+        {"svn+ssh.1://host", "x.png", std::nullopt},
+        {"1http://x", "x.png", QStringLiteral("1http://x")},
         {"photo.JPG", "x.png", std::nullopt},
         {"https://example.com/x", "x.png", std::nullopt},
         {"data:image/png", "x.png", std::nullopt},
@@ -525,11 +530,7 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         {"short", QStringLiteral("# Title\n\nA short page.\n"), false},
         {"long", QStringLiteral("A paragraph of many words, long enough for a page.\n\n").repeated(2000), true},
     };
-    static QStringList warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg)
-            warnings.append(text);
-    });
+    test::RecordedWarnings warnings;
     for (const Case& c : cases) {
         warnings.clear();
         std::shared_ptr<QTextDocument> text = renderPage(c.page).text;
@@ -546,7 +547,6 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         EXPECT_TRUE(watched.isNull()) << c.name;
         EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
         // Its layout's timer went with it, stopped.
-        EXPECT_EQ(warnings, QStringList()) << c.name;
+        EXPECT_EQ(warnings.texts(), QStringList()) << c.name;
     }
-    qInstallMessageHandler(previous);
 }
