@@ -145,6 +145,20 @@ bool readsAsFormula(const QString& formula)
     return true;
 }
 
+// The lengths of the runs of backticks in a text.
+std::set<qsizetype> backtickRunLengths(QStringView text)
+{
+    std::set<qsizetype> lengths;
+    for (qsizetype i = text.indexOf(u'`'); i >= 0;) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u'`')
+            ++end;
+        lengths.insert(end - i);
+        i = text.indexOf(u'`', end);
+    }
+    return lengths;
+}
+
 // Emphasis delimiters are written in two steps: the runs become text pieces
 // and delimiter tokens, then each delimiter pair gets its characters ("*" or
 // "_", "**" or "__") such that the parser reads it as written: an opener must
@@ -154,7 +168,10 @@ bool readsAsFormula(const QString& formula)
 // reads as emphasis too.
 class Writer {
 public:
-    Writer(bool dollars, bool linkText) : m_dollars(dollars), m_linkText(linkText) {}
+    Writer(bool dollars, bool linkText, std::set<qsizetype>& formulaTicks)
+        : m_dollars(dollars), m_linkText(linkText), m_formulaTicks(formulaTicks)
+    {
+    }
 
     QString write(const std::vector<InlineRun>& runs)
     {
@@ -178,8 +195,10 @@ public:
                 const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
                 const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
                 const QString piece = verbatim ? run.text
-                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
+                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulaTicks)
                                                         : escape(run.text, m_dollars || run.flags & InlineIntent::math);
+                if (formula)
+                    m_formulaTicks.merge(backtickRunLengths(run.text));
                 writePiece(piece, run.flags, {}, formula);
             }
             ++i;
@@ -213,6 +232,11 @@ private:
     std::size_t m_pairs = 0;
     bool m_dollars = false;
     bool m_linkText = false;
+    // The lengths of the backtick runs in the formulas written so far in the
+    // block, a link's text included. The parser reads code spans before
+    // formulas: a later run of one of these lengths would close a code span
+    // opened inside the formula, so no code span's fence may have one.
+    std::set<qsizetype>& m_formulaTicks;
 
     static QList<Delimiter> delimitersOf(qint64 flags)
     {
@@ -263,7 +287,7 @@ private:
         const QString& text = inner.front().text;
         const QString& destination = *head.link;
         const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
-            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
+            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&' || c == u'`';
         });
         if (!plain)
             return std::nullopt;
@@ -309,7 +333,7 @@ private:
             return end;
         }
         escapeFinalExclamationMark();
-        Writer text(m_dollars, true);
+        Writer text(m_dollars, true, m_formulaTicks);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
@@ -707,7 +731,8 @@ QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
         count(run.imageURL);
         count(run.imageTitle);
     }
-    QString out = Writer(dollars > 1, false).write(runs);
+    std::set<qsizetype> formulaTicks;
+    QString out = Writer(dollars > 1, false, formulaTicks).write(runs);
     while (out.endsWith(lineSeparator))
         out.chop(1);
     out.replace(lineSeparator, QStringLiteral("\\\n"));
@@ -726,22 +751,11 @@ QStringList InlineRun::openingDelimiters(qint64 flags)
     return delimiters;
 }
 
-QString InlineRun::codeSpan(const QString& text)
+QString InlineRun::codeSpan(const QString& text, const std::set<qsizetype>& avoidedFences)
 {
-    std::set<qsizetype> runLengths;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] != u'`') {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && text[end] == u'`')
-            ++end;
-        runLengths.insert(end - i);
-        i = end;
-    }
+    const std::set<qsizetype> runLengths = backtickRunLengths(text);
     qsizetype fence = 1;
-    while (runLengths.count(fence))
+    while (runLengths.count(fence) || avoidedFences.count(fence))
         ++fence;
     QString body = text;
     body.replace(lineSeparator, u' ').replace(u'\n', u' ');
@@ -876,12 +890,18 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
     result += QStringView(destination).first(first);
     for (qsizetype i = first; i < destination.size(); ++i) {
         const QChar c = destination[i];
-        // A backtick would open a code span across the link, a delimiter of
-        // emphasis or strikethrough could close one opened before it, and a
-        // dollar sign could pair with another into a formula across the link.
+        // A backtick could open a code span across the link or close one
+        // opened before it, escaped or not, so it is written as a reference.
+        if (c == u'`') {
+            result += QStringLiteral("&#96;");
+            continue;
+        }
+        // A delimiter of emphasis or strikethrough could close one opened
+        // before the link, and a dollar sign could pair with another into a
+        // formula across the link.
         const bool delimiter = c == u'*' || c == u'~' || c == u'$'
             || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
-        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`' || delimiter
+        const bool escaped = (pointy && (c == u'<' || c == u'>')) || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
         if (escaped)
@@ -901,8 +921,10 @@ QString linkTitleSuffix(const std::optional<QString>& title)
     if (!title)
         return {};
     // Delimiters of emphasis, strikethrough and formulas in the title could
-    // pair with those of the text around the link.
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~$")) + u'"';
+    // pair with those of the text around the link; a backtick, escaped or
+    // not, could close a code span opened before it.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$")).replace(u'`', QStringLiteral("&#96;"))
+        + u'"';
 }
 
 QString escapeLineStart(const QString& line, bool continuation)

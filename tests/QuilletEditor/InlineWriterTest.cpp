@@ -27,6 +27,13 @@ InlineRun linkRun(const QString& text, const QString& destination, qint64 flags 
     return result;
 }
 
+InlineRun titledLinkRun(const QString& text, const QString& destination, const QString& title)
+{
+    InlineRun result = linkRun(text, destination);
+    result.linkTitle = title;
+    return result;
+}
+
 constexpr qint64 em = InlineIntent::emphasized;
 constexpr qint64 strong = InlineIntent::stronglyEmphasized;
 constexpr qint64 code = InlineIntent::code;
@@ -157,6 +164,16 @@ TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
         {{run(u"x "_qs, em), run(u"$a $b$"_qs, em | math)}, u"*x \\$a \\$b\\$*"},
         // An escape would take the closing "$".
         {{run(u"$a\\$"_qs, math)}, u"\\$a\\\\\\$"},
+        // A backtick run of a formula would open a code span that the next
+        // run of its length closes: a code span's fence, or a backtick of a
+        // link's destination or title, escaped or not.
+        {{run(u"$a`$"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"$a`$ ``b``"},
+        {{linkRun(u"$a`$"_qs, u"x"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"[$a`$](x) ``b``"},
+        {{run(u"$`$"_qs, math), run(u"*"_qs), linkRun(u"www..o``"_qs, u"http://www..o``"_qs)},
+         u"$`$\\*[www\\..o&#96;&#96;](http://www..o&#96;&#96;)"},
+        {{run(u"$a`$"_qs, math), run(u" "_qs), titledLinkRun(u"x"_qs, u"y"_qs, u"t`"_qs)}, u"$a`$ [x](y \"t&#96;\")"},
+        {{run(u"$a`$"_qs, math), run(u" "_qs), linkRun(u"http://a.example/`"_qs, u"http://a.example/`"_qs)},
+         u"$a`$ [http\\://a.example/&#96;](http://a.example/&#96;)"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
