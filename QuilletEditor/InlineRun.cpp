@@ -332,7 +332,10 @@ private:
             writePiece(*autolink, common);
             return end;
         }
-        escapeFinalExclamationMark();
+        // Delimiters opened or closed for the link stand between it and the
+        // text before it.
+        if (m_stack == delimitersOf(common))
+            escapeFinalExclamationMark();
         Writer text(m_dollars, true, m_formulaTicks);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);

@@ -217,6 +217,10 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"both"_qs, u"x"_qs, strong)}, u"**[both](x)**"},
         // A "!" before the link would make a picture of it.
         {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs)}, u"a\\![b](x)"},
+        // Not where a delimiter stands between them.
+        {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs, strong)}, u"a!**[b](x)**"},
+        {{run(u"!"_qs), linkRun(u"www..o"_qs, u"http://www..o"_qs, strong), run(u"\ufffd"_qs)},
+         u"!<strong>[www\\..o](http://www..o)</strong>\ufffd"},
         {{linkRun(u"http://a.example/"_qs, u"http://a.example/"_qs)}, u"<http://a.example/>"},
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
@@ -232,8 +236,11 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{run(u"a\u2028b\u2028"_qs)}, u"a\\\nb"},
         {{run(u"a\nb"_qs)}, u"a\nb"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(InlineRun::writeMarkdown(c.runs), QString::fromUtf16(c.markdown));
+    for (const auto& c : cases) {
+        const QString written = InlineRun::writeMarkdown(c.runs);
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown));
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << written.toStdString();
+    }
 }
 
 TEST(InlineWriter, UnescapeUndoesEscapesOfPunctuationOnly)
