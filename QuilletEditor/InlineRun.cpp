@@ -334,7 +334,9 @@ private:
         }
         // Delimiters opened or closed for the link stand between it and the
         // text before it.
-        if (m_stack == delimitersOf(common))
+        // (Qt's list comparison hands empty lists' null data to memcmp.)
+        const QList<Delimiter> wanted = delimitersOf(common);
+        if (std::equal(m_stack.begin(), m_stack.end(), wanted.begin(), wanted.end()))
             escapeFinalExclamationMark();
         Writer text(m_dollars, true, m_formulaTicks);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
