@@ -1,5 +1,6 @@
 #include "QuilletEditor/BlockNode.h"
 
+#include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
 #include <algorithm>
@@ -250,6 +251,10 @@ QStringList BlockNode::writeList(const BlockNode& node, bool ordered, bool alter
                 content.prepend(task);
             else
                 content.front() = task + u' ' + content.front();
+            // The parser takes the box's line and a delimiter row after it
+            // for a table, even where the line holds no pipe.
+            if (content.size() > 1 && MarkdownBlockPreserver::isDelimiterRow(content[1]))
+                content[1] = escapePipes(content[1]);
         }
         lines += listItemLines(prefix, content);
     }

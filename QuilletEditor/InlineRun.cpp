@@ -972,10 +972,7 @@ QString escapeLineStart(const QString& line, bool continuation)
     return line;
 }
 
-namespace {
-
-// Pipes outside code spans, escaped.
-QString escapedPipes(const QString& line)
+QString escapePipes(const QString& line)
 {
     QString result;
     for (qsizetype i = 0; i < line.size();) {
@@ -1001,6 +998,8 @@ QString escapedPipes(const QString& line)
     }
     return result;
 }
+
+namespace {
 
 // White space at the ends of a line, which the parser would drop (or read as
 // a hard break), written as a character reference.
@@ -1029,8 +1028,8 @@ QStringList paragraphLines(const QString& markdown)
         lines[i] = keepingEndSpaces(escapeLineStart(lines[i], i > 0));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (MarkdownBlockPreserver::startsTable(lines, i)) {
-            lines[i] = escapedPipes(lines[i]);
-            lines[i + 1] = escapedPipes(lines[i + 1]);
+            lines[i] = escapePipes(lines[i]);
+            lines[i + 1] = escapePipes(lines[i + 1]);
         }
     }
     return lines;

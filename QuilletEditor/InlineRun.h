@@ -75,6 +75,8 @@ QString linkTitleSuffix(const std::optional<QString>& title);
 // `continuation` is set for every line after the first, where a line of "="
 // or "-" would underline the paragraph as a heading.
 QString escapeLineStart(const QString& line, bool continuation = false);
+// Pipes outside code spans escaped: a line that reads as no table row.
+QString escapePipes(const QString& line);
 // The lines of a paragraph's inline Markdown, each through escapeLineStart,
 // leading and trailing white space kept as character references, and pipes
 // escaped in lines that would start a table.

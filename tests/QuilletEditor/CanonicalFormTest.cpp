@@ -60,6 +60,11 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         // A box alone on its line: the text after it begins with a soft break.
         {u"- [ ]   \n  text", u"- [ ]\n  text"},
         {u"- \\[ ] no task", u"- \\[ ] no task"},
+        // A delimiter row after a box would make a table of the box's line.
+        {u"* [ ]\n|--:", u"- [ ]\n  \\|--:"},
+        {u"- [ ] a\n  \\|--:", u"- [ ] a\n  \\|--:"},
+        // A table on a box's line: the box is no text of its header.
+        {u"- [ ] a\n  |--:", u"- [ ]\n  a\n  |--:"},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
         {u"1. - a", u"1. - a"},
