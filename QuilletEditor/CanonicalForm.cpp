@@ -98,7 +98,8 @@ QString finished(QString markdown, const QString& rawBlocks, const QString& defi
     for (const QString& definition : definitions.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype close = definition.indexOf(QStringLiteral("]:"));
         const QString label = definition.first(close + 1).trimmed().simplified().toCaseFolded();
-        if (folded.contains(label))
+        // A line that only looks like a definition would add text.
+        if (folded.contains(label) && MarkdownBlockPreserver::readsAsDefinition(definition))
             used.append(definition);
     }
     if (used.isEmpty())
@@ -108,18 +109,10 @@ QString finished(QString markdown, const QString& rawBlocks, const QString& defi
 
 // ---- Cutting a text into pieces -------------------------------------------------
 
-// The end of an HTML block that a line's content opens and that blank lines
-// do not end (comments, processing instructions, declarations, CDATA, and
-// "script", "pre", "style", "textarea"); none when it opens none or ends it
-// on the same line.
-std::optional<QString> openedHTMLEnd(QStringView content)
+// The end of the HTML block that a line starting with "<" opens, as
+// openedHTMLEnd() has it.
+std::optional<QString> htmlEndOfTag(QStringView line)
 {
-    qsizetype i = 0;
-    while (i < content.size() && i < 3 && content[i] == u' ')
-        ++i;
-    const QStringView line = content.sliced(i);
-    if (!line.startsWith(u'<'))
-        return std::nullopt;
     QString end;
     if (line.startsWith(u"<!--"))
         end = QStringLiteral("-->");
@@ -144,6 +137,21 @@ std::optional<QString> openedHTMLEnd(QStringView content)
     if (line.sliced(1).contains(end, Qt::CaseInsensitive))
         return std::nullopt;
     return end;
+}
+
+// The end of an HTML block that a line's content opens and that blank lines
+// do not end (comments, processing instructions, declarations, CDATA, and
+// "script", "pre", "style", "textarea"); none when it opens none or ends it
+// on the same line.
+std::optional<QString> openedHTMLEnd(QStringView content)
+{
+    qsizetype i = 0;
+    while (i < content.size() && i < 3 && content[i] == u' ')
+        ++i;
+    const QStringView line = content.sliced(i);
+    if (!line.startsWith(u'<'))
+        return std::nullopt;
+    return htmlEndOfTag(line);
 }
 
 // Whether a line starts a list item or a quote, an empty item included.
@@ -185,6 +193,23 @@ struct PieceScan {
     qsizetype definitionMarks = 0;
 };
 
+// The number of lines of the text that hold "]:". One search for "]" over
+// the whole text is faster than one in each line.
+qsizetype linesHoldingDefinitionMark(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(u']'); at >= 0 && at + 1 < text.size();) {
+        if (text[at + 1] != u':') {
+            at = text.indexOf(u']', at + 1);
+            continue;
+        }
+        ++count;
+        const qsizetype lineEnd = text.indexOf(u'\n', at);
+        at = lineEnd < 0 ? -1 : text.indexOf(u']', lineEnd);
+    }
+    return count;
+}
+
 PieceScan scanPieces(const QString& text)
 {
     PieceScan scan;
@@ -199,6 +224,9 @@ PieceScan scanPieces(const QString& text)
     };
     // Front matter is no text: its lines give no pieces and no definitions.
     position = frontMatterLength(text);
+    scan.definitionMarks = linesHoldingDefinitionMark(QStringView(text).sliced(position));
+    // Without "]:" the text holds no definitions.
+    const bool mayDefine = scan.definitionMarks > 0;
     MarkdownBlockPreserver::FenceTracker fence;
     bool fenceInContainer = false;
     std::optional<QString> htmlEnd;
@@ -207,9 +235,8 @@ PieceScan scanPieces(const QString& text)
     while (position <= text.size()) {
         const QStringView current = nextLine();
         const QStringView content = MarkdownBlockPreserver::containerContent(current);
-        definitions.takeContent(content);
-        if (holdsDefinitionMark(current))
-            ++scan.definitionMarks;
+        if (mayDefine)
+            definitions.takeContent(content);
         const bool blank = isBlank(current);
         const bool firstColumn = !blank && !current[0].isSpace();
         // (A definition gives no block: the blocks around it stay neighbours.)

@@ -148,6 +148,9 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"a <b>__x__</b> $a_1*b*$ $$\\frac{1}{2}$$", u"a <b>**x**</b> $a_1*b*$ $$\\frac{1}{2}$$"},
         // A table's references keep their definitions.
         {u"| [a][r] |\n|---|\n\n[r]: http://r.example", u"| [a][r] |\n|---|\n\n[r]: http://r.example"},
+        // Not with a line that only looks like a definition (no bare
+        // destination holds a control character): it would be text again.
+        {u"[r]\n|:--\n\n[r]:\u0001", u"[r]\n|:--\n\n\\[r]:\u0001"},
     };
     for (const Case& c : cases)
         expectCanonical(c);
