@@ -328,32 +328,39 @@ QString EditorBlock::canonicalMarkdown(const QString& text)
     const QString definitions = MarkdownBlockPreserver::usableOf(scan.definitions);
     if (scan.definitionMarks != definitions.count(u'\n'))
         return canonicalMarkdownUncached(text);
-    const QString name = definitionsName(definitions);
-    QStringList written;
+    // Pieces are cached apart from the units of the source merge.
+    const QString keyHead = u'\u0001' + definitionsName(definitions) + u'\u0002';
+    QString written;
+    written.reserve(text.size());
     QString rawBlockReferences;
     qsizetype from = 0;
     for (std::size_t i = 0; i <= scan.starts.size(); ++i) {
         const qsizetype to = i < scan.starts.size() ? scan.starts[i] : text.size();
-        QString piece = text.sliced(from, to - from);
+        QStringView piece = QStringView(text).sliced(from, to - from);
         // The blank lines between pieces belong to neither.
         while (piece.endsWith(u'\n'))
             piece.chop(1);
-        // Pieces are cached apart from the units of the source merge.
-        const QString key = u'\u0001' + name + u'\u0002' + piece;
+        QString key;
+        key.reserve(keyHead.size() + piece.size());
+        key += keyHead;
+        key += piece;
         std::optional<QString> value = CanonicalCache::shared().find(key);
         if (!value) {
-            const Writing writing = writeCanonical(piece, &definitions);
+            const Writing writing = writeCanonical(piece.toString(), &definitions);
             // The referencing raw blocks first, then a NUL, then the form.
             value = writing.rawBlockReferences + u'\0' + writing.markdown;
             CanonicalCache::shared().insert(key, *value);
         }
         const qsizetype separator = value->indexOf(u'\0');
         rawBlockReferences += value->first(separator);
-        if (separator + 1 < value->size())
-            written.append(value->sliced(separator + 1));
+        if (separator + 1 < value->size()) {
+            if (!written.isEmpty())
+                written += QStringLiteral("\n\n");
+            written += QStringView(*value).sliced(separator + 1);
+        }
         from = to;
     }
-    return finished(written.join(QStringLiteral("\n\n")), rawBlockReferences, scan.definitions);
+    return finished(written, rawBlockReferences, scan.definitions);
 }
 
 }  // namespace verrin

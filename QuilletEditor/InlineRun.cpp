@@ -661,9 +661,13 @@ private:
         return false;
     }
 
-    QString resolve() const
+    // The characters of the pairs, those in `tags` written as tags.
+    std::vector<Mark> chosenMarks(const std::vector<bool>& tags) const
     {
         std::vector<Mark> marks(m_pairs, Mark::asterisk);
+        for (std::size_t pair = 0; pair < m_pairs; ++pair)
+            if (tags[pair])
+                marks[pair] = Mark::tag;
         const auto allRead = [&] {
             for (std::size_t pair = 0; pair < m_pairs; ++pair)
                 if (!pairReadsAsWritten(pair, marks))
@@ -689,6 +693,27 @@ private:
             marks[pair] = Mark::asterisk;
             if (!allRead())
                 marks[pair] = Mark::underscore;
+        }
+        return marks;
+    }
+
+    QString resolve() const
+    {
+        // Pairs written as tags read back as text, not as pairs: the other
+        // pairs' characters are chosen again as if the tags had stood there
+        // from the start, so that writing the text again chooses the same.
+        std::vector<bool> tags(m_pairs, false);
+        std::vector<Mark> marks = chosenMarks(tags);
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t pair = 0; pair < m_pairs; ++pair) {
+                if (marks[pair] == Mark::tag && !tags[pair]) {
+                    tags[pair] = true;
+                    more = true;
+                }
+            }
+            if (more)
+                marks = chosenMarks(tags);
         }
         QString out;
         for (std::size_t i = 0; i < m_tokens.size(); ++i) {

@@ -63,8 +63,10 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         // A delimiter row after a box would make a table of the box's line.
         {u"* [ ]\n|--:", u"- [ ]\n  \\|--:"},
         {u"- [ ] a\n  \\|--:", u"- [ ] a\n  \\|--:"},
-        // A table on a box's line: the box is no text of its header.
-        {u"- [ ] a\n  |--:", u"- [ ]\n  a\n  |--:"},
+        // A table on a box's line stays there, where its header needs no
+        // pipe; the box is no text of the header.
+        {u"- [ ] a\n  |--:", u"- [ ] a\n  |--:"},
+        {u"* [ ] t\n  --:| ", u"- [ ] t\n  --:| "},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
         {u"1. - a", u"1. - a"},

@@ -133,6 +133,10 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         {{run(u"a-"_qs, strong), run(u"$x$"_qs, strong | em | math), run(u" b"_qs, strong)}, u"**a-_$x$_ b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
+        // The other pairs are chosen as if the tags stood from the start, as
+        // they do where the text is written again (no delimiter opens before
+        // a form feed).
+        {{run(u"~"_qs, strong), run(u"&"_qs, strong | em), run(u"\fe"_qs, em)}, u"**\\~_&_**<em>\fe</em>"},
         // A link that the parser may scan as a bare address keeps its plain
         // destination before a tag, which holds no delimiter.
         {{run(u"x"_qs), linkRun(u"(a)"_qs, u"http://a.example/"_qs, strong), run(u"z"_qs)},
