@@ -150,8 +150,12 @@ public:
             --m_containerDepth;
         if (type == MD_BLOCK_HTML)
             emit(frame.verbatim, InlineIntent::blockHTML, false);
-        else if (type == MD_BLOCK_TABLE)
+        else if (type == MD_BLOCK_TABLE) {
             emitTable(frame);
+            // The spans of its cells were all skipped; md4c may leave some of
+            // them only after the table, where they would skip other spans.
+            m_skippedSpans = 0;
+        }
         else if (!frame.hasContent && holdsText(type))
             emit(QString(objectReplacement), InlineIntent::emptyBlock, false);
         if (frame.hasComponent)
