@@ -943,7 +943,16 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
 
 QString escapeInfoString(const QString& language)
 {
-    return escapedWith(language, u"\\");
+    // The parser takes the language up to the first white space, and drops
+    // what white space ends the line: the language's own is a reference.
+    QString result;
+    for (QChar c : escapedWith(language, u"\\")) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v')
+            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
+        else
+            result += c;
+    }
+    return result;
 }
 
 QString linkTitleSuffix(const std::optional<QString>& title)

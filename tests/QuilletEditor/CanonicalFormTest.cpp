@@ -35,6 +35,10 @@ TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
         {u"~~~\n```js\n~~~", u"````\n```js\n````"},
         // The language keeps its escapes: the parser reads them in a fence's line.
         {u"```a\\\\b\\&amp;\nx\n```", u"```a\\\\b\\&amp;\nx\n```"},
+        // And white space of the language as a reference: the parser ends the
+        // language at white space and drops it at the line's end.
+        {u"```&Tab;\nx\n```", u"```&#9;\nx\n```"},
+        {u"```a&#32;b\nx\n```", u"```a&#32;b\nx\n```"},
         {u"    indented\n    code", u"```\nindented\ncode\n```"},
         {u"```\n```", u"```\n```"},
         {u"```json\n{}\n\n```", u"```json\n{}\n\n```"},
