@@ -66,7 +66,9 @@ Writing writeCanonical(const QString& text, const QString* definitions)
     QStringList lines = holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
     QStringList setAside;
     for (QString& line : lines) {
-        const QStringView content = MarkdownBlockPreserver::trimmedSpacesAndTabs(line);
+        // Also inside lists and quotes, whose marks stay.
+        const QStringView content
+            = MarkdownBlockPreserver::trimmedSpacesAndTabs(MarkdownBlockPreserver::containerContent(line));
         const qsizetype start = content.isEmpty() ? 0 : content.data() - line.constData();
         const qsizetype end = start + content.size();
         if (start == end || line[start] != u'[')
