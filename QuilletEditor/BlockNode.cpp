@@ -1,5 +1,6 @@
 #include "QuilletEditor/BlockNode.h"
 
+#include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
 #include <algorithm>
@@ -243,13 +244,23 @@ QStringList BlockNode::writeList(const BlockNode& node, bool ordered, bool alter
             // line) keeps it: the box stays alone on the marker's line.
             const bool leadingBreak = firstKind == Kind::paragraph && !children.front()->runs.empty()
                 && children.front()->runs.front().text.startsWith(u'\n');
-            const bool paragraphFirst = firstKind && !firstRawBlock(*children.front()) && !leadingBreak
+            const std::optional<QString> raw = children.empty() ? std::nullopt : firstRawBlock(*children.front());
+            const bool paragraphFirst = firstKind && !raw && !leadingBreak
                 && (*firstKind == Kind::paragraph
                     || (*firstKind == Kind::header && writeBlock(*children.front()).size() > 1));
-            if (content.isEmpty() || !paragraphFirst)
+            // A table (no HTML block, which starts with "<") goes on the box's
+            // line, where the parser reads its header even without a pipe.
+            const QStringList rawLines = raw ? raw->split(u'\n') : QStringList();
+            const bool tableFirst = rawLines.size() > 1 && !rawLines.front().startsWith(u'<')
+                && MarkdownBlockPreserver::isDelimiterRow(rawLines[1]);
+            if (content.isEmpty() || !(paragraphFirst || tableFirst))
                 content.prepend(task);
             else
                 content.front() = task + u' ' + content.front();
+            // Else the parser takes the box's line and a delimiter row after
+            // it for a table, even where the line holds no pipe.
+            if (!tableFirst && content.size() > 1 && MarkdownBlockPreserver::isDelimiterRow(content[1]))
+                content[1] = escapePipes(content[1]);
         }
         lines += listItemLines(prefix, content);
     }

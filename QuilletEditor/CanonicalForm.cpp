@@ -66,7 +66,9 @@ Writing writeCanonical(const QString& text, const QString* definitions)
     QStringList lines = holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
     QStringList setAside;
     for (QString& line : lines) {
-        const QStringView content = MarkdownBlockPreserver::trimmedSpacesAndTabs(line);
+        // Also inside lists and quotes, whose marks stay.
+        const QStringView content
+            = MarkdownBlockPreserver::trimmedSpacesAndTabs(MarkdownBlockPreserver::containerContent(line));
         const qsizetype start = content.isEmpty() ? 0 : content.data() - line.constData();
         const qsizetype end = start + content.size();
         if (start == end || line[start] != u'[')
@@ -98,7 +100,8 @@ QString finished(QString markdown, const QString& rawBlocks, const QString& defi
     for (const QString& definition : definitions.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype close = definition.indexOf(QStringLiteral("]:"));
         const QString label = definition.first(close + 1).trimmed().simplified().toCaseFolded();
-        if (folded.contains(label))
+        // A line that only looks like a definition would add text.
+        if (folded.contains(label) && MarkdownBlockPreserver::readsAsDefinition(definition))
             used.append(definition);
     }
     if (used.isEmpty())
@@ -108,18 +111,10 @@ QString finished(QString markdown, const QString& rawBlocks, const QString& defi
 
 // ---- Cutting a text into pieces -------------------------------------------------
 
-// The end of an HTML block that a line's content opens and that blank lines
-// do not end (comments, processing instructions, declarations, CDATA, and
-// "script", "pre", "style", "textarea"); none when it opens none or ends it
-// on the same line.
-std::optional<QString> openedHTMLEnd(QStringView content)
+// The end of the HTML block that a line starting with "<" opens, as
+// openedHTMLEnd() has it.
+std::optional<QString> htmlEndOfTag(QStringView line)
 {
-    qsizetype i = 0;
-    while (i < content.size() && i < 3 && content[i] == u' ')
-        ++i;
-    const QStringView line = content.sliced(i);
-    if (!line.startsWith(u'<'))
-        return std::nullopt;
     QString end;
     if (line.startsWith(u"<!--"))
         end = QStringLiteral("-->");
@@ -144,6 +139,21 @@ std::optional<QString> openedHTMLEnd(QStringView content)
     if (line.sliced(1).contains(end, Qt::CaseInsensitive))
         return std::nullopt;
     return end;
+}
+
+// The end of an HTML block that a line's content opens and that blank lines
+// do not end (comments, processing instructions, declarations, CDATA, and
+// "script", "pre", "style", "textarea"); none when it opens none or ends it
+// on the same line.
+std::optional<QString> openedHTMLEnd(QStringView content)
+{
+    qsizetype i = 0;
+    while (i < content.size() && i < 3 && content[i] == u' ')
+        ++i;
+    const QStringView line = content.sliced(i);
+    if (!line.startsWith(u'<'))
+        return std::nullopt;
+    return htmlEndOfTag(line);
 }
 
 // Whether a line starts a list item or a quote, an empty item included.
@@ -185,6 +195,23 @@ struct PieceScan {
     qsizetype definitionMarks = 0;
 };
 
+// The number of lines of the text that hold "]:". One search for "]" over
+// the whole text is faster than one in each line.
+qsizetype linesHoldingDefinitionMark(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(u']'); at >= 0 && at + 1 < text.size();) {
+        if (text[at + 1] != u':') {
+            at = text.indexOf(u']', at + 1);
+            continue;
+        }
+        ++count;
+        const qsizetype lineEnd = text.indexOf(u'\n', at);
+        at = lineEnd < 0 ? -1 : text.indexOf(u']', lineEnd);
+    }
+    return count;
+}
+
 PieceScan scanPieces(const QString& text)
 {
     PieceScan scan;
@@ -199,6 +226,9 @@ PieceScan scanPieces(const QString& text)
     };
     // Front matter is no text: its lines give no pieces and no definitions.
     position = frontMatterLength(text);
+    scan.definitionMarks = linesHoldingDefinitionMark(QStringView(text).sliced(position));
+    // Without "]:" the text holds no definitions.
+    const bool mayDefine = scan.definitionMarks > 0;
     MarkdownBlockPreserver::FenceTracker fence;
     bool fenceInContainer = false;
     std::optional<QString> htmlEnd;
@@ -207,9 +237,8 @@ PieceScan scanPieces(const QString& text)
     while (position <= text.size()) {
         const QStringView current = nextLine();
         const QStringView content = MarkdownBlockPreserver::containerContent(current);
-        definitions.takeContent(content);
-        if (holdsDefinitionMark(current))
-            ++scan.definitionMarks;
+        if (mayDefine)
+            definitions.takeContent(content);
         const bool blank = isBlank(current);
         const bool firstColumn = !blank && !current[0].isSpace();
         // (A definition gives no block: the blocks around it stay neighbours.)
@@ -301,32 +330,39 @@ QString EditorBlock::canonicalMarkdown(const QString& text)
     const QString definitions = MarkdownBlockPreserver::usableOf(scan.definitions);
     if (scan.definitionMarks != definitions.count(u'\n'))
         return canonicalMarkdownUncached(text);
-    const QString name = definitionsName(definitions);
-    QStringList written;
+    // Pieces are cached apart from the units of the source merge.
+    const QString keyHead = u'\u0001' + definitionsName(definitions) + u'\u0002';
+    QString written;
+    written.reserve(text.size());
     QString rawBlockReferences;
     qsizetype from = 0;
     for (std::size_t i = 0; i <= scan.starts.size(); ++i) {
         const qsizetype to = i < scan.starts.size() ? scan.starts[i] : text.size();
-        QString piece = text.sliced(from, to - from);
+        QStringView piece = QStringView(text).sliced(from, to - from);
         // The blank lines between pieces belong to neither.
         while (piece.endsWith(u'\n'))
             piece.chop(1);
-        // Pieces are cached apart from the units of the source merge.
-        const QString key = u'\u0001' + name + u'\u0002' + piece;
+        QString key;
+        key.reserve(keyHead.size() + piece.size());
+        key += keyHead;
+        key += piece;
         std::optional<QString> value = CanonicalCache::shared().find(key);
         if (!value) {
-            const Writing writing = writeCanonical(piece, &definitions);
+            const Writing writing = writeCanonical(piece.toString(), &definitions);
             // The referencing raw blocks first, then a NUL, then the form.
             value = writing.rawBlockReferences + u'\0' + writing.markdown;
             CanonicalCache::shared().insert(key, *value);
         }
         const qsizetype separator = value->indexOf(u'\0');
         rawBlockReferences += value->first(separator);
-        if (separator + 1 < value->size())
-            written.append(value->sliced(separator + 1));
+        if (separator + 1 < value->size()) {
+            if (!written.isEmpty())
+                written += QStringLiteral("\n\n");
+            written += QStringView(*value).sliced(separator + 1);
+        }
         from = to;
     }
-    return finished(written.join(QStringLiteral("\n\n")), rawBlockReferences, scan.definitions);
+    return finished(written, rawBlockReferences, scan.definitions);
 }
 
 }  // namespace verrin

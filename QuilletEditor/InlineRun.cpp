@@ -145,6 +145,20 @@ bool readsAsFormula(const QString& formula)
     return true;
 }
 
+// The lengths of the runs of backticks in a text.
+std::set<qsizetype> backtickRunLengths(QStringView text)
+{
+    std::set<qsizetype> lengths;
+    for (qsizetype i = text.indexOf(u'`'); i >= 0;) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u'`')
+            ++end;
+        lengths.insert(end - i);
+        i = text.indexOf(u'`', end);
+    }
+    return lengths;
+}
+
 // Emphasis delimiters are written in two steps: the runs become text pieces
 // and delimiter tokens, then each delimiter pair gets its characters ("*" or
 // "_", "**" or "__") such that the parser reads it as written: an opener must
@@ -154,7 +168,10 @@ bool readsAsFormula(const QString& formula)
 // reads as emphasis too.
 class Writer {
 public:
-    Writer(bool dollars, bool linkText) : m_dollars(dollars), m_linkText(linkText) {}
+    Writer(bool dollars, bool linkText, std::set<qsizetype>& formulaTicks)
+        : m_dollars(dollars), m_linkText(linkText), m_formulaTicks(formulaTicks)
+    {
+    }
 
     QString write(const std::vector<InlineRun>& runs)
     {
@@ -178,8 +195,10 @@ public:
                 const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
                 const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
                 const QString piece = verbatim ? run.text
-                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text)
+                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulaTicks)
                                                         : escape(run.text, m_dollars || run.flags & InlineIntent::math);
+                if (formula)
+                    m_formulaTicks.merge(backtickRunLengths(run.text));
                 writePiece(piece, run.flags, {}, formula);
             }
             ++i;
@@ -213,6 +232,11 @@ private:
     std::size_t m_pairs = 0;
     bool m_dollars = false;
     bool m_linkText = false;
+    // The lengths of the backtick runs in the formulas written so far in the
+    // block, a link's text included. The parser reads code spans before
+    // formulas: a later run of one of these lengths would close a code span
+    // opened inside the formula, so no code span's fence may have one.
+    std::set<qsizetype>& m_formulaTicks;
 
     static QList<Delimiter> delimitersOf(qint64 flags)
     {
@@ -263,7 +287,7 @@ private:
         const QString& text = inner.front().text;
         const QString& destination = *head.link;
         const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
-            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&';
+            return isSpaceOrControl(c) || c == u'<' || c == u'>' || c == u'\\' || c == u'&' || c == u'`';
         });
         if (!plain)
             return std::nullopt;
@@ -308,8 +332,13 @@ private:
             writePiece(*autolink, common);
             return end;
         }
-        escapeFinalExclamationMark();
-        Writer text(m_dollars, true);
+        // Delimiters opened or closed for the link stand between it and the
+        // text before it.
+        // (Qt's list comparison hands empty lists' null data to memcmp.)
+        const QList<Delimiter> wanted = delimitersOf(common);
+        if (std::equal(m_stack.begin(), m_stack.end(), wanted.begin(), wanted.end()))
+            escapeFinalExclamationMark();
+        Writer text(m_dollars, true, m_formulaTicks);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
@@ -632,9 +661,13 @@ private:
         return false;
     }
 
-    QString resolve() const
+    // The characters of the pairs, those in `tags` written as tags.
+    std::vector<Mark> chosenMarks(const std::vector<bool>& tags) const
     {
         std::vector<Mark> marks(m_pairs, Mark::asterisk);
+        for (std::size_t pair = 0; pair < m_pairs; ++pair)
+            if (tags[pair])
+                marks[pair] = Mark::tag;
         const auto allRead = [&] {
             for (std::size_t pair = 0; pair < m_pairs; ++pair)
                 if (!pairReadsAsWritten(pair, marks))
@@ -660,6 +693,27 @@ private:
             marks[pair] = Mark::asterisk;
             if (!allRead())
                 marks[pair] = Mark::underscore;
+        }
+        return marks;
+    }
+
+    QString resolve() const
+    {
+        // Pairs written as tags read back as text, not as pairs: the other
+        // pairs' characters are chosen again as if the tags had stood there
+        // from the start, so that writing the text again chooses the same.
+        std::vector<bool> tags(m_pairs, false);
+        std::vector<Mark> marks = chosenMarks(tags);
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t pair = 0; pair < m_pairs; ++pair) {
+                if (marks[pair] == Mark::tag && !tags[pair]) {
+                    tags[pair] = true;
+                    more = true;
+                }
+            }
+            if (more)
+                marks = chosenMarks(tags);
         }
         QString out;
         for (std::size_t i = 0; i < m_tokens.size(); ++i) {
@@ -707,7 +761,8 @@ QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
         count(run.imageURL);
         count(run.imageTitle);
     }
-    QString out = Writer(dollars > 1, false).write(runs);
+    std::set<qsizetype> formulaTicks;
+    QString out = Writer(dollars > 1, false, formulaTicks).write(runs);
     while (out.endsWith(lineSeparator))
         out.chop(1);
     out.replace(lineSeparator, QStringLiteral("\\\n"));
@@ -726,22 +781,11 @@ QStringList InlineRun::openingDelimiters(qint64 flags)
     return delimiters;
 }
 
-QString InlineRun::codeSpan(const QString& text)
+QString InlineRun::codeSpan(const QString& text, const std::set<qsizetype>& avoidedFences)
 {
-    std::set<qsizetype> runLengths;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] != u'`') {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && text[end] == u'`')
-            ++end;
-        runLengths.insert(end - i);
-        i = end;
-    }
+    const std::set<qsizetype> runLengths = backtickRunLengths(text);
     qsizetype fence = 1;
-    while (runLengths.count(fence))
+    while (runLengths.count(fence) || avoidedFences.count(fence))
         ++fence;
     QString body = text;
     body.replace(lineSeparator, u' ').replace(u'\n', u' ');
@@ -876,12 +920,18 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
     result += QStringView(destination).first(first);
     for (qsizetype i = first; i < destination.size(); ++i) {
         const QChar c = destination[i];
-        // A backtick would open a code span across the link, a delimiter of
-        // emphasis or strikethrough could close one opened before it, and a
-        // dollar sign could pair with another into a formula across the link.
+        // A backtick could open a code span across the link or close one
+        // opened before it, escaped or not, so it is written as a reference.
+        if (c == u'`') {
+            result += QStringLiteral("&#96;");
+            continue;
+        }
+        // A delimiter of emphasis or strikethrough could close one opened
+        // before the link, and a dollar sign could pair with another into a
+        // formula across the link.
         const bool delimiter = c == u'*' || c == u'~' || c == u'$'
             || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
-        const bool escaped = (pointy && (c == u'<' || c == u'>')) || c == u'`' || delimiter
+        const bool escaped = (pointy && (c == u'<' || c == u'>')) || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
         if (escaped)
@@ -893,7 +943,16 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
 
 QString escapeInfoString(const QString& language)
 {
-    return escapedWith(language, u"\\");
+    // The parser takes the language up to the first white space, and drops
+    // what white space ends the line: the language's own is a reference.
+    QString result;
+    for (QChar c : escapedWith(language, u"\\")) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v')
+            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
+        else
+            result += c;
+    }
+    return result;
 }
 
 QString linkTitleSuffix(const std::optional<QString>& title)
@@ -901,8 +960,10 @@ QString linkTitleSuffix(const std::optional<QString>& title)
     if (!title)
         return {};
     // Delimiters of emphasis, strikethrough and formulas in the title could
-    // pair with those of the text around the link.
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\`*_~$")) + u'"';
+    // pair with those of the text around the link; a backtick, escaped or
+    // not, could close a code span opened before it.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$")).replace(u'`', QStringLiteral("&#96;"))
+        + u'"';
 }
 
 QString escapeLineStart(const QString& line, bool continuation)
@@ -945,10 +1006,7 @@ QString escapeLineStart(const QString& line, bool continuation)
     return line;
 }
 
-namespace {
-
-// Pipes outside code spans, escaped.
-QString escapedPipes(const QString& line)
+QString escapePipes(const QString& line)
 {
     QString result;
     for (qsizetype i = 0; i < line.size();) {
@@ -974,6 +1032,8 @@ QString escapedPipes(const QString& line)
     }
     return result;
 }
+
+namespace {
 
 // White space at the ends of a line, which the parser would drop (or read as
 // a hard break), written as a character reference.
@@ -1002,8 +1062,8 @@ QStringList paragraphLines(const QString& markdown)
         lines[i] = keepingEndSpaces(escapeLineStart(lines[i], i > 0));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (MarkdownBlockPreserver::startsTable(lines, i)) {
-            lines[i] = escapedPipes(lines[i]);
-            lines[i + 1] = escapedPipes(lines[i + 1]);
+            lines[i] = escapePipes(lines[i]);
+            lines[i + 1] = escapePipes(lines[i + 1]);
         }
     }
     return lines;

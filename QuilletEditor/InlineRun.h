@@ -49,7 +49,9 @@ struct InlineRun {
 
     // "~~", "**", "*" for the flags, outermost first.
     static QStringList openingDelimiters(qint64 flags);
-    static QString codeSpan(const QString& text);
+    // A code span of the text, its fence of none of the lengths of
+    // `avoidedFences` (those of backtick runs that it must not close).
+    static QString codeSpan(const QString& text, const std::set<qsizetype>& avoidedFences = {});
     // Text with the characters escaped that would otherwise be read as markup.
     // "$" is escaped when `dollars` is set (a TeX span could otherwise pair it).
     // In a link's text every "[" is escaped: the link's own brackets must pair.
@@ -73,6 +75,8 @@ QString linkTitleSuffix(const std::optional<QString>& title);
 // `continuation` is set for every line after the first, where a line of "="
 // or "-" would underline the paragraph as a heading.
 QString escapeLineStart(const QString& line, bool continuation = false);
+// Pipes outside code spans escaped: a line that reads as no table row.
+QString escapePipes(const QString& line);
 // The lines of a paragraph's inline Markdown, each through escapeLineStart,
 // leading and trailing white space kept as character references, and pipes
 // escaped in lines that would start a table.

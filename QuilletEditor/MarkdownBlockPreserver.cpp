@@ -339,4 +339,10 @@ QString usableOf(const QString& definitions)
     return usable;
 }
 
+bool readsAsDefinition(const QString& line)
+{
+    qint64 identity = 1;
+    return isDefinitionLine(line) && MarkdownIntentParser::parse(line, identity).isEmpty();
+}
+
 }  // namespace verrin::MarkdownBlockPreserver

@@ -43,6 +43,8 @@ AttributedString attributedMarkdown(const QString& markdown, const QString& defi
 QString usableDefinitions(const QString& markdown);
 // The same, of definitionLines() already found.
 QString usableOf(const QString& definitions);
+// Whether the parser reads a line as a link reference definition.
+bool readsAsDefinition(const QString& line);
 
 // The text cut into Markdown to parse and raw blocks (front matter), empty
 // Markdown dropped.

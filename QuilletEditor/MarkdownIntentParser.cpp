@@ -84,6 +84,7 @@ struct BlockFrame {
     qsizetype firstByte = -1;       // a table's first text,
     int firstTextRow = -1;          // in this row (0 the header),
     int rows = 0;                   // of this many rows, each one line
+    qsizetype taskBox = -1;         // a task item's box "[ ]": the byte of its "["
 
     bool opened = true;             // a container past the depth cap is not opened
 };
@@ -127,6 +128,8 @@ public:
         }
         if (type == MD_BLOCK_OL)
             frame.nextOrdinal = static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start;
+        if (type == MD_BLOCK_LI && static_cast<const MD_BLOCK_LI_DETAIL*>(detail)->is_task)
+            frame.taskBox = qsizetype(static_cast<const MD_BLOCK_LI_DETAIL*>(detail)->task_mark_offset) - 1;
         m_blocks.push_back(std::move(frame));
     }
 
@@ -147,8 +150,12 @@ public:
             --m_containerDepth;
         if (type == MD_BLOCK_HTML)
             emit(frame.verbatim, InlineIntent::blockHTML, false);
-        else if (type == MD_BLOCK_TABLE)
+        else if (type == MD_BLOCK_TABLE) {
             emitTable(frame);
+            // The spans of its cells were all skipped; md4c may leave some of
+            // them only after the table, where they would skip other spans.
+            m_skippedSpans = 0;
+        }
         else if (!frame.hasContent && holdsText(type))
             emit(QString(objectReplacement), InlineIntent::emptyBlock, false);
         if (frame.hasComponent)
@@ -423,6 +430,15 @@ private:
         return false;
     }
 
+    // The box of the innermost list item, if it is a task item; else -1.
+    qsizetype innermostTaskBox() const
+    {
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
+            if (it->type == MD_BLOCK_LI)
+                return it->taskBox;
+        return -1;
+    }
+
     BlockFrame* innermostTable()
     {
         for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
@@ -578,7 +594,16 @@ private:
             while (end < m_bytes.size() && !endsLine(end))
                 ++end;
         }
-        QString source = decode(m_bytes.constData() + start, std::size_t(end - start));
+        QByteArray bytes = m_bytes.sliced(start, end - start);
+        // A table that starts on a task item's line leaves out the item's
+        // box, which is no text of its header.
+        if (const qsizetype box = innermostTaskBox(); box >= start && box + 3 <= end) {
+            qsizetype after = box + 3;
+            while (after < end && (m_bytes[after] == ' ' || m_bytes[after] == '\t'))
+                ++after;
+            bytes.remove(box - start, after - box);
+        }
+        QString source = decode(bytes.constData(), std::size_t(bytes.size()));
         const bool nested = std::any_of(m_components.begin(), m_components.end(),
                                         [](const Component& c) { return isContainerKind(c.kind); });
         if (nested) {

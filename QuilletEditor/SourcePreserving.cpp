@@ -2,7 +2,7 @@
 
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/LinkDefinitions.h"
-#include "QuilletEditor/MarkdownIntentParser.h"
+#include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/SourceMerge.h"
 
 #include "base/UnicodeText.h"
@@ -112,11 +112,9 @@ QString SourcePreserving::appendDefinitions(const QString& output) const
     // add text to the document.
     QString definitions;
     for (const QString& block : m_source)
-        for (const QString& line : splitLineUnits(block)) {
-            qint64 identity = 1;
-            if (isDefinitionLine(line) && MarkdownIntentParser::parse(line, identity).isEmpty())
+        for (const QString& line : splitLineUnits(block))
+            if (MarkdownBlockPreserver::readsAsDefinition(line))
                 definitions += line;
-        }
     if (definitions.isEmpty())
         return output;
     definitions.chop(1);

@@ -35,6 +35,10 @@ TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
         {u"~~~\n```js\n~~~", u"````\n```js\n````"},
         // The language keeps its escapes: the parser reads them in a fence's line.
         {u"```a\\\\b\\&amp;\nx\n```", u"```a\\\\b\\&amp;\nx\n```"},
+        // And white space of the language as a reference: the parser ends the
+        // language at white space and drops it at the line's end.
+        {u"```&Tab;\nx\n```", u"```&#9;\nx\n```"},
+        {u"```a&#32;b\nx\n```", u"```a&#32;b\nx\n```"},
         {u"    indented\n    code", u"```\nindented\ncode\n```"},
         {u"```\n```", u"```\n```"},
         {u"```json\n{}\n\n```", u"```json\n{}\n\n```"},
@@ -60,6 +64,13 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         // A box alone on its line: the text after it begins with a soft break.
         {u"- [ ]   \n  text", u"- [ ]\n  text"},
         {u"- \\[ ] no task", u"- \\[ ] no task"},
+        // A delimiter row after a box would make a table of the box's line.
+        {u"* [ ]\n|--:", u"- [ ]\n  \\|--:"},
+        {u"- [ ] a\n  \\|--:", u"- [ ] a\n  \\|--:"},
+        // A table on a box's line stays there, where its header needs no
+        // pipe; the box is no text of the header.
+        {u"- [ ] a\n  |--:", u"- [ ] a\n  |--:"},
+        {u"* [ ] t\n  --:| ", u"- [ ] t\n  --:| "},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
         {u"1. - a", u"1. - a"},
@@ -141,8 +152,13 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"---\ntitle: __x__\n---\n_a_", u"---\ntitle: __x__\n---\n\n*a*"},
         // Inline HTML and TeX spans as written.
         {u"a <b>__x__</b> $a_1*b*$ $$\\frac{1}{2}$$", u"a <b>**x**</b> $a_1*b*$ $$\\frac{1}{2}$$"},
+        // The spans of a table's cells do not reach into the blocks after it.
+        {u"**www..o**a\n|:--\n\n_-_$:$", u"**www..o**a\n|:--\n\n*-*$:$"},
         // A table's references keep their definitions.
         {u"| [a][r] |\n|---|\n\n[r]: http://r.example", u"| [a][r] |\n|---|\n\n[r]: http://r.example"},
+        // Not with a line that only looks like a definition (no bare
+        // destination holds a control character): it would be text again.
+        {u"[r]\n|:--\n\n[r]:\u0001", u"[r]\n|:--\n\n\\[r]:\u0001"},
     };
     for (const Case& c : cases)
         expectCanonical(c);
@@ -156,6 +172,8 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"<http://auto.example/x>", u"<http://auto.example/x>"},
         {u"www.example.com", u"[www\\.example.com](http://www.example.com)"},
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
+        // A line of nothing but a linked picture stays as written, in a quote too.
+        {u">a\n[![](g)](*)", u"> a\n> [![](g)](*)"},
         // A "$" written into the destination would pair with one of the text.
         {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/\\$) and a\\$b"},
         {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},

@@ -27,6 +27,13 @@ InlineRun linkRun(const QString& text, const QString& destination, qint64 flags 
     return result;
 }
 
+InlineRun titledLinkRun(const QString& text, const QString& destination, const QString& title)
+{
+    InlineRun result = linkRun(text, destination);
+    result.linkTitle = title;
+    return result;
+}
+
 constexpr qint64 em = InlineIntent::emphasized;
 constexpr qint64 strong = InlineIntent::stronglyEmphasized;
 constexpr qint64 code = InlineIntent::code;
@@ -126,6 +133,10 @@ TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
         {{run(u"a-"_qs, strong), run(u"$x$"_qs, strong | em | math), run(u" b"_qs, strong)}, u"**a-_$x$_ b**"},
         // Where no character serves, tags do.
         {{run(u"x"_qs), run(u"(y)"_qs, strong), run(u"z"_qs)}, u"x<strong>(y)</strong>z"},
+        // The other pairs are chosen as if the tags stood from the start, as
+        // they do where the text is written again (no delimiter opens before
+        // a form feed).
+        {{run(u"~"_qs, strong), run(u"&"_qs, strong | em), run(u"\fe"_qs, em)}, u"**\\~_&_**<em>\fe</em>"},
         // A link that the parser may scan as a bare address keeps its plain
         // destination before a tag, which holds no delimiter.
         {{run(u"x"_qs), linkRun(u"(a)"_qs, u"http://a.example/"_qs, strong), run(u"z"_qs)},
@@ -157,6 +168,16 @@ TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
         {{run(u"x "_qs, em), run(u"$a $b$"_qs, em | math)}, u"*x \\$a \\$b\\$*"},
         // An escape would take the closing "$".
         {{run(u"$a\\$"_qs, math)}, u"\\$a\\\\\\$"},
+        // A backtick run of a formula would open a code span that the next
+        // run of its length closes: a code span's fence, or a backtick of a
+        // link's destination or title, escaped or not.
+        {{run(u"$a`$"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"$a`$ ``b``"},
+        {{linkRun(u"$a`$"_qs, u"x"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"[$a`$](x) ``b``"},
+        {{run(u"$`$"_qs, math), run(u"*"_qs), linkRun(u"www..o``"_qs, u"http://www..o``"_qs)},
+         u"$`$\\*[www\\..o&#96;&#96;](http://www..o&#96;&#96;)"},
+        {{run(u"$a`$"_qs, math), run(u" "_qs), titledLinkRun(u"x"_qs, u"y"_qs, u"t`"_qs)}, u"$a`$ [x](y \"t&#96;\")"},
+        {{run(u"$a`$"_qs, math), run(u" "_qs), linkRun(u"http://a.example/`"_qs, u"http://a.example/`"_qs)},
+         u"$a`$ [http\\://a.example/&#96;](http://a.example/&#96;)"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
@@ -200,6 +221,10 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"both"_qs, u"x"_qs, strong)}, u"**[both](x)**"},
         // A "!" before the link would make a picture of it.
         {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs)}, u"a\\![b](x)"},
+        // Not where a delimiter stands between them.
+        {{run(u"a!"_qs), linkRun(u"b"_qs, u"x"_qs, strong)}, u"a!**[b](x)**"},
+        {{run(u"!"_qs), linkRun(u"www..o"_qs, u"http://www..o"_qs, strong), run(u"\ufffd"_qs)},
+         u"!<strong>[www\\..o](http://www..o)</strong>\ufffd"},
         {{linkRun(u"http://a.example/"_qs, u"http://a.example/"_qs)}, u"<http://a.example/>"},
         {{linkRun(u"me@mail.example"_qs, u"mailto:me@mail.example"_qs)}, u"<me@mail.example>"},
         {{linkRun(u"x"_qs, u"a(b)c"_qs)}, u"[x](a(b)c)"},
@@ -215,8 +240,11 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{run(u"a\u2028b\u2028"_qs)}, u"a\\\nb"},
         {{run(u"a\nb"_qs)}, u"a\nb"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(InlineRun::writeMarkdown(c.runs), QString::fromUtf16(c.markdown));
+    for (const auto& c : cases) {
+        const QString written = InlineRun::writeMarkdown(c.runs);
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown));
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << written.toStdString();
+    }
 }
 
 TEST(InlineWriter, UnescapeUndoesEscapesOfPunctuationOnly)
