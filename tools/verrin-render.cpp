@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTextBlock>
 
 #include <cstdio>
 
@@ -91,7 +92,11 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    const QByteArray text = dumpRenderedText(*output.text).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    // Written paragraph by paragraph: the dump of a long page is many times
+    // its text, and need not be held whole.
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
+        const QByteArray text = dumpRenderedBlock(block).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    }
     return 0;
 }

@@ -212,22 +212,27 @@ QString charFormatText(const QTextCharFormat& format)
 
 }  // namespace
 
+QString dumpRenderedBlock(const QTextBlock& block)
+{
+    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
+    dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
+    if (const FloatPicture* picture = floatPicture(block))
+        dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
+    dump += u'\n';
+    dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
+            + charFormatText(piece.charFormat()) + u'\n';
+    }
+    return dump;
+}
+
 QString dumpRenderedText(const QTextDocument& document)
 {
     QString dump;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        dump += QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
-        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
-        if (const FloatPicture* picture = floatPicture(block))
-            dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
-        dump += u'\n';
-        dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment piece = fragment.fragment();
-            dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
-                + charFormatText(piece.charFormat()) + u'\n';
-        }
-    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        dump += dumpRenderedBlock(block);
     return dump;
 }
 
