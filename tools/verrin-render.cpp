@@ -94,8 +94,9 @@ int main(int argc, char** argv)
     }
     // Written paragraph by paragraph: the dump of a long page is many times
     // its text, and need not be held whole.
+    RenderDump paragraphs;
     for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
-        const QByteArray text = dumpRenderedBlock(block).toUtf8();
+        const QByteArray text = paragraphs.paragraph(block).toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     }
     return 0;

@@ -212,7 +212,7 @@ QString charFormatText(const QTextCharFormat& format)
 
 }  // namespace
 
-QString dumpRenderedBlock(const QTextBlock& block)
+QString RenderDump::paragraph(const QTextBlock& block)
 {
     QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
     dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
@@ -223,17 +223,26 @@ QString dumpRenderedBlock(const QTextBlock& block)
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
         dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
-            + charFormatText(piece.charFormat()) + u'\n';
+            + formatText(piece) + u'\n';
     }
     return dump;
 }
 
+const QString& RenderDump::formatText(const QTextFragment& fragment)
+{
+    auto found = m_formats.find(fragment.charFormatIndex());
+    if (found == m_formats.end())
+        found = m_formats.insert(fragment.charFormatIndex(), charFormatText(fragment.charFormat()));
+    return *found;
+}
+
 QString dumpRenderedText(const QTextDocument& document)
 {
-    QString dump;
+    RenderDump dump;
+    QString text;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        dump += dumpRenderedBlock(block);
-    return dump;
+        text += dump.paragraph(block);
+    return text;
 }
 
 }  // namespace verrin
