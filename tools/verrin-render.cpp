@@ -31,6 +31,10 @@ int usage()
 
 // The widest page image, a bound on the memory one image takes.
 constexpr int maxWidth = 8192;
+// Qt's PNG writer at this quality compresses with zlib's fastest level: a
+// tall page image takes a third of the time of the default level to
+// write, for a file a few hundredths larger.
+constexpr int pngQuality = 80;
 
 }  // namespace
 
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
     if (!png.isEmpty()) {
-        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG")) {
+        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG", pngQuality)) {
             std::fprintf(stderr, "verrin-render: cannot write %s\n", qPrintable(png));
             return 1;
         }
