@@ -406,16 +406,12 @@ double DocumentRenderer::hyphenation() const
 QTextBlockFormat DocumentRenderer::paragraphFormat(Qt::Alignment alignment, bool hyphenates, double indent,
                                                    double before, double after) const
 {
-    const ParagraphStyle style{alignment, hyphenates, indent, before, after};
-    if (m_lastParagraph && m_lastParagraph->first == style)
-        return m_lastParagraph->second;
     QTextBlockFormat format = m_paragraphBase;
     format.setAlignment(alignment);
     format.setProperty(TextProperty::hyphenation, hyphenates ? hyphenation() : 0.0);
     format.setLeftMargin(indent);
     format.setTopMargin(before);
     format.setBottomMargin(after);
-    m_lastParagraph.emplace(style, format);
     return format;
 }
 

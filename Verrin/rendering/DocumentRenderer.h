@@ -158,16 +158,6 @@ private:
     std::array<QFont, 2> m_bodyFonts;  // regular and italic, resolved once
     mutable std::array<std::optional<QFont>, size_t(FontSlot::count)> m_fonts;
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
-    struct ParagraphStyle {
-        Qt::Alignment alignment;
-        bool hyphenates;
-        double indent, before, after;
-        bool operator==(const ParagraphStyle&) const = default;
-    };
-    // The last paragraph format made, for the next paragraph of the same
-    // style: a long run of like paragraphs then shares one format, which
-    // neither this nor the document has to build again.
-    mutable std::optional<std::pair<ParagraphStyle, QTextBlockFormat>> m_lastParagraph;
     // The paragraphs not yet written; those of one top-level block stay
     // until it is rendered, as it may still change them.
     std::vector<Paragraph> m_out;
