@@ -32,8 +32,8 @@ int usage()
 // The widest page image, a bound on the memory one image takes.
 constexpr int maxWidth = 8192;
 // Qt's PNG writer at this quality compresses with zlib's fastest level: a
-// tall page image takes a third of the time of the default level to
-// write, for a file a few hundredths larger.
+// tall page image compresses in a third of the default level's time, into
+// a file a few hundredths larger, with the same pixels.
 constexpr int pngQuality = 80;
 
 }  // namespace
