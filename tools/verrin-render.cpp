@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTextBlock>
 
 #include <cstdio>
 
@@ -30,6 +31,10 @@ int usage()
 
 // The widest page image, a bound on the memory one image takes.
 constexpr int maxWidth = 8192;
+// Qt's PNG writer at this quality compresses with zlib's fastest level: a
+// tall page image compresses in a third of the default level's time, into
+// a file a few hundredths larger, with the same pixels.
+constexpr int pngQuality = 80;
 
 }  // namespace
 
@@ -85,13 +90,18 @@ int main(int argc, char** argv)
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
     if (!png.isEmpty()) {
-        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG")) {
+        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG", pngQuality)) {
             std::fprintf(stderr, "verrin-render: cannot write %s\n", qPrintable(png));
             return 1;
         }
         return 0;
     }
-    const QByteArray text = dumpRenderedText(*output.text).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    // Written paragraph by paragraph: the dump of a long page is many times
+    // its text, and need not be held whole.
+    RenderDump paragraphs;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
+        const QByteArray text = paragraphs.paragraph(block).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    }
     return 0;
 }

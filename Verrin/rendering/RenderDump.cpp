@@ -212,23 +212,37 @@ QString charFormatText(const QTextCharFormat& format)
 
 }  // namespace
 
-QString dumpRenderedText(const QTextDocument& document)
+QString RenderDump::paragraph(const QTextBlock& block)
 {
-    QString dump;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        dump += QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
-        dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
-        if (const FloatPicture* picture = floatPicture(block))
-            dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
-        dump += u'\n';
-        dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment piece = fragment.fragment();
-            dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
-                + charFormatText(piece.charFormat()) + u'\n';
-        }
+    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
+    dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
+    if (const FloatPicture* picture = floatPicture(block))
+        dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
+    dump += u'\n';
+    dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
+            + formatText(piece) + u'\n';
     }
     return dump;
+}
+
+const QString& RenderDump::formatText(const QTextFragment& fragment)
+{
+    auto found = m_formats.find(fragment.charFormatIndex());
+    if (found == m_formats.end())
+        found = m_formats.insert(fragment.charFormatIndex(), charFormatText(fragment.charFormat()));
+    return *found;
+}
+
+QString dumpRenderedText(const QTextDocument& document)
+{
+    RenderDump dump;
+    QString text;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        text += dump.paragraph(block);
+    return text;
 }
 
 }  // namespace verrin

@@ -4,10 +4,26 @@
 // paragraph format, decoration and groups, then its runs with their formats.
 // For tests and the verrin-render tool.
 
+#include <QHash>
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace verrin {
+
+// The dump of one document, paragraph by paragraph, so that a long page can
+// be written out as it goes rather than held whole. Runs of one format share
+// its text, made once: one RenderDump serves one document, which does not
+// change meanwhile.
+class RenderDump {
+public:
+    QString paragraph(const QTextBlock& block);
+
+private:
+    const QString& formatText(const QTextFragment& fragment);
+
+    QHash<int, QString> m_formats;  // the document's format index to its text
+};
 
 QString dumpRenderedText(const QTextDocument& document);
 
