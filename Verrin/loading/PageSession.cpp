@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -106,9 +107,16 @@ private:
         if (m_failure)
             return;
         readHead();
-        m_body += m_reply.readAll();
-        if (m_body.size() > *m_limit)
+        const qint64 available = m_reply.bytesAvailable();
+        if (m_body.size() + available > *m_limit) {
             fail(RequestError::bodyTooLarge(*m_limit));
+            return;
+        }
+        // Straight into the body: a large answer is copied once on the GUI
+        // thread, not once into a chunk and again onto the body.
+        const qsizetype at = m_body.size();
+        m_body.resize(at + available);
+        m_body.resize(at + std::max<qint64>(m_reply.read(m_body.data() + at, available), 0));
     }
 
     void fail(RequestError error)

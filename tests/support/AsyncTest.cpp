@@ -5,13 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace verrin::test {
 
 namespace {
 
 using std::chrono::milliseconds;
 
-// Measures the longest time the event loop went without running its timer.
+// How long this thread has waited, runnable, for a processor: the second
+// field of Linux's per-thread scheduler statistics. Zero where the system
+// does not tell.
+milliseconds runnableWait()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return milliseconds(0);
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
+    std::fclose(file);
+    return read ? std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(waiting)) : milliseconds(0);
+}
+
+// Measures the longest time the event loop went without running its timer,
+// leaving out the time the thread waited for a processor: on a loaded
+// machine that is the scheduler's doing, not a block in the code.
 class LoopWatch {
 public:
     explicit LoopWatch(const std::function<void()>& onTick)
@@ -36,13 +55,16 @@ private:
     void note()
     {
         const milliseconds now(m_clock.elapsed());
-        m_longestStall = std::max(m_longestStall, now - m_lastTick);
+        const milliseconds waited = runnableWait();
+        m_longestStall = std::max(m_longestStall, (now - m_lastTick) - (waited - m_lastWaited));
         m_lastTick = now;
+        m_lastWaited = waited;
     }
 
     QElapsedTimer m_clock;
     QTimer m_timer;
     milliseconds m_lastTick{0};
+    milliseconds m_lastWaited{runnableWait()};
     milliseconds m_longestStall{0};
 };
 

@@ -6,7 +6,8 @@
 // Every run ends: when the work does not finish within its time-out the
 // current test fails and the run returns. A timer ticks meanwhile, and a run
 // during which the loop went longer than `maxLoopStall` without reaching it
-// fails the test as well, since code under test must never block the thread.
+// (not counting time the thread waited for a processor) fails the test as
+// well, since code under test must never block the thread.
 //
 //     const std::optional<QByteArray> body = runTask(loadBody(manager, server.url()));
 //     ASSERT_TRUE(body);

@@ -9,6 +9,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <stdexcept>
 
 using namespace verrin::test;
@@ -32,6 +33,20 @@ QCoro::Task<> blockAfterAwait()
 {
     co_await QCoro::sleepFor(10ms);
     QThread::msleep((maxLoopStall + 300ms).count());
+}
+
+// Works on the processor, without sleeping, for longer than a loop may stall.
+QCoro::Task<> spinAfterAwait()
+{
+    co_await QCoro::sleepFor(10ms);
+    const auto processorTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto start = processorTime();
+    while (processorTime() - start < maxLoopStall + 300ms) {
+    }
 }
 
 QCoro::Task<int> throwAfterAwait()
@@ -63,6 +78,8 @@ TEST(AsyncTest, ReportsTimeOut)
 TEST(AsyncTest, ReportsStalledLoop)
 {
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait())), "the event loop stalled");
+    // Time waiting for a processor is left out, time spent on one is not.
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(spinAfterAwait())), "the event loop stalled");
 }
 
 TEST(AsyncTest, CarriesExceptionsOut)
