@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -35,17 +36,23 @@ struct Rendering {
 };
 
 // One rendering of a parsed page; its text is released untimed, as the
-// page view releases it later and elsewhere.
+// page view releases it later and elsewhere. A long text is freed on a pool
+// thread: the next rendering waits for that, or it would be timed against
+// the freeing's turns at the allocator.
 Rendering timedRender(const MarkdownDocument& document)
 {
     const std::optional<URL> base = URL::parse(u"https://example.com/page");
-    QElapsedTimer timer;
-    timer.start();
-    const double threadStart = threadNanoseconds();
-    DocumentRenderer::Output output =
-        DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
-    const Rendering rendering{double(timer.nsecsElapsed()), threadNanoseconds() - threadStart};
-    benchmark::DoNotOptimize(output.text->blockCount());
+    Rendering rendering;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const double threadStart = threadNanoseconds();
+        DocumentRenderer::Output output =
+            DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
+        rendering = {double(timer.nsecsElapsed()), threadNanoseconds() - threadStart};
+        benchmark::DoNotOptimize(output.text->blockCount());
+    }
+    QThreadPool::globalInstance()->waitForDone();
     return rendering;
 }
 
