@@ -186,6 +186,12 @@ void BrowserModel::linkWordsToNewPage(const std::optional<QString>& words)
     }
     if (m_access.kind != EditAccess::Kind::granted || !m_page || m_page->status > lastGoodStatus)
         return;
+    // The page's text and ETag are those before the publication under way:
+    // a second link now would be refused by the server as a conflict.
+    if (isPublishing()) {
+        setAlert(tr("The page is being published. Link the words again once it is."));
+        return;
+    }
     const QString trimmed = trimmedWhiteSpace(words.value_or(QString())).toString();
     if (trimmed.isEmpty() || trimmed.contains(u'\n') || trimmed.contains(u'\r')) {
         setAlert(noWords);
@@ -204,6 +210,7 @@ void BrowserModel::linkWordsToNewPage(const std::optional<QString>& words)
     if (!newPage)
         return;
     const DraftContext context{trimmed, windowTitle(), draftPassage(trimmed, m_page->source, draftPassageReach)};
+    m_wordsLinking = session;
     publish(session, newPage, context);
 }
 
@@ -309,6 +316,8 @@ QCoro::Task<bool> BrowserModel::publishSession(
 
     if (model->m_editor == editor)
         model->setEditor(nullptr);
+    if (model->m_wordsLinking == editor)
+        model->m_wordsLinking = nullptr;
     if (model->m_lastPublication && model->m_lastPublication->published == editor->publishedText())
         model->registerPublishUndo();
     if (openAfter) {

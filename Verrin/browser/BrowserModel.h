@@ -299,9 +299,13 @@ public:
     QString windowTitle() const;
     bool hasWordsSelected() const;
     bool hasUnpublishedChanges() const;
-    // Whether the window's editor is being published; a leave meanwhile
-    // waits for the result (see leaveGuard).
-    bool isPublishing() const { return m_editor && m_editor->isSaving(); }
+    // Whether the window's editor, or words linked to a new page from the
+    // page itself, are being published; a leave meanwhile waits for the
+    // result (see leaveGuard).
+    bool isPublishing() const
+    {
+        return (m_editor && m_editor->isSaving()) || (m_wordsLinking && m_wordsLinking->isSaving());
+    }
     HistoryEntry currentHistoryEntry() const;
     History history() const { return {m_backStack, m_forwardStack}; }
     // Whether `address` names the page shown, fragments aside.
@@ -684,6 +688,8 @@ private:
     std::optional<QString> m_currentSection{};
     EditAccess m_access{};
     EditorHandle m_editor{};
+    // The session publishing words linked from the page shown, outside any editor.
+    EditorHandle m_wordsLinking{};
     std::optional<QString> m_alert{};
     std::optional<QString> m_scrollAnchor{};
     int m_documentID = 0;

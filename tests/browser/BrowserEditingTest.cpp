@@ -369,6 +369,26 @@ TEST(BrowserEditing, LinkingWordsOnThePagePublishesAndOpensTheNewPage)
     EXPECT_TRUE(editor->text().startsWith(u"# [trip](trip.md)"_qs));
 }
 
+TEST(BrowserEditing, WordsLinkedWhileTheLastLinkIsPublishedWaitForIt)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n\nA trip and a plan.\n"}}, {"/trip.md", "/plan.md"});
+    Model& window = *scenario.window;
+    scenario.site.putDelay = 300ms;
+    window.linkWordsToNewPage(u"trip"_qs);
+    ASSERT_TRUE(window.isPublishing()) << "a leave now waits for the publication";
+
+    // The second link would be made on the text and ETag before the first.
+    window.linkWordsToNewPage(u"plan"_qs);
+    EXPECT_EQ(window.alert(), u"The page is being published. Link the words again once it is."_qs);
+
+    ASSERT_TRUE(waitUntil([&] { return window.url() == pageAt(u"/trip.md"_qs); }));
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_FALSE(window.isPublishing());
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\nA [trip](trip.md) and a plan.\n");
+    EXPECT_FALSE(scenario.site.pages.contains("/plan.md"));
+    EXPECT_EQ(puts(scenario.plainA).size(), 2) << "the page and its new page, nothing refused";
+}
+
 namespace {
 
 // Waits until the window records the publication of `text` and shows the page again.
