@@ -108,6 +108,9 @@ private:
             return;
         readHead();
         const qint64 available = m_reply.bytesAvailable();
+        // A reply that ended without a body may be closed already: nothing to read.
+        if (available <= 0)
+            return;
         if (m_body.size() + available > *m_limit) {
             fail(RequestError::bodyTooLarge(*m_limit));
             return;
