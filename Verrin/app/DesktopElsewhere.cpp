@@ -7,6 +7,9 @@
 #include <QPushButton>
 
 #include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <coroutine>
 #include <memory>
@@ -33,9 +36,11 @@ struct Destruction {
 
 }  // namespace
 
-std::optional<QString> DesktopElsewhere::applicationName(const URL& target)
+QCoro::Task<std::optional<QString>> DesktopElsewhere::applicationName(URL target)
 {
-    return defaultApplicationName(target);
+    QFuture<std::optional<QString>> lookup = QtConcurrent::run(&defaultApplicationName, target);
+    std::optional<QString> name = co_await lookup;
+    co_return name;
 }
 
 void DesktopElsewhere::open(const URL& target)

@@ -15,7 +15,8 @@ class DesktopElsewhere final : public ElsewhereDesktop {
 public:
     explicit DesktopElsewhere(QWidget* window) : m_window(window) {}
 
-    std::optional<QString> applicationName(const URL& target) override;
+    // Asked on a worker thread: the desktop answers through helper programs.
+    QCoro::Task<std::optional<QString>> applicationName(URL target) override;
     void open(const URL& target) override;
     // Answers "not opened" when the window goes while the question is up.
     QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) override;

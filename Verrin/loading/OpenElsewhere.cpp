@@ -80,7 +80,7 @@ QCoro::Task<bool> offerElsewhere(URL address, QString contentType, AddressSource
         desktop.open(target);
         co_return true;
     }
-    const QString application = desktop.applicationName(target).value_or(tr("another app"));
+    const QString application = (co_await desktop.applicationName(target)).value_or(tr("another app"));
     ElsewhereQuestion question{
         tr("This isn't a Markdown page"),
         tr("Verrin only shows Markdown, and this is %1. Open it in %2?").arg(contentKindLabel(contentType), application),

@@ -46,7 +46,7 @@ class ElsewhereDesktop {
 public:
     virtual ~ElsewhereDesktop() = default;
     // The display name of the application that opens `target`, if known.
-    virtual std::optional<QString> applicationName(const URL& target) = 0;
+    virtual QCoro::Task<std::optional<QString>> applicationName(URL target) = 0;
     virtual void open(const URL& target) = 0;
     virtual QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) = 0;
 };

@@ -1,5 +1,6 @@
 #include "Verrin/app/AppSettingsHost.h"
 #include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/DesktopElsewhere.h"
 #include "Verrin/app/OpenHTMLPageButton.h"
 #include "Verrin/app/WindowRegistry.h"
 #include "tests/browser/BrowserFakes.h"
@@ -93,6 +94,19 @@ TEST_F(DefaultApplicationsTest, TheBrowsersNameArrivesWithoutHoldingTheWindowUp)
     EXPECT_EQ(defaultBrowserName(), QStringLiteral("Fake Browser"));
     button.setPage(address("https://a.test/other.html"));
     EXPECT_EQ(button.text(), QStringLiteral("Open in Fake Browser"));
+}
+
+TEST_F(DefaultApplicationsTest, TheOfferToOpenElsewhereNamesTheApplicationWithoutHoldingTheWindowUp)
+{
+    // The desktop's answer takes helper programs; the test's loop fails if
+    // the GUI thread waits for them.
+    DesktopElsewhere desktop(nullptr);
+    const QString pdf = m_tree.write(QStringLiteral("paper.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(test::runTask(desktop.applicationName(*urlFromQUrl(QUrl::fromLocalFile(pdf)))),
+        QStringLiteral("Fake Viewer"));
+    const auto none = test::runTask(desktop.applicationName(address("mailto:a@example.com")));
+    ASSERT_TRUE(none) << "the answer came";
+    EXPECT_FALSE(*none) << "nothing opens mail here";
 }
 
 TEST_F(DefaultApplicationsTest, DesktopEntryNamesStayInsideTheApplicationFolders)

@@ -57,7 +57,7 @@ public:
     QList<ElsewhereQuestion> questions;
     QList<URL> opened;
 
-    std::optional<QString> applicationName(const URL&) override { return u"Viewer"_qs; }
+    QCoro::Task<std::optional<QString>> applicationName(URL) override { co_return u"Viewer"_qs; }
     void open(const URL& target) override { opened.append(target); }
     QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) override;
 };

@@ -20,7 +20,7 @@ public:
     QList<URL> opened;
     std::function<void()> whileAsking;  // what happens while the question is up
 
-    std::optional<QString> applicationName(const URL&) override { return application; }
+    QCoro::Task<std::optional<QString>> applicationName(URL) override { co_return application; }
     void open(const URL& target) override { opened.append(target); }
     QCoro::Task<ElsewhereAnswer> ask(ElsewhereQuestion question) override
     {
