@@ -2,6 +2,8 @@
 
 #include "QuilletEditor/LinkDefinitions.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace verrin {
@@ -9,6 +11,9 @@ namespace verrin {
 namespace {
 
 using MarkdownBlockPreserver::isBlank;
+
+// The same cuts in every run.
+constexpr std::size_t cutSeed = 0;
 
 // The end of the HTML block that a line starting with "<" opens, as
 // openedHTMLEnd() has it.
@@ -128,8 +133,11 @@ public:
             m_fence.close();
         if (fresh && m_htmlEnd && m_htmlInContainer)
             m_htmlEnd.reset();
-        if (!fresh || m_fence.isOpen() || m_htmlEnd || position - m_pieceStart < minimumPieceLength
+        const qsizetype length = position - m_pieceStart;
+        if (!fresh || m_fence.isOpen() || m_htmlEnd || length < minimumPieceLength
             || m_text.size() - position < minimumPieceLength)
+            return false;
+        if (length < longPieceLength && qHash(line, cutSeed) % cutChoice != 0)
             return false;
         m_marks += linesHoldingDefinitionMark(QStringView(m_text).sliced(m_marksFrom, position - m_marksFrom));
         m_pieceStart = position;

@@ -26,6 +26,13 @@ public:
     // Pieces hold at least this many characters, and so does the text after
     // the last cut.
     static constexpr qsizetype minimumPieceLength = 512;
+    // Past its minimum length, a piece ends at a line that its characters
+    // choose (one in `cutChoice` of the lines that can start a piece), and
+    // past this length at any such line. Cuts chosen by the lines themselves,
+    // not by their distance from the cut before, stay at the same lines after
+    // an edit before them; else a change of length would move every later cut.
+    static constexpr qsizetype longPieceLength = 4 * minimumPieceLength;
+    static constexpr std::size_t cutChoice = 4;
     // Scans of this many recent texts are kept to start from: the editor
     // scans two texts a keystroke (its output and the merged source).
     static constexpr int maxRecentScans = 4;
