@@ -31,14 +31,6 @@ bool same(const QString& a, const QString& b)
     return sameText(a, b);
 }
 
-QString concatenated(const QStringList& units)
-{
-    QString text;
-    for (const QString& unit : units)
-        text += unit;
-    return text;
-}
-
 QStringList range(const QStringList& units, qsizetype from, qsizetype to)
 {
     return units.mid(from, to - from);
@@ -138,6 +130,18 @@ private:
 };
 
 }  // namespace
+
+QString concatenated(const QStringList& units)
+{
+    qsizetype length = 0;
+    for (const QString& unit : units)
+        length += unit.size();
+    QString text;
+    text.reserve(length);
+    for (const QString& unit : units)
+        text += unit;
+    return text;
+}
 
 bool isBlankUnit(const QString& unit)
 {

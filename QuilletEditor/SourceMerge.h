@@ -90,6 +90,8 @@ QStringList mergeLineGap(const QStringList& sourceLines, const std::vector<bool>
 // one end, else the output's.
 QStringList mergeCharacterGap(const QStringList& sourceGap, const QStringList& baseGap, const QStringList& outputGap);
 
+// The units one after another.
+QString concatenated(const QStringList& units);
 bool isBlankUnit(const QString& unit);
 // Equality by Unicode canonical equivalence.
 bool sameText(const QString& a, const QString& b);

@@ -15,14 +15,6 @@ namespace {
 
 using namespace SourceMerge;
 
-QString concatenated(const QStringList& units)
-{
-    QString text;
-    for (const QString& unit : units)
-        text += unit;
-    return text;
-}
-
 // Whether the text holds a run of more than `most` line feeds.
 bool holdsLineFeedRun(const QString& text, int most)
 {

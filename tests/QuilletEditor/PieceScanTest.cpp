@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace verrin;
 
@@ -144,4 +146,29 @@ TEST(PieceScan, CanonicalFormAfterAnEditIsThatOfTheWhole)
         edits[i](text);
         EXPECT_EQ(EditorBlock::canonicalMarkdown(text), EditorBlock::canonicalMarkdownUncached(text)) << "edit " << i;
     }
+}
+
+// The scans kept for later ones are shared by the whole process: typists in
+// several threads, each in a text of their own, still get the forms of their
+// own texts.
+TEST(PieceScan, TypistsInSeveralThreadsGetTheFormsOfTheirOwnTexts)
+{
+    constexpr int typists = 4;
+    constexpr int keystrokes = 4;
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int typist = 0; typist < typists; ++typist) {
+        threads.emplace_back([typist, &wrong] {
+            QString text = longText().replace(u"Section 1"_qs, u"Part %1."_qs.arg(typist));
+            const qsizetype caret = text.indexOf(u"Section 2"_qs) + 4 * typist;
+            for (int keystroke = 0; keystroke < keystrokes; ++keystroke) {
+                text.insert(caret, QChar(u'a' + typist));
+                if (EditorBlock::canonicalMarkdown(text) != EditorBlock::canonicalMarkdownUncached(text))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
