@@ -590,7 +590,7 @@ struct SharedLines {
 
     // A line is shared with all that its analysis reads: its characters and
     // runs, and its line feed (which an empty line reads).
-    bool inPrefix(const Line& line, qsizetype) const
+    bool inPrefix(const Line& line) const
     {
         return line.range.end() < prefix && (!line.newline || *line.newline < prefix);
     }
@@ -781,7 +781,7 @@ QString serializeStorage(const AttributedString& storage)
     serialized->analysed.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
-        if (shared.inPrefix(line, storage.length()))
+        if (shared.inPrefix(line))
             serialized->analysed.push_back(earlier->analysed[i]);
         else if (shared.inSuffix(line, storage.length()))
             serialized->analysed.push_back(earlier->analysed[std::size_t(qsizetype(i) + lineShift)]);
