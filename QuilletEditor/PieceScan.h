@@ -32,7 +32,7 @@ public:
     // not by their distance from the cut before, stay at the same lines after
     // an edit before them; else a change of length would move every later cut.
     static constexpr qsizetype longPieceLength = 4 * minimumPieceLength;
-    static constexpr std::size_t cutChoice = 4;
+    static constexpr std::size_t cutChoice = 2;
     // Scans of this many recent texts are kept to start from: the editor
     // scans two texts a keystroke (its output and the merged source).
     static constexpr int maxRecentScans = 4;
