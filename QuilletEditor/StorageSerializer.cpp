@@ -36,7 +36,6 @@ std::vector<Line> cutLines(const AttributedString& storage)
 {
     std::vector<Line> lines;
     const QString& text = storage.string();
-    lines.reserve(std::size_t(text.count(u'\n')) + 1);
     qsizetype start = 0;
     std::optional<qsizetype> previousNewline;
     for (qsizetype i = text.indexOf(u'\n');; i = text.indexOf(u'\n', start)) {
