@@ -99,6 +99,8 @@ public:
     // The same, of a line's containerContent().
     void takeContent(QStringView content);
     const QString& definitions() const { return m_definitions; }
+    // Whether the lines taken leave a fence open.
+    bool inFence() const { return m_fence.isOpen(); }
 
 private:
     FenceTracker m_fence;

@@ -4,6 +4,7 @@
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/LinkDefinitions.h"
 #include "QuilletEditor/MarkdownBlockPreserver.h"
+#include "QuilletEditor/RecentTexts.h"
 
 #include "base/UnicodeText.h"
 
@@ -28,14 +29,6 @@ namespace {
 bool same(const QString& a, const QString& b)
 {
     return sameText(a, b);
-}
-
-QString concatenated(const QStringList& units)
-{
-    QString text;
-    for (const QString& unit : units)
-        text += unit;
-    return text;
 }
 
 QStringList range(const QStringList& units, qsizetype from, qsizetype to)
@@ -138,6 +131,18 @@ private:
 
 }  // namespace
 
+QString concatenated(const QStringList& units)
+{
+    qsizetype length = 0;
+    for (const QString& unit : units)
+        length += unit.size();
+    QString text;
+    text.reserve(length);
+    for (const QString& unit : units)
+        text += unit;
+    return text;
+}
+
 bool isBlankUnit(const QString& unit)
 {
     return MarkdownBlockPreserver::isBlank(unit);
@@ -168,17 +173,23 @@ QStringList splitSourceBlocks(const QStringList& lines)
     return splitSourceBlocksOf(text);
 }
 
-QStringList splitSourceBlocksOf(const QString& text)
+namespace {
+
+// Cuts the text from `from` (the start of a block) into blocks appended to
+// `blocks`, until `enough(end)` holds at the end of a block.
+template <class Enough> void cutSourceBlocks(const QString& text, qsizetype from, QStringList& blocks, Enough&& enough)
 {
-    QStringList blocks;
-    qsizetype blockStart = 0;  // of the block being gathered
+    qsizetype blockStart = from;  // of the block being gathered
     MarkdownBlockPreserver::FenceTracker fence;
+    // Whether the cutting is done.
     const auto emit = [&](qsizetype end) {
         if (end > blockStart)
             blocks.append(text.sliced(blockStart, end - blockStart));
+        const bool ended = end > blockStart && enough(end);
         blockStart = end;
+        return ended;
     };
-    for (qsizetype start = 0; start < text.size();) {
+    for (qsizetype start = from; start < text.size();) {
         qsizetype end = text.indexOf(u'\n', start);
         end = end < 0 ? text.size() : end + 1;
         const QStringView line = QStringView(text).sliced(start, end - start);
@@ -190,14 +201,55 @@ QStringList splitSourceBlocksOf(const QString& text)
         // lines before it.
         const bool wasOpen = fence.isOpen();
         const bool inFence = fence.take(probe) && (wasOpen ? fence.isOpen() : true);
-        if (!inFence && MarkdownBlockPreserver::isBlank(line)) {
-            emit(start);
-            emit(end);
-        }
+        if (!inFence && MarkdownBlockPreserver::isBlank(line) && (emit(start) || emit(end)))
+            return;
         start = end;
     }
     emit(text.size());
+}
+
+}  // namespace
+
+QStringList splitSourceBlocksOf(const QString& text)
+{
+    QStringList blocks;
+    cutSourceBlocks(text, 0, blocks, [](qsizetype) { return false; });
     return blocks;
+}
+
+SharedSplit splitSourceBlocksLike(const QString& text, const QStringList& earlierBlocks, const QString& earlierText)
+{
+    const TextAgreement agreement = TextAgreement::of(earlierText, text);
+    // Blocks end where a blank line outside a fence starts or ends, with no
+    // fence open: a block is taken when the one after it is shared too.
+    SharedSplit split;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 1 < earlierBlocks.size() && from + earlierBlocks[i].size() + earlierBlocks[i + 1].size() <= agreement.prefix; ++i) {
+        split.blocks.append(earlierBlocks[i]);
+        from += earlierBlocks[i].size();
+    }
+    split.fromStart = split.blocks.size();
+    // The earlier text's block ends, as distances from its end.
+    std::vector<qsizetype> endsFromEnd;
+    qsizetype end = earlierText.size();
+    for (qsizetype i = earlierBlocks.size(); i-- > split.fromStart;) {
+        endsFromEnd.push_back(earlierText.size() - end);
+        end -= earlierBlocks[i].size();
+    }
+    std::optional<qsizetype> sharedFrom;  // where the rest is the earlier text's last blocks
+    cutSourceBlocks(text, from, split.blocks, [&](qsizetype blockEnd) {
+        const qsizetype fromEnd = text.size() - blockEnd;
+        if (fromEnd >= agreement.suffix || !std::binary_search(endsFromEnd.begin(), endsFromEnd.end(), fromEnd))
+            return false;
+        sharedFrom = fromEnd;
+        return true;
+    });
+    if (sharedFrom) {
+        const qsizetype taken = std::find(endsFromEnd.begin(), endsFromEnd.end(), *sharedFrom) - endsFromEnd.begin();
+        split.blocks += earlierBlocks.sliced(earlierBlocks.size() - taken);
+        split.fromEnd = taken;
+    }
+    return split;
 }
 
 QStringList characters(const QString& text)

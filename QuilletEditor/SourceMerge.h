@@ -40,6 +40,16 @@ QStringList splitLineUnits(const QString& text);
 QStringList splitSourceBlocks(const QStringList& lines);
 // The same, of the lines of a text (each ending with a line feed).
 QStringList splitSourceBlocksOf(const QString& text);
+// splitSourceBlocksOf(text), taking the blocks that it shares at its start
+// and end with the split of an earlier text (`earlierBlocks`, those of
+// `earlierText`) from that split: the first `fromStart` blocks and the last
+// `fromEnd` are the earlier split's.
+struct SharedSplit {
+    QStringList blocks;
+    qsizetype fromStart = 0;
+    qsizetype fromEnd = 0;
+};
+SharedSplit splitSourceBlocksLike(const QString& text, const QStringList& earlierBlocks, const QString& earlierText);
 // The text's user-perceived characters.
 QStringList characters(const QString& text);
 
@@ -80,6 +90,8 @@ QStringList mergeLineGap(const QStringList& sourceLines, const std::vector<bool>
 // one end, else the output's.
 QStringList mergeCharacterGap(const QStringList& sourceGap, const QStringList& baseGap, const QStringList& outputGap);
 
+// The units one after another.
+QString concatenated(const QStringList& units);
 bool isBlankUnit(const QString& unit);
 // Equality by Unicode canonical equivalence.
 bool sameText(const QString& a, const QString& b);

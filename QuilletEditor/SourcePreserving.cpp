@@ -15,14 +15,6 @@ namespace {
 
 using namespace SourceMerge;
 
-QString concatenated(const QStringList& units)
-{
-    QString text;
-    for (const QString& unit : units)
-        text += unit;
-    return text;
-}
-
 // Whether the text holds a run of more than `most` line feeds.
 bool holdsLineFeedRun(const QString& text, int most)
 {
@@ -125,8 +117,12 @@ QString SourcePreserving::preserveSource(const QString& output) const
 {
     if (output.size() + 1 == m_baseText.size() && m_baseText.startsWith(output))
         return finished(m_sourceText.chopped(1));
-    const QStringList outputBlocks = splitSourceBlocksOf(output + u'\n');
-    const QStringList outputNormalized = normalizedUnits(outputBlocks);
+    // An edit changes a few blocks: the others are the base's, normalised.
+    const SharedSplit split = splitSourceBlocksLike(output + u'\n', m_base, m_baseText);
+    const QStringList& outputBlocks = split.blocks;
+    QStringList outputNormalized = m_baseNormalized.first(split.fromStart);
+    outputNormalized += normalizedUnits(outputBlocks.sliced(split.fromStart, outputBlocks.size() - split.fromStart - split.fromEnd));
+    outputNormalized += m_baseNormalized.last(split.fromEnd);
     const IndexMap outputMap = withoutStrayBlanks(
         diffMap(m_base.size(), outputBlocks.size(),
                 [&](qsizetype b, qsizetype o) { return m_baseNormalized[b] == outputNormalized[o]; }),

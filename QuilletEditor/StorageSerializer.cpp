@@ -5,6 +5,7 @@
 #include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/PresentationIntent.h"
 #include "QuilletEditor/QuilletAttributes.h"
+#include "QuilletEditor/RecentTexts.h"
 
 #include "base/UnicodeText.h"
 
@@ -35,7 +36,6 @@ std::vector<Line> cutLines(const AttributedString& storage)
 {
     std::vector<Line> lines;
     const QString& text = storage.string();
-    lines.reserve(std::size_t(text.count(u'\n')) + 1);
     qsizetype start = 0;
     std::optional<qsizetype> previousNewline;
     for (qsizetype i = text.indexOf(u'\n');; i = text.indexOf(u'\n', start)) {
@@ -561,6 +561,69 @@ std::shared_ptr<const AnalysedLine> analysedLine(const AttributedString& storage
     return analysed;
 }
 
+// A storage serialized, with its lines' analyses: a storage that shares
+// most of its characters and runs with it takes the analyses of the shared
+// lines by their position, without a look-up.
+struct SerializedStorage {
+    AttributedString storage;  // which keeps its runs' attributes, and so their identities
+    std::vector<std::shared_ptr<const AnalysedLine>> analysed;  // per line of cutLines()
+
+    const QString& text() const { return storage.string(); }
+};
+
+// Storages serialized lately: the editor serializes the block being typed
+// in, and a few of its neighbours now and then.
+constexpr std::size_t maxRecentStorages = 4;
+
+RecentTexts<SerializedStorage>& recentStorages()
+{
+    static RecentTexts<SerializedStorage> storages(maxRecentStorages);
+    return storages;
+}
+
+// The parts of a storage that an earlier one has with the same characters
+// and the same runs: the first `prefix` characters, and the last `suffix`.
+struct SharedLines {
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+
+    // A line is shared with all that its analysis reads: its characters and
+    // runs, and its line feed (which an empty line reads).
+    bool inPrefix(const Line& line) const
+    {
+        return line.range.end() < prefix && (!line.newline || *line.newline < prefix);
+    }
+    // Also the line feed before the line, so that it starts a line in both.
+    bool inSuffix(const Line& line, qsizetype length) const
+    {
+        const qsizetype from = length - suffix;
+        return line.range.location > from && (!line.newline || *line.newline >= from);
+    }
+};
+
+bool sameRun(const AttributedString::Run& a, const AttributedString::Run& b)
+{
+    return a.range.length == b.range.length && a.attributes.identity() == b.attributes.identity();
+}
+
+SharedLines sharedLines(const SerializedStorage& earlier, const AttributedString& storage)
+{
+    const TextAgreement text = TextAgreement::of(earlier.text(), storage.string());
+    const std::vector<AttributedString::Run>& before = earlier.storage.runs();
+    const std::vector<AttributedString::Run>& now = storage.runs();
+    // Runs from the start agree where they cover the same characters alike.
+    std::size_t front = 0;
+    while (front < before.size() && front < now.size() && sameRun(before[front], now[front]))
+        ++front;
+    const qsizetype runPrefix = front < now.size() ? now[front].range.location : storage.length();
+    std::size_t back = 0;
+    while (back < before.size() - front && back < now.size() - front
+           && sameRun(before[before.size() - 1 - back], now[now.size() - 1 - back]))
+        ++back;
+    const qsizetype runSuffix = back < now.size() ? storage.length() - now[now.size() - 1 - back].range.end() : storage.length();
+    return {std::min(text.prefix, runPrefix), std::min(text.suffix, runSuffix)};
+}
+
 // The lines to write, with a name for each (none when they are not to be
 // cached): an analysis's serial and the line's place in it.
 struct NamedLines {
@@ -707,17 +770,31 @@ QString assemble(const std::vector<LineInfo>& lines)
 
 QString serializeStorage(const AttributedString& storage)
 {
-    std::vector<std::shared_ptr<const AnalysedLine>> analysed;
+    auto serialized = std::make_shared<SerializedStorage>();
+    serialized->storage = storage;
+    const std::vector<Line> lines = cutLines(storage);
+    const std::shared_ptr<const SerializedStorage> earlier = recentStorages().closestTo(storage.string());
+    const SharedLines shared = earlier ? sharedLines(*earlier, storage) : SharedLines{};
+    const qsizetype lineShift = earlier ? qsizetype(earlier->analysed.size()) - qsizetype(lines.size()) : 0;
     NamedLines input;
-    for (const Line& line : cutLines(storage)) {
-        analysed.push_back(analysedLine(storage, line));
-        const AnalysedLine& entry = *analysed.back();
-        for (std::size_t i = 0; i < entry.infos.size(); ++i) {
-            input.lines.push_back(&entry.infos[i]);
-            input.names.emplace_back(entry.serial, qint64(i));
+    serialized->analysed.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (shared.inPrefix(line))
+            serialized->analysed.push_back(earlier->analysed[i]);
+        else if (shared.inSuffix(line, storage.length()))
+            serialized->analysed.push_back(earlier->analysed[std::size_t(qsizetype(i) + lineShift)]);
+        else
+            serialized->analysed.push_back(analysedLine(storage, line));
+        const AnalysedLine& entry = *serialized->analysed.back();
+        for (std::size_t k = 0; k < entry.infos.size(); ++k) {
+            input.lines.push_back(&entry.infos[k]);
+            input.names.emplace_back(entry.serial, qint64(k));
         }
     }
-    return write(input);
+    QString markdown = write(input);
+    recentStorages().remember(std::move(serialized));
+    return markdown;
 }
 
 }  // namespace verrin::StorageSerializer

@@ -131,7 +131,9 @@ BENCHMARK(BM_CanonicalOverCmarkRatio)->Unit(benchmark::kMillisecond);
 
 // A keystroke types one letter in the middle of the page's largest text
 // block: its storage is serialized, the blocks joined, the source merged.
-// The counters give the median and the 99th percentile of one keystroke.
+// The counters give the median and the 99th percentile of one keystroke, and
+// the first one apart: it reads every line of the storage, which no cache
+// holds yet.
 void BM_Keystroke(benchmark::State& state)
 {
     const QString& source = page();
@@ -160,6 +162,7 @@ void BM_Keystroke(benchmark::State& state)
         times.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000);
     }
+    state.counters["first_ms"] = times.front();
     state.counters["median_ms"] = median(times);
     state.counters["p99_ms"] = percentile99(times);
     state.counters["cpu_median_ms"] = median(cpuTimes);

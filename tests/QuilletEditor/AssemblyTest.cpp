@@ -165,9 +165,9 @@ TEST(Assembly, TrimsMarkerOnlyLinesOutsideFences)
               (QStringList{u"> -"_qs, u"12."_qs, u""_qs, u"- text "_qs, u"> ```"_qs, u"- "_qs, u"```"_qs, u"*"_qs}));
 }
 
-// Every keystroke's Markdown through the caches equals that of the lines
-// analysed and assembled afresh: no cached line or block outlives the edit
-// that changed it.
+// Every keystroke's Markdown through the caches, and through the analyses of
+// the storage before the keystroke, equals that of the lines analysed and
+// assembled afresh: no cached line or block outlives the edit that changed it.
 TEST(Assembly, CachedSerializingFollowsEveryEdit)
 {
     static const EditorTheme theme = EditorTheme::forConfiguration(MarkdownEditorConfiguration());
@@ -183,6 +183,14 @@ TEST(Assembly, CachedSerializingFollowsEveryEdit)
         [](AttributedString& s) { s.deleteCharacters({s.string().indexOf(u"\nand"_qs), 1}); },
         [](AttributedString& s) { s.replaceCharacters({s.string().indexOf(u"code"_qs), 4}, u"```"_qs); },
         [](AttributedString& s) { s.deleteCharacters({s.string().indexOf(u"quoted"_qs), 6}); },
+        // Across the end of a paragraph into the list after it.
+        [](AttributedString& s) {
+            const qsizetype from = s.string().indexOf(u"more"_qs);
+            s.deleteCharacters({from, s.string().indexOf(u"one"_qs) - from});
+        },
+        [](AttributedString& s) {
+            s.addAttribute(TextAttribute::strikethroughStyle(), qint64(1), {s.string().indexOf(u"three"_qs), 2});
+        },
         [](AttributedString& s) { s.replaceCharacters({0, 0}, u"\n"_qs); },
         [](AttributedString& s) { s.replaceCharacters({s.length(), 0}, AttributedString(u"\n- typed"_qs)); },
     };

@@ -27,6 +27,47 @@ TEST(SourceMerge, CutsTextsIntoLinesAndBlocks)
     EXPECT_EQ(characters(u"e\u0301\r\nx"_qs), (QStringList{u"e\u0301"_qs, u"\r\n"_qs, u"x"_qs}));
 }
 
+// A split that takes blocks from the split of an earlier text cuts as a
+// split from the start does, wherever the edit falls: at either end, inside
+// a block, across a block boundary, opening or closing a fence.
+TEST(SourceMerge, SplitLikeAnEarlierTextCutsAsASplitFromTheStart)
+{
+    QString earlier;
+    for (int i = 0; i < 30; ++i)
+        earlier += u"Paragraph %1\nof two lines.\n\n- item\n- item\n\n```\ncode %1\n\nmore\n```\n\n\n"_qs.arg(i);
+    const QStringList earlierBlocks = splitSourceBlocksOf(earlier);
+    const struct {
+        const char* what;
+        qsizetype at;
+        qsizetype removed;
+        QString inserted;
+        bool sharesBothEnds;
+    } edits[] = {
+        {"a letter at the start", 0, 0, u"x"_qs, false},
+        {"a letter inside a block", earlier.indexOf(u"Paragraph 15"_qs) + 3, 0, u"x"_qs, true},
+        {"a letter at the end", earlier.size() - 1, 0, u"x"_qs, false},
+        {"a blank line between blocks removed", earlier.indexOf(u"\n\n- item"_qs, earlier.indexOf(u"Paragraph 15"_qs)), 1, {}, true},
+        {"a blank line added in a paragraph", earlier.indexOf(u"of two"_qs, earlier.indexOf(u"Paragraph 15"_qs)), 0, u"\n"_qs, true},
+        {"a fence opened", earlier.indexOf(u"Paragraph 15"_qs), 0, u"```\n"_qs, false},
+        {"a fence's closing line removed", earlier.indexOf(u"```\n\n\n"_qs, earlier.indexOf(u"code 15"_qs)), 4, {}, false},
+        {"blocks across several removed", earlier.indexOf(u"item"_qs, earlier.indexOf(u"Paragraph 10"_qs)),
+         earlier.indexOf(u"Paragraph 14"_qs) - earlier.indexOf(u"item"_qs, earlier.indexOf(u"Paragraph 10"_qs)), {}, true},
+        {"nothing", 0, 0, {}, false},
+    };
+    for (const auto& edit : edits) {
+        const QString text = QString(earlier).replace(edit.at, edit.removed, edit.inserted);
+        const SharedSplit split = splitSourceBlocksLike(text, earlierBlocks, earlier);
+        EXPECT_EQ(split.blocks, splitSourceBlocksOf(text)) << edit.what;
+        EXPECT_LE(split.fromStart + split.fromEnd, std::min(split.blocks.size(), earlierBlocks.size())) << edit.what;
+        EXPECT_EQ(split.blocks.first(split.fromStart), earlierBlocks.first(split.fromStart)) << edit.what;
+        EXPECT_EQ(split.blocks.last(split.fromEnd), earlierBlocks.last(split.fromEnd)) << edit.what;
+        if (edit.sharesBothEnds) {
+            EXPECT_GT(split.fromStart, 0) << edit.what;
+            EXPECT_GT(split.fromEnd, 0) << edit.what;
+        }
+    }
+}
+
 // The map is a longest common subsequence: as long as one found by dynamic
 // programming, and every match is a real match in order.
 TEST(SourceMerge, EditScriptsAreMinimal)
