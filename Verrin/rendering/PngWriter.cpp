@@ -13,6 +13,8 @@ namespace {
 
 // zlib's fastest level: a page image of mostly one colour compresses
 // nearly as small as at the default level, in a fraction of the time.
+// Without a row filter it comes out smaller than with "up" or "sub", the
+// text's pixels repeating along their rows, at the same speed.
 constexpr int compressionLevel = 1;
 
 void writeToDevice(png_structp png, png_bytep bytes, png_size_t length)
@@ -57,7 +59,7 @@ bool start(PngWriter::State& d)
     png_set_write_fn(d.png, d.out, writeToDevice, flushNothing);
     png_set_IHDR(d.png, d.info, png_uint_32(d.width), png_uint_32(d.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(d.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_filter(d.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(d.png, compressionLevel);
     png_write_info(d.png, d.info);
     return true;

@@ -3,8 +3,8 @@
 // A PNG image written as its rows are made: a tall page is painted a strip
 // at a time and never held whole. The rows are stored as 8-bit RGBA, as
 // Qt's own writer stores a premultiplied image, so they decode to the same
-// pixels; they are compressed for speed (no row filter but "up", zlib's
-// fastest level), as a page is mostly runs of one colour.
+// pixels; they are compressed for speed (no row filter, zlib's fastest
+// level): a page is mostly runs of one colour, which that finds at once.
 
 #include <QImage>
 

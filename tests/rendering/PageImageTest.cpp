@@ -59,38 +59,39 @@ QString tallPage()
 TEST(PagePNG, DecodesToTheSamePixelsAsTheWholePageImageSavedByQt)
 {
     struct Case {
+        const char* name;
+        QString page;
         Theme::ID theme;
         double zoom;
     };
     // Paper has a coloured background, phosphor glows around its text,
     // amber is dark; a zoom puts the strip edges at other places in the page.
-    for (const Case& c : {Case{Theme::ID::standard, 1}, Case{Theme::ID::paper, 1.25}, Case{Theme::ID::phosphor, 1},
-                          Case{Theme::ID::amber, 0.8}}) {
+    const Case cases[] = {
+        {"tall", tallPage(), Theme::ID::standard, 1},
+        {"tall on paper, zoomed", tallPage(), Theme::ID::paper, 1.25},
+        {"tall and glowing", tallPage(), Theme::ID::phosphor, 1},
+        {"tall and dark, zoomed out", tallPage(), Theme::ID::amber, 0.8},
+        {"shorter than a strip", QStringLiteral("# A title\n\nA line.\n"), Theme::ID::phosphor, 1},
+        {"empty", QString(), Theme::ID::standard, 1},
+    };
+    for (const Case& c : cases) {
         const Theme& theme = Theme::builtIn().at(c.theme);
-        const QImage whole = paintPageImage(*render(tallPage(), c.zoom, theme), theme, c.zoom, pageWidth);
-        ASSERT_GT(whole.height(), 2000) << "the page must span many strips";
+        const QImage whole = paintPageImage(*render(c.page, c.zoom, theme), theme, c.zoom, pageWidth);
         QBuffer saved;
         saved.open(QIODevice::WriteOnly);
         ASSERT_TRUE(whole.save(&saved, "PNG"));
         QBuffer written;
         written.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(writePagePNG(*render(tallPage(), c.zoom, theme), theme, c.zoom, pageWidth, written));
+        ASSERT_TRUE(writePagePNG(*render(c.page, c.zoom, theme), theme, c.zoom, pageWidth, written));
         const QImage expected = decoded(saved.data());
         const QImage actual = decoded(written.data());
-        ASSERT_EQ(actual.size(), expected.size()) << "theme " << int(c.theme);
+        ASSERT_EQ(actual.size(), expected.size()) << c.name;
         for (int y = 0; y < expected.height(); ++y)
             ASSERT_EQ(0, std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.bytesPerLine())))
-                << "theme " << int(c.theme) << ", row " << y;
+                << c.name << ", row " << y;
     }
-}
-
-TEST(PagePNG, AnEmptyPageIsOneRowHigh)
-{
-    const Theme& theme = Theme::standard();
-    QBuffer written;
-    written.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(writePagePNG(*render(QString(), 1, theme), theme, 1, pageWidth, written));
-    EXPECT_EQ(decoded(written.data()).size(), QSize(pageWidth, 1));
+    // The tall page spans many strips.
+    EXPECT_GT(paintPageImage(*render(tallPage(), 1, Theme::standard()), Theme::standard(), 1, pageWidth).height(), 2000);
 }
 
 TEST(PngWriter, TranslucentPixelsDecodeAsQtsWriterStoresThem)
@@ -142,8 +143,9 @@ TEST(PngWriter, FailsWhenItsRowsCannotMakeTheImage)
             png.write(strip);
         }
         EXPECT_EQ(png.finish(), c.succeeds) << c.name;
-        if (c.succeeds)
+        if (c.succeeds) {
             EXPECT_EQ(decoded(written.data()).size(), QSize(c.width, c.height)) << c.name;
+        }
     }
 }
 
