@@ -13,17 +13,17 @@ namespace verrin {
 
 namespace {
 
-// The rows painted at a time into a PNG: a megabyte or two at a page's
+// The rows painted at a time into a PNG: three megabytes at a page's
 // width, where the whole image of a tall page takes a hundred megabytes
-// to fill and hold.
-constexpr int pngStripHeight = 512;
+// to fill and hold; fewer, taller strips paint fewer lines twice.
+constexpr int pngStripHeight = 1024;
 // Each strip is painted with this many rows of the page above and below
 // it, which are not written: a picture drawn across the strip's edge is
 // then cut away from the rows kept, and its rows come out as in one image.
 constexpr int pngStripOverlap = 16;
 // How far a line's ink may reach past its line above or below (stacked
 // combining marks, a glow): lines this near a strip are drawn with it.
-constexpr int inkReach = 256;
+constexpr int inkReach = 64;
 
 // A PageLayout for `width` pixels installed on `document`, nothing laid out yet.
 PageLayout& installLayout(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)

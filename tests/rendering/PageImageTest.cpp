@@ -90,8 +90,8 @@ TEST(PagePNG, DecodesToTheSamePixelsAsTheWholePageImageSavedByQt)
             ASSERT_EQ(0, std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.bytesPerLine())))
                 << c.name << ", row " << y;
     }
-    // The tall page spans many strips.
-    EXPECT_GT(paintPageImage(*render(tallPage(), 1, Theme::standard()), Theme::standard(), 1, pageWidth).height(), 2000);
+    // The tall page spans several strips.
+    EXPECT_GT(paintPageImage(*render(tallPage(), 1, Theme::standard()), Theme::standard(), 1, pageWidth).height(), 2048);
 }
 
 TEST(PngWriter, TranslucentPixelsDecodeAsQtsWriterStoresThem)
