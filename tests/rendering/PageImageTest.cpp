@@ -44,12 +44,12 @@ QString tallPage()
     for (int i = 0; i < 30; ++i)
         table += QStringLiteral("| *row* %1 | %2 | `note` **%1** |\n").arg(i).arg(i * 7);
     QString page;
-    for (int part = 0; part < 3; ++part)
-        page += QStringLiteral("## Part heading %1\n\nSome *leaning* and **bold** text with a [link](https://example.com/%1) "
+    for (int section = 0; section < 3; ++section)
+        page += QStringLiteral("## Section heading %1\n\nSome *leaning* and **bold** text with a [link](https://example.com/%1) "
                                "and `inline code`, long enough to wrap over more than one line of the column.\n\n"
                                "> A quote\n>\n> over two paragraphs\n\n- [x] done\n- [ ] open\n  1. nested\n  2. items\n\n"
                                "```cpp\n%2```\n\n%3\n---\n\n")
-                    .arg(part)
+                    .arg(section)
                     .arg(code, table);
     return page;
 }
