@@ -29,12 +29,8 @@ int usage()
     return 2;
 }
 
-// The widest page image, a bound on the memory one image takes.
+// The widest page image, a bound on the memory one strip of it takes.
 constexpr int maxWidth = 8192;
-// Qt's PNG writer at this quality compresses with zlib's fastest level: a
-// tall page image compresses in a third of the default level's time, into
-// a file a few hundredths larger, with the same pixels.
-constexpr int pngQuality = 80;
 
 }  // namespace
 
@@ -90,7 +86,9 @@ int main(int argc, char** argv)
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
     if (!png.isEmpty()) {
-        if (!paintPageImage(*output.text, Theme::builtIn().at(theme), zoom, width).save(png, "PNG", pngQuality)) {
+        QFile out(png);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !writePagePNG(*output.text, Theme::builtIn().at(theme), zoom, width, out) || !out.flush()) {
             std::fprintf(stderr, "verrin-render: cannot write %s\n", qPrintable(png));
             return 1;
         }

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTextDocument>
 
+class QIODevice;
+
 namespace verrin {
 
 class PageLayout;
@@ -26,5 +28,11 @@ PageLayout& layOutPage(QTextDocument& document, const Theme& theme, double zoom,
 // theme's background.
 QImage paintPageImage(QTextDocument& document, const Theme& theme, double zoom, int width,
                       PictureSource* pictures = nullptr);
+
+// Writes the image paintPageImage paints to `out` as a PNG, painting it a
+// strip at a time, so that a tall page never takes a whole image's memory.
+// False when it could not be written.
+bool writePagePNG(QTextDocument& document, const Theme& theme, double zoom, int width, QIODevice& out,
+                  PictureSource* pictures = nullptr);
 
 }  // namespace verrin

@@ -55,6 +55,11 @@ QList<QTextLayout::FormatRange> strikeOverrides(const QTextBlock& block)
 void paintStrikeLines(QPainter& painter, const QTextBlock& block)
 {
     const QTextLayout& layout = *block.layout();
+    // The layout holds overrides exactly where runs are struck in their own
+    // colour; without any, the runs need not be read (a code block can
+    // hold a million of them, and a page is painted in many strips).
+    if (layout.formats().isEmpty())
+        return;
     for (auto it = block.begin(); !it.atEnd(); ++it)
         if (hasStrikeColor(it.fragment().charFormat()))
             paintFragmentStrike(painter, layout, it.fragment(), block.position());

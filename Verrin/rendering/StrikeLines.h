@@ -15,7 +15,8 @@ namespace verrin {
 // carry a strike colour; empty when none does.
 QList<QTextLayout::FormatRange> strikeOverrides(const QTextBlock& block);
 
-// Paints the strike lines of a laid-out block's coloured strike runs.
+// Paints the strike lines of a laid-out block's coloured strike runs; the
+// block's layout must hold its strikeOverrides as its formats.
 void paintStrikeLines(QPainter& painter, const QTextBlock& block);
 
 }  // namespace verrin

@@ -51,6 +51,19 @@ void boxPass(QRgb* pixels, int count, int lines, int step, int lineStep, int rad
     }
 }
 
+// `point` moved to the nearest device pixel, halves downwards. Qt rounds
+// an image's place half away from zero, so a glow above the device's top
+// edge would stand a pixel off from the same glow below it, and the strips
+// of one page painted apart would not meet.
+QPointF onPixels(const QPainter& painter, QPointF point)
+{
+    const QTransform& transform = painter.transform();
+    if (transform.type() > QTransform::TxTranslate)
+        return point;
+    const QPointF device = transform.map(point);
+    return QPointF(std::floor(device.x() + 0.5), std::floor(device.y() + 0.5)) - QPointF(transform.dx(), transform.dy());
+}
+
 }  // namespace
 
 void blurImage(QImage& image, int radius)
@@ -128,7 +141,7 @@ void TextGlow::paint(QPainter& painter, const QTextBlock& block, const Look& loo
             continue;
         // A line larger than the whole cache is drawn without its glow.
         if (const Line* glow = line(painter, block, i, look))
-            painter.drawImage(layout.position() + glow->offset, glow->image);
+            painter.drawImage(onPixels(painter, layout.position() + glow->offset), glow->image);
     }
 }
 

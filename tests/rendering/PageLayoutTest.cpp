@@ -467,6 +467,44 @@ TEST(TextGlow, BlurSpreadsAPixelAndKeepsItsColour)
     EXPECT_GT(spread.red(), 200);  // un-premultiplied it is still red
 }
 
+TEST(TextGlow, AGlowLandsOnTheSamePixelsAboveTheDevicesTopAsBelowIt)
+{
+    // A page painted in strips has glows that begin above a strip's top;
+    // each must land where it lands in the whole page, at every fraction
+    // of a pixel its line may stand at.
+    const Painted painted = paint(QStringLiteral("Glowing words\n"), 1, Theme::builtIn().at(Theme::ID::phosphor));
+    const QTextBlock block = painted.block(QStringLiteral("Glowing"));
+    const auto look = TextGlow::lookOf(block);
+    ASSERT_TRUE(look);
+    constexpr int height = 160;
+    constexpr int top = 70;  // below the glow's top edge, above its text
+    TextGlow glow;
+    for (int step = 0; step < 64; ++step) {
+        block.layout()->setPosition(QPointF(block.layout()->position().x(), 60 + step / 64.0));
+        QImage whole(pageWidth, height, QImage::Format_ARGB32_Premultiplied);
+        QImage strip(pageWidth, height - top, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        strip.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            glow.paint(painter, block, *look, QRectF());
+        }
+        {
+            QPainter painter(&strip);
+            painter.translate(0, -top);
+            glow.paint(painter, block, *look, QRectF());
+        }
+        const auto glowsAt = [&whole](int y) {
+            for (int x = 0; x < pageWidth; ++x)
+                if (qAlpha(whole.pixel(x, y)) > 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(glowsAt(top - 1) && glowsAt(top)) << "the glow crosses the strip's top";
+        EXPECT_EQ(strip, whole.copy(0, top, pageWidth, height - top)) << "at " << step << "/64 of a pixel";
+    }
+}
+
 TEST(PageLayout, AStrikeLineTakesItsOwnFainterColour)
 {
     const Painted painted = paint(QStringLiteral("~~struck   through~~\n"));
