@@ -145,6 +145,76 @@ bool readsAsFormula(const QString& formula)
     return true;
 }
 
+// Whether the part of a link that starts at `start` ("(destination title)"
+// or "[label]") ends inside the formula. A quote or "<" could hide the end of
+// a destination from this count, and a label holds no "[" of its own, so
+// those count as running past.
+bool linkPartEndsWithin(QStringView formula, qsizetype start)
+{
+    const bool label = formula[start] == u'[';
+    qsizetype depth = 0;
+    for (qsizetype i = start; i < formula.size(); ++i) {
+        const QChar c = formula[i];
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (label) {
+            if (c == u']')
+                return true;
+            if (c == u'[' && i > start)
+                return false;
+            continue;
+        }
+        if (c == u'"' || c == u'\'' || c == u'<')
+            return false;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return true;
+    }
+    return false;
+}
+
+// The parser pairs brackets into links before it reads formulas, so the
+// brackets of a formula can make links across its end: a "]" that pairs with
+// a "[" of an earlier formula, or whose "(" or "[" part runs past it, links
+// over the formula's end, and a "[" left open pairs with a later "]". In a
+// link's text a bracket left unpaired would pair with the link's own, and a
+// link read inside the formula would undo the link around it.
+// Returns the count of "[" left open after the formula, given those open
+// before it, or nothing where the formula's brackets do not stay its own.
+std::optional<qsizetype> openBracketsAfterFormula(QStringView formula, qsizetype openBefore, bool inLinkText)
+{
+    qsizetype inner = 0;
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        const QChar c = formula[i];
+        if (c == u'\\') {
+            ++i;  // an escaped bracket is text
+            continue;
+        }
+        if (c == u'[') {
+            ++inner;
+            continue;
+        }
+        if (c != u']')
+            continue;
+        const bool linkPart = i + 1 < formula.size() && (formula[i + 1] == u'(' || formula[i + 1] == u'[');
+        if (inner > 0) {
+            --inner;
+            if (linkPart && (inLinkText || !linkPartEndsWithin(formula, i + 1)))
+                return std::nullopt;
+        } else if (inLinkText || (openBefore > 0 && linkPart)) {
+            return std::nullopt;
+        } else if (openBefore > 0) {
+            --openBefore;
+        }
+    }
+    if (inLinkText && inner > 0)
+        return std::nullopt;
+    return openBefore + inner;
+}
+
 // The lengths of the runs of backticks in a text.
 std::set<qsizetype> backtickRunLengths(QStringView text)
 {
@@ -168,8 +238,19 @@ std::set<qsizetype> backtickRunLengths(QStringView text)
 // reads as emphasis too.
 class Writer {
 public:
-    Writer(bool dollars, bool linkText, std::set<qsizetype>& formulaTicks)
-        : m_dollars(dollars), m_linkText(linkText), m_formulaTicks(formulaTicks)
+    // What the formulas written so far in the block, a link's text included,
+    // leave for what follows them.
+    struct Formulas {
+        // The lengths of their backtick runs. The parser reads code spans
+        // before formulas: a later run of one of these lengths would close a
+        // code span opened inside a formula, so no code span's fence may have one.
+        std::set<qsizetype> ticks;
+        // Their "[" left open, which a later "]" of the text would close.
+        qsizetype openBrackets = 0;
+    };
+
+    Writer(bool dollars, bool linkText, Formulas& formulas)
+        : m_dollars(dollars), m_linkText(linkText), m_formulas(formulas)
     {
     }
 
@@ -192,13 +273,19 @@ public:
                 appendText(run.text);
             } else {
                 // A formula that would not read back as one is written as its text.
-                const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
-                const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
+                const bool math = run.flags & InlineIntent::math;
+                const std::optional<qsizetype> openBrackets = math && readsAsFormula(run.text)
+                    ? openBracketsAfterFormula(run.text, m_formulas.openBrackets, m_linkText)
+                    : std::nullopt;
+                const bool formula = openBrackets.has_value();
+                const bool verbatim = run.isVerbatim() && (formula || !math);
                 const QString piece = verbatim ? run.text
-                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulaTicks)
-                                                        : escape(run.text, m_dollars || run.flags & InlineIntent::math);
-                if (formula)
-                    m_formulaTicks.merge(backtickRunLengths(run.text));
+                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulas.ticks)
+                                                        : escape(run.text, m_dollars || math);
+                if (formula) {
+                    m_formulas.ticks.merge(backtickRunLengths(run.text));
+                    m_formulas.openBrackets = *openBrackets;
+                }
                 writePiece(piece, run.flags, {}, formula);
             }
             ++i;
@@ -232,11 +319,7 @@ private:
     std::size_t m_pairs = 0;
     bool m_dollars = false;
     bool m_linkText = false;
-    // The lengths of the backtick runs in the formulas written so far in the
-    // block, a link's text included. The parser reads code spans before
-    // formulas: a later run of one of these lengths would close a code span
-    // opened inside the formula, so no code span's fence may have one.
-    std::set<qsizetype>& m_formulaTicks;
+    Formulas& m_formulas;
 
     static QList<Delimiter> delimitersOf(qint64 flags)
     {
@@ -265,7 +348,9 @@ private:
     {
         QString escaped = InlineRun::escapeText(text, dollars,
                                                 m_linkText ? InlineRun::Context::linkText : InlineRun::Context::text);
-        if (m_linkText)
+        // In a link's text a "]" would end the text; after a formula's open
+        // "[" it would close that.
+        if (m_linkText || m_formulas.openBrackets > 0)
             escaped.replace(u']', QStringLiteral("\\]"));
         return escaped;
     }
@@ -338,7 +423,7 @@ private:
         const QList<Delimiter> wanted = delimitersOf(common);
         if (std::equal(m_stack.begin(), m_stack.end(), wanted.begin(), wanted.end()))
             escapeFinalExclamationMark();
-        Writer text(m_dollars, true, m_formulaTicks);
+        Writer text(m_dollars, true, m_formulas);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
@@ -761,8 +846,8 @@ QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
         count(run.imageURL);
         count(run.imageTitle);
     }
-    std::set<qsizetype> formulaTicks;
-    QString out = Writer(dollars > 1, false, formulaTicks).write(runs);
+    Writer::Formulas formulas;
+    QString out = Writer(dollars > 1, false, formulas).write(runs);
     while (out.endsWith(lineSeparator))
         out.chop(1);
     out.replace(lineSeparator, QStringLiteral("\\\n"));

@@ -135,6 +135,26 @@ TEST(CanonicalForm, WritesEmphasisAroundAFormulaWithADelimiterItCannotClose)
     }
 }
 
+// The parser pairs a formula's brackets into links before it reads the
+// formula: one whose brackets would link across its end is written as its
+// text, the others keep their meaning.
+TEST(CanonicalForm, KeepsAFormulaOnlyWhereItsBracketsStayItsOwn)
+{
+    const Case kept[] = {
+        {u"$[0,1)$ and $(2,3]$", u"$[0,1)$ and $(2,3]$"},
+        {u"$[0,1)$ a\\](b)", u"$[0,1)$ a\\](b)"},
+        {u"[$[a]$](x)", u"[$[a]$](x)"},
+    };
+    for (const Case& c : kept) {
+        expectCanonical(c);
+        const QString markdown = QString::fromUtf16(c.markdown);
+        EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
+            << markdown.toStdString();
+    }
+    // The "](" of this formula reaches past it and over the link after it.
+    expectCanonical({u"$[]($*www..o)", u"\\$\\[](\\$\\*[www\\..o](http://www..o))"});
+}
+
 TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
 {
     const Case cases[] = {

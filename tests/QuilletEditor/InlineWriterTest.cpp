@@ -178,6 +178,26 @@ TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
         {{run(u"$a`$"_qs, math), run(u" "_qs), titledLinkRun(u"x"_qs, u"y"_qs, u"t`"_qs)}, u"$a`$ [x](y \"t&#96;\")"},
         {{run(u"$a`$"_qs, math), run(u" "_qs), linkRun(u"http://a.example/`"_qs, u"http://a.example/`"_qs)},
          u"$a`$ [http\\://a.example/&#96;](http://a.example/&#96;)"},
+        // The parser pairs brackets into links before it reads formulas. A
+        // formula's brackets that pair among themselves stay its own, and a
+        // "[" left open has the later "]" of the text escaped.
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$f[a](b)$"_qs, math), run(u" or (2,3]"_qs)},
+         u"$[0,1)$ and $f[a](b)$ or (2,3\\]"},
+        {{run(u"$[0,1)$"_qs, math), run(u" a](b)"_qs)}, u"$[0,1)$ a\\](b)"},
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$(2,3]$"_qs, math)}, u"$[0,1)$ and $(2,3]$"},
+        {{linkRun(u"$[a]$"_qs, u"x"_qs, math)}, u"[$[a]$](x)"},
+        // A formula whose brackets would link across its end is its text: a
+        // "](" whose destination runs past it, a "]" closing an earlier
+        // formula's "[" before a link's part, brackets in a link's text
+        // that pair with the link's own or make a link inside it.
+        {{run(u"$[]($"_qs, math), run(u"*"_qs), linkRun(u"www..o"_qs, u"http://www..o"_qs), run(u")"_qs)},
+         u"\\$\\[](\\$\\*[www\\..o](http://www..o))"},
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$(2,3](x)$"_qs, math)},
+         u"$[0,1)$ and \\$(2,3\\](x)\\$"},
+        {{run(u"$[a][b$"_qs, math), run(u" c]"_qs)}, u"\\$\\[a]\\[b\\$ c]"},
+        {{linkRun(u"$a]$"_qs, u"x"_qs, math)}, u"[\\$a\\]\\$](x)"},
+        {{linkRun(u"$[a$"_qs, u"x"_qs, math)}, u"[\\$\\[a\\$](x)"},
+        {{run(u"x "_qs), linkRun(u"$[a](b)$"_qs, u"x"_qs, math)}, u"x [\\$\\[a\\](b)\\$](x)"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
