@@ -111,6 +111,38 @@ bool startsAutolink(QStringView text, qsizetype index)
     return false;
 }
 
+// Where the address starts that the parser would scan for by itself
+// ("www.", "http://", "https://", "ftp://") if the character at `index` ends
+// its lead-in, else -1.
+qsizetype scannedAddressStart(QStringView text, qsizetype index)
+{
+    if (text[index] == u'.')
+        return index >= 3 && text.sliced(index - 3, 3).compare(u"www", Qt::CaseInsensitive) == 0 ? index - 3 : -1;
+    if (text[index] != u':' || !text.sliced(index).startsWith(u"://"))
+        return -1;
+    for (QStringView scheme : {QStringView(u"http"), QStringView(u"https"), QStringView(u"ftp")})
+        if (text.first(index).endsWith(scheme, Qt::CaseInsensitive))
+            return index - scheme.size();
+    return -1;
+}
+
+// The first letters of the addresses in a link's destination that stand
+// right after "*", "_", "~" or "(". The parser scans a destination for
+// addresses too, and one that starts after such a character reaches past the
+// link's end, where it spoils the emphasis that follows.
+std::set<qsizetype> addressesAfterDelimiters(QStringView destination)
+{
+    std::set<qsizetype> starts;
+    for (qsizetype i = 0; i < destination.size(); ++i) {
+        if (destination[i] != u'.' && destination[i] != u':')
+            continue;
+        const qsizetype start = scannedAddressStart(destination, i);
+        if (start > 0 && QStringView(u"*_~(").contains(destination[start - 1]))
+            starts.insert(start);
+    }
+    return starts;
+}
+
 // An address that "<...>" makes an e-mail link of, as CommonMark has it.
 const QRegularExpression& emailAutolinkPattern()
 {
@@ -999,7 +1031,10 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
             return false;
         }
     };
-    const qsizetype first = std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin();
+    const std::set<qsizetype> hiddenAddresses = addressesAfterDelimiters(destination);
+    const qsizetype first = std::min<qsizetype>(
+        std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin(),
+        hiddenAddresses.empty() ? destination.size() : *hiddenAddresses.begin());
     QString result;
     result.reserve(destination.size() + 4);
     result += QStringView(destination).first(first);
@@ -1007,8 +1042,8 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
         const QChar c = destination[i];
         // A backtick could open a code span across the link or close one
         // opened before it, escaped or not, so it is written as a reference.
-        if (c == u'`') {
-            result += QStringLiteral("&#96;");
+        if (c == u'`' || hiddenAddresses.count(i)) {
+            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
             continue;
         }
         // A delimiter of emphasis or strikethrough could close one opened

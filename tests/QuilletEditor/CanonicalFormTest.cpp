@@ -71,6 +71,11 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         // pipe; the box is no text of the header.
         {u"- [ ] a\n  |--:", u"- [ ] a\n  |--:"},
         {u"* [ ] t\n  --:| ", u"- [ ] t\n  --:| "},
+        // An item's line of nothing but dashes would be a thematic break
+        // after "-": such a list takes "+".
+        {u"* --", u"+ --"},
+        {u"* - -", u"+ - -"},
+        {u"* a\n  * --", u"- a\n  + --"},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
         {u"1. - a", u"1. - a"},
@@ -198,6 +203,11 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/\\$) and a\\$b"},
         {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
         {u"[r]x*y a*b.\n\n[r]: /d \"T*w_v~\"", u"[r](/d \"T\\*w\\_v\\~\")x*y a*b."},
+        // The parser scans a destination for addresses too: one right after
+        // "*", "_", "~" or "(" reaches past the link and spoils the emphasis
+        // after it, so its first letter is a reference.
+        {u"[a][r]c**d**\n\n[r]: *www.b.o", u"[a](\\*&#119;ww.b.o)c**d**"},
+        {u"[a][r]c*d*\n\n[r]: x(http://b.o)", u"[a](<x(&#104;ttp://b.o)>)c*d*"},
     };
     for (const Case& c : cases)
         expectCanonical(c);
