@@ -607,6 +607,11 @@ private:
         const bool nested = std::any_of(m_components.begin(), m_components.end(),
                                         [](const Component& c) { return isContainerKind(c.kind); });
         if (nested) {
+            // A carriage return alone ends a line too; the writer puts the
+            // container marks back after line feeds only.
+            for (qsizetype i = source.indexOf(u'\r'); i >= 0; i = source.indexOf(u'\r', i + 1))
+                if (i + 1 == source.size() || source[i + 1] != u'\n')
+                    source[i] = u'\n';
             QStringList lines = source.split(u'\n');
             for (QString& line : lines)
                 line = MarkdownBlockPreserver::stripContainerMarkers(line);

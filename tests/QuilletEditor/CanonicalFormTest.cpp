@@ -169,6 +169,10 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
         // A carriage return alone ends a table's line too.
         {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
+        // Inside a list or quote it ends there as a line feed, after which
+        // the container's marks are written again.
+        {u"> a\r> |--:|\r> b", u"> a\n> |--:|\n> b"},
+        {u"* [ ] t\r  |--:| ", u"- [ ] t\n  |--:| "},
         // HTML blocks, also inside a list.
         {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
         {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},
