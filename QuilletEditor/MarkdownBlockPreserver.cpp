@@ -234,20 +234,34 @@ void DefinitionScanner::take(QStringView line)
 
 void DefinitionScanner::takeContent(QStringView content)
 {
+    if (!m_pending.isEmpty()) {
+        // Over a delimiter row the parser may read the line as a table's header.
+        if (!isDelimiterRow(content) || !MarkdownIntentParser::holdsTable(m_pending + u'\n' + content.toString()))
+            add(m_pending);
+        m_pending.clear();
+    }
     if (m_fence.take(content)) {
         m_blockStart = false;
+        m_paragraphStart = false;
         return;
     }
     const bool definition = m_blockStart && isDefinitionLine(content);
-    // The first definition of a label is the one that counts.
-    if (definition) {
-        const QString label = definitionLabel(content);
-        if (!m_labels.contains(label)) {
-            m_labels.insert(label);
-            m_definitions += content.toString() + u'\n';
-        }
-    }
+    if (definition && m_paragraphStart)
+        m_pending = content.toString();
+    else if (definition)
+        add(content);
     m_blockStart = definition || isBlank(content);
+    m_paragraphStart = isBlank(content);
+}
+
+void DefinitionScanner::add(QStringView definition)
+{
+    // The first definition of a label is the one that counts.
+    const QString label = definitionLabel(definition);
+    if (!m_labels.contains(label)) {
+        m_labels.insert(label);
+        m_definitions += definition.toString() + u'\n';
+    }
 }
 
 QString definitionLines(const QString& markdown)

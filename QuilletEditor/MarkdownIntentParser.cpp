@@ -690,4 +690,26 @@ AttributedString parse(const QString& markdown, qint64& nextIdentity)
     return builder.takeResult();
 }
 
+bool holdsTable(const QString& markdown)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    bool table = false;
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = dialect;
+    // Parsing stops at the first table.
+    parser.enter_block = [](MD_BLOCKTYPE type, void*, void* found) {
+        if (type != MD_BLOCK_TABLE)
+            return 0;
+        *static_cast<bool*>(found) = true;
+        return 1;
+    };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; };
+    md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &table);
+    return table;
+}
+
 }  // namespace verrin::MarkdownIntentParser

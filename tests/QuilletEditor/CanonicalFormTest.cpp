@@ -188,6 +188,11 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // Not with a line that only looks like a definition (no bare
         // destination holds a control character): it would be text again.
         {u"[r]\n|:--\n\n[r]:\u0001", u"[r]\n|:--\n\n\\[r]:\u0001"},
+        // Nor with a table's header that looks like one: the definition
+        // after the table is the one that counts.
+        {u"[r]:x\n|:--", u"[r]:x\n|:--"},
+        {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
+        {u"[r]: y\n[s]:x\n|:--\n\n| [r] [s] |\n|:--|", u"|:--\n\n| [r] [s] |\n|:--|\n\n[r]: y\n[s]:x"},
     };
     for (const Case& c : cases)
         expectCanonical(c);
