@@ -74,7 +74,9 @@ Writing writeCanonical(const QString& text, const QString* definitions)
         if (start == end || line[start] != u'[')
             continue;
         const QString trimmed = line.sliced(start, end - start);
-        if (!linkedImageLinePattern().match(trimmed).hasMatch())
+        // A backtick of the line could pair with one around it into a code
+        // span, which the parser reads before links: such a line is parsed.
+        if (!linkedImageLinePattern().match(trimmed).hasMatch() || trimmed.contains(u'`'))
             continue;
         // The blanks around the line stay: inside code they are code.
         line = line.first(start) + videoLinePlaceholder(setAside.size()) + line.sliced(end);

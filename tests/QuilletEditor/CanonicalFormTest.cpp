@@ -208,6 +208,8 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
         // A line of nothing but a linked picture stays as written, in a quote too.
         {u">a\n[![](g)](*)", u"> a\n> [![](g)](*)"},
+        // Not where a code span around it takes its backtick.
+        {u"``\n[![](o)](`)\n``", u"``[![](o)](`)``"},
         // A "$" written into the destination would pair with one of the text.
         {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/\\$) and a\\$b"},
         {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
