@@ -256,12 +256,22 @@ void DefinitionScanner::takeContent(QStringView content)
 
 void DefinitionScanner::add(QStringView definition)
 {
-    // The first definition of a label is the one that counts.
-    const QString label = definitionLabel(definition);
-    if (!m_labels.contains(label)) {
-        m_labels.insert(label);
+    if (counts(definition)) {
+        m_labels.insert(definitionLabel(definition));
         m_definitions += definition.toString() + u'\n';
     }
+}
+
+bool DefinitionScanner::counts(QStringView definition) const
+{
+    // The first definition of a label is the one that counts.
+    return !m_labels.contains(definitionLabel(definition));
+}
+
+QString DefinitionScanner::definitions() const
+{
+    // A definition on the last line is no table's header.
+    return m_pending.isEmpty() || !counts(m_pending) ? m_definitions : m_definitions + m_pending + u'\n';
 }
 
 QString definitionLines(const QString& markdown)

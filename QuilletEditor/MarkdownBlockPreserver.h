@@ -98,10 +98,11 @@ public:
     void take(QStringView line);
     // The same, of a line's containerContent().
     void takeContent(QStringView content);
-    QString definitions() const { return m_pending.isEmpty() ? m_definitions : m_definitions + m_pending + u'\n'; }
+    QString definitions() const;
 
 private:
     void add(QStringView definition);
+    bool counts(QStringView definition) const;
 
     FenceTracker m_fence;
     bool m_blockStart = true;

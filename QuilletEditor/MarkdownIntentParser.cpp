@@ -594,6 +594,9 @@ private:
             while (end < m_bytes.size() && !endsLine(end))
                 ++end;
         }
+        // The carriage return of a last line that ends in CR LF ends it.
+        if (end > start && end < m_bytes.size() && m_bytes[end - 1] == '\r')
+            --end;
         QByteArray bytes = m_bytes.sliced(start, end - start);
         // A table that starts on a task item's line leaves out the item's
         // box, which is no text of its header.

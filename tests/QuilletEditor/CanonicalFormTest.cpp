@@ -169,6 +169,8 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
         // A carriage return alone ends a table's line too.
         {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
+        // As does the carriage return of a line feed after it.
+        {u"| a |\r\n|---|\r\n", u"| a |\r\n|---|"},
         // Inside a list or quote it ends there as a line feed, after which
         // the container's marks are written again.
         {u"> a\r> |--:|\r> b", u"> a\n> |--:|\n> b"},
@@ -192,6 +194,7 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // after the table is the one that counts.
         {u"[r]:x\n|:--", u"[r]:x\n|:--"},
         {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
+        {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},
         {u"[r]: y\n[s]:x\n|:--\n\n| [r] [s] |\n|:--|", u"|:--\n\n| [r] [s] |\n|:--|\n\n[r]: y\n[s]:x"},
     };
     for (const Case& c : cases)
