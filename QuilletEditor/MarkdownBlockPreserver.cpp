@@ -235,8 +235,10 @@ void DefinitionScanner::take(QStringView line)
 void DefinitionScanner::takeContent(QStringView content)
 {
     if (!m_pending.isEmpty()) {
-        // Over a delimiter row the parser may read the line as a table's header.
-        if (!isDelimiterRow(content) || !MarkdownIntentParser::holdsTable(m_pending + u'\n' + content.toString()))
+        // Over a delimiter row the parser may read the line as a table's
+        // header. (It ends a line at a carriage return too.)
+        const QStringView next = content.first(content.contains(u'\r') ? content.indexOf(u'\r') : content.size());
+        if (!isDelimiterRow(next) || !MarkdownIntentParser::holdsTable(m_pending + u'\n' + next.toString()))
             add(m_pending);
         m_pending.clear();
     }

@@ -74,6 +74,27 @@ QString decodeEntity(const char* text, std::size_t size)
     return result;
 }
 
+// A table's source as it reads by itself. Its header line may be one that
+// only the lines before it keep in a paragraph (no empty list item, list
+// item numbered other than 1 or indented code interrupts one): alone it
+// would start a block of its own, so its first mark is escaped instead.
+QString standingAlone(const QString& source)
+{
+    if (holdsTable(source))
+        return source;
+    qsizetype start = 0;
+    while (start < source.size() && (source[start] == u' ' || source[start] == u'\t'))
+        ++start;
+    QString escaped = source.sliced(start);
+    qsizetype mark = 0;
+    while (mark < escaped.size() && escaped[mark] >= u'0' && escaped[mark] <= u'9')
+        ++mark;
+    // (A pipe escaped would join the first two cells.)
+    if (mark < escaped.size() && QStringView(u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{}~").contains(escaped[mark]))
+        escaped.insert(mark, u'\\');
+    return holdsTable(escaped) ? escaped : source;
+}
+
 struct BlockFrame {
     MD_BLOCKTYPE type = MD_BLOCK_DOC;
     bool hasComponent = false;
@@ -606,20 +627,21 @@ private:
                 ++after;
             bytes.remove(box - start, after - box);
         }
-        QString source = decode(bytes.constData(), std::size_t(bytes.size()));
+        // Its lines end in line feeds, as all the writer writes: a carriage
+        // return alone or before a line feed ends a line too, and the writer
+        // puts container marks back after line feeds only.
+        QString source = decode(bytes.constData(), std::size_t(bytes.size()))
+                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                             .replace(u'\r', u'\n');
         const bool nested = std::any_of(m_components.begin(), m_components.end(),
                                         [](const Component& c) { return isContainerKind(c.kind); });
         if (nested) {
-            // A carriage return alone ends a line too; the writer puts the
-            // container marks back after line feeds only.
-            for (qsizetype i = source.indexOf(u'\r'); i >= 0; i = source.indexOf(u'\r', i + 1))
-                if (i + 1 == source.size() || source[i + 1] != u'\n')
-                    source[i] = u'\n';
             QStringList lines = source.split(u'\n');
             for (QString& line : lines)
                 line = MarkdownBlockPreserver::stripContainerMarkers(line);
             source = lines.join(u'\n');
         }
+        source = standingAlone(source);
         // The placeholder stands where the table stood: a raw block with the
         // lists and quotes around it.
         std::vector<Component> components{{Kind::rawBlock, m_nextIdentity++, 0, {}, {}}};

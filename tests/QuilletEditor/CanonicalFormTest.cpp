@@ -167,12 +167,11 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"| a |  b |\n|:--|--:|\n| *1* | 2 |", u"| a |  b |\n|:--|--:|\n| *1* | 2 |"},
         {u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next", u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next"},
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
-        // A carriage return alone ends a table's line too.
-        {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
-        // As does the carriage return of a line feed after it.
-        {u"| a |\r\n|---|\r\n", u"| a |\r\n|---|"},
-        // Inside a list or quote it ends there as a line feed, after which
-        // the container's marks are written again.
+        // A carriage return alone ends a table's line too, as does one
+        // before a line feed; the lines end in line feeds, after which the
+        // marks of a list or quote around are written again.
+        {u"| a |\r|---|\r- b", u"| a |\n|---|\n\n- b"},
+        {u"| a |\r\n|---|\r\n", u"| a |\n|---|"},
         {u"> a\r> |--:|\r> b", u"> a\n> |--:|\n> b"},
         {u"* [ ] t\r  |--:| ", u"- [ ] t\n  |--:| "},
         // HTML blocks, also inside a list.
@@ -193,6 +192,11 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // Nor with a table's header that looks like one: the definition
         // after the table is the one that counts.
         {u"[r]:x\n|:--", u"[r]:x\n|:--"},
+        // A header line that only a definition before it keeps from
+        // starting a block (an empty list item) has its mark escaped.
+        {u"[r]:|\n-\n|:--", u"\\-\n|:--"},
+        {u"[r]:|\n    2) a\n|:--", u"2\\) a\n|:--"},
+        {u"[r]:x\n|:--\ra", u"[r]:x\n|:--\na"},
         {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
         {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},
         {u"[r]: y\n[s]:x\n|:--\n\n| [r] [s] |\n|:--|", u"|:--\n\n| [r] [s] |\n|:--|\n\n[r]: y\n[s]:x"},
