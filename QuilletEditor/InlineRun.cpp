@@ -1026,6 +1026,7 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
     const auto mayNeedEscape = [](QChar c) {
         switch (c.unicode()) {
         case u'<': case u'>': case u'`': case u'*': case u'~': case u'$': case u'_': case u'\\': case u'&':
+        case u'[': case u']':
             return true;
         default:
             return false;
@@ -1047,10 +1048,14 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
             continue;
         }
         // A delimiter of emphasis or strikethrough could close one opened
-        // before the link, and a dollar sign could pair with another into a
-        // formula across the link.
-        const bool delimiter = c == u'*' || c == u'~' || c == u'$'
-            || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
+        // before the link, a dollar sign could pair with another into a
+        // formula across the link, and a bracket with one outside it into a
+        // link over it. (A "_" before an address written as a reference
+        // stands before the reference's "&".)
+        const bool delimiter = c == u'*' || c == u'~' || c == u'$' || c == u'[' || c == u']'
+            || (c == u'_'
+                && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)
+                     && !hiddenAddresses.count(i + 1)));
         const bool escaped = (pointy && (c == u'<' || c == u'>')) || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
@@ -1079,10 +1084,10 @@ QString linkTitleSuffix(const std::optional<QString>& title)
 {
     if (!title)
         return {};
-    // Delimiters of emphasis, strikethrough and formulas in the title could
-    // pair with those of the text around the link; a backtick, escaped or
-    // not, could close a code span opened before it.
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$")).replace(u'`', QStringLiteral("&#96;"))
+    // Delimiters of emphasis, strikethrough and formulas and brackets in the
+    // title could pair with those of the text around the link; a backtick,
+    // escaped or not, could close a code span opened before it.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$[]")).replace(u'`', QStringLiteral("&#96;"))
         + u'"';
 }
 

@@ -229,6 +229,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
     titled.linkTitle = u"The \"title\""_qs;
     InlineRun picture = run(u"d"_qs);
     picture.imageURL = u"p.png"_qs;
+    InlineRun bracketPicture = run(u"d"_qs);
+    bracketPicture.imageURL = u"["_qs;
     InlineRun linkedPicture = picture;
     linkedPicture.link = u"http://l.example/"_qs;
     const struct {
@@ -253,6 +255,13 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"x"_qs, u"a\u007fb"_qs)}, u"[x](<a\u007fb>)"},
         // Delimiters in a destination could close emphasis opened before the link.
         {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
+        // An address in it right after one of them has its first letter
+        // written as a reference, before which a "_" is escaped.
+        {{linkRun(u"x"_qs, u"a*www.b.o"_qs), run(u"c"_qs), run(u"d"_qs, strong)}, u"[x](a\\*&#119;ww.b.o)c**d**"},
+        {{linkRun(u"x"_qs, u"a_www.b.o"_qs, em)}, u"*[x](a\\_&#119;ww.b.o)*"},
+        // Brackets could pair with those outside the link.
+        {{bracketPicture, run(u"](c)"_qs)}, u"![d](\\[)](c)"},
+        {{titledLinkRun(u"x"_qs, u"y"_qs, u"[t]"_qs), run(u"](z)"_qs)}, u"[x](y \"\\[t\\]\")](z)"},
         // Dollar signs in two destinations would pair into a formula across them.
         {{linkRun(u"x"_qs, u"a$b"_qs), run(u" and "_qs), linkRun(u"y"_qs, u"c$d"_qs)}, u"[x](a\\$b) and [y](c\\$d)"},
         {{run(u"a"_qs, strong), picture}, u"**a**![d](p.png)"},
