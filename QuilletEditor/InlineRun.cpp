@@ -949,7 +949,7 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
     const auto mayNeedEscape = [](QChar c) {
         switch (c.unicode()) {
         case u'\\': case u'*': case u'[': case u'<': case u'~': case u'$': case u'_':
-        case u'&': case u'@': case u':': case u'.': case u'`':
+        case u'&': case u'@': case u':': case u'.': case u'`': case u'\r':
             return true;
         default:
             return false;
@@ -971,6 +971,12 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
         // closing a code span that a backtick before it opens.
         if (c == u'`') {
             result += QStringLiteral("&#96;");
+            continue;
+        }
+        // A carriage return in the text (md4c leaves one after an address at
+        // a line's end) would end the line.
+        if (c == u'\r') {
+            result += QStringLiteral("&#13;");
             continue;
         }
         switch (c.unicode()) {

@@ -61,6 +61,9 @@ TEST(InlineWriter, EscapesWhatWouldChangeMeaning)
          u"see http\\://example.com/x or www\\.example.org or me\\@example.com"},
         {u"[[Page]] and *", u"[[Page]] and \\*"},
         {u"[[Page]](x)", u"\\[\\[Page]](x)"},
+        // md4c may leave a line's carriage return in the text (after an
+        // address, before a NUL): it would end the line.
+        {u"a\rb", u"a&#13;b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InlineRun::writeMarkdown({run(QString::fromUtf16(c.text))}), QString::fromUtf16(c.markdown))
