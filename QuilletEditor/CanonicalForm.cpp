@@ -58,12 +58,28 @@ bool holdsLinkedPicture(QStringView text)
     return false;
 }
 
-// Parses and writes a text, its linked-picture lines set aside. `definitions`
-// are those of the whole text when this is a piece of it.
-Writing writeCanonical(const QString& text, const QString* definitions)
+// Whether each of `count` placeholders of set-aside lines came out as a
+// line of its own (inside its lists and quotes).
+bool placeholdersStandAlone(const QStringList& written, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString placeholder = videoLinePlaceholder(i);
+        if (std::none_of(written.begin(), written.end(), [&](const QString& line) {
+                return MarkdownBlockPreserver::trimmedSpacesAndTabs(MarkdownBlockPreserver::containerContent(line))
+                    == placeholder;
+            }))
+            return false;
+    }
+    return true;
+}
+
+// Parses and writes a text, its linked-picture lines set aside where
+// `setAsideLines` is set. `definitions` are those of the whole text when this
+// is a piece of it.
+Writing writeCanonical(const QString& text, const QString* definitions, bool setAsideLines = true)
 {
     // Only lines holding "[![" can be linked-picture lines.
-    QStringList lines = holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
+    QStringList lines = setAsideLines && holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
     QStringList setAside;
     for (QString& line : lines) {
         // Also inside lists and quotes, whose marks stay.
@@ -87,6 +103,11 @@ Writing writeCanonical(const QString& text, const QString* definitions)
                                                 : MarkdownBlockPreserver::attributedMarkdown(prepared);
     const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
     const QStringList written = BlockNode::writeMarkdown(*root, true);
+    // A line set aside comes back as written only as a line of its own:
+    // inside a link's text across lines, say, it would read otherwise, so
+    // there every line is parsed.
+    if (!setAside.isEmpty() && !placeholdersStandAlone(written, setAside.size()))
+        return writeCanonical(text, definitions, false);
     return {EditorBlock::restoreVideoLines(written.join(u'\n'), setAside), referencingRawBlocks(parsed)};
 }
 

@@ -215,6 +215,9 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
         // A line of nothing but a linked picture stays as written, in a quote too.
         {u">a\n[![](g)](*)", u"> a\n> [![](g)](*)"},
+        // Nor where it is no line of its own: here it ends a link's text
+        // that md4c reads across the lines.
+        {u"[**www..o**r]()\n[![](g)](f)", u"**[www\\..o\\*\\*r](http://www..o\\*\\*r)[\n](<>)**[![](g)](f)"},
         // Not where a code span around it takes its backtick.
         {u"``\n[![](o)](`)\n``", u"``[![](o)](`)``"},
         // A "$" written into the destination would pair with one of the text.
