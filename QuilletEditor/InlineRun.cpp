@@ -247,8 +247,11 @@ std::optional<qsizetype> openBracketsAfterFormula(QStringView formula, qsizetype
     return openBefore + inner;
 }
 
-// The lengths of the runs of backticks in a text.
-std::set<qsizetype> backtickRunLengths(QStringView text)
+// The lengths of the runs of backticks in a text. In a formula, which the
+// parser reads with its backslash escapes when it looks for code spans, a
+// run after a backslash may also count one shorter (its first backtick is
+// escaped): `inFormula` adds those lengths.
+std::set<qsizetype> backtickRunLengths(QStringView text, bool inFormula = false)
 {
     std::set<qsizetype> lengths;
     for (qsizetype i = text.indexOf(u'`'); i >= 0;) {
@@ -256,6 +259,8 @@ std::set<qsizetype> backtickRunLengths(QStringView text)
         while (end < text.size() && text[end] == u'`')
             ++end;
         lengths.insert(end - i);
+        if (inFormula && i > 0 && text[i - 1] == u'\\' && end - i > 1)
+            lengths.insert(end - i - 1);
         i = text.indexOf(u'`', end);
     }
     return lengths;
@@ -315,7 +320,7 @@ public:
                     : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulas.ticks)
                                                         : escape(run.text, m_dollars || math);
                 if (formula) {
-                    m_formulas.ticks.merge(backtickRunLengths(run.text));
+                    m_formulas.ticks.merge(backtickRunLengths(run.text, true));
                     m_formulas.openBrackets = *openBrackets;
                 }
                 writePiece(piece, run.flags, {}, formula);

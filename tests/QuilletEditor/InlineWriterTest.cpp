@@ -175,6 +175,8 @@ TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
         // run of its length closes: a code span's fence, or a backtick of a
         // link's destination or title, escaped or not.
         {{run(u"$a`$"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"$a`$ ``b``"},
+        // After a backslash a run counts one shorter: its first backtick is escaped.
+        {{run(u"$\\``$"_qs, math), run(u"w"_qs, code)}, u"$\\``$```w```"},
         {{linkRun(u"$a`$"_qs, u"x"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"[$a`$](x) ``b``"},
         {{run(u"$`$"_qs, math), run(u"*"_qs), linkRun(u"www..o``"_qs, u"http://www..o``"_qs)},
          u"$`$\\*[www\\..o&#96;&#96;](http://www..o&#96;&#96;)"},
