@@ -218,11 +218,14 @@ public:
         if (type == MD_SPAN_IMG)
             emitPicture(span);
         // A formula of nothing but a line break holds no text: written "$$"
-        // it would open a display formula, so it keeps its line break.
+        // it would open a display formula ("$$$$" none at all), so it keeps
+        // its line break.
         else if (type == MD_SPAN_LATEXMATH)
             emit(u'$' + (span.collected.isEmpty() ? QStringLiteral("\n") : span.collected) + u'$', InlineIntent::math, true);
         else if (type == MD_SPAN_LATEXMATH_DISPLAY)
-            emit(QStringLiteral("$$") + span.collected + QStringLiteral("$$"), InlineIntent::math, true);
+            emit(QStringLiteral("$$") + (span.collected.isEmpty() ? QStringLiteral("\n") : span.collected)
+                     + QStringLiteral("$$"),
+                 InlineIntent::math, true);
         // A code span of nothing but a line break holds no text: it stays as written.
         else if (type == MD_SPAN_CODE && !span.hasText)
             emit(QStringLiteral("`\n`"), InlineIntent::inlineHTML, true);

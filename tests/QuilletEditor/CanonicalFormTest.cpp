@@ -182,6 +182,8 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"---\ntitle: __x__\n---\n_a_", u"---\ntitle: __x__\n---\n\n*a*"},
         // Inline HTML and TeX spans as written.
         {u"a <b>__x__</b> $a_1*b*$ $$\\frac{1}{2}$$", u"a <b>**x**</b> $a_1*b*$ $$\\frac{1}{2}$$"},
+        // A display formula of nothing but a line break keeps it.
+        {u"$$\n$$", u"$$\n$$"},
         // The spans of a table's cells do not reach into the blocks after it.
         {u"**www..o**a\n|:--\n\n_-_$:$", u"**www..o**a\n|:--\n\n*-*$:$"},
         // A table's references keep their definitions.
