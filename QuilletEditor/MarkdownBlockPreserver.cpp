@@ -200,7 +200,8 @@ bool isDelimiterRow(QStringView line)
 
 bool startsTable(const QStringList& lines, qsizetype index)
 {
-    return index + 1 < lines.size() && lines[index].contains(u'|') && isDelimiterRow(lines[index + 1]);
+    // The header needs no pipe of its own where the delimiter row has one.
+    return index + 1 < lines.size() && isDelimiterRow(lines[index + 1]);
 }
 
 std::vector<Segment> dropEmptySegments(std::vector<Segment> segments)

@@ -197,7 +197,6 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // A header line that only a definition before it keeps from
         // starting a block (an empty list item) has its mark escaped.
         {u"[r]:|\n-\n|:--", u"\\-\n|:--"},
-        {u"[r]:|\n    2) a\n|:--", u"2\\) a\n|:--"},
         {u"[r]:x\n|:--\ra", u"[r]:x\n|:--\na"},
         {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
         {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},

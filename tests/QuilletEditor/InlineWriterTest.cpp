@@ -109,6 +109,8 @@ TEST(InlineWriter, KeepsLineEndsAndPipesAsText)
     EXPECT_EQ(paragraphLines(QStringLiteral("a | b\n--- | ---")),
               (QStringList{QStringLiteral("a \\| b"), QStringLiteral("--- \\| ---")}));
     EXPECT_EQ(paragraphLines(QStringLiteral("`a|b` | c\n-|-")), (QStringList{QStringLiteral("`a|b` \\| c"), QStringLiteral("-\\|-")}));
+    // The parser reads a header without a pipe over a delimiter row with one.
+    EXPECT_EQ(paragraphLines(QStringLiteral("a\n|:--")), (QStringList{QStringLiteral("a"), QStringLiteral("\\|:--")}));
 }
 
 TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
