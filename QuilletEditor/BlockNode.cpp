@@ -47,6 +47,18 @@ bool isBareMarker(const QString& line)
     return std::all_of(line.begin(), line.end() - 1, [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// A line the parser reads as a thematic break: three or more of one of "-",
+// "*", "_", and nothing else but spaces and tabs.
+bool readsAsThematicBreak(QStringView line)
+{
+    const QStringView body = line.trimmed();
+    if (body.isEmpty() || !QStringView(u"-*_").contains(body.front()))
+        return false;
+    const QChar mark = body.front();
+    return body.count(mark) >= 3
+        && std::all_of(body.begin(), body.end(), [&](QChar c) { return c == mark || c == u' ' || c == u'\t'; });
+}
+
 QString taskMark(const BlockNode& item)
 {
     if (!isKind(item, Kind::listItem) || !item.role.component.taskChecked)
@@ -221,14 +233,29 @@ QStringList BlockNode::writeBlock(const BlockNode& node)
 
 QStringList BlockNode::writeList(const BlockNode& node, bool ordered, bool alternate)
 {
+    if (ordered)
+        return writeListWithBullet(node, QString(), alternate);
+    // An item whose first line holds nothing but "-" (or "*") and spaces
+    // would make a thematic break of its marker's line: such a list is
+    // written with "+", which no break is made of.
+    const QString bullet = alternate ? QStringLiteral("*") : QStringLiteral("-");
+    QStringList lines = writeListWithBullet(node, bullet, alternate);
+    for (const QString& line : lines)
+        if (line.startsWith(bullet) && readsAsThematicBreak(line))
+            return writeListWithBullet(node, QStringLiteral("+"), alternate);
+    return lines;
+}
+
+QStringList BlockNode::writeListWithBullet(const BlockNode& node, const QString& bullet, bool alternate)
+{
     qint64 offset = 0;
     if (!node.children.empty() && isKind(*node.children.front(), Kind::listItem))
         offset = std::max<qint64>(node.children.front()->role.component.value, 0) - 1;
     QStringList lines;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const QString prefix = ordered
+        const QString prefix = bullet.isEmpty()
             ? QString::number(qint64(i) + offset + 1) + (alternate ? u')' : u'.') + u' '
-            : (alternate ? QStringLiteral("* ") : QStringLiteral("- "));
+            : bullet + u' ';
         QStringList content = writeListItem(*node.children[i]);
         const QString task = taskMark(*node.children[i]);
         // The parser reads no task box on an item line that follows a quote's line.

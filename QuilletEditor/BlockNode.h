@@ -58,6 +58,8 @@ public:
     static QStringList writeMarkdown(const BlockNode& node, bool separated, const ChildWriter& writeChild);
     static QStringList writeBlock(const BlockNode& node);
     static QStringList writeList(const BlockNode& node, bool ordered, bool alternate);
+    // An ordered list where `bullet` is empty, else a list of that marker.
+    static QStringList writeListWithBullet(const BlockNode& node, const QString& bullet, bool alternate);
     static QStringList writeListItem(const BlockNode& item);
     static std::optional<QString> firstRawBlock(const BlockNode& node);
 };

@@ -51,12 +51,28 @@ bool holdsLinkedPicture(QStringView text)
     return false;
 }
 
-// Parses and writes a text, its linked-picture lines set aside. `definitions`
-// are those of the whole text when this is a piece of it.
-Writing writeCanonical(const QString& text, const QString* definitions)
+// Whether each of `count` placeholders of set-aside lines came out as a
+// line of its own (inside its lists and quotes).
+bool placeholdersStandAlone(const QStringList& written, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString placeholder = videoLinePlaceholder(i);
+        if (std::none_of(written.begin(), written.end(), [&](const QString& line) {
+                return MarkdownBlockPreserver::trimmedSpacesAndTabs(MarkdownBlockPreserver::containerContent(line))
+                    == placeholder;
+            }))
+            return false;
+    }
+    return true;
+}
+
+// Parses and writes a text, its linked-picture lines set aside where
+// `setAsideLines` is set. `definitions` are those of the whole text when this
+// is a piece of it.
+Writing writeCanonical(const QString& text, const QString* definitions, bool setAsideLines = true)
 {
     // Only lines holding "[![" can be linked-picture lines.
-    QStringList lines = holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
+    QStringList lines = setAsideLines && holdsLinkedPicture(text) ? text.split(u'\n') : QStringList();
     QStringList setAside;
     for (QString& line : lines) {
         // Also inside lists and quotes, whose marks stay.
@@ -67,7 +83,9 @@ Writing writeCanonical(const QString& text, const QString* definitions)
         if (start == end || line[start] != u'[')
             continue;
         const QString trimmed = line.sliced(start, end - start);
-        if (!linkedImageLinePattern().match(trimmed).hasMatch())
+        // A backtick of the line could pair with one around it into a code
+        // span, which the parser reads before links: such a line is parsed.
+        if (!linkedImageLinePattern().match(trimmed).hasMatch() || trimmed.contains(u'`'))
             continue;
         // The blanks around the line stay: inside code they are code.
         line = line.first(start) + videoLinePlaceholder(setAside.size()) + line.sliced(end);
@@ -78,6 +96,11 @@ Writing writeCanonical(const QString& text, const QString* definitions)
                                                 : MarkdownBlockPreserver::attributedMarkdown(prepared);
     const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
     const QStringList written = BlockNode::writeMarkdown(*root, true);
+    // A line set aside comes back as written only as a line of its own:
+    // inside a link's text across lines, say, it would read otherwise, so
+    // there every line is parsed.
+    if (!setAside.isEmpty() && !placeholdersStandAlone(written, setAside.size()))
+        return writeCanonical(text, definitions, false);
     return {EditorBlock::restoreVideoLines(written.join(u'\n'), setAside), referencingRawBlocks(parsed)};
 }
 

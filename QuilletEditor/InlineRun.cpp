@@ -111,6 +111,38 @@ bool startsAutolink(QStringView text, qsizetype index)
     return false;
 }
 
+// Where the address starts that the parser would scan for by itself
+// ("www.", "http://", "https://", "ftp://") if the character at `index` ends
+// its lead-in, else -1.
+qsizetype scannedAddressStart(QStringView text, qsizetype index)
+{
+    if (text[index] == u'.')
+        return index >= 3 && text.sliced(index - 3, 3).compare(u"www", Qt::CaseInsensitive) == 0 ? index - 3 : -1;
+    if (text[index] != u':' || !text.sliced(index).startsWith(u"://"))
+        return -1;
+    for (QStringView scheme : {QStringView(u"http"), QStringView(u"https"), QStringView(u"ftp")})
+        if (text.first(index).endsWith(scheme, Qt::CaseInsensitive))
+            return index - scheme.size();
+    return -1;
+}
+
+// The first letters of the addresses in a link's destination that stand
+// right after "*", "_", "~" or "(". The parser scans a destination for
+// addresses too, and one that starts after such a character reaches past the
+// link's end, where it spoils the emphasis that follows.
+std::set<qsizetype> addressesAfterDelimiters(QStringView destination)
+{
+    std::set<qsizetype> starts;
+    for (qsizetype i = 0; i < destination.size(); ++i) {
+        if (destination[i] != u'.' && destination[i] != u':')
+            continue;
+        const qsizetype start = scannedAddressStart(destination, i);
+        if (start > 0 && QStringView(u"*_~(").contains(destination[start - 1]))
+            starts.insert(start);
+    }
+    return starts;
+}
+
 // An address that "<...>" makes an e-mail link of, as CommonMark has it.
 const QRegularExpression& emailAutolinkPattern()
 {
@@ -145,8 +177,81 @@ bool readsAsFormula(const QString& formula)
     return true;
 }
 
-// The lengths of the runs of backticks in a text.
-std::set<qsizetype> backtickRunLengths(QStringView text)
+// Whether the part of a link that starts at `start` ("(destination title)"
+// or "[label]") ends inside the formula. A quote or "<" could hide the end of
+// a destination from this count, and a label holds no "[" of its own, so
+// those count as running past.
+bool linkPartEndsWithin(QStringView formula, qsizetype start)
+{
+    const bool label = formula[start] == u'[';
+    qsizetype depth = 0;
+    for (qsizetype i = start; i < formula.size(); ++i) {
+        const QChar c = formula[i];
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (label) {
+            if (c == u']')
+                return true;
+            if (c == u'[' && i > start)
+                return false;
+            continue;
+        }
+        if (c == u'"' || c == u'\'' || c == u'<')
+            return false;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return true;
+    }
+    return false;
+}
+
+// The parser pairs brackets into links before it reads formulas, so the
+// brackets of a formula can make links across its end: a "]" that pairs with
+// a "[" of an earlier formula, or whose "(" or "[" part runs past it, links
+// over the formula's end, and a "[" left open pairs with a later "]". In a
+// link's text a bracket left unpaired would pair with the link's own, and a
+// link read inside the formula would undo the link around it.
+// Returns the count of "[" left open after the formula, given those open
+// before it, or nothing where the formula's brackets do not stay its own.
+std::optional<qsizetype> openBracketsAfterFormula(QStringView formula, qsizetype openBefore, bool inLinkText)
+{
+    qsizetype inner = 0;
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        const QChar c = formula[i];
+        if (c == u'\\') {
+            ++i;  // an escaped bracket is text
+            continue;
+        }
+        if (c == u'[') {
+            ++inner;
+            continue;
+        }
+        if (c != u']')
+            continue;
+        const bool linkPart = i + 1 < formula.size() && (formula[i + 1] == u'(' || formula[i + 1] == u'[');
+        if (inner > 0) {
+            --inner;
+            if (linkPart && (inLinkText || !linkPartEndsWithin(formula, i + 1)))
+                return std::nullopt;
+        } else if (inLinkText || (openBefore > 0 && linkPart)) {
+            return std::nullopt;
+        } else if (openBefore > 0) {
+            --openBefore;
+        }
+    }
+    if (inLinkText && inner > 0)
+        return std::nullopt;
+    return openBefore + inner;
+}
+
+// The lengths of the runs of backticks in a text. In a formula, which the
+// parser reads with its backslash escapes when it looks for code spans, a
+// run after a backslash may also count one shorter (its first backtick is
+// escaped): `inFormula` adds those lengths.
+std::set<qsizetype> backtickRunLengths(QStringView text, bool inFormula = false)
 {
     std::set<qsizetype> lengths;
     for (qsizetype i = text.indexOf(u'`'); i >= 0;) {
@@ -154,6 +259,8 @@ std::set<qsizetype> backtickRunLengths(QStringView text)
         while (end < text.size() && text[end] == u'`')
             ++end;
         lengths.insert(end - i);
+        if (inFormula && i > 0 && text[i - 1] == u'\\' && end - i > 1)
+            lengths.insert(end - i - 1);
         i = text.indexOf(u'`', end);
     }
     return lengths;
@@ -168,8 +275,19 @@ std::set<qsizetype> backtickRunLengths(QStringView text)
 // reads as emphasis too.
 class Writer {
 public:
-    Writer(bool dollars, bool linkText, std::set<qsizetype>& formulaTicks)
-        : m_dollars(dollars), m_linkText(linkText), m_formulaTicks(formulaTicks)
+    // What the formulas written so far in the block, a link's text included,
+    // leave for what follows them.
+    struct Formulas {
+        // The lengths of their backtick runs. The parser reads code spans
+        // before formulas: a later run of one of these lengths would close a
+        // code span opened inside a formula, so no code span's fence may have one.
+        std::set<qsizetype> ticks;
+        // Their "[" left open, which a later "]" of the text would close.
+        qsizetype openBrackets = 0;
+    };
+
+    Writer(bool dollars, bool linkText, Formulas& formulas)
+        : m_dollars(dollars), m_linkText(linkText), m_formulas(formulas)
     {
     }
 
@@ -192,13 +310,19 @@ public:
                 appendText(run.text);
             } else {
                 // A formula that would not read back as one is written as its text.
-                const bool formula = (run.flags & InlineIntent::math) && readsAsFormula(run.text);
-                const bool verbatim = run.isVerbatim() && (formula || !(run.flags & InlineIntent::math));
+                const bool math = run.flags & InlineIntent::math;
+                const std::optional<qsizetype> openBrackets = math && readsAsFormula(run.text)
+                    ? openBracketsAfterFormula(run.text, m_formulas.openBrackets, m_linkText)
+                    : std::nullopt;
+                const bool formula = openBrackets.has_value();
+                const bool verbatim = run.isVerbatim() && (formula || !math);
                 const QString piece = verbatim ? run.text
-                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulaTicks)
-                                                        : escape(run.text, m_dollars || run.flags & InlineIntent::math);
-                if (formula)
-                    m_formulaTicks.merge(backtickRunLengths(run.text));
+                    : (run.flags & InlineIntent::code) ? InlineRun::codeSpan(run.text, m_formulas.ticks)
+                                                        : escape(run.text, m_dollars || math);
+                if (formula) {
+                    m_formulas.ticks.merge(backtickRunLengths(run.text, true));
+                    m_formulas.openBrackets = *openBrackets;
+                }
                 writePiece(piece, run.flags, {}, formula);
             }
             ++i;
@@ -232,11 +356,7 @@ private:
     std::size_t m_pairs = 0;
     bool m_dollars = false;
     bool m_linkText = false;
-    // The lengths of the backtick runs in the formulas written so far in the
-    // block, a link's text included. The parser reads code spans before
-    // formulas: a later run of one of these lengths would close a code span
-    // opened inside the formula, so no code span's fence may have one.
-    std::set<qsizetype>& m_formulaTicks;
+    Formulas& m_formulas;
 
     static QList<Delimiter> delimitersOf(qint64 flags)
     {
@@ -265,7 +385,9 @@ private:
     {
         QString escaped = InlineRun::escapeText(text, dollars,
                                                 m_linkText ? InlineRun::Context::linkText : InlineRun::Context::text);
-        if (m_linkText)
+        // In a link's text a "]" would end the text; after a formula's open
+        // "[" it would close that.
+        if (m_linkText || m_formulas.openBrackets > 0)
             escaped.replace(u']', QStringLiteral("\\]"));
         return escaped;
     }
@@ -338,7 +460,7 @@ private:
         const QList<Delimiter> wanted = delimitersOf(common);
         if (std::equal(m_stack.begin(), m_stack.end(), wanted.begin(), wanted.end()))
             escapeFinalExclamationMark();
-        Writer text(m_dollars, true, m_formulaTicks);
+        Writer text(m_dollars, true, m_formulas);
         const QString label = u'[' + text.write(inner) + QStringLiteral("](");
         const QString destination = escapeLinkDestination(*head.link);
         const QString tail = linkTitleSuffix(head.linkTitle) + u')';
@@ -761,8 +883,8 @@ QString InlineRun::writeMarkdown(const std::vector<InlineRun>& runs)
         count(run.imageURL);
         count(run.imageTitle);
     }
-    std::set<qsizetype> formulaTicks;
-    QString out = Writer(dollars > 1, false, formulaTicks).write(runs);
+    Writer::Formulas formulas;
+    QString out = Writer(dollars > 1, false, formulas).write(runs);
     while (out.endsWith(lineSeparator))
         out.chop(1);
     out.replace(lineSeparator, QStringLiteral("\\\n"));
@@ -832,7 +954,7 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
     const auto mayNeedEscape = [](QChar c) {
         switch (c.unicode()) {
         case u'\\': case u'*': case u'[': case u'<': case u'~': case u'$': case u'_':
-        case u'&': case u'@': case u':': case u'.': case u'`':
+        case u'&': case u'@': case u':': case u'.': case u'`': case u'\r':
             return true;
         default:
             return false;
@@ -854,6 +976,12 @@ QString InlineRun::escapeText(const QString& text, bool dollars, Context context
         // closing a code span that a backtick before it opens.
         if (c == u'`') {
             result += QStringLiteral("&#96;");
+            continue;
+        }
+        // A carriage return in the text (md4c leaves one after an address at
+        // a line's end) would end the line.
+        if (c == u'\r') {
+            result += QStringLiteral("&#13;");
             continue;
         }
         switch (c.unicode()) {
@@ -909,12 +1037,16 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
     const auto mayNeedEscape = [](QChar c) {
         switch (c.unicode()) {
         case u'<': case u'>': case u'`': case u'*': case u'~': case u'$': case u'_': case u'\\': case u'&':
+        case u'[': case u']':
             return true;
         default:
             return false;
         }
     };
-    const qsizetype first = std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin();
+    const std::set<qsizetype> hiddenAddresses = addressesAfterDelimiters(destination);
+    const qsizetype first = std::min<qsizetype>(
+        std::find_if(destination.begin(), destination.end(), mayNeedEscape) - destination.begin(),
+        hiddenAddresses.empty() ? destination.size() : *hiddenAddresses.begin());
     QString result;
     result.reserve(destination.size() + 4);
     result += QStringView(destination).first(first);
@@ -922,15 +1054,19 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
         const QChar c = destination[i];
         // A backtick could open a code span across the link or close one
         // opened before it, escaped or not, so it is written as a reference.
-        if (c == u'`') {
-            result += QStringLiteral("&#96;");
+        if (c == u'`' || hiddenAddresses.count(i)) {
+            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
             continue;
         }
         // A delimiter of emphasis or strikethrough could close one opened
-        // before the link, and a dollar sign could pair with another into a
-        // formula across the link.
-        const bool delimiter = c == u'*' || c == u'~' || c == u'$'
-            || (c == u'_' && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)));
+        // before the link, a dollar sign could pair with another into a
+        // formula across the link, and a bracket with one outside it into a
+        // link over it. (A "_" before an address written as a reference
+        // stands before the reference's "&".)
+        const bool delimiter = c == u'*' || c == u'~' || c == u'$' || c == u'[' || c == u']'
+            || (c == u'_'
+                && !(isLetterOrNumber(destination, i - 1) && isLetterOrNumber(destination, i + 1)
+                     && !hiddenAddresses.count(i + 1)));
         const bool escaped = (pointy && (c == u'<' || c == u'>')) || delimiter
             || (c == u'\\' && (i + 1 == destination.size() || isASCIIPunctuation(destination[i + 1])))
             || (c == u'&' && startsCharacterReference(destination, i));
@@ -959,10 +1095,10 @@ QString linkTitleSuffix(const std::optional<QString>& title)
 {
     if (!title)
         return {};
-    // Delimiters of emphasis, strikethrough and formulas in the title could
-    // pair with those of the text around the link; a backtick, escaped or
-    // not, could close a code span opened before it.
-    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$")).replace(u'`', QStringLiteral("&#96;"))
+    // Delimiters of emphasis, strikethrough and formulas and brackets in the
+    // title could pair with those of the text around the link; a backtick,
+    // escaped or not, could close a code span opened before it.
+    return QStringLiteral(" \"") + escapedWith(*title, QStringLiteral("\"\\*_~$[]")).replace(u'`', QStringLiteral("&#96;"))
         + u'"';
 }
 

@@ -200,7 +200,8 @@ bool isDelimiterRow(QStringView line)
 
 bool startsTable(const QStringList& lines, qsizetype index)
 {
-    return index + 1 < lines.size() && lines[index].contains(u'|') && isDelimiterRow(lines[index + 1]);
+    // The header needs no pipe of its own where the delimiter row has one.
+    return index + 1 < lines.size() && isDelimiterRow(lines[index + 1]);
 }
 
 std::vector<Segment> dropEmptySegments(std::vector<Segment> segments)
@@ -234,20 +235,46 @@ void DefinitionScanner::take(QStringView line)
 
 void DefinitionScanner::takeContent(QStringView content)
 {
+    if (!m_pending.isEmpty()) {
+        // Over a delimiter row the parser may read the line as a table's
+        // header. (It ends a line at a carriage return too.)
+        const QStringView next = content.first(content.contains(u'\r') ? content.indexOf(u'\r') : content.size());
+        if (!isDelimiterRow(next) || !MarkdownIntentParser::holdsTable(m_pending + u'\n' + next.toString()))
+            add(m_pending);
+        m_pending.clear();
+    }
     if (m_fence.take(content)) {
         m_blockStart = false;
+        m_paragraphStart = false;
         return;
     }
     const bool definition = m_blockStart && isDefinitionLine(content);
-    // The first definition of a label is the one that counts.
-    if (definition) {
-        const QString label = definitionLabel(content);
-        if (!m_labels.contains(label)) {
-            m_labels.insert(label);
-            m_definitions += content.toString() + u'\n';
-        }
-    }
+    if (definition && m_paragraphStart)
+        m_pending = content.toString();
+    else if (definition)
+        add(content);
     m_blockStart = definition || isBlank(content);
+    m_paragraphStart = isBlank(content);
+}
+
+void DefinitionScanner::add(QStringView definition)
+{
+    if (counts(definition)) {
+        m_labels.insert(definitionLabel(definition));
+        m_definitions += definition.toString() + u'\n';
+    }
+}
+
+bool DefinitionScanner::counts(QStringView definition) const
+{
+    // The first definition of a label is the one that counts.
+    return !m_labels.contains(definitionLabel(definition));
+}
+
+QString DefinitionScanner::definitions() const
+{
+    // A definition on the last line is no table's header.
+    return m_pending.isEmpty() || !counts(m_pending) ? m_definitions : m_definitions + m_pending + u'\n';
 }
 
 QString definitionLines(const QString& markdown)

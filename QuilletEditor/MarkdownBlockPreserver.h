@@ -98,15 +98,22 @@ public:
     void take(QStringView line);
     // The same, of a line's containerContent().
     void takeContent(QStringView content);
-    const QString& definitions() const { return m_definitions; }
+    QString definitions() const;
     // Whether the lines taken leave a fence open.
     bool inFence() const { return m_fence.isOpen(); }
 
 private:
+    void add(QStringView definition);
+    bool counts(QStringView definition) const;
+
     FenceTracker m_fence;
     bool m_blockStart = true;
+    bool m_paragraphStart = true;  // no line of a paragraph before this one
     QSet<QString> m_labels;
     QString m_definitions;
+    // A definition on a paragraph's first line, until the next line shows
+    // whether it is the header of a table instead.
+    QString m_pending;
 };
 
 }  // namespace verrin::MarkdownBlockPreserver

@@ -74,6 +74,27 @@ QString decodeEntity(const char* text, std::size_t size)
     return result;
 }
 
+// A table's source as it reads by itself. Its header line may be one that
+// only the lines before it keep in a paragraph (no empty list item, list
+// item numbered other than 1 or indented code interrupts one): alone it
+// would start a block of its own, so its first mark is escaped instead.
+QString standingAlone(const QString& source)
+{
+    if (holdsTable(source))
+        return source;
+    qsizetype start = 0;
+    while (start < source.size() && (source[start] == u' ' || source[start] == u'\t'))
+        ++start;
+    QString escaped = source.sliced(start);
+    qsizetype mark = 0;
+    while (mark < escaped.size() && escaped[mark] >= u'0' && escaped[mark] <= u'9')
+        ++mark;
+    // (A pipe escaped would join the first two cells.)
+    if (mark < escaped.size() && QStringView(u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{}~").contains(escaped[mark]))
+        escaped.insert(mark, u'\\');
+    return holdsTable(escaped) ? escaped : source;
+}
+
 struct BlockFrame {
     MD_BLOCKTYPE type = MD_BLOCK_DOC;
     bool hasComponent = false;
@@ -197,11 +218,14 @@ public:
         if (type == MD_SPAN_IMG)
             emitPicture(span);
         // A formula of nothing but a line break holds no text: written "$$"
-        // it would open a display formula, so it keeps its line break.
+        // it would open a display formula ("$$$$" none at all), so it keeps
+        // its line break.
         else if (type == MD_SPAN_LATEXMATH)
             emit(u'$' + (span.collected.isEmpty() ? QStringLiteral("\n") : span.collected) + u'$', InlineIntent::math, true);
         else if (type == MD_SPAN_LATEXMATH_DISPLAY)
-            emit(QStringLiteral("$$") + span.collected + QStringLiteral("$$"), InlineIntent::math, true);
+            emit(QStringLiteral("$$") + (span.collected.isEmpty() ? QStringLiteral("\n") : span.collected)
+                     + QStringLiteral("$$"),
+                 InlineIntent::math, true);
         // A code span of nothing but a line break holds no text: it stays as written.
         else if (type == MD_SPAN_CODE && !span.hasText)
             emit(QStringLiteral("`\n`"), InlineIntent::inlineHTML, true);
@@ -594,6 +618,9 @@ private:
             while (end < m_bytes.size() && !endsLine(end))
                 ++end;
         }
+        // The carriage return of a last line that ends in CR LF ends it.
+        if (end > start && end < m_bytes.size() && m_bytes[end - 1] == '\r')
+            --end;
         QByteArray bytes = m_bytes.sliced(start, end - start);
         // A table that starts on a task item's line leaves out the item's
         // box, which is no text of its header.
@@ -603,7 +630,12 @@ private:
                 ++after;
             bytes.remove(box - start, after - box);
         }
-        QString source = decode(bytes.constData(), std::size_t(bytes.size()));
+        // Its lines end in line feeds, as all the writer writes: a carriage
+        // return alone or before a line feed ends a line too, and the writer
+        // puts container marks back after line feeds only.
+        QString source = decode(bytes.constData(), std::size_t(bytes.size()))
+                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                             .replace(u'\r', u'\n');
         const bool nested = std::any_of(m_components.begin(), m_components.end(),
                                         [](const Component& c) { return isContainerKind(c.kind); });
         if (nested) {
@@ -612,6 +644,7 @@ private:
                 line = MarkdownBlockPreserver::stripContainerMarkers(line);
             source = lines.join(u'\n');
         }
+        source = standingAlone(source);
         // The placeholder stands where the table stood: a raw block with the
         // lists and quotes around it.
         std::vector<Component> components{{Kind::rawBlock, m_nextIdentity++, 0, {}, {}}};
@@ -683,6 +716,28 @@ AttributedString parse(const QString& markdown, qint64& nextIdentity)
     parser.text = receiveText;
     md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &builder);
     return builder.takeResult();
+}
+
+bool holdsTable(const QString& markdown)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    bool table = false;
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = dialect;
+    // Parsing stops at the first table.
+    parser.enter_block = [](MD_BLOCKTYPE type, void*, void* found) {
+        if (type != MD_BLOCK_TABLE)
+            return 0;
+        *static_cast<bool*>(found) = true;
+        return 1;
+    };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; };
+    md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &table);
+    return table;
 }
 
 }  // namespace verrin::MarkdownIntentParser

@@ -37,4 +37,7 @@ constexpr int maxOpenSpans = 64;
 // one past the last one drawn.
 AttributedString parse(const QString& markdown, qint64& nextIdentity);
 
+// Whether the parser reads a table in the text.
+bool holdsTable(const QString& markdown);
+
 }  // namespace verrin::MarkdownIntentParser

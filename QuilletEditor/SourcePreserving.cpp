@@ -100,13 +100,13 @@ QString SourcePreserving::finished(QString text) const
 
 QString SourcePreserving::appendDefinitions(const QString& output) const
 {
-    // Only lines that the parser reads as definitions: anything else would
-    // add text to the document.
+    // Only lines that the parser reads as definitions, where they stand (a
+    // table's row is none) and by themselves: anything else would add text
+    // to the document.
     QString definitions;
-    for (const QString& block : m_source)
-        for (const QString& line : splitLineUnits(block))
-            if (MarkdownBlockPreserver::readsAsDefinition(line))
-                definitions += line;
+    for (const QString& line : MarkdownBlockPreserver::definitionLines(m_sourceText).split(u'\n', Qt::SkipEmptyParts))
+        if (MarkdownBlockPreserver::readsAsDefinition(line))
+            definitions += line + u'\n';
     if (definitions.isEmpty())
         return output;
     definitions.chop(1);

@@ -71,6 +71,11 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         // pipe; the box is no text of the header.
         {u"- [ ] a\n  |--:", u"- [ ] a\n  |--:"},
         {u"* [ ] t\n  --:| ", u"- [ ] t\n  --:| "},
+        // An item's line of nothing but dashes would be a thematic break
+        // after "-": such a list takes "+".
+        {u"* --", u"+ --"},
+        {u"* - -", u"+ - -"},
+        {u"* a\n  * --", u"- a\n  + --"},
         {u"-\n- b", u"-\n- b"},
         {u"- - a\n  * b", u"- - a\n  * b"},
         {u"1. - a", u"1. - a"},
@@ -135,6 +140,26 @@ TEST(CanonicalForm, WritesEmphasisAroundAFormulaWithADelimiterItCannotClose)
     }
 }
 
+// The parser pairs a formula's brackets into links before it reads the
+// formula: one whose brackets would link across its end is written as its
+// text, the others keep their meaning.
+TEST(CanonicalForm, KeepsAFormulaOnlyWhereItsBracketsStayItsOwn)
+{
+    const Case kept[] = {
+        {u"$[0,1)$ and $(2,3]$", u"$[0,1)$ and $(2,3]$"},
+        {u"$[0,1)$ a\\](b)", u"$[0,1)$ a\\](b)"},
+        {u"[$[a]$](x)", u"[$[a]$](x)"},
+    };
+    for (const Case& c : kept) {
+        expectCanonical(c);
+        const QString markdown = QString::fromUtf16(c.markdown);
+        EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
+            << markdown.toStdString();
+    }
+    // The "](" of this formula reaches past it and over the link after it.
+    expectCanonical({u"$[]($*www..o)", u"\\$\\[](\\$\\*[www\\..o](http://www..o))"});
+}
+
 TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
 {
     const Case cases[] = {
@@ -142,8 +167,13 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"| a |  b |\n|:--|--:|\n| *1* | 2 |", u"| a |  b |\n|:--|--:|\n| *1* | 2 |"},
         {u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next", u"- item\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |\n- next"},
         {u"> | a |\n> |---|\n> | __x__ |", u"> | a |\n> |---|\n> | __x__ |"},
-        // A carriage return alone ends a table's line too.
-        {u"| a |\r|---|\r- b", u"| a |\r|---|\n\n- b"},
+        // A carriage return alone ends a table's line too, as does one
+        // before a line feed; the lines end in line feeds, after which the
+        // marks of a list or quote around are written again.
+        {u"| a |\r|---|\r- b", u"| a |\n|---|\n\n- b"},
+        {u"| a |\r\n|---|\r\n", u"| a |\n|---|"},
+        {u"> a\r> |--:|\r> b", u"> a\n> |--:|\n> b"},
+        {u"* [ ] t\r  |--:| ", u"- [ ] t\n  |--:| "},
         // HTML blocks, also inside a list.
         {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
         {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},
@@ -152,6 +182,8 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"---\ntitle: __x__\n---\n_a_", u"---\ntitle: __x__\n---\n\n*a*"},
         // Inline HTML and TeX spans as written.
         {u"a <b>__x__</b> $a_1*b*$ $$\\frac{1}{2}$$", u"a <b>**x**</b> $a_1*b*$ $$\\frac{1}{2}$$"},
+        // A display formula of nothing but a line break keeps it.
+        {u"$$\n$$", u"$$\n$$"},
         // The spans of a table's cells do not reach into the blocks after it.
         {u"**www..o**a\n|:--\n\n_-_$:$", u"**www..o**a\n|:--\n\n*-*$:$"},
         // A table's references keep their definitions.
@@ -159,6 +191,16 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // Not with a line that only looks like a definition (no bare
         // destination holds a control character): it would be text again.
         {u"[r]\n|:--\n\n[r]:\u0001", u"[r]\n|:--\n\n\\[r]:\u0001"},
+        // Nor with a table's header that looks like one: the definition
+        // after the table is the one that counts.
+        {u"[r]:x\n|:--", u"[r]:x\n|:--"},
+        // A header line that only a definition before it keeps from
+        // starting a block (an empty list item) has its mark escaped.
+        {u"[r]:|\n-\n|:--", u"\\-\n|:--"},
+        {u"[r]:x\n|:--\ra", u"[r]:x\n|:--\na"},
+        {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
+        {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},
+        {u"[r]: y\n[s]:x\n|:--\n\n| [r] [s] |\n|:--|", u"|:--\n\n| [r] [s] |\n|:--|\n\n[r]: y\n[s]:x"},
     };
     for (const Case& c : cases)
         expectCanonical(c);
@@ -174,10 +216,20 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         {u"[![alt](p.png \"t\")](http://l.example) text", u"[![alt](p.png \"t\")](http://l.example) text"},
         // A line of nothing but a linked picture stays as written, in a quote too.
         {u">a\n[![](g)](*)", u"> a\n> [![](g)](*)"},
+        // Nor where it is no line of its own: here it ends a link's text
+        // that md4c reads across the lines.
+        {u"[**www..o**r]()\n[![](g)](f)", u"**[www\\..o\\*\\*r](http://www..o\\*\\*r)[\n](<>)**[![](g)](f)"},
+        // Not where a code span around it takes its backtick.
+        {u"``\n[![](o)](`)\n``", u"``[![](o)](`)``"},
         // A "$" written into the destination would pair with one of the text.
         {u"[a][r] and a$b\n\n[r]: http://r.example/$", u"[a](http://r.example/\\$) and a\\$b"},
         {u"**[a][r]**\n\n[r]: http://r.example/a**", u"**[a](<http://r.example/a\\*\\*>)**"},
         {u"[r]x*y a*b.\n\n[r]: /d \"T*w_v~\"", u"[r](/d \"T\\*w\\_v\\~\")x*y a*b."},
+        // The parser scans a destination for addresses too: one right after
+        // "*", "_", "~" or "(" reaches past the link and spoils the emphasis
+        // after it, so its first letter is a reference.
+        {u"[a][r]c**d**\n\n[r]: *www.b.o", u"[a](\\*&#119;ww.b.o)c**d**"},
+        {u"[a][r]c*d*\n\n[r]: x(http://b.o)", u"[a](<x(&#104;ttp://b.o)>)c*d*"},
     };
     for (const Case& c : cases)
         expectCanonical(c);

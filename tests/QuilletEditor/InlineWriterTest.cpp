@@ -61,6 +61,9 @@ TEST(InlineWriter, EscapesWhatWouldChangeMeaning)
          u"see http\\://example.com/x or www\\.example.org or me\\@example.com"},
         {u"[[Page]] and *", u"[[Page]] and \\*"},
         {u"[[Page]](x)", u"\\[\\[Page]](x)"},
+        // md4c may leave a line's carriage return in the text (after an
+        // address, before a NUL): it would end the line.
+        {u"a\rb", u"a&#13;b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InlineRun::writeMarkdown({run(QString::fromUtf16(c.text))}), QString::fromUtf16(c.markdown))
@@ -106,6 +109,8 @@ TEST(InlineWriter, KeepsLineEndsAndPipesAsText)
     EXPECT_EQ(paragraphLines(QStringLiteral("a | b\n--- | ---")),
               (QStringList{QStringLiteral("a \\| b"), QStringLiteral("--- \\| ---")}));
     EXPECT_EQ(paragraphLines(QStringLiteral("`a|b` | c\n-|-")), (QStringList{QStringLiteral("`a|b` \\| c"), QStringLiteral("-\\|-")}));
+    // The parser reads a header without a pipe over a delimiter row with one.
+    EXPECT_EQ(paragraphLines(QStringLiteral("a\n|:--")), (QStringList{QStringLiteral("a"), QStringLiteral("\\|:--")}));
 }
 
 TEST(InlineWriter, DelimitersOpenAndCloseAcrossRuns)
@@ -172,12 +177,34 @@ TEST(InlineWriter, WritesFormulasThatReadBackAsFormulas)
         // run of its length closes: a code span's fence, or a backtick of a
         // link's destination or title, escaped or not.
         {{run(u"$a`$"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"$a`$ ``b``"},
+        // After a backslash a run counts one shorter: its first backtick is escaped.
+        {{run(u"$\\``$"_qs, math), run(u"w"_qs, code)}, u"$\\``$```w```"},
         {{linkRun(u"$a`$"_qs, u"x"_qs, math), run(u" "_qs), run(u"b"_qs, code)}, u"[$a`$](x) ``b``"},
         {{run(u"$`$"_qs, math), run(u"*"_qs), linkRun(u"www..o``"_qs, u"http://www..o``"_qs)},
          u"$`$\\*[www\\..o&#96;&#96;](http://www..o&#96;&#96;)"},
         {{run(u"$a`$"_qs, math), run(u" "_qs), titledLinkRun(u"x"_qs, u"y"_qs, u"t`"_qs)}, u"$a`$ [x](y \"t&#96;\")"},
         {{run(u"$a`$"_qs, math), run(u" "_qs), linkRun(u"http://a.example/`"_qs, u"http://a.example/`"_qs)},
          u"$a`$ [http\\://a.example/&#96;](http://a.example/&#96;)"},
+        // The parser pairs brackets into links before it reads formulas. A
+        // formula's brackets that pair among themselves stay its own, and a
+        // "[" left open has the later "]" of the text escaped.
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$f[a](b)$"_qs, math), run(u" or (2,3]"_qs)},
+         u"$[0,1)$ and $f[a](b)$ or (2,3\\]"},
+        {{run(u"$[0,1)$"_qs, math), run(u" a](b)"_qs)}, u"$[0,1)$ a\\](b)"},
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$(2,3]$"_qs, math)}, u"$[0,1)$ and $(2,3]$"},
+        {{linkRun(u"$[a]$"_qs, u"x"_qs, math)}, u"[$[a]$](x)"},
+        // A formula whose brackets would link across its end is its text: a
+        // "](" whose destination runs past it, a "]" closing an earlier
+        // formula's "[" before a link's part, brackets in a link's text
+        // that pair with the link's own or make a link inside it.
+        {{run(u"$[]($"_qs, math), run(u"*"_qs), linkRun(u"www..o"_qs, u"http://www..o"_qs), run(u")"_qs)},
+         u"\\$\\[](\\$\\*[www\\..o](http://www..o))"},
+        {{run(u"$[0,1)$"_qs, math), run(u" and "_qs), run(u"$(2,3](x)$"_qs, math)},
+         u"$[0,1)$ and \\$(2,3\\](x)\\$"},
+        {{run(u"$[a][b$"_qs, math), run(u" c]"_qs)}, u"\\$\\[a]\\[b\\$ c]"},
+        {{linkRun(u"$a]$"_qs, u"x"_qs, math)}, u"[\\$a\\]\\$](x)"},
+        {{linkRun(u"$[a$"_qs, u"x"_qs, math)}, u"[\\$\\[a\\$](x)"},
+        {{run(u"x "_qs), linkRun(u"$[a](b)$"_qs, u"x"_qs, math)}, u"x [\\$\\[a\\](b)\\$](x)"},
     };
     for (const auto& c : cases) {
         const QString written = InlineRun::writeMarkdown(c.runs);
@@ -209,6 +236,8 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
     titled.linkTitle = u"The \"title\""_qs;
     InlineRun picture = run(u"d"_qs);
     picture.imageURL = u"p.png"_qs;
+    InlineRun bracketPicture = run(u"d"_qs);
+    bracketPicture.imageURL = u"["_qs;
     InlineRun linkedPicture = picture;
     linkedPicture.link = u"http://l.example/"_qs;
     const struct {
@@ -233,6 +262,13 @@ TEST(InlineWriter, WritesLinksPicturesAndBreaks)
         {{linkRun(u"x"_qs, u"a\u007fb"_qs)}, u"[x](<a\u007fb>)"},
         // Delimiters in a destination could close emphasis opened before the link.
         {{linkRun(u"x"_qs, u"a*b_c_~d"_qs, strong)}, u"**[x](a\\*b_c\\_\\~d)**"},
+        // An address in it right after one of them has its first letter
+        // written as a reference, before which a "_" is escaped.
+        {{linkRun(u"x"_qs, u"a*www.b.o"_qs), run(u"c"_qs), run(u"d"_qs, strong)}, u"[x](a\\*&#119;ww.b.o)c**d**"},
+        {{linkRun(u"x"_qs, u"a_www.b.o"_qs, em)}, u"*[x](a\\_&#119;ww.b.o)*"},
+        // Brackets could pair with those outside the link.
+        {{bracketPicture, run(u"](c)"_qs)}, u"![d](\\[)](c)"},
+        {{titledLinkRun(u"x"_qs, u"y"_qs, u"[t]"_qs), run(u"](z)"_qs)}, u"[x](y \"\\[t\\]\")](z)"},
         // Dollar signs in two destinations would pair into a formula across them.
         {{linkRun(u"x"_qs, u"a$b"_qs), run(u" and "_qs), linkRun(u"y"_qs, u"c$d"_qs)}, u"[x](a\\$b) and [y](c\\$d)"},
         {{run(u"a"_qs, strong), picture}, u"**a**![d](p.png)"},

@@ -80,6 +80,12 @@ TEST(SourcePreserving, OutputThatNoMergeReproducesComesWithTheDefinitions)
     EXPECT_EQ(EditorBlock::canonicalMarkdown(result), output);
     const SourcePreserving empty;
     EXPECT_EQ(empty.preserveSource(u"new text"_qs), u"new text"_qs);
+    // Not with a table's row that only looks like a definition: it would
+    // link the table's "[r]".
+    const QString table = u"**www..o**x\n\nr\n|:--\n[r]::"_qs;
+    const QString base = EditorBlock::joinBlocks(EditorBlock::splitBlocks(table));
+    const QString edited = EditorBlock::canonicalMarkdown(base + u"\n\nAdded."_qs);
+    EXPECT_EQ(EditorBlock::canonicalMarkdown(SourcePreserving(table, base).preserveSource(edited)), edited);
 }
 
 TEST(SourcePreserving, CountsTheLongestBlankRun)
