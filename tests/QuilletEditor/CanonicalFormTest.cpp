@@ -25,6 +25,15 @@ void expectCanonical(const Case& c)
     EXPECT_EQ(EditorBlock::canonicalMarkdown(canonical), canonical) << markdown.toStdString();
 }
 
+// The same, and the canonical form means what the case's Markdown means.
+void expectCanonicalKeepingMeaning(const Case& c)
+{
+    expectCanonical(c);
+    const QString markdown = QString::fromUtf16(c.markdown);
+    EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
+        << markdown.toStdString();
+}
+
 }  // namespace
 
 TEST(CanonicalForm, FencesCodeWithALongerFenceThanItHolds)
@@ -132,12 +141,8 @@ TEST(CanonicalForm, WritesEmphasisAroundAFormulaWithADelimiterItCannotClose)
         {u"~~a $~$ b~~", u"~~a $~$ b~~"},
         {u"~$~~$~a", u"~$~~$~a"},
     };
-    for (const Case& c : cases) {
-        expectCanonical(c);
-        const QString markdown = QString::fromUtf16(c.markdown);
-        EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
-            << markdown.toStdString();
-    }
+    for (const Case& c : cases)
+        expectCanonicalKeepingMeaning(c);
 }
 
 // The parser pairs a formula's brackets into links before it reads the
@@ -150,12 +155,8 @@ TEST(CanonicalForm, KeepsAFormulaOnlyWhereItsBracketsStayItsOwn)
         {u"$[0,1)$ a\\](b)", u"$[0,1)$ a\\](b)"},
         {u"[$[a]$](x)", u"[$[a]$](x)"},
     };
-    for (const Case& c : kept) {
-        expectCanonical(c);
-        const QString markdown = QString::fromUtf16(c.markdown);
-        EXPECT_EQ(test::meaningOf(EditorBlock::canonicalMarkdown(markdown)), test::meaningOf(markdown))
-            << markdown.toStdString();
-    }
+    for (const Case& c : kept)
+        expectCanonicalKeepingMeaning(c);
     // The "](" of this formula reaches past it and over the link after it.
     expectCanonical({u"$[]($*www..o)", u"\\$\\[](\\$\\*[www\\..o](http://www..o))"});
 }
