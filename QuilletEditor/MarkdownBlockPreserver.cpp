@@ -230,31 +230,63 @@ std::vector<Segment> segments(const QString& markdown)
 
 void DefinitionScanner::take(QStringView line)
 {
-    takeContent(containerContent(line));
+    const QStringView content = containerContent(line);
+    const bool inContainer = content.size() != line.size();
+    // A list or a quote ends a table at the top level, and leaving them ends
+    // one inside them.
+    if (m_table && *m_table != inContainer)
+        endBlock();
+    if (!m_table && m_paragraphStart)
+        m_firstLineInContainer = inContainer;
+    takeContent(content);
 }
 
 void DefinitionScanner::takeContent(QStringView content)
 {
-    if (!m_pending.isEmpty()) {
+    if (m_table) {
+        // The parser reads every line up to a blank one as a row of the
+        // table, a fence's line included.
+        if (isBlank(content))
+            endBlock();
+        return;
+    }
+    if (!m_firstLine.isEmpty()) {
         // Over a delimiter row the parser may read the line as a table's
         // header. (It ends a line at a carriage return too.)
         const QStringView next = content.first(content.contains(u'\r') ? content.indexOf(u'\r') : content.size());
-        if (!isDelimiterRow(next) || !MarkdownIntentParser::holdsTable(m_pending + u'\n' + next.toString()))
+        const bool table =
+            isDelimiterRow(next) && MarkdownIntentParser::holdsTable(m_firstLine + u'\n' + next.toString());
+        if (!table && !m_pending.isEmpty())
             add(m_pending);
+        m_firstLine.clear();
         m_pending.clear();
+        if (table) {
+            m_table = m_firstLineInContainer;
+            return;
+        }
     }
     if (m_fence.take(content)) {
         m_blockStart = false;
         m_paragraphStart = false;
         return;
     }
+    const bool blank = isBlank(content);
     const bool definition = m_blockStart && isDefinitionLine(content);
+    if (m_paragraphStart && !blank)
+        m_firstLine = content.toString();
     if (definition && m_paragraphStart)
         m_pending = content.toString();
     else if (definition)
         add(content);
-    m_blockStart = definition || isBlank(content);
-    m_paragraphStart = isBlank(content);
+    m_blockStart = definition || blank;
+    m_paragraphStart = blank;
+}
+
+void DefinitionScanner::endBlock()
+{
+    m_table.reset();
+    m_blockStart = true;
+    m_paragraphStart = true;
 }
 
 void DefinitionScanner::add(QStringView definition)

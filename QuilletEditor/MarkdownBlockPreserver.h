@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStringView>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -96,24 +97,30 @@ private:
 class DefinitionScanner {
 public:
     void take(QStringView line);
-    // The same, of a line's containerContent().
-    void takeContent(QStringView content);
     QString definitions() const;
     // Whether the lines taken leave a fence open.
     bool inFence() const { return m_fence.isOpen(); }
 
 private:
+    // take() of a line's containerContent().
+    void takeContent(QStringView content);
     void add(QStringView definition);
     bool counts(QStringView definition) const;
+    void endBlock();
 
     FenceTracker m_fence;
     bool m_blockStart = true;
     bool m_paragraphStart = true;  // no line of a paragraph before this one
     QSet<QString> m_labels;
     QString m_definitions;
-    // A definition on a paragraph's first line, until the next line shows
-    // whether it is the header of a table instead.
+    // A paragraph's first line, until the next line shows whether it is the
+    // header of a table; and whether it stood in a list or a quote.
+    QString m_firstLine;
+    bool m_firstLineInContainer = false;
+    // The same line when it is a definition, which a table's header is not.
     QString m_pending;
+    // Inside a table's rows, whether the table stands in a list or a quote.
+    std::optional<bool> m_table;
 };
 
 }  // namespace verrin::MarkdownBlockPreserver

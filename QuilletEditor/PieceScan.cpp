@@ -148,7 +148,7 @@ public:
     void take(QStringView line)
     {
         const QStringView content = MarkdownBlockPreserver::containerContent(line);
-        m_definitions.takeContent(content);
+        m_definitions.take(line);
         const bool inContainer = content.size() != line.size();
         if (m_fence.isOpen()) {
             // A fence closes only on a line of its own level.

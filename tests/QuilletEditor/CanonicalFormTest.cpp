@@ -202,6 +202,9 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
         {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},
         {u"[r]: y\n[s]:x\n|:--\n\n| [r] [s] |\n|:--|", u"|:--\n\n| [r] [s] |\n|:--|\n\n[r]: y\n[s]:x"},
+        // A table's row of backticks opens no fence: the definition after
+        // the table still counts.
+        {u"[r]:.\n\n[r]\n|:--\n```", u"[r]\n|:--\n```\n\n[r]:."},
     };
     for (const Case& c : cases)
         expectCanonical(c);
