@@ -256,10 +256,10 @@ void DefinitionScanner::takeContent(QStringView content)
         const QStringView next = content.first(content.contains(u'\r') ? content.indexOf(u'\r') : content.size());
         const bool table =
             isDelimiterRow(next) && MarkdownIntentParser::holdsTable(m_firstLine + u'\n' + next.toString());
-        if (!table && !m_pending.isEmpty())
-            add(m_pending);
+        if (!table && m_firstLineDefines)
+            add(m_firstLine);
         m_firstLine.clear();
-        m_pending.clear();
+        m_firstLineDefines = false;
         if (table) {
             m_table = m_firstLineInContainer;
             return;
@@ -272,12 +272,12 @@ void DefinitionScanner::takeContent(QStringView content)
     }
     const bool blank = isBlank(content);
     const bool definition = m_blockStart && isDefinitionLine(content);
-    if (m_paragraphStart && !blank)
+    if (m_paragraphStart && !blank) {
         m_firstLine = content.toString();
-    if (definition && m_paragraphStart)
-        m_pending = content.toString();
-    else if (definition)
+        m_firstLineDefines = definition;
+    } else if (definition) {
         add(content);
+    }
     m_blockStart = definition || blank;
     m_paragraphStart = blank;
 }
@@ -306,7 +306,7 @@ bool DefinitionScanner::counts(QStringView definition) const
 QString DefinitionScanner::definitions() const
 {
     // A definition on the last line is no table's header.
-    return m_pending.isEmpty() || !counts(m_pending) ? m_definitions : m_definitions + m_pending + u'\n';
+    return !m_firstLineDefines || !counts(m_firstLine) ? m_definitions : m_definitions + m_firstLine + u'\n';
 }
 
 QString definitionLines(const QString& markdown)

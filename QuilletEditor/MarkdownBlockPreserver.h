@@ -114,11 +114,11 @@ private:
     QSet<QString> m_labels;
     QString m_definitions;
     // A paragraph's first line, until the next line shows whether it is the
-    // header of a table; and whether it stood in a list or a quote.
+    // header of a table; whether it stood in a list or a quote; and whether
+    // it is a definition (which a table's header is not).
     QString m_firstLine;
     bool m_firstLineInContainer = false;
-    // The same line when it is a definition, which a table's header is not.
-    QString m_pending;
+    bool m_firstLineDefines = false;
     // Inside a table's rows, whether the table stands in a list or a quote.
     std::optional<bool> m_table;
 };
