@@ -1,4 +1,4 @@
-#include "Verrin/app/AppActivation.h"
+#include "Verrin/app/application/AppActivation.h"
 
 namespace verrin {
 

@@ -1,10 +1,10 @@
-#include "Verrin/app/AppSettingsHost.h"
+#include "Verrin/app/application/AppSettingsHost.h"
 
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/DefaultApplications.h"
-#include "Verrin/app/DesktopActions.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
+#include "Verrin/app/desktop/DesktopActions.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "Verrin/app/ApplicationKeys.h"
+#include "Verrin/app/application/ApplicationKeys.h"
 
-#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/window/BrowserWindow.h"
 
 #include "base/Settings.h"
 

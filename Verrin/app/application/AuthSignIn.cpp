@@ -1,6 +1,6 @@
-#include "Verrin/app/AuthSignIn.h"
+#include "Verrin/app/application/AuthSignIn.h"
 
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/RequestError.h"
 
 #include <QCoreApplication>
 

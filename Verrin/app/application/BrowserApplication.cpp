@@ -1,8 +1,8 @@
-#include "Verrin/app/BrowserApplication.h"
+#include "Verrin/app/application/BrowserApplication.h"
 
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/LibraryThemes.h"
+#include "Verrin/app/application/LibraryThemes.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/editing/AuthManager.h"
 #include "Verrin/history/HistoryStore.h"
 #include "Verrin/settings/SettingsWindow.h"

@@ -4,12 +4,12 @@
 // those that later starts hand over, and keeps the keys that work in every
 // window. One per process, made by main().
 
-#include "Verrin/app/AppActivation.h"
-#include "Verrin/app/AppSettingsHost.h"
-#include "Verrin/app/ApplicationKeys.h"
-#include "Verrin/app/SingleInstance.h"
-#include "Verrin/app/StoreHistoryClearing.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/AppActivation.h"
+#include "Verrin/app/application/AppSettingsHost.h"
+#include "Verrin/app/application/ApplicationKeys.h"
+#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/app/application/StoreHistoryClearing.h"
+#include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/settings/SettingsWindow.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Verrin/app/ClosedTabs.h"
+#include "Verrin/app/application/ClosedTabs.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/app/application/IncomingAddresses.h"
 
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "Verrin/app/LaunchTrace.h"
+#include "Verrin/app/application/LaunchTrace.h"
 
 #include "base/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/app/LibraryThemes.h"
+#include "Verrin/app/application/LibraryThemes.h"
 
 namespace verrin {
 

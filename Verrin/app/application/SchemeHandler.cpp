@@ -1,6 +1,6 @@
-#include "Verrin/app/SchemeHandler.h"
+#include "Verrin/app/application/SchemeHandler.h"
 
-#include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 #include "base/WriteAtomically.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Verrin/app/SessionFile.h"
+#include "Verrin/app/application/SessionFile.h"
 
 #include "base/ApplicationDataFolder.h"
 #include "base/Settings.h"

@@ -12,7 +12,7 @@
 // query or fragment: such a shown address is saved as none, such a request
 // address is dropped, and such back or forward entries are left out.
 
-#include "Verrin/app/TabRequest.h"
+#include "Verrin/app/application/TabRequest.h"
 
 #include "base/URL.h"
 #include "base/WriteAtomically.h"

@@ -1,4 +1,4 @@
-#include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/application/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Verrin/app/SiteIconHistory.h"
+#include "Verrin/app/application/SiteIconHistory.h"
 
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"

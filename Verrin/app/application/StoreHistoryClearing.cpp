@@ -1,4 +1,4 @@
-#include "Verrin/app/StoreHistoryClearing.h"
+#include "Verrin/app/application/StoreHistoryClearing.h"
 
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/BookmarkTree.h"

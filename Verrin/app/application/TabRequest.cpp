@@ -1,4 +1,4 @@
-#include "Verrin/app/TabRequest.h"
+#include "Verrin/app/application/TabRequest.h"
 
 namespace verrin {
 

@@ -1,13 +1,13 @@
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
 
-#include "Verrin/app/BookmarkFileCommands.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/IncomingAddresses.h"
+#include "Verrin/app/application/IncomingAddresses.h"
+#include "Verrin/app/bookmarks/BookmarkFileCommands.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/FileOrFolderDialog.h"
 #include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/PageFetch.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QApplication>
 

@@ -10,10 +10,10 @@
 // opens in a window of its own. Closed windows and tabs are never kept alive
 // here.
 
-#include "Verrin/app/ClosedTabs.h"
-#include "Verrin/app/CommandRouter.h"
-#include "Verrin/app/SessionFile.h"
-#include "Verrin/app/TabRequest.h"
+#include "Verrin/app/application/ClosedTabs.h"
+#include "Verrin/app/application/SessionFile.h"
+#include "Verrin/app/application/TabRequest.h"
+#include "Verrin/app/commands/CommandRouter.h"
 #include "Verrin/browser/BrowserServices.h"
 
 #include "base/URL.h"

@@ -1,6 +1,6 @@
-#include "Verrin/app/BookmarkFileCommands.h"
+#include "Verrin/app/bookmarks/BookmarkFileCommands.h"
 
-#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/desktop/DesktopActions.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include <QCoreApplication>

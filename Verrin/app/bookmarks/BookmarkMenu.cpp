@@ -1,6 +1,6 @@
-#include "Verrin/app/BookmarkMenu.h"
+#include "Verrin/app/bookmarks/BookmarkMenu.h"
 
-#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
 
 #include <QAction>
 #include <QCoreApplication>

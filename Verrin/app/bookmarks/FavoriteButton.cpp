@@ -1,7 +1,7 @@
-#include "Verrin/app/FavoriteButton.h"
+#include "Verrin/app/bookmarks/FavoriteButton.h"
 
-#include "Verrin/app/AddressDrag.h"
-#include "Verrin/app/FavoriteLabel.h"
+#include "Verrin/app/bookmarks/FavoriteLabel.h"
+#include "Verrin/app/toolbar/AddressDrag.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
-#include "Verrin/app/FavoriteLabel.h"
+#include "Verrin/app/bookmarks/FavoriteLabel.h"
 
-#include "Verrin/app/BookmarkMenu.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/app/bookmarks/BookmarkMenu.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 #include "base/UnicodeText.h"
 
 #include <QApplication>

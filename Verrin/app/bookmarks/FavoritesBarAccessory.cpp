@@ -1,7 +1,7 @@
-#include "Verrin/app/FavoritesBarAccessory.h"
+#include "Verrin/app/bookmarks/FavoritesBarAccessory.h"
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/WindowLook.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/window/WindowLook.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"
 

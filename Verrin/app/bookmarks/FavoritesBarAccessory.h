@@ -6,7 +6,7 @@
 // in the page's bar colour when the page has one (opaque, with its content
 // in the bar's scheme), like the toolbar above it.
 
-#include "Verrin/app/FavoritesBar.h"
+#include "Verrin/app/bookmarks/FavoritesBar.h"
 #include "Verrin/rendering/Theme.h"
 
 #include <QWidget>

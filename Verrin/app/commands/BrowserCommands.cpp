@@ -1,4 +1,4 @@
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 
 #include "base/Settings.h"
 

@@ -10,7 +10,7 @@
 // Command, Alt+Left and Alt+Right for back and forward, Ctrl+L for the
 // address field, Escape to stop a load.
 
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Verrin/app/BrowserModelState.h"
+#include "Verrin/app/commands/BrowserModelState.h"
 
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/browser/AddressFieldText.h"

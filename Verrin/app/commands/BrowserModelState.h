@@ -2,7 +2,7 @@
 
 // The toolbar's, status bar's and menus' view of a window's model.
 
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 #include "Verrin/browser/BrowserModel.h"
 
 namespace verrin {

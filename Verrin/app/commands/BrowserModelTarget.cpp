@@ -1,7 +1,7 @@
-#include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/commands/BrowserModelTarget.h"
 
-#include "Verrin/app/BrowserModelState.h"
-#include "Verrin/app/PropertyChanges.h"
+#include "Verrin/app/commands/BrowserModelState.h"
+#include "Verrin/app/common/PropertyChanges.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/BookmarkStore.h"

@@ -7,7 +7,7 @@
 // window, its page view or the desktop (tabs, files, finding, printing,
 // sharing, editing, linking) and go to the window's handler.
 
-#include "Verrin/app/CommandTarget.h"
+#include "Verrin/app/commands/CommandTarget.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 
 namespace verrin {
 

@@ -8,7 +8,7 @@
 // window.
 
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 #include "base/URL.h"
 
 #include <QString>

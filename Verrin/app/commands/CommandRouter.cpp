@@ -1,4 +1,4 @@
-#include "Verrin/app/CommandRouter.h"
+#include "Verrin/app/commands/CommandRouter.h"
 
 #include "base/Settings.h"
 

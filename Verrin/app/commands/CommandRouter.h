@@ -8,8 +8,8 @@
 // window commands that need no browser window (new tab, open file, quit,
 // ...) go to the application's handler when there is no target.
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/CommandTarget.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/commands/CommandTarget.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // out from, and carrying them out. The router sends each command to the
 // active window's target.
 
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
 
-#include "Verrin/app/BookmarkMenu.h"
-#include "Verrin/app/CommandRouter.h"
+#include "Verrin/app/bookmarks/BookmarkMenu.h"
+#include "Verrin/app/commands/CommandRouter.h"
 #include "Verrin/history/BookmarkStore.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 // Bookmarks menu lists the bookmark tree, built anew each time it opens;
 // choosing a bookmark opens it in the active window.
 
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Verrin/app/ElidedButton.h"
+#include "Verrin/app/common/ElidedButton.h"
 
 namespace verrin {
 

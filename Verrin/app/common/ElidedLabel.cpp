@@ -1,4 +1,4 @@
-#include "Verrin/app/ElidedLabel.h"
+#include "Verrin/app/common/ElidedLabel.h"
 
 #include <QPainter>
 

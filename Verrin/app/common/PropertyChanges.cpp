@@ -1,4 +1,4 @@
-#include "Verrin/app/PropertyChanges.h"
+#include "Verrin/app/common/PropertyChanges.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>

@@ -1,4 +1,4 @@
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/common/Tints.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 // The colours of the tints that toolbar and status bar controls draw in.
 
-#include "Verrin/app/Icons.h"
+#include "Verrin/app/common/Icons.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "Verrin/app/AppearanceColors.h"
+#include "Verrin/app/desktop/AppearanceColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

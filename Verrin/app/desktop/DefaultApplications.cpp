@@ -1,4 +1,4 @@
-#include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

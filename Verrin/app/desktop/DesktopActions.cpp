@@ -1,4 +1,4 @@
-#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/desktop/DesktopActions.h"
 
 #include "Verrin/pageview/PageDrag.h"
 #include "base/ApplicationDataFolder.h"

@@ -1,6 +1,6 @@
-#include "Verrin/app/DesktopBrowser.h"
+#include "Verrin/app/desktop/DesktopBrowser.h"
 
-#include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 
 namespace verrin {
 

@@ -1,6 +1,6 @@
-#include "Verrin/app/DesktopElsewhere.h"
+#include "Verrin/app/desktop/DesktopElsewhere.h"
 
-#include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

@@ -4,7 +4,7 @@
 // application: the desktop's application for an address, handing it over,
 // and the question, asked in a dialog over the window.
 
-#include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
 
 #include <QPointer>
 #include <QWidget>

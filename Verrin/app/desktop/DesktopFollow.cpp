@@ -1,6 +1,6 @@
-#include "Verrin/app/DesktopFollow.h"
+#include "Verrin/app/desktop/DesktopFollow.h"
 
-#include "Verrin/app/DefaultApplications.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

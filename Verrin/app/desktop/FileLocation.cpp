@@ -1,6 +1,6 @@
-#include "Verrin/app/FileLocation.h"
+#include "Verrin/app/desktop/FileLocation.h"
 
-#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/desktop/DesktopActions.h"
 #include "Verrin/editing/LocalFiles.h"
 
 #include <QFile>

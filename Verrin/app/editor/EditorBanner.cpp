@@ -1,6 +1,6 @@
-#include "Verrin/app/EditorBanner.h"
+#include "Verrin/app/editor/EditorBanner.h"
 
-#include "Verrin/app/Icons.h"
+#include "Verrin/app/common/Icons.h"
 #include "Verrin/editing/EditorState.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "Verrin/app/EditorPreview.h"
+#include "Verrin/app/editor/EditorPreview.h"
 
 #include "Verrin/pageview/LinkTextView.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/app/EditorRich.h"
+#include "Verrin/app/editor/EditorRich.h"
 
 #include "Verrin/editing/EditorState.h"
 

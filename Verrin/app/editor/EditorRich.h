@@ -8,7 +8,7 @@
 // RichSession and with it a fresh component; the component's own changes
 // coming back are recognised and leave it alone.
 
-#include "Verrin/app/RichSession.h"
+#include "Verrin/app/editor/RichSession.h"
 #include "Verrin/rendering/Theme.h"
 
 #include "QuilletEditor/MarkdownEditorConfiguration.h"

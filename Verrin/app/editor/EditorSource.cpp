@@ -1,6 +1,6 @@
-#include "Verrin/app/EditorSource.h"
+#include "Verrin/app/editor/EditorSource.h"
 
-#include "Verrin/app/MarkdownSourceHighlighter.h"
+#include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
 

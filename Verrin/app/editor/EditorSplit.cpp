@@ -1,7 +1,7 @@
-#include "Verrin/app/EditorSplit.h"
+#include "Verrin/app/editor/EditorSplit.h"
 
-#include "Verrin/app/EditorPreview.h"
-#include "Verrin/app/EditorSource.h"
+#include "Verrin/app/editor/EditorPreview.h"
+#include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/editing/EditorState.h"
 
 #include <QScopedValueRollback>

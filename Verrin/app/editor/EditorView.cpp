@@ -1,8 +1,8 @@
-#include "Verrin/app/EditorView.h"
+#include "Verrin/app/editor/EditorView.h"
 
-#include "Verrin/app/EditorRich.h"
-#include "Verrin/app/EditorSource.h"
-#include "Verrin/app/EditorSplit.h"
+#include "Verrin/app/editor/EditorRich.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/EditorSplit.h"
 #include "Verrin/editing/EditorState.h"
 
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "Verrin/app/LinkAddressSheet.h"
+#include "Verrin/app/editor/LinkAddressSheet.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

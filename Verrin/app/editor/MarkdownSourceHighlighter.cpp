@@ -1,4 +1,4 @@
-#include "Verrin/app/MarkdownSourceHighlighter.h"
+#include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include "Verrin/rendering/Syntax.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/app/NewPageSheet.h"
+#include "Verrin/app/editor/NewPageSheet.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "Verrin/app/VersionsSheet.h"
+#include "Verrin/app/editor/VersionsSheet.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Verrin/app/OutlineBlock.h"
+#include "Verrin/app/outline/OutlineBlock.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // section holding the blocks of its children one level deeper. Items marked
 // as comments ("isComment" is "true") are left out with their children.
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "Verrin/app/OutlineCardFace.h"
+#include "Verrin/app/outline/OutlineCardFace.h"
 
-#include "Verrin/loading/OutlineFields.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/outlines/OutlineFields.h"
 #include "base/UnicodeText.h"
 
 namespace verrin {

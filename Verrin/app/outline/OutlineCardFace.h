@@ -6,7 +6,7 @@
 // an address on another site than the page's. Worked out once from the item
 // and the page's address; the card only draws it.
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 #include "base/URL.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Verrin/app/OutlineCards.h"
+#include "Verrin/app/outline/OutlineCards.h"
 
-#include "Verrin/app/WrappedLines.h"
+#include "Verrin/app/outline/WrappedLines.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

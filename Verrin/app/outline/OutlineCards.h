@@ -7,7 +7,7 @@
 // is a link: hovering tells its address, a click opens it, and its menu
 // opens it in a new tab or window. A card without one only shows.
 
-#include "Verrin/app/OutlineCardFace.h"
+#include "Verrin/app/outline/OutlineCardFace.h"
 #include "Verrin/rendering/LinkTarget.h"
 #include "Verrin/rendering/Theme.h"
 

@@ -14,7 +14,7 @@
 // Anchors are matched as the page's headings are: percent-decoded, without
 // regard to case.
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 #include "Verrin/rendering/Theme.h"
 #include "base/URL.h"
 

@@ -1,6 +1,6 @@
-#include "Verrin/app/OutlineSidebar.h"
+#include "Verrin/app/outline/OutlineSidebar.h"
 
-#include "Verrin/app/WrappedLines.h"
+#include "Verrin/app/outline/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "Verrin/app/ReadingAids.h"
+#include "Verrin/app/outline/ReadingAids.h"
 
-#include "Verrin/app/OutlineSidebar.h"
+#include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/LoadingLogoDelay.h"

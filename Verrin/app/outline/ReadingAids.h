@@ -7,7 +7,7 @@
 // while the setting "outline.visible" is on, "outline.width" wide (150 to
 // 480, 230 at first), which a drag of the edge changes for every window.
 
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 #include "Verrin/pageview/LoadingLogo.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Verrin/app/WrappedLines.h"
+#include "Verrin/app/outline/WrappedLines.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -1,12 +1,12 @@
-#include "Verrin/app/PathBar.h"
+#include "Verrin/app/site/PathBar.h"
 
-#include "Verrin/app/ElidedButton.h"
-#include "Verrin/app/ElidedLabel.h"
-#include "Verrin/app/PropertyChanges.h"
-#include "Verrin/app/SequenceControls.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/common/ElidedButton.h"
+#include "Verrin/app/common/ElidedLabel.h"
+#include "Verrin/app/common/PropertyChanges.h"
+#include "Verrin/app/common/Tints.h"
+#include "Verrin/app/site/SequenceControls.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

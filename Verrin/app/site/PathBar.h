@@ -8,7 +8,7 @@
 // the window's model and follows the model's changes; every click goes to
 // the model. Without a web or file page, or while editing, it is hidden.
 
-#include "Verrin/app/PathBarContent.h"
+#include "Verrin/app/site/PathBarContent.h"
 #include "Verrin/browser/Trail.h"
 
 #include <QPointer>

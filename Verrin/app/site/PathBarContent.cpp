@@ -1,10 +1,10 @@
-#include "Verrin/app/PathBarContent.h"
+#include "Verrin/app/site/PathBarContent.h"
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <QCoreApplication>
 #include <QDir>

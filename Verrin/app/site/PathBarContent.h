@@ -6,8 +6,8 @@
 // forms the row takes when it is narrow, the page's title and byline, and
 // which control (the site's sequence or the reading trail) sits at its end.
 
-#include "Verrin/app/Icons.h"
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 #include "base/URL.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
-#include "Verrin/app/SequenceControls.h"
+#include "Verrin/app/site/SequenceControls.h"
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/ElidedButton.h"
-#include "Verrin/app/ElidedLabel.h"
-#include "Verrin/app/Icons.h"
-#include "Verrin/app/TOCBrowser.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/common/ElidedButton.h"
+#include "Verrin/app/common/ElidedLabel.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/app/common/Tints.h"
+#include "Verrin/app/site/TOCBrowser.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include <QActionGroup>

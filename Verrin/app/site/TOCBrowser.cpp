@@ -1,7 +1,7 @@
-#include "Verrin/app/TOCBrowser.h"
+#include "Verrin/app/site/TOCBrowser.h"
 
-#include "Verrin/app/Icons.h"
-#include "Verrin/app/TOCCalendarView.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/app/site/TOCCalendarView.h"
 
 #include <QLabel>
 #include <QListWidget>

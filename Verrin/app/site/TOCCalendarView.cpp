@@ -1,7 +1,7 @@
-#include "Verrin/app/TOCCalendarView.h"
+#include "Verrin/app/site/TOCCalendarView.h"
 
-#include "Verrin/app/Icons.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

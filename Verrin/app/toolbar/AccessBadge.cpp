@@ -1,7 +1,7 @@
-#include "Verrin/app/AccessBadge.h"
+#include "Verrin/app/toolbar/AccessBadge.h"
 
-#include "Verrin/app/MenuBarCommands.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/common/Tints.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -4,7 +4,7 @@
 // progress bar while the rights are checked, "Read Only", a sign-in button,
 // or a menu with the signed-in state and its sign-out item.
 
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "Verrin/app/AddressBar.h"
+#include "Verrin/app/toolbar/AddressBar.h"
 
-#include "Verrin/app/AddressDrag.h"
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/toolbar/AddressDrag.h"
 #include "Verrin/browser/PageFetch.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QApplication>
 #include <QDrag>

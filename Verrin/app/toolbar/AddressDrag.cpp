@@ -1,6 +1,6 @@
-#include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/toolbar/AddressDrag.h"
 
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QMimeData>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Verrin/app/AddressFieldKeys.h"
+#include "Verrin/app/toolbar/AddressFieldKeys.h"
 
 #include "Verrin/history/AddressCompleter.h"
 

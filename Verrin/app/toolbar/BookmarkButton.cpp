@@ -1,4 +1,4 @@
-#include "Verrin/app/BookmarkButton.h"
+#include "Verrin/app/toolbar/BookmarkButton.h"
 
 namespace verrin {
 

@@ -3,7 +3,7 @@
 // The toolbar's bookmark star: filled while the page is bookmarked; a click
 // bookmarks the page or removes its bookmarks.
 
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 
 #include <QToolButton>
 

@@ -1,10 +1,10 @@
-#include "Verrin/app/BrowserToolbar.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
 
-#include "Verrin/app/ToolbarItems.h"
-#include "Verrin/app/AccessBadge.h"
-#include "Verrin/app/BookmarkButton.h"
-#include "Verrin/app/HistoryButton.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
+#include "Verrin/app/toolbar/AccessBadge.h"
+#include "Verrin/app/toolbar/BookmarkButton.h"
+#include "Verrin/app/toolbar/HistoryButton.h"
+#include "Verrin/app/common/Tints.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -6,7 +6,7 @@
 // editing mode, cancel and publish. It shows what ToolbarItems works out
 // for the window's state and reports every click; the window carries it out.
 
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 
 #include <QToolBar>
 

@@ -1,8 +1,8 @@
-#include "Verrin/app/FollowButton.h"
+#include "Verrin/app/toolbar/FollowButton.h"
 
-#include "Verrin/app/ToolbarItems.h"
-#include "Verrin/app/MenuBarCommands.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/common/Tints.h"
 
 #include <QMenu>
 

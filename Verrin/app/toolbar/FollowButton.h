@@ -5,7 +5,7 @@
 // menu. While the model checks a feed, the button is disabled and shows
 // a busy sign in place of its symbol.
 
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 #include "base/URL.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
-#include "Verrin/app/FollowControl.h"
+#include "Verrin/app/toolbar/FollowControl.h"
 
-#include "Verrin/app/DefaultApplications.h"
-#include "Verrin/app/FollowButton.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
+#include "Verrin/app/toolbar/FollowButton.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/settings/FollowSetting.h"
 

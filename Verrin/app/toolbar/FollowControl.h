@@ -5,8 +5,8 @@
 // saved reader. With no reader saved, the readers the model offers are
 // listed in a menu at the button; the one chosen is saved.
 
-#include "Verrin/app/DesktopFollow.h"
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/app/desktop/DesktopFollow.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 
 #include <QMenu>
 #include <QObject>

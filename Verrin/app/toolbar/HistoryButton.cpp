@@ -1,6 +1,6 @@
-#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/toolbar/HistoryButton.h"
 
-#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
 
 #include <QMenu>
 

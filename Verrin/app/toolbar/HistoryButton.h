@@ -3,7 +3,7 @@
 // The back or forward button: a click moves one step; pressing and holding
 // opens a menu of the nearest steps, and choosing one moves that far.
 
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 
 #include <QToolButton>
 

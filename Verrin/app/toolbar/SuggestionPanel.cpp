@@ -1,7 +1,7 @@
-#include "Verrin/app/SuggestionPanel.h"
+#include "Verrin/app/toolbar/SuggestionPanel.h"
 
-#include "Verrin/app/Tints.h"
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/common/Tints.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/history/SnippetText.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
 #include <QCoreApplication>
 

@@ -4,9 +4,9 @@
 // show: titles, icons, help texts, and when they are shown and enabled, as
 // functions of the window's state. The widgets only draw these values.
 
-#include "Verrin/app/BrowserState.h"
-#include "Verrin/app/Icons.h"
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/app/commands/BrowserState.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 
 #include <QKeySequence>
 #include <QString>

@@ -8,7 +8,7 @@
 // publish, cancel, sign out, the mark) are left to the window, which
 // connects to the bars' signals itself.
 
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 
 #include <QObject>
 #include <QPointer>

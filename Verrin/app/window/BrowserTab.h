@@ -12,15 +12,15 @@
 // first appears, after a restored state ("page", "history") may have
 // replaced it.
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/DesktopElsewhere.h"
-#include "Verrin/app/PageActions.h"
-#include "Verrin/app/SessionFile.h"
-#include "Verrin/app/TabRequest.h"
+#include "Verrin/app/application/SessionFile.h"
+#include "Verrin/app/application/TabRequest.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/desktop/DesktopElsewhere.h"
+#include "Verrin/app/window/PageActions.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 #include "base/URL.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/window/BrowserWindow.h"
 
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/CommandRouter.h"
-#include "Verrin/app/CurrentTabTarget.h"
-#include "Verrin/app/MenuBarCommands.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/commands/CommandRouter.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/CurrentTabTarget.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
-#include "Verrin/app/CurrentTabTarget.h"
+#include "Verrin/app/window/CurrentTabTarget.h"
 
-#include "Verrin/app/BrowserModelTarget.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/commands/BrowserModelTarget.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 
 namespace verrin {
 

@@ -4,7 +4,7 @@
 // the window's current tab, and reports a change when that tab's state
 // changes or another tab becomes current.
 
-#include "Verrin/app/CommandTarget.h"
+#include "Verrin/app/commands/CommandTarget.h"
 
 #include <QMetaObject>
 #include <QPointer>

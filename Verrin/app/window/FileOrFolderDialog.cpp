@@ -1,4 +1,4 @@
-#include "Verrin/app/FileOrFolderDialog.h"
+#include "Verrin/app/window/FileOrFolderDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Verrin/app/NoticeOverlay.h"
+#include "Verrin/app/window/NoticeOverlay.h"
 
 #include <QEvent>
 

@@ -1,8 +1,8 @@
-#include "Verrin/app/OpenHTMLPageButton.h"
+#include "Verrin/app/window/OpenHTMLPageButton.h"
 
-#include "Verrin/app/DefaultApplications.h"
-#include "Verrin/app/Tints.h"
-#include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/app/common/Tints.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "Verrin/app/PageActions.h"
+#include "Verrin/app/window/PageActions.h"
 
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/pageview/LinkTextView.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/app/ScanLinesOverlay.h"
+#include "Verrin/app/window/ScanLinesOverlay.h"
 
 #include "Verrin/rendering/ScanLines.h"
 

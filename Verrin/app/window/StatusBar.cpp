@@ -1,9 +1,9 @@
-#include "Verrin/app/StatusBar.h"
+#include "Verrin/app/window/StatusBar.h"
 
-#include "Verrin/app/ElidedLabel.h"
-#include "Verrin/app/StatusBarContent.h"
-#include "Verrin/app/MenuBarCommands.h"
-#include "Verrin/app/Tints.h"
+#include "Verrin/app/common/ElidedLabel.h"
+#include "Verrin/app/window/StatusBarContent.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/common/Tints.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // developer tools button. It shows what StatusBarContent works out and
 // reports clicks; the window carries them out.
 
-#include "Verrin/app/BrowserState.h"
+#include "Verrin/app/commands/BrowserState.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "Verrin/app/StatusBarContent.h"
+#include "Verrin/app/window/StatusBarContent.h"
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
 #include <QCoreApplication>
 

@@ -5,8 +5,8 @@
 // link under the pointer, a failure, or the page's timings), the mark chip,
 // the zoom button, the language menu and the developer tools button.
 
-#include "Verrin/app/BrowserState.h"
-#include "Verrin/app/Icons.h"
+#include "Verrin/app/commands/BrowserState.h"
+#include "Verrin/app/common/Icons.h"
 
 #include <QLocale>
 #include <QString>

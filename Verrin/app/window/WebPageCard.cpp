@@ -1,13 +1,13 @@
-#include "Verrin/app/WebPageCard.h"
+#include "Verrin/app/window/WebPageCard.h"
 
-#include "Verrin/app/DefaultApplications.h"
-#include "Verrin/app/DesktopActions.h"
-#include "Verrin/app/OpenHTMLPageButton.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
+#include "Verrin/app/desktop/DesktopActions.h"
+#include "Verrin/app/window/OpenHTMLPageButton.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/Favicons.h"
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/OpenElsewhere.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 // opens it in the default web browser (Return presses it), and buttons that
 // copy its address or read the site's feed instead.
 
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 #include "Verrin/rendering/Theme.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "Verrin/app/WindowDialogs.h"
+#include "Verrin/app/window/WindowDialogs.h"
 
-#include "Verrin/app/LinkAddressSheet.h"
-#include "Verrin/app/NewPageSheet.h"
-#include "Verrin/app/VersionsSheet.h"
+#include "Verrin/app/editor/LinkAddressSheet.h"
+#include "Verrin/app/editor/NewPageSheet.h"
+#include "Verrin/app/editor/VersionsSheet.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLinking.h"
 #include "Verrin/editing/PublicationMessages.h"

@@ -8,9 +8,9 @@
 // to its window only, never to the application, and opened without a
 // nested event loop.
 
-#include "Verrin/app/LinkAddressSheet.h"
-#include "Verrin/app/NewPageSheet.h"
-#include "Verrin/app/VersionsSheet.h"
+#include "Verrin/app/editor/LinkAddressSheet.h"
+#include "Verrin/app/editor/NewPageSheet.h"
+#include "Verrin/app/editor/VersionsSheet.h"
 
 #include <QMessageBox>
 #include <QObject>

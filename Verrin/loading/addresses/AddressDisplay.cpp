@@ -1,7 +1,7 @@
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
-#include "Verrin/loading/Punycode.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Punycode.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include "base/UnicodeText.h"
 

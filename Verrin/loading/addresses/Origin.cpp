@@ -1,6 +1,6 @@
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 namespace verrin {
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/RawFileAddress.h"
+#include "Verrin/loading/addresses/RawFileAddress.h"
 
-#include "Verrin/loading/ContentTypes.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/FeedDates.h"
+#include "Verrin/loading/feeds/FeedDates.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"

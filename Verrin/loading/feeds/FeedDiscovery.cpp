@@ -1,11 +1,11 @@
-#include "Verrin/loading/FeedDiscovery.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
 
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/HTMLHead.h"
-#include "Verrin/loading/HTMLText.h"
-#include "Verrin/loading/LinkHeader.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/html/HTMLHead.h"
+#include "Verrin/loading/html/HTMLText.h"
+#include "Verrin/loading/html/LinkHeader.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // likely addresses guessed from its generator, its canonical address and the
 // platform it is hosted on. Pure functions that never fail.
 
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 #include "base/URL.h"
 
 #include <QList>

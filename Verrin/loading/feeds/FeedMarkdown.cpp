@@ -1,7 +1,7 @@
-#include "Verrin/loading/FeedMarkdown.h"
+#include "Verrin/loading/feeds/FeedMarkdown.h"
 
-#include "Verrin/loading/FeedDates.h"
-#include "Verrin/loading/PlainTitle.h"
+#include "Verrin/loading/feeds/FeedDates.h"
+#include "Verrin/loading/pages/PlainTitle.h"
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"
 #include "markdown/MarkdownFromHTML.h"

@@ -4,7 +4,7 @@
 // text and addresses bracketed destinations; post HTML goes through the HTML
 // converter, so a feed cannot add markup of its own beyond what that keeps.
 
-#include "Verrin/loading/Feed.h"
+#include "Verrin/loading/feeds/Feed.h"
 
 #include <QString>
 

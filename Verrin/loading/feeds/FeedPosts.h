@@ -3,7 +3,7 @@
 // Which post of a feed a page address names, and whether a page address
 // stands for the whole feed.
 
-#include "Verrin/loading/Feed.h"
+#include "Verrin/loading/feeds/Feed.h"
 #include "base/URL.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 
-#include "Verrin/loading/HTMLText.h"
+#include "Verrin/loading/html/HTMLText.h"
 
 #include <QHashFunctions>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/HTTPAnswer.h"
+#include "Verrin/loading/fetching/HTTPAnswer.h"
 
 namespace verrin {
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/LoadError.h"
+#include "Verrin/loading/fetching/LoadError.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/PageCache.h"
+#include "Verrin/loading/fetching/PageCache.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "Verrin/loading/PageLoad.h"
+#include "Verrin/loading/fetching/PageLoad.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 #include <utility>
 

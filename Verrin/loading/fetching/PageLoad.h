@@ -3,7 +3,7 @@
 // One load of a web address: what every request it makes shares, and which of
 // them may carry the user's token.
 
-#include "Verrin/loading/PageRequest.h"
+#include "Verrin/loading/fetching/PageRequest.h"
 #include "base/URL.h"
 
 #include <QString>

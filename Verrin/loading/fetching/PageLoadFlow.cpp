@@ -1,11 +1,11 @@
 // The load flow of one web address.
 
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/PageFallbacks.h"
-#include "Verrin/loading/PageLoad.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/RawFileAddress.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/addresses/RawFileAddress.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoad.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/loading/pages/PageFallbacks.h"
 
 #include <utility>
 

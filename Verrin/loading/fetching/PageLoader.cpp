@@ -1,8 +1,8 @@
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/RedirectGuard.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/RedirectGuard.h"
 
 #include <QHostAddress>
 

@@ -5,10 +5,10 @@
 // reload or offline browsing, the session to use, and RedirectGuard watching
 // the redirects.
 
-#include "Verrin/loading/HTTPAnswer.h"
-#include "Verrin/loading/LoadedPage.h"
-#include "Verrin/loading/PageRequest.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/HTTPAnswer.h"
+#include "Verrin/loading/fetching/PageRequest.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,9 +1,9 @@
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 
-#include "Verrin/loading/PageCache.h"
-#include "Verrin/loading/RedirectPolicy.h"
-#include "Verrin/loading/RequestError.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/fetching/PageCache.h"
+#include "Verrin/loading/fetching/RedirectPolicy.h"
+#include "Verrin/loading/fetching/RequestError.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

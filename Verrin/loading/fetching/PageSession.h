@@ -10,8 +10,8 @@
 // a bearer token (their answers are never stored). Both are made on first use
 // on the GUI thread and live until the program ends. Tests make their own.
 
-#include "Verrin/loading/AcceptLanguage.h"
-#include "Verrin/loading/HTTPAnswer.h"
+#include "Verrin/loading/fetching/AcceptLanguage.h"
+#include "Verrin/loading/fetching/HTTPAnswer.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkCacheMetaData>

@@ -1,6 +1,6 @@
-#include "Verrin/loading/RedirectGuard.h"
+#include "Verrin/loading/fetching/RedirectGuard.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 namespace verrin {
 

@@ -5,7 +5,7 @@
 // only where the first request's origin key is the target's. A header removed
 // once stays removed, even when a later hop comes back to that origin.
 
-#include "Verrin/loading/RedirectPolicy.h"
+#include "Verrin/loading/fetching/RedirectPolicy.h"
 
 namespace verrin {
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/RequestError.h"
 
 #include <QCoreApplication>
 

@@ -5,8 +5,8 @@
 // site feed. Addresses are resolved against `base`, the answer's final
 // address. Pure functions that never fail: what cannot be read is absent.
 
-#include "Verrin/loading/IconLinks.h"
-#include "Verrin/loading/LanguageVariant.h"
+#include "Verrin/loading/pages/IconLinks.h"
+#include "Verrin/loading/pages/LanguageVariant.h"
 #include "base/URL.h"
 
 #include <QList>

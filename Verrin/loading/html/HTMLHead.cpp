@@ -1,4 +1,4 @@
-#include "Verrin/loading/HTMLHead.h"
+#include "Verrin/loading/html/HTMLHead.h"
 
 #include "markdown/HTMLMarkdown.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/HTMLText.h"
+#include "Verrin/loading/html/HTMLText.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"

@@ -1,6 +1,6 @@
-#include "Verrin/loading/LinkHeader.h"
+#include "Verrin/loading/html/LinkHeader.h"
 
-#include "Verrin/loading/HTMLText.h"
+#include "Verrin/loading/html/HTMLText.h"
 #include "base/UnicodeText.h"
 
 #include <QByteArray>

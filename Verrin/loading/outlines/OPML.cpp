@@ -1,4 +1,4 @@
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 
 #include "base/UnicodeText.h"
 

@@ -1,7 +1,7 @@
-#include "Verrin/loading/OPMLMarkdown.h"
+#include "Verrin/loading/outlines/OPMLMarkdown.h"
 
-#include "Verrin/loading/OutlineFields.h"
-#include "Verrin/loading/PlainTitle.h"
+#include "Verrin/loading/outlines/OutlineFields.h"
+#include "Verrin/loading/pages/PlainTitle.h"
 #include "markdown/HTMLMarkdown.h"
 
 namespace verrin {

@@ -5,7 +5,7 @@
 // Every label is literal text and every address a bracketed destination, so an
 // outline cannot add markup of its own to the page.
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 
 #include <QString>
 

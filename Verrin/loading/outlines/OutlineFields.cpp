@@ -1,4 +1,4 @@
-#include "Verrin/loading/OutlineFields.h"
+#include "Verrin/loading/outlines/OutlineFields.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"

@@ -3,7 +3,7 @@
 // What an outline's attributes mean wherever outlines are shown: its address
 // and its label.
 
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/ContentTypes.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include "markdown/CodeLanguages.h"
 #include "base/UnicodeText.h"

@@ -6,8 +6,8 @@
 // title made safe for a Markdown heading. Pure functions that never fail;
 // the tables they read are built once and are read-only afterwards.
 
-#include "Verrin/loading/Feed.h"
-#include "Verrin/loading/HTTPAnswer.h"
+#include "Verrin/loading/feeds/Feed.h"
+#include "Verrin/loading/fetching/HTTPAnswer.h"
 #include "base/URL.h"
 
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "Verrin/loading/IconLinks.h"
+#include "Verrin/loading/pages/IconLinks.h"
 
 namespace verrin {
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/LanguageVariant.h"
+#include "Verrin/loading/pages/LanguageVariant.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 
-#include "Verrin/loading/ContentTypes.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <algorithm>
 

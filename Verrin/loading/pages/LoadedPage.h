@@ -4,10 +4,10 @@
 // records in its history and hands to the source window and the editor.
 // A plain value; the builders fill every field and the load flow adjusts a few.
 
-#include "Verrin/loading/IconLinks.h"
-#include "Verrin/loading/LanguageVariant.h"
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/feeds/PageFeed.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/pages/IconLinks.h"
+#include "Verrin/loading/pages/LanguageVariant.h"
 #include "base/URL.h"
 
 #include <QByteArray>

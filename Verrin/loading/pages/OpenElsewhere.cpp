@@ -1,4 +1,4 @@
-#include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

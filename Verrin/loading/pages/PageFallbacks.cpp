@@ -1,12 +1,12 @@
-#include "Verrin/loading/PageFallbacks.h"
+#include "Verrin/loading/pages/PageFallbacks.h"
 
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/FeedDiscovery.h"
-#include "Verrin/loading/HTMLDiscovery.h"
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/RequestError.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/loading/html/HTMLDiscovery.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 #include "markdown/HTMLMarkdown.h"
 
 #include <QCoreApplication>

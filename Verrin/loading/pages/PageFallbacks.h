@@ -7,9 +7,9 @@
 // Every page made here names the address that was asked for and carries the
 // HTML page's icons and feeds.
 
-#include "Verrin/loading/LoadedPage.h"
-#include "Verrin/loading/PageLoad.h"
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoad.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QRegularExpression>
 

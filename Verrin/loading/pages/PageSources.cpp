@@ -1,4 +1,4 @@
-#include "Verrin/loading/PageSources.h"
+#include "Verrin/loading/pages/PageSources.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"

@@ -1,4 +1,4 @@
-#include "Verrin/loading/PlainTitle.h"
+#include "Verrin/loading/pages/PlainTitle.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/HTMLMarkdown.h"

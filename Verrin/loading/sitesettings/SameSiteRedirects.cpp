@@ -1,6 +1,6 @@
-#include "Verrin/loading/SameSiteRedirects.h"
+#include "Verrin/loading/sitesettings/SameSiteRedirects.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 namespace verrin {
 

@@ -5,7 +5,7 @@
 // followed only while its target has the first request's origin key;
 // otherwise the redirect answer itself is the answer.
 
-#include "Verrin/loading/RedirectPolicy.h"
+#include "Verrin/loading/fetching/RedirectPolicy.h"
 
 namespace verrin {
 

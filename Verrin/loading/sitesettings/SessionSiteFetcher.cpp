@@ -1,8 +1,8 @@
-#include "Verrin/loading/SessionSiteFetcher.h"
+#include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
 
-#include "Verrin/loading/PageCache.h"
-#include "Verrin/loading/RequestError.h"
-#include "Verrin/loading/SameSiteRedirects.h"
+#include "Verrin/loading/fetching/PageCache.h"
+#include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/loading/sitesettings/SameSiteRedirects.h"
 
 #include <QTimer>
 

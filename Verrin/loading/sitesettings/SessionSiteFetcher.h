@@ -3,8 +3,8 @@
 // Site-file requests through a page session: its cache and User-Agent, with
 // redirects followed only within the first request's origin (SameSiteRedirects).
 
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/SiteFetcher.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/sitesettings/SiteFetcher.h"
 
 namespace verrin {
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/SiteSettings.h"
+#include "Verrin/loading/sitesettings/SiteSettings.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonDocument>

@@ -9,7 +9,7 @@
 //
 // A SiteSettings object belongs to the GUI thread and checks it.
 
-#include "Verrin/loading/SiteFetcher.h"
+#include "Verrin/loading/sitesettings/SiteFetcher.h"
 #include "base/URL.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
-#include "Verrin/app/BrowserApplication.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/LaunchTrace.h"
+#include "Verrin/app/application/BrowserApplication.h"
+#include "Verrin/app/application/LaunchTrace.h"
+#include "Verrin/app/window/BrowserTab.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"

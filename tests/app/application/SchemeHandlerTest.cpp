@@ -1,5 +1,5 @@
-#include "Verrin/app/DefaultApplications.h"
-#include "Verrin/app/SchemeHandler.h"
+#include "Verrin/app/application/SchemeHandler.h"
+#include "Verrin/app/desktop/DefaultApplications.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>

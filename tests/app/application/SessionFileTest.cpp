@@ -1,5 +1,5 @@
-#include "Verrin/app/ClosedTabs.h"
-#include "Verrin/app/SessionFile.h"
+#include "Verrin/app/application/ClosedTabs.h"
+#include "Verrin/app/application/SessionFile.h"
 
 #include "tests/support/TempFolder.h"
 

@@ -5,13 +5,13 @@
 // the page is fetched again with the token. Signing out from the menu
 // command ends it.
 
-#include "Verrin/app/AuthSignIn.h"
-#include "Verrin/app/BrowserApplication.h"
-#include "Verrin/app/BrowserModelTarget.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
+#include "Verrin/app/application/AuthSignIn.h"
+#include "Verrin/app/application/BrowserApplication.h"
+#include "Verrin/app/commands/BrowserModelTarget.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/editing/ScriptedBrowser.h"

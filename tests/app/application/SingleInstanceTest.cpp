@@ -1,5 +1,5 @@
-#include "Verrin/app/IncomingAddresses.h"
-#include "Verrin/app/SingleInstance.h"
+#include "Verrin/app/application/IncomingAddresses.h"
+#include "Verrin/app/application/SingleInstance.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"

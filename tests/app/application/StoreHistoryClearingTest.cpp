@@ -1,12 +1,12 @@
 // Clear History over real stores in a temporary folder: the history store
 // empties, and the site icons go but those of the favorites.
 
-#include "Verrin/app/StoreHistoryClearing.h"
+#include "Verrin/app/application/StoreHistoryClearing.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
 #include "Verrin/history/HistoryStore.h"
 #include "Verrin/history/IconFetch.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"

@@ -2,11 +2,11 @@
 // at once, a theme's own page is shown in that theme, a renamed theme file
 // stays open under its new name, and the page's menu offers the style editor.
 
-#include "Verrin/app/BrowserApplication.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/LibraryThemes.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/BrowserApplication.h"
+#include "Verrin/app/application/LibraryThemes.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"

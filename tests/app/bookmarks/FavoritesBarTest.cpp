@@ -2,11 +2,11 @@
 // its measures, which entries fit, drops before and after links and into
 // folders, renaming, deleting, its menus, and opening here or in new tabs.
 
-#include "Verrin/app/AddressDrag.h"
-#include "Verrin/app/FavoriteButton.h"
-#include "Verrin/app/FavoriteLabel.h"
-#include "Verrin/app/FavoritesBar.h"
-#include "Verrin/app/FavoritesBarAccessory.h"
+#include "Verrin/app/bookmarks/FavoriteButton.h"
+#include "Verrin/app/bookmarks/FavoriteLabel.h"
+#include "Verrin/app/bookmarks/FavoritesBar.h"
+#include "Verrin/app/bookmarks/FavoritesBarAccessory.h"
+#include "Verrin/app/toolbar/AddressDrag.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"

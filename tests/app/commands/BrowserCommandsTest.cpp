@@ -1,6 +1,6 @@
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 #include "base/Settings.h"
-#include "tests/app/MenuCommands.h"
+#include "tests/app/commands/MenuCommands.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSet>

@@ -1,5 +1,5 @@
-#include "Verrin/app/BrowserModelState.h"
-#include "Verrin/app/BrowserModelTarget.h"
+#include "Verrin/app/commands/BrowserModelState.h"
+#include "Verrin/app/commands/BrowserModelTarget.h"
 #include "base/Settings.h"
 #include "tests/browser/SettingsOnlyServices.h"
 #include "tests/support/TempFolder.h"

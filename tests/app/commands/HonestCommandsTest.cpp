@@ -2,21 +2,21 @@
 // one that is enabled does something one can see, or acts outside the
 // program. An enabled command that changes nothing is a lie to the user.
 
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/BookmarkButton.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserToolbar.h"
-#include "Verrin/app/FavoriteButton.h"
-#include "Verrin/app/FavoritesBarAccessory.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/MenuBarCommands.h"
-#include "Verrin/app/OutlineSidebar.h"
-#include "Verrin/app/ReadingAids.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/toolbar/BookmarkButton.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/bookmarks/FavoriteButton.h"
+#include "Verrin/app/bookmarks/FavoritesBarAccessory.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/outline/OutlineSidebar.h"
+#include "Verrin/app/outline/ReadingAids.h"
+#include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/BookmarkStore.h"
 
-#include "tests/app/MenuCommands.h"
+#include "tests/app/commands/MenuCommands.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 

@@ -2,7 +2,7 @@
 
 // The commands of the menu bar, in menu order, submenus included.
 
-#include "Verrin/app/BrowserCommands.h"
+#include "Verrin/app/commands/BrowserCommands.h"
 
 #include <vector>
 

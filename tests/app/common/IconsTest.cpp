@@ -1,4 +1,4 @@
-#include "Verrin/app/Icons.h"
+#include "Verrin/app/common/Icons.h"
 
 #include <QImage>
 

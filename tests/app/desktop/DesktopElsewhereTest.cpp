@@ -1,4 +1,4 @@
-#include "Verrin/app/DesktopElsewhere.h"
+#include "Verrin/app/desktop/DesktopElsewhere.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QApplication>

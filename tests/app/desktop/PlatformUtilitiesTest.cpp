@@ -1,5 +1,5 @@
-#include "Verrin/app/AppearanceColors.h"
-#include "Verrin/app/DesktopActions.h"
+#include "Verrin/app/desktop/AppearanceColors.h"
+#include "Verrin/app/desktop/DesktopActions.h"
 
 #include "base/ApplicationDataFolder.h"
 

@@ -1,6 +1,6 @@
-#include "Verrin/app/LinkAddressSheet.h"
-#include "Verrin/app/NewPageSheet.h"
-#include "Verrin/app/VersionsSheet.h"
+#include "Verrin/app/editor/LinkAddressSheet.h"
+#include "Verrin/app/editor/NewPageSheet.h"
+#include "Verrin/app/editor/VersionsSheet.h"
 
 #include "tests/support/TempFolder.h"
 

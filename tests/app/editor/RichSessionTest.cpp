@@ -1,4 +1,4 @@
-#include "Verrin/app/RichSession.h"
+#include "Verrin/app/editor/RichSession.h"
 
 #include <gtest/gtest.h>
 

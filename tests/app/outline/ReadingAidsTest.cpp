@@ -4,12 +4,12 @@
 // reload. A grab of a page with the outline and a find in progress is saved
 // for looking at.
 
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/CommandRouter.h"
-#include "Verrin/app/OutlineSidebar.h"
-#include "Verrin/app/ReadingAids.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/commands/CommandRouter.h"
+#include "Verrin/app/outline/OutlineSidebar.h"
+#include "Verrin/app/outline/ReadingAids.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/LinkMark.h"
 #include "Verrin/pageview/FindBar.h"

@@ -5,13 +5,13 @@
 // test's working folder ("PathBar.png", "ContentsList.png",
 // "ContentsCalendar.png") for a person to look at.
 
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/PathBar.h"
-#include "Verrin/app/SequenceControls.h"
-#include "Verrin/app/TOCBrowser.h"
-#include "Verrin/app/TOCCalendarView.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/site/PathBar.h"
+#include "Verrin/app/site/SequenceControls.h"
+#include "Verrin/app/site/TOCBrowser.h"
+#include "Verrin/app/site/TOCCalendarView.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "tests/browser/BrowserFakes.h"

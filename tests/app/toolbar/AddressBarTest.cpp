@@ -1,5 +1,5 @@
-#include "Verrin/app/AddressBar.h"
-#include "Verrin/app/AddressDrag.h"
+#include "Verrin/app/toolbar/AddressBar.h"
+#include "Verrin/app/toolbar/AddressDrag.h"
 
 #include <QLineEdit>
 #include <QMimeData>

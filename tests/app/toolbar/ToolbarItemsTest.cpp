@@ -1,5 +1,5 @@
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/ToolbarItems.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Verrin/app/AppActivation.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/FileLocation.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/application/AppActivation.h"
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/desktop/FileLocation.h"
+#include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include "tests/browser/BrowserFakes.h"

@@ -1,4 +1,4 @@
-#include "Verrin/app/StatusBarContent.h"
+#include "Verrin/app/window/StatusBarContent.h"
 
 #include <gtest/gtest.h>
 

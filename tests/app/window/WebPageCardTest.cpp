@@ -1,8 +1,8 @@
 // The card a tab shows for a page made for a web browser, and the button
 // that opens a page's HTML version: what they say and what they open.
 
-#include "Verrin/app/OpenHTMLPageButton.h"
-#include "Verrin/app/WebPageCard.h"
+#include "Verrin/app/window/OpenHTMLPageButton.h"
+#include "Verrin/app/window/WebPageCard.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/history/Favicons.h"
 

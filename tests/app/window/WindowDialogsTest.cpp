@@ -1,4 +1,4 @@
-#include "Verrin/app/WindowDialogs.h"
+#include "Verrin/app/window/WindowDialogs.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include "tests/browser/BrowserFakes.h"

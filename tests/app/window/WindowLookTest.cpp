@@ -1,4 +1,4 @@
-#include "Verrin/app/WindowLook.h"
+#include "Verrin/app/window/WindowLook.h"
 #include "Verrin/rendering/SystemAppearance.h"
 
 #include <QApplication>

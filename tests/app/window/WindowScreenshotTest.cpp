@@ -1,13 +1,13 @@
 // A browser window as a whole, showing a page from a loopback site, grabbed
 // to "BrowserWindow.png" in the test's working folder for a person to look at.
 
-#include "Verrin/app/AddressBar.h"
-#include "Verrin/app/BrowserTab.h"
-#include "Verrin/app/BrowserToolbar.h"
-#include "Verrin/app/BrowserWindow.h"
-#include "Verrin/app/WindowRegistry.h"
+#include "Verrin/app/toolbar/AddressBar.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/app/WindowLook.h"
+#include "Verrin/app/window/WindowLook.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/AddressDisplay.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
 
 #include <gtest/gtest.h>
 

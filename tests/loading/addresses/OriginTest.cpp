@@ -1,4 +1,4 @@
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 #include <gtest/gtest.h>
 

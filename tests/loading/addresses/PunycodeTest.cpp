@@ -1,4 +1,4 @@
-#include "Verrin/loading/Punycode.h"
+#include "Verrin/loading/addresses/Punycode.h"
 
 #include <gtest/gtest.h>
 

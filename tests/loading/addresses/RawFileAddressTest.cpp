@@ -1,4 +1,4 @@
-#include "Verrin/loading/RawFileAddress.h"
+#include "Verrin/loading/addresses/RawFileAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/FeedDiscovery.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Verrin/loading/FeedDates.h"
-#include "Verrin/loading/FeedMarkdown.h"
+#include "Verrin/loading/feeds/FeedDates.h"
+#include "Verrin/loading/feeds/FeedMarkdown.h"
 
 #include <gtest/gtest.h>
 

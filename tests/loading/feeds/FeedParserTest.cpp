@@ -1,4 +1,4 @@
-#include "Verrin/loading/Feed.h"
+#include "Verrin/loading/feeds/Feed.h"
 
 #include <QStringEncoder>
 

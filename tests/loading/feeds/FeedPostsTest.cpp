@@ -1,4 +1,4 @@
-#include "Verrin/loading/FeedPosts.h"
+#include "Verrin/loading/feeds/FeedPosts.h"
 
 #include <gtest/gtest.h>
 

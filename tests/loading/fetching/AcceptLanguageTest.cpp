@@ -1,4 +1,4 @@
-#include "Verrin/loading/AcceptLanguage.h"
+#include "Verrin/loading/fetching/AcceptLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "tests/loading/LoaderRig.h"
+#include "tests/loading/fetching/LoaderRig.h"
 
-#include "Verrin/loading/RawFileAddress.h"
+#include "Verrin/loading/addresses/RawFileAddress.h"
 
 namespace verrin::test {
 

@@ -5,7 +5,7 @@
 // sessions that trust the test certificate; the page session keeps its cache
 // in a temporary folder. Shared by the tests of requests and of whole loads.
 
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"

@@ -1,10 +1,10 @@
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageFallbacks.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/loading/pages/PageFallbacks.h"
 #include "markdown/MarkdownParser.h"
-#include "tests/loading/LoaderRig.h"
+#include "tests/loading/fetching/LoaderRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/PageCache.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/RedirectGuard.h"
-#include "Verrin/loading/RequestError.h"
-#include "tests/loading/LoaderRig.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageCache.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/fetching/RedirectGuard.h"
+#include "Verrin/loading/fetching/RequestError.h"
+#include "tests/loading/fetching/LoaderRig.h"
 
 #include <QTimer>
 

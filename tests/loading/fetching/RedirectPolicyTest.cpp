@@ -1,5 +1,5 @@
-#include "Verrin/loading/RedirectGuard.h"
-#include "Verrin/loading/SameSiteRedirects.h"
+#include "Verrin/loading/fetching/RedirectGuard.h"
+#include "Verrin/loading/sitesettings/SameSiteRedirects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/HTMLDiscovery.h"
+#include "Verrin/loading/html/HTMLDiscovery.h"
 
 #include <gtest/gtest.h>
 

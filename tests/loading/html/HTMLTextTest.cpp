@@ -1,4 +1,4 @@
-#include "Verrin/loading/HTMLText.h"
+#include "Verrin/loading/html/HTMLText.h"
 
 #include <gtest/gtest.h>
 

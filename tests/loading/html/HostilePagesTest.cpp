@@ -1,5 +1,5 @@
-#include "Verrin/loading/FeedDiscovery.h"
-#include "Verrin/loading/HTMLDiscovery.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
+#include "Verrin/loading/html/HTMLDiscovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Verrin/loading/LinkHeader.h"
+#include "Verrin/loading/html/LinkHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/OPMLMarkdown.h"
-#include "Verrin/loading/PlainTitle.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/outlines/OPMLMarkdown.h"
+#include "Verrin/loading/pages/PlainTitle.h"
 
 #include <gtest/gtest.h>
 

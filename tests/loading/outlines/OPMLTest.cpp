@@ -1,5 +1,5 @@
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/OutlineFields.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/outlines/OutlineFields.h"
 
 #include <gtest/gtest.h>
 

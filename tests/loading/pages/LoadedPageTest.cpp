@@ -1,5 +1,5 @@
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 
 #include <QSet>
 

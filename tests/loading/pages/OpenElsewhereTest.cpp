@@ -1,4 +1,4 @@
-#include "Verrin/loading/OpenElsewhere.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 #include "markdown/MarkdownParser.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Verrin/loading/SessionSiteFetcher.h"
-#include "Verrin/loading/SiteSettings.h"
+#include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
+#include "Verrin/loading/sitesettings/SiteSettings.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
