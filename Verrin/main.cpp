@@ -1,20 +1,20 @@
 // The program: one per user. A start while the program runs hands its
 // addresses to it and ends; otherwise the browser windows open.
 
-#include "Verrin/app/AuthSignIn.h"
+#include "Verrin/app/application/AuthSignIn.h"
 #include "Verrin/browser/StoredEditing.h"
-#include "Verrin/app/BrowserApplication.h"
-#include "Verrin/app/DesktopBrowser.h"
-#include "Verrin/app/IncomingAddresses.h"
-#include "Verrin/app/LibraryThemes.h"
-#include "Verrin/app/LaunchTrace.h"
-#include "Verrin/app/SessionFile.h"
-#include "Verrin/app/SchemeHandler.h"
-#include "Verrin/app/SingleInstance.h"
-#include "Verrin/app/SiteIconHistory.h"
+#include "Verrin/app/application/BrowserApplication.h"
+#include "Verrin/app/desktop/DesktopBrowser.h"
+#include "Verrin/app/application/IncomingAddresses.h"
+#include "Verrin/app/application/LibraryThemes.h"
+#include "Verrin/app/application/LaunchTrace.h"
+#include "Verrin/app/application/SessionFile.h"
+#include "Verrin/app/application/SchemeHandler.h"
+#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/app/application/SiteIconHistory.h"
 #include "Verrin/editing/SecretServiceStore.h"
 #include "Verrin/settings/LanguageSetting.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 // Where the libraries record the steps of a launch and of the first page:
 // named launch marks, each kept the first time only, and timed steps. The
-// application gives its launch trace (Verrin/app/LaunchTrace) to the models
+// application gives its launch trace (Verrin/app/application/LaunchTrace) to the models
 // and views it makes; without one nothing is recorded. Marks may come from
 // any thread.
 

@@ -1,6 +1,6 @@
 // pageFeeds on 3 MB of hostile HTML: every shape must be read in linear time.
 
-#include "Verrin/loading/FeedDiscovery.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 // time plus one rendering of the page measured in the same run
 // (`render_anchor_ms`).
 
-#include "Verrin/app/EditorPreview.h"
-#include "Verrin/app/EditorSource.h"
-#include "Verrin/app/EditorView.h"
+#include "Verrin/app/editor/EditorPreview.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/EditorView.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "base/Settings.h"

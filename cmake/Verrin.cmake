@@ -1,21 +1,39 @@
-# verrin_library(NAME [PUBLIC deps...] [PRIVATE deps...])
-# A static library made of every .cpp in the calling folder.
+# The .cpp and .h files of the calling folder and of each of its subfolders
+# named in FOLDERS, each subfolder a source group of its own.
+function(verrin_folder_sources out)
+  set(found)
+  foreach(folder "" ${ARGN})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no subfolder ${folder}")
+    endif()
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+    if(folder)
+      source_group(${folder} FILES ${files})
+    endif()
+    list(APPEND found ${files})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# verrin_library(NAME [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
+# A static library made of every .cpp in the calling folder and in the
+# subfolders named.
 function(verrin_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources} ${headers})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC;PRIVATE" ${ARGN})
+  verrin_folder_sources(sources ${ARG_FOLDERS})
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# verrin_test(NAME [GUI|WIDGETS] deps...)
-# One GoogleTest executable made of every .cpp in the calling folder. Its main
-# makes a QCoreApplication, with GUI a QGuiApplication (for fonts and text
-# layout), with WIDGETS a QApplication.
+# verrin_test(NAME [GUI|WIDGETS] deps... [FOLDERS subfolders...])
+# One GoogleTest executable made of every .cpp in the calling folder and in
+# the subfolders named. Its main makes a QCoreApplication, with GUI a
+# QGuiApplication (for fonts and text layout), with WIDGETS a QApplication.
 function(verrin_test name)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "FOLDERS" ${ARGN})
+  verrin_folder_sources(sources ${ARG_FOLDERS})
   add_executable(${name} ${sources})
   if(ARG_WIDGETS)
     target_link_libraries(${name} PRIVATE verrin_test_main_widgets)

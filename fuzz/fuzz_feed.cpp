@@ -1,9 +1,9 @@
 // Feed bytes as a server sends them: sniffing, parsing, both page forms and
 // the post lookup must never crash and must stay within their bounds.
 
-#include "Verrin/loading/Feed.h"
-#include "Verrin/loading/FeedMarkdown.h"
-#include "Verrin/loading/FeedPosts.h"
+#include "Verrin/loading/feeds/Feed.h"
+#include "Verrin/loading/feeds/FeedMarkdown.h"
+#include "Verrin/loading/feeds/FeedPosts.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // OPML bytes from a server or a file: reading and the Markdown page must
 // never crash, and the tree must stay within the nesting bound.
 
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/OPMLMarkdown.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/outlines/OPMLMarkdown.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // page names may lead anywhere but to "http" or "https" addresses, nor back
 // to the page itself.
 
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 #include "fuzz/FuzzCheck.h"
 #include "markdown/MarkdownParser.h"
 

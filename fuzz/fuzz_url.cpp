@@ -2,9 +2,9 @@
 // normalising, cleaning and showing must never crash, and what the parser
 // writes back must read back as the same address.
 
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/Punycode.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/Punycode.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 // that address names instead; relative post addresses are resolved against
 // the feed's file. Exits with 1 when the file is no feed or no post matches.
 
-#include "Verrin/loading/Feed.h"
-#include "Verrin/loading/FeedMarkdown.h"
-#include "Verrin/loading/FeedPosts.h"
+#include "Verrin/loading/feeds/Feed.h"
+#include "Verrin/loading/feeds/FeedMarkdown.h"
+#include "Verrin/loading/feeds/FeedPosts.h"
 
 #include "tools/ToolIO.h"
 

@@ -4,10 +4,10 @@
 // absent value), a blank line and the page's Markdown source. Exits with 1
 // when the load fails.
 
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/RequestError.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "tools/ToolIO.h"
 
 #include <QCoreApplication>

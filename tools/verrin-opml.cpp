@@ -2,8 +2,8 @@
 // the browser shows. An outline that could not be read whole is still
 // printed as far as it was read, with a warning on standard error.
 
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/OPMLMarkdown.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/outlines/OPMLMarkdown.h"
 
 #include "tools/ToolIO.h"
 

@@ -6,8 +6,8 @@
 //   verrin-url display URL         an address as it is shown to people
 // A refused address prints "none" and exits with status 1.
 
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QString>
 

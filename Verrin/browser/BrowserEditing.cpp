@@ -8,8 +8,8 @@
 #include "Verrin/editing/LocalPages.h"
 #include "Verrin/editing/PageLinks.h"
 #include "Verrin/editing/PublicationMessages.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 #include "base/UnicodeText.h"
 
 #include <QUuid>

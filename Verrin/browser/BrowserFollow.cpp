@@ -3,8 +3,8 @@
 
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/FollowDesktop.h"
-#include "Verrin/loading/FeedDiscovery.h"
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 #include "Verrin/site/FeedProbe.h"
 
 #include <algorithm>

@@ -6,12 +6,12 @@
 #include "Verrin/browser/ErrorDescription.h"
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/LocalPages.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/OpenElsewhere.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/pages/ContentTypes.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/pages/OpenElsewhere.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
 

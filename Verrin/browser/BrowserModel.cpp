@@ -1,9 +1,9 @@
 #include "Verrin/browser/BrowserModel.h"
 
 #include "Verrin/browser/AddressFieldText.h"
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/RawFileAddress.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/RawFileAddress.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <QThread>
 

@@ -20,8 +20,8 @@
 #include "Verrin/browser/Trail.h"
 #include "Verrin/editing/Publication.h"
 #include "Verrin/history/AddressCompleter.h"
-#include "Verrin/loading/PageFeed.h"
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/loading/feeds/PageFeed.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 #include "Verrin/site/FeedReader.h"
 
 #include <QDateTime>

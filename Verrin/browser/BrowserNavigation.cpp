@@ -4,7 +4,7 @@
 
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "markdown/MarkdownParser.h"
 

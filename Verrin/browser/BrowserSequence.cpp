@@ -3,9 +3,9 @@
 // link to another site through its Markdown mirror.
 
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/loading/AddressDisplay.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/AddressDisplay.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 namespace verrin {
 

@@ -17,7 +17,7 @@
 #include "Verrin/editing/UndoneStore.h"
 #include "Verrin/browser/SignInService.h"
 #include "Verrin/history/AddressCompleter.h"
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 #include "Verrin/rendering/Theme.h"
 #include "Verrin/site/SiteUpdates.h"
 #include "Verrin/site/TOCPlace.h"

@@ -3,7 +3,7 @@
 
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/editing/FilePlaces.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLook.h"
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 namespace verrin {
 

@@ -2,8 +2,8 @@
 
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/PageWriter.h"
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/RequestError.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "Verrin/browser/PageFetch.h"
 
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "Verrin/browser/BrowserServices.h"
 #include "Verrin/browser/PageLook.h"
 #include "Verrin/rendering/Prerendered.h"
-#include "Verrin/loading/PageRequest.h"
+#include "Verrin/loading/fetching/PageRequest.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 // windows.
 
 #include "Verrin/browser/BrowserServices.h"
-#include "Verrin/loading/SiteSettings.h"
+#include "Verrin/loading/sitesettings/SiteSettings.h"
 #include "Verrin/site/SiteTOCs.h"
 
 namespace verrin {

@@ -1,7 +1,7 @@
 #include "Verrin/browser/Trail.h"
 
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -6,10 +6,10 @@
 
 #include "Verrin/editing/AuthManager.h"
 
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/RedirectPolicy.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/fetching/RedirectPolicy.h"
+#include "Verrin/loading/fetching/RequestError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "Verrin/editing/JSONFields.h"
 
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "base/ApplicationDataFolder.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 
 #include "Verrin/editing/AuthManager.h"
 
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "base/Settings.h"
 
 #include <QJsonArray>

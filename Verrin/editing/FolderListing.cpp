@@ -2,8 +2,8 @@
 
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/LocalPages.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/PageSources.h"
+#include "Verrin/loading/pages/ContentTypes.h"
+#include "Verrin/loading/pages/PageSources.h"
 #include "base/UnicodeText.h"
 #include "markdown/FrontMatter.h"
 

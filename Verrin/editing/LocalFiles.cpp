@@ -1,6 +1,6 @@
 #include "Verrin/editing/LocalFiles.h"
 
-#include "Verrin/loading/PageSources.h"
+#include "Verrin/loading/pages/PageSources.h"
 #include "base/UnicodeText.h"
 #include "base/WriteAtomically.h"
 

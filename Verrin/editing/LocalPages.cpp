@@ -3,12 +3,12 @@
 #include "Verrin/editing/FolderListing.h"
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/PageWriter.h"
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/FeedMarkdown.h"
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/OPMLMarkdown.h"
-#include "Verrin/loading/PageLoader.h"
-#include "Verrin/loading/PageSources.h"
+#include "Verrin/loading/feeds/FeedMarkdown.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/outlines/OPMLMarkdown.h"
+#include "Verrin/loading/pages/ContentTypes.h"
+#include "Verrin/loading/pages/PageSources.h"
 #include "base/UnicodeText.h"
 
 #include <QCoreApplication>

@@ -19,7 +19,7 @@
 // on any thread.
 
 #include "Verrin/editing/FileVersions.h"
-#include "Verrin/loading/LoadedPage.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 #include "base/URL.h"
 #include "base/WriteAtomically.h"
 

@@ -1,7 +1,7 @@
 #include "Verrin/editing/PageLinks.h"
 
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 #include "base/UnicodeText.h"
 
 #include <functional>

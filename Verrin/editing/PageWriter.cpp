@@ -1,9 +1,9 @@
 #include "Verrin/editing/PageWriter.h"
 
-#include "Verrin/loading/LoadError.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageCache.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/LoadError.h"
+#include "Verrin/loading/fetching/PageCache.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "base/UnicodeText.h"
 
 #include <QCoreApplication>

@@ -14,8 +14,8 @@
 // Local files never come here: they are saved in place (LocalPages.h), with
 // the same conflict error.
 
-#include "Verrin/loading/LoadedPage.h"
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/loading/pages/LoadedPage.h"
 #include "base/URL.h"
 
 #include <QCoro/QCoroTask>

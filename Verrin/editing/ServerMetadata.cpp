@@ -1,6 +1,6 @@
 #include "Verrin/editing/ServerMetadata.h"
 
-#include "Verrin/loading/PageLoader.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

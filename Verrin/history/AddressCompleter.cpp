@@ -1,8 +1,8 @@
 #include "Verrin/history/AddressCompleter.h"
 
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/SiteSettings.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/sitesettings/SiteSettings.h"
 
 #include "base/UnicodeText.h"
 

@@ -1,6 +1,6 @@
 #include "Verrin/history/BookmarksFile.h"
 
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/WebAddress.h"
 
 #include <unicode/smpdtfmt.h>
 

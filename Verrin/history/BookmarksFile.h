@@ -6,7 +6,7 @@
 // English ("Mon, 14 Dec 2026 05:12:09 +0100"), written in the local zone.
 
 #include "Verrin/history/Bookmark.h"
-#include "Verrin/loading/OPML.h"
+#include "Verrin/loading/outlines/OPML.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Verrin/history/Favicons.h"
 
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "base/ApplicationDataFolder.h"
 
 #include <QCoreApplication>

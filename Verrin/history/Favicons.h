@@ -14,7 +14,7 @@
 // is in flight, and a page's declared addresses are fetched once per run.
 
 #include "Verrin/history/IconFetch.h"
-#include "Verrin/loading/IconLinks.h"
+#include "Verrin/loading/pages/IconLinks.h"
 #include "base/URL.h"
 
 #include <QDateTime>

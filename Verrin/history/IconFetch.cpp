@@ -2,8 +2,8 @@
 
 #include "Verrin/history/IconPicture.h"
 #include "Verrin/history/IconRedirects.h"
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/RequestError.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/fetching/RequestError.h"
 #include "base/WriteAtomically.h"
 
 #include <QCoro/QCoroFuture>

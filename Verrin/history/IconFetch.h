@@ -12,7 +12,7 @@
 // and writing the cache file and decoding run on worker threads.
 
 #include "Verrin/history/IconGeneration.h"
-#include "Verrin/loading/IconLinks.h"
+#include "Verrin/loading/pages/IconLinks.h"
 #include "base/URL.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "Verrin/history/IconRedirects.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 
 namespace verrin {
 

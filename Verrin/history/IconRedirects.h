@@ -6,7 +6,7 @@
 // "www." is dropped). Otherwise the redirect answer itself is the answer, and
 // its status tells the fetch there is no icon there.
 
-#include "Verrin/loading/RedirectPolicy.h"
+#include "Verrin/loading/fetching/RedirectPolicy.h"
 
 namespace verrin {
 

@@ -1,8 +1,8 @@
 #include "Verrin/rendering/InlineRenderer.h"
 
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"

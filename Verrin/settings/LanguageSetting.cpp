@@ -1,6 +1,6 @@
 #include "Verrin/settings/LanguageSetting.h"
 
-#include "Verrin/loading/AcceptLanguage.h"
+#include "Verrin/loading/fetching/AcceptLanguage.h"
 #include "base/Settings.h"
 
 #include <QComboBox>

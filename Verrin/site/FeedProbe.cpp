@@ -1,11 +1,11 @@
 #include "Verrin/site/FeedProbe.h"
 
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/FeedDiscovery.h"
-#include "Verrin/loading/LinkHeader.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/SameSiteRedirects.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/feeds/FeedDiscovery.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/html/LinkHeader.h"
+#include "Verrin/loading/pages/ContentTypes.h"
+#include "Verrin/loading/sitesettings/SameSiteRedirects.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 // page session without cookies and follow redirects only within the origin;
 // every failure of a probe is simply no feed.
 
-#include "Verrin/loading/PageFeed.h"
+#include "Verrin/loading/feeds/PageFeed.h"
 #include "base/URL.h"
 
 #include <QCoro/QCoroTask>

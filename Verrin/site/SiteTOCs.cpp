@@ -3,7 +3,7 @@
 
 #include "Verrin/site/SiteTOCs.h"
 
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 #include "Verrin/site/PageKeys.h"
 
 #include <QCoro/QCoroFuture>

@@ -15,7 +15,7 @@
 //
 // A SiteTOCs object belongs to the GUI thread and checks it.
 
-#include "Verrin/loading/SiteFetcher.h"
+#include "Verrin/loading/sitesettings/SiteFetcher.h"
 #include "Verrin/site/TOCPlace.h"
 
 #include <QCoro/QCoroTask>

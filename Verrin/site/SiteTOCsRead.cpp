@@ -4,10 +4,10 @@
 
 #include "Verrin/site/SiteTOCs.h"
 
-#include "Verrin/loading/ContentTypes.h"
-#include "Verrin/loading/OPML.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/WebAddress.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/loading/outlines/OPML.h"
+#include "Verrin/loading/pages/ContentTypes.h"
 #include "Verrin/site/PageKeys.h"
 
 #include <QCoro/QCoroFuture>

@@ -1,6 +1,6 @@
 #include "Verrin/site/TOCCalendar.h"
 
-#include "Verrin/loading/PageMetadata.h"
+#include "Verrin/loading/pages/PageMetadata.h"
 
 #include <QDate>
 #include <QTimeZone>

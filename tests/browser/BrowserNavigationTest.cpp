@@ -1,6 +1,6 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/editing/LocalPages.h"
-#include "Verrin/loading/LoadError.h"
+#include "Verrin/loading/fetching/LoadError.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"

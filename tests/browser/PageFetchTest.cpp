@@ -1,6 +1,6 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageFetch.h"
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 

@@ -5,7 +5,7 @@
 // browser that hands the authorization answer straight back to it.
 
 #include "Verrin/editing/AuthManager.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "base/Settings.h"
 #include "tests/editing/ScriptedBrowser.h"
 #include "tests/support/OAuthServer.h"

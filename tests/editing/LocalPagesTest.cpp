@@ -1,7 +1,7 @@
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/LocalPages.h"
 #include "Verrin/editing/PageWriter.h"
-#include "Verrin/loading/LoadError.h"
+#include "Verrin/loading/fetching/LoadError.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"

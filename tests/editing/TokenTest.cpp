@@ -1,4 +1,4 @@
-#include "Verrin/loading/Origin.h"
+#include "Verrin/loading/addresses/Origin.h"
 #include "tests/editing/AuthRig.h"
 #include "tests/support/AsyncTest.h"
 

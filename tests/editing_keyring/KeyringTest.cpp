@@ -1,6 +1,6 @@
 #include "Verrin/editing/AuthManager.h"
 #include "Verrin/editing/SecretServiceStore.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "base/Settings.h"
 #include "tests/support/PrivateSecretService.h"
 #include "tests/support/TempFolder.h"

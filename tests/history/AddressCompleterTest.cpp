@@ -1,5 +1,5 @@
 #include "Verrin/history/AddressCompleter.h"
-#include "Verrin/loading/SiteSettings.h"
+#include "Verrin/loading/sitesettings/SiteSettings.h"
 
 #include "tests/support/AsyncTest.h"
 

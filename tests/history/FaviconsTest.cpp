@@ -4,8 +4,8 @@
 
 #include "Verrin/history/Favicons.h"
 #include "Verrin/history/IconPicture.h"
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/PageSession.h"
 
 #include "tests/history/IconImages.h"
 #include "tests/support/AsyncTest.h"

@@ -7,7 +7,7 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/pageview/SidebarEdge.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/AsyncTest.h"

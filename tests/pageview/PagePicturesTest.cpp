@@ -1,4 +1,4 @@
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"

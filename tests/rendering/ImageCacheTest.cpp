@@ -1,5 +1,5 @@
-#include "Verrin/loading/Origin.h"
-#include "Verrin/loading/PageSession.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"

@@ -1,7 +1,7 @@
 // The settings that the panes compute: the home page from typed text, the
 // interface language, the feed readers and their follow addresses.
 
-#include "Verrin/loading/AcceptLanguage.h"
+#include "Verrin/loading/fetching/AcceptLanguage.h"
 #include "Verrin/settings/FollowSetting.h"
 #include "Verrin/settings/HomePage.h"
 #include "Verrin/settings/LanguageSetting.h"

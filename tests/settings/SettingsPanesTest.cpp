@@ -7,7 +7,7 @@
 #include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/settings/PrintingSettings.h"
 #include "Verrin/settings/UpdateSettings.h"
-#include "Verrin/loading/AcceptLanguage.h"
+#include "Verrin/loading/fetching/AcceptLanguage.h"
 #include "base/Settings.h"
 
 #include "tests/settings/SettingsFakes.h"

@@ -4,8 +4,8 @@
 // test host names ("http://a.test", "https://a.test", "http://b.test")
 // through a proxy, one page session over them, and a clock the test moves.
 
-#include "Verrin/loading/PageSession.h"
-#include "Verrin/loading/SessionSiteFetcher.h"
+#include "Verrin/loading/fetching/PageSession.h"
+#include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
 #include "Verrin/site/SiteTOCs.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackProxy.h"

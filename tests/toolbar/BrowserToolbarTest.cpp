@@ -1,8 +1,8 @@
-#include "Verrin/app/BrowserCommands.h"
-#include "Verrin/app/ToolbarItems.h"
-#include "Verrin/app/AccessBadge.h"
-#include "Verrin/app/BrowserToolbar.h"
-#include "Verrin/app/HistoryButton.h"
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
+#include "Verrin/app/toolbar/AccessBadge.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/toolbar/HistoryButton.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,5 +1,5 @@
-#include "Verrin/app/CommandRouter.h"
-#include "Verrin/app/MenuBarCommands.h"
+#include "Verrin/app/commands/CommandRouter.h"
+#include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "base/Settings.h"
 #include "tests/history/TreeText.h"

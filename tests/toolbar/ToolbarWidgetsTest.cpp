@@ -1,8 +1,8 @@
-#include "Verrin/app/AccessBadge.h"
-#include "Verrin/app/FileOrFolderDialog.h"
-#include "Verrin/app/FollowButton.h"
-#include "Verrin/app/HistoryButton.h"
-#include "Verrin/app/StatusBar.h"
+#include "Verrin/app/toolbar/AccessBadge.h"
+#include "Verrin/app/toolbar/FollowButton.h"
+#include "Verrin/app/toolbar/HistoryButton.h"
+#include "Verrin/app/window/FileOrFolderDialog.h"
+#include "Verrin/app/window/StatusBar.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
