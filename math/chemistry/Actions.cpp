@@ -595,7 +595,11 @@ const NameMap<NameMap<ActionFunction>>& machineActions()
              {U"output", texMathOutput},
              {U"tight operator",
               [](const ActionContext& c) -> OutList {
-                  appendTo(c.buffer.o, U"{" + c.match.text() + U"}");
+                  // Built by appending: GCC 12 warns wrongly on "{" + text.
+                  Name braced(1, U'{');
+                  braced += c.match.text();
+                  braced += U'}';
+                  appendTo(c.buffer.o, braced);
                   return {};
               }},
          }},
