@@ -156,7 +156,7 @@ void addMaps(Words& words, Language language)
 }
 
 // "Joined": the texts that are not empty, one space apart.
-QString joined(std::initializer_list<QString> texts)
+QString joinedPhrases(std::initializer_list<QString> texts)
 {
     QStringList kept;
     for (const QString& text : texts) {
@@ -166,7 +166,7 @@ QString joined(std::initializer_list<QString> texts)
     return kept.join(u' ');
 }
 
-QString joined(const QStringList& texts)
+QString joinedPhrases(const QStringList& texts)
 {
     QStringList kept = texts;
     kept.removeAll(QString());
@@ -226,7 +226,7 @@ public:
             }
             ++k;
         }
-        return joined(spoken);
+        return joinedPhrases(spoken);
     }
 
 private:
@@ -371,16 +371,16 @@ private:
         }
         if (delimited.right)
             spoken.append(delimiterWord(*delimited.right));
-        return joined(spoken);
+        return joinedPhrases(spoken);
     }
     QString spoken(const Node::Stack& stack) const
     {
-        return joined({list(stack.base), stack.over ? list(*stack.over) : QString(),
+        return joinedPhrases({list(stack.base), stack.over ? list(*stack.over) : QString(),
                        stack.under ? list(*stack.under) : QString()});
     }
     QString spoken(const Node::Arrow& arrow) const
     {
-        return joined({symbolWord(arrow.text), arrow.over ? list(*arrow.over) : QString(),
+        return joinedPhrases({symbolWord(arrow.text), arrow.over ? list(*arrow.over) : QString(),
                        arrow.under ? list(*arrow.under) : QString()});
     }
     QString spoken(const Node::Table& table) const;

@@ -519,16 +519,23 @@ OutList unitOutput(const ActionContext& c)
     return result;
 }
 
+// The sign group of a number: "+-" and "+/-" as a plus-minus sign, any other
+// as written.
+OutList signItems(const Match& m)
+{
+    const std::optional<Name> sign = m.element(0);
+    if (sign == U"+-" || sign == U"+/-")
+        return {tex(U"\\pm ")};
+    if (const std::optional<Name> written = m.nonEmptyElement(0))
+        return {tex(*written)};
+    return {};
+}
+
 // A number with an uncertainty and a power of ten: 1.5e-3, 1.5(2) x 10^3.
 OutList exponentNumber(const ActionContext& c)
 {
     const Match& m = c.match;
-    OutList result;
-    const std::optional<Name> sign = m.element(0);
-    if (sign == U"+-" || sign == U"+/-")
-        result.push_back(tex(U"\\pm "));
-    else if (const std::optional<Name> written = m.nonEmptyElement(0))
-        result.push_back(tex(*written));
+    OutList result = signItems(m);
     if (const std::optional<Name> number = m.nonEmptyElement(1)) {
         append(result, run(*number, U"pu-9,9", c.budget));
         if (const std::optional<Name> uncertainty = m.nonEmptyElement(2)) {
@@ -559,12 +566,7 @@ OutList exponentNumber(const ActionContext& c)
 OutList numberPower(const ActionContext& c)
 {
     const Match& m = c.match;
-    OutList result;
-    const std::optional<Name> sign = m.element(0);
-    if (sign == U"+-" || sign == U"+/-")
-        result.push_back(tex(U"\\pm "));
-    else if (const std::optional<Name> written = m.nonEmptyElement(0))
-        result.push_back(tex(*written));
+    OutList result = signItems(m);
     append(result, runOn(m.element(1), U"pu-9,9", c.budget));
     result.push_back(tex(U"^{" + m.element(2).value_or(Name()) + U"}"));
     return result;

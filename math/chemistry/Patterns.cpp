@@ -461,7 +461,7 @@ std::optional<Found> plusMinus(NameView s)
 }
 
 // (?:\+|(?:[\-=<>]|<<|>>|\\approx|\$\\approx\$)(?=\s|$|-?[0-9]))
-std::optional<Found> operatorSign(NameView s)
+std::optional<Found> operatorPattern(NameView s)
 {
     if (charAt(s, 0) == U'+')
         return whole(1);
@@ -888,7 +888,7 @@ NumberGroups numberWithExponent(NameView s)
 // The number may be empty. No other way through the sign or the number
 // reaches the "^" when the first way does not: each leaves a sign, a digit,
 // a space or a separator where the "^" must stand.
-std::optional<NumberGroups> numberPower(NameView s)
+std::optional<NumberGroups> numberPowerGroups(NameView s)
 {
     NumberGroups result;
     result.groups.resize(3);
@@ -991,7 +991,7 @@ const NamedPattern namedPatterns[] = {
     {U"- orbital overlap", orbitalOverlap},
     {U"-", [](NameView s) { return charAt(s, 0) == U'-' ? std::optional(whole(1)) : std::nullopt; }},
     {U"pm-operator", plusMinus},
-    {U"operator", operatorSign},
+    {U"operator", operatorPattern},
     {U"arrowUpDown", arrowUpDown},
     {U"->", arrow},
     {U"CMT", arrowTextType},
@@ -1177,7 +1177,7 @@ std::optional<Matched> amount(NameView s)
     return std::nullopt;
 }
 
-std::optional<Matched> stateOfAggregation(NameView s)
+std::optional<Matched> stateOfAggregationPattern(NameView s)
 {
     const std::optional<Delimited> state = delimited(s, {}, stateOpening, U")", {});
     if (state) {
@@ -1206,12 +1206,12 @@ const SpecialPattern specialPatterns[] = {
     {U"empty", emptyText},
     {U"amount", amount},
     {U"amount2", amount},
-    {U"state of aggregation $", stateOfAggregation},
+    {U"state of aggregation $", stateOfAggregationPattern},
     {U"formula$", formulaToEnd},
     {U"(-)(9.,9)(e)(99)", [](NameView s) { return numberGroups(s, numberWithExponent(s)); }},
     {U"(-)(9)^(-9)",
      [](NameView s) {
-         const std::optional<NumberGroups> found = numberPower(s);
+         const std::optional<NumberGroups> found = numberPowerGroups(s);
          return found ? numberGroups(s, *found) : std::nullopt;
      }},
 };

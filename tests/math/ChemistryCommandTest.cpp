@@ -55,11 +55,12 @@ TEST(ChemistryCommand, ConversionIsChargedToThePage)
 
 TEST(ChemistryCommand, TeXPastTheFormulaLengthIsTooLong)
 {
-    // Three expansions of a long macro leave room for about 3,700 more
-    // scalars; 55 formulas give more TeX than that, 30 formulas less.
-    const QString longMacro = u"\\def\\a{"_qs + QString(9000, u'x') + u"}\\a\\a\\a"_qs;
+    // Three expansions of a long macro (of spaces, which give no nodes)
+    // leave room for about 3,700 more scalars; 55 formulas give more TeX
+    // than that, 30 formulas less.
+    const QString longMacro = u"\\def\\a{"_qs + QString(9000, u' ') + u"}\\a\\a\\a"_qs;
     const auto formulas = [](int count) { return u"\\ce{"_qs + u"H2O2 "_qs.repeated(count) + u'}'; };
-    EXPECT_TRUE(tree(longMacro + formulas(30)).startsWith(u"[(char"));
+    EXPECT_TRUE(tree(longMacro + formulas(30)).startsWith(u"[(group"));
     EXPECT_EQ(tree(longMacro + formulas(55)), u"error tooLong at 9293");
     EXPECT_TRUE(tree(formulas(55)).startsWith(u"[(group"));
 }

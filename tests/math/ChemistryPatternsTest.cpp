@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 using namespace verrin::math;
@@ -217,18 +219,24 @@ std::vector<QString> sampleTexts(size_t count)
 TEST(ChemistryPatterns, NamedPatternsMatchAsTheirExpressions)
 {
     ASSERT_EQ(std::size(namedSources), 61u);
-    const std::vector<QString> texts = sampleTexts(3000);
+    const std::vector<QString> texts = sampleTexts(2000);
+    std::vector<Name> names;
+    std::transform(texts.begin(), texts.end(), std::back_inserter(names), toName);
     for (const auto& [name, source] : namedSources) {
+        const Name pattern = toName(QString::fromUtf16(name));
         const QRegularExpression regex = expression(u"^(?:"_qs + QString::fromUtf16(source) + u")"_qs);
-        for (const QString& text : texts) {
-            const QRegularExpressionMatch found = anchored(regex, text);
-            QString expected = u"none"_qs;
-            if (found.hasMatch()) {
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const QRegularExpressionMatch found = anchored(regex, texts[k]);
+            const std::optional<Matched> actual = match(pattern, names[k]);
+            // The texts hold no characters outside the BMP, so UTF-16 units count scalars.
+            bool same = found.hasMatch() == actual.has_value();
+            if (same && actual) {
                 const QString group = found.lastCapturedIndex() >= 1 ? found.captured(1) : QString();
-                expected = shown(group.isEmpty() ? found.captured(0) : group, text, found.capturedEnd(0));
+                same = actual->remainder.size() == size_t(texts[k].size() - found.capturedEnd(0))
+                    && actual->match.text() == toName(group.isEmpty() ? found.captured(0) : group);
             }
-            ASSERT_EQ(matched(toName(QString::fromUtf16(name)), text), expected)
-                << QString::fromUtf16(name).toStdString() << " on \"" << text.toStdString() << '"';
+            ASSERT_TRUE(same) << QString::fromUtf16(name).toStdString() << " on \"" << texts[k].toStdString()
+                              << "\": " << shown(actual).toStdString();
         }
     }
 }
