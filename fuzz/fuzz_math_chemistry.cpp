@@ -1,6 +1,7 @@
 // Any bytes as the argument of \ce (first byte even) or \pu (odd). The
 // conversion either gives TeX or fails as too long or malformed, never
-// otherwise; a failure leaves the run depth as it found it; the same text
+// otherwise; a conversion that succeeds stays within its limits; the run
+// depth is back at 0 either way; the same text
 // converts the same way twice; and the TeX then parses as a formula, failing
 // only with MathError. The same text inside the command goes through the
 // formula parser's hand-off too.
@@ -34,13 +35,14 @@ Conversion convert(const math::Name& text, math::NameView machine)
     Conversion result;
     try {
         result.tex = chemistry::texify(chemistry::run(text, machine, budget), chemistry::Inner::no, budget);
+        FUZZ_CHECK(budget.emitted <= chemistry::maxEmittedBytes);
+        FUZZ_CHECK(budget.steps <= budget.stepLimit);
     } catch (const chemistry::Failure& failure) {
         FUZZ_CHECK(failure.kind == chemistry::Failure::Kind::tooLong
                    || failure.kind == chemistry::Failure::Kind::malformed);
         result.failure = failure.kind;
     }
     FUZZ_CHECK(budget.depth == 0);
-    FUZZ_CHECK(budget.emitted <= chemistry::maxEmittedBytes);
     return result;
 }
 

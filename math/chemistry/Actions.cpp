@@ -162,10 +162,9 @@ OutList arrowText(const std::optional<Name>& text, const std::optional<Name>& ty
 
 // The buffer's formula as items: an arrow, or the five-part formula.
 // Everything but the parenthesis level and the leading bond is cleared.
-OutList formulaOutput(Buffer& buffer, std::optional<int> entityFollows, Budget& budget)
+OutList formulaOutput(Buffer& f, std::optional<int> entityFollows, Budget& budget)
 {
     OutList result;
-    Buffer& f = buffer;
     if (!isEmpty(f.r)) {
         OutList above = arrowText(f.rd, f.rdt, budget);
         OutList below = arrowText(f.rq, f.rqt, budget);
@@ -196,7 +195,7 @@ OutList formulaOutput(Buffer& buffer, std::optional<int> entityFollows, Budget& 
         five.dType = f.dType;
         result.push_back(std::move(five));
     }
-    buffer.clearFormula();
+    f.clearFormula();
     return result;
 }
 

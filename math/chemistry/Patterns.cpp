@@ -16,7 +16,8 @@
 
 #include <QChar>
 
-#include <array>
+#include <optional>
+#include <vector>
 
 namespace verrin::math::chemistry {
 
@@ -42,6 +43,7 @@ struct NumberGroups {
     size_t length = 0;
     std::vector<std::optional<Span>> groups;
 };
+
 // What charAt answers past the end: no character, so every class refuses it.
 constexpr char32_t pastEnd = 0x110000;
 
