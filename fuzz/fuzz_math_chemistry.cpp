@@ -1,10 +1,10 @@
 // Any bytes as the argument of \ce (first byte even) or \pu (odd). The
 // conversion either gives TeX or fails as too long or malformed, never
 // otherwise; a conversion that succeeds stays within its limits; the run
-// depth is back at 0 either way; the same text
-// converts the same way twice; and the TeX then parses as a formula, failing
-// only with MathError. The same text inside the command goes through the
-// formula parser's hand-off too.
+// depth is back at 0 either way; the same text converts the same way twice;
+// and the TeX then parses as a formula, failing only with MathError. The
+// same text inside the command goes through the formula parser's hand-off
+// too.
 
 #include "fuzz/FuzzCheck.h"
 #include "math/MathFormula.h"
