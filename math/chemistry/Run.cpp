@@ -18,7 +18,7 @@ void fail(Failure::Kind kind)
 
 namespace {
 
-qint64 utf8Length(char32_t c)
+qint64 scalarUtf8Length(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
@@ -74,7 +74,7 @@ qint64 utf8Length(NameView text)
 {
     qint64 length = 0;
     for (const char32_t c : text)
-        length += utf8Length(c);
+        length += scalarUtf8Length(c);
     return length;
 }
 
