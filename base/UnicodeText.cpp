@@ -118,6 +118,23 @@ bool isLetterOrNumber(char32_t scalar)
     return (U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
+bool isPatternSpace(char32_t scalar)
+{
+    return scalar == U'\t' || scalar == U'\n' || scalar == U'\f' || scalar == U'\r'
+        || (U_GET_GC_MASK(UChar32(scalar)) & U_GC_Z_MASK) != 0;
+}
+
+QString characterName(char32_t scalar)
+{
+    // The longest name Unicode gives a character is 88 letters.
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_charName(UChar32(scalar), U_UNICODE_CHAR_NAME, name, int32_t(sizeof name), &status);
+    if (U_FAILURE(status) || length <= 0)
+        return {};
+    return QString::fromLatin1(name, std::min<int32_t>(length, int32_t(sizeof name)));
+}
+
 bool isLineTerminator(char32_t scalar)
 {
     switch (scalar) {

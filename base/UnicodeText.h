@@ -28,6 +28,13 @@ bool hasNumericType(char32_t scalar);    // Numeric_Type other than None
 bool isSpaceSeparator(char32_t scalar);  // general category Zs
 bool isLineTerminator(char32_t scalar);  // LF, VT, FF, CR, NEL, LS, PS
 bool isLetterOrNumber(char32_t scalar);  // general category L or N
+// "\s" of ICU regular expressions: tab, line feed, form feed, carriage
+// return and general category Z.
+bool isPatternSpace(char32_t scalar);
+
+// The Unicode name of a scalar ("LATIN SMALL LETTER A"), empty for one
+// without a name.
+QString characterName(char32_t scalar);
 
 // The text with each line terminator made a space, for text that must stay on one line.
 QString onOneLine(QString text);

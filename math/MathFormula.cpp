@@ -2,6 +2,7 @@
 
 #include "math/MathFont.h"
 #include "math/Parser.h"
+#include "math/SpokenText.h"
 #include "math/TextLine.h"
 #include "math/Typesetter.h"
 
@@ -46,6 +47,11 @@ const char* MathError::kindName() const noexcept
 QString MathError::localizedDescription() const
 {
     return QCoreApplication::translate("MathError", what());
+}
+
+QString MathFormula::spokenText(QStringView language) const
+{
+    return nodes ? math::spokenText(*nodes, language) : QString();
 }
 
 ParsedFormula parseFormula(const QString& latex, MathMacros& macros)

@@ -35,6 +35,10 @@ struct MathFormula {
     double spaceBefore = 0;   // points; 0 for the first piece
     std::vector<math::Item> items;                 // what to draw, in drawing order
     std::shared_ptr<const math::NodeList> nodes;   // the whole parsed formula, shared by its pieces
+
+    // The whole formula described in words, in French for a language code
+    // that begins with "fr", else in English.
+    QString spokenText(QStringView language) const;
 };
 
 // The four failures of formula layout, in their order of detection.

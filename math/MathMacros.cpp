@@ -1,5 +1,7 @@
 #include "math/MathMacros.h"
 
+#include <algorithm>
+
 namespace verrin {
 
 void MathMacros::defineMacro(const math::Name& name, Macro macro)
@@ -23,6 +25,11 @@ bool MathMacros::chargeExpansion(qsizetype characters)
     ++m_pageExpansions;
     m_pageCharacters += characters;
     return true;
+}
+
+void MathMacros::chargeCharacters(qint64 characters)
+{
+    m_pageCharacters = std::min(maxPageCharacters, m_pageCharacters + characters);
 }
 
 }  // namespace verrin

@@ -42,6 +42,10 @@ public:
     // answers false, charging nothing, when that passes a page budget.
     bool chargeExpansion(qsizetype characters);
 
+    // Charges work that produced no expansion (converting chemistry notation)
+    // to the page's characters, which then stay at most maxPageCharacters.
+    void chargeCharacters(qint64 characters);
+
     int pageExpansions() const { return m_pageExpansions; }
     qint64 pageCharacters() const { return m_pageCharacters; }
 

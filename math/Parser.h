@@ -53,6 +53,7 @@ public:
     enum class Expanding { no, yes };  // \def and \gdef, or \edef and \xdef
     enum class Provide { no, yes };    // \newcommand and \renewcommand, or \providecommand
     enum class Future { no, yes };     // \let, or \futurelet
+    enum class Units { no, yes };      // \ce, or \pu
 
     // A formula longer than this is no formula a page needs; it bounds the
     // parse before anything is read.
@@ -117,6 +118,7 @@ public:
     Node parseLeftRight();
     Node parseEnvironment(const Name& name);
     Node parseCommutativeDiagram();
+    NodeList parseChemistryCommand(Units units);
 
 private:
     struct Commands;

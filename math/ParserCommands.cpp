@@ -204,8 +204,8 @@ NodeList Parser::parseCommand(NameView name)
         NodeList over = parseArgument();
         return {Node::Arrow{*arrow, std::move(over), std::move(under)}};
     }
-    // FIXME: \ce and \pu hand their argument to the chemistry notation, which
-    // is not built yet; until it is they are unknown commands like any other.
+    if (name == U"ce" || name == U"pu")
+        return parseChemistryCommand(name == U"pu" ? Units::yes : Units::no);
     if (name == U"tripledash") {
         static constexpr NameView dash = U"{\\vphantom{-}\\raisebox{2.56mu}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu"
                                          U"\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}";

@@ -5,9 +5,14 @@
 //
 // verrin-math FORMULA --png OUT [--size PX]: draws one display formula, at
 // PX pixels (32 unless given), black on white, into the PNG file OUT.
+//
+// verrin-math --spoken LANG FORMULA...: prints each formula of one page
+// described in words, one a line, in French for a language code that begins
+// with "fr", else in English.
 
 #include "math/MathFormula.h"
 #include "math/NodeText.h"
+#include "math/SpokenText.h"
 #include "tools/ToolIO.h"
 
 #include <QGuiApplication>
@@ -93,29 +98,46 @@ int drawToFile(int argc, char** argv)
     return 0;
 }
 
+// Prints what `describe` makes of each formula from argv[first] on, parsed as
+// the formulas of one page, or its error, with `separator` between them;
+// answers whether all parsed.
+template <class Describe>
+bool printFormulas(int first, int argc, char** argv, const QString& separator, Describe describe)
+{
+    MathMacros page;
+    bool parsed = true;
+    for (int k = first; k < argc; ++k) {
+        if (k > first)
+            tools::print(stdout, separator);
+        try {
+            tools::print(stdout, describe(parseFormula(QString::fromLocal8Bit(argv[k]), page)));
+        } catch (const MathError& error) {
+            tools::print(stdout, errorText(error));
+            parsed = false;
+        }
+    }
+    return parsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: verrin-math FORMULA... | verrin-math FORMULA --png OUT [--size PX]\n");
+    if (argc < 2 || (std::strcmp(argv[1], "--spoken") == 0 && argc < 4)) {
+        std::fprintf(stderr, "usage: verrin-math FORMULA... | verrin-math FORMULA --png OUT [--size PX] | "
+                             "verrin-math --spoken LANG FORMULA...\n");
         return 2;
     }
     if ((argc == 4 || argc == 6) && std::strcmp(argv[2], "--png") == 0) {
         QGuiApplication application(argc, argv);
         return drawToFile(argc, argv);
     }
-    MathMacros page;
-    bool failed = false;
-    for (int k = 1; k < argc; ++k) {
-        if (k > 1)
-            tools::print(stdout, QStringLiteral("\n"));
-        try {
-            tools::print(stdout, formulaText(parseFormula(QString::fromLocal8Bit(argv[k]), page)));
-        } catch (const MathError& error) {
-            tools::print(stdout, errorText(error));
-            failed = true;
-        }
+    if (std::strcmp(argv[1], "--spoken") == 0) {
+        const QString language = QString::fromLocal8Bit(argv[2]);
+        const auto spoken = [&](const ParsedFormula& formula) {
+            return math::spokenText(formula.nodes, language) + u'\n';
+        };
+        return printFormulas(3, argc, argv, QString(), spoken) ? 0 : 1;
     }
-    return failed ? 1 : 0;
+    return printFormulas(1, argc, argv, QStringLiteral("\n"), formulaText) ? 0 : 1;
 }

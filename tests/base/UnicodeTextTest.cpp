@@ -28,6 +28,20 @@ TEST(UnicodeText, CharacterProperties)
     EXPECT_FALSE(hasNumericType(U'x'));
     EXPECT_TRUE(isSpaceSeparator(0x00A0));
     EXPECT_FALSE(isSpaceSeparator(U'\t'));
+    // The white space of regular expressions: not the vertical tab or NEL,
+    // which are White_Space, but the line and paragraph separators.
+    for (const char32_t space : {U'\t', U'\n', U'\f', U'\r', U' ', char32_t(0xA0), char32_t(0x2028), char32_t(0x2029)})
+        EXPECT_TRUE(isPatternSpace(space)) << std::hex << unsigned(space);
+    for (const char32_t other : {char32_t(0x0B), char32_t(0x85), char32_t(0x200B), U'x'})
+        EXPECT_FALSE(isPatternSpace(other)) << std::hex << unsigned(other);
+}
+
+TEST(UnicodeText, CharacterNames)
+{
+    EXPECT_EQ(characterName(U'a'), u"LATIN SMALL LETTER A");
+    EXPECT_EQ(characterName(0x211D), u"DOUBLE-STRUCK CAPITAL R");
+    EXPECT_EQ(characterName(0x1D465), u"MATHEMATICAL ITALIC SMALL X");
+    EXPECT_EQ(characterName(0x0378), QString());  // unassigned
 }
 
 TEST(UnicodeText, LowercasesWithFullMapping)

@@ -300,8 +300,6 @@ TEST(CommandSet, StructureReferencesAndIgnoredNames)
          u"[(table [[[(char \"𝑎\" ord)]] [[]]] align=[center] pairs=false style=script "
          "columnGap=1 rowGap=-0.2 stretch=1 columnLines=[] rowLines=[])]"_qs},
         {u"\\substack x"_qs, u"[(char \"𝑥\" ord)]"_qs},
-        // The chemistry commands are unknown until the chemistry notation exists.
-        {u"\\ce{O2}"_qs, u"[(error \"\\\\ce\") (group ord [(char \"𝑂\" ord) (char \"2\" ord)])]"_qs},
     });
 }
 

@@ -1,5 +1,6 @@
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
@@ -549,4 +550,46 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         // Its layout's timer went with it, stopped.
         EXPECT_EQ(warnings.texts(), QStringList()) << c.name;
     }
+}
+
+TEST(DocumentRenderer, ChemistryFormulasAreTypesetInPages)
+{
+    const QString hostile = u"\\ce{"_qs + u"H2O "_qs.repeated(2400) + u'}';
+    const QString page = u"Water is $\\ce{H2O}$, made as\n\n$$\\ce{2H2 + O2 ->[spark] 2H2O}$$\n\n"
+                         u"by $\\pu{286 kJ//mol}$; $\\ce{A\\bond{?}B}$ and $"_qs
+        + hostile + u"$.\n"_qs;
+    const auto output = renderPage(page);
+    std::map<QString, std::shared_ptr<const MathAttachment>> formulas;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.objectType() == TextObject::formula) {
+                const auto attachment = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
+                formulas[attachment->latex] = attachment;
+            }
+        }
+    }
+    // Each formula is set from the TeX its notation gives.
+    const std::pair<QString, QString> typeset[] = {
+        {u"\\ce{H2O}"_qs, uR"({\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs},
+        {u"\\ce{2H2 + O2 ->[spark] 2H2O}"_qs,
+         uR"({2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}} {}+{} \mathrm{O}{\vphantom{X}}_{\smash[t]{2}}\xrightarrow{\mathrm{spark}}2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs},
+        {u"\\pu{286 kJ//mol}"_qs,
+         uR"({286~\mathchoice{\textstyle\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}})"_qs},
+    };
+    for (const auto& [latex, tex] : typeset) {
+        ASSERT_TRUE(formulas.count(latex)) << latex.toStdString();
+        const MathFormula& piece = formulas[latex]->piece;
+        MathMacros macros;
+        EXPECT_EQ(*piece.nodes, parseFormula(tex, macros).nodes) << latex.toStdString();
+        EXPECT_GT(piece.width, 0);
+    }
+    // A malformed text is typeset as its source; one past the budget shows
+    // its source as code, as any formula that cannot be laid out.
+    ASSERT_TRUE(formulas.count(u"\\ce{A\\bond{?}B}"_qs));
+    EXPECT_EQ(*formulas[u"\\ce{A\\bond{?}B}"_qs]->piece.nodes,
+              math::NodeList{math::Node::Error{u"\\ce{A\\bond{?}B}"_qs}});
+    EXPECT_FALSE(formulas.count(hostile));
+    const QString shown = QString(hostile).replace(u"\\"_qs, u"\\\\"_qs);
+    EXPECT_NE(dump(page).find(QStringLiteral("run \"$%1$\" monospace").arg(shown).toStdString()), std::string::npos);
 }
