@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -122,13 +123,46 @@ TEST_P(InlineStyles, AShortcutAndTheToolbarStyleTheSelectionAndTakeItOffAgain)
     EXPECT_EQ(markdown(), QStringLiteral("one two three")) << c.name;
 }
 
+// With nothing selected the toggle goes to what is typed next, by the key
+// and by the toolbar alike, and only that: the text before stays plain.
+TEST_P(InlineStyles, AToggleWithNothingSelectedStylesWhatIsTypedNext)
+{
+    const InlineCase& c = GetParam();
+    open(QStringLiteral("one"));
+    caretAfter(QStringLiteral("one"));
+    type(QStringLiteral(" "));
+    key(c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->toolbar()->button(QString::fromUtf8(c.toolbarTitle))->isChecked()) << c.name;
+    type(QStringLiteral("two"));
+    QString expected = QString::fromUtf8(c.expected);
+    expected.chop(QStringLiteral(" three").size());
+    EXPECT_EQ(markdown(), expected) << c.name;
+
+    // Toggled off again, typing goes on plain.
+    clickButton(QString::fromUtf8(c.toolbarTitle));
+    view()->setFocus();
+    type(QStringLiteral(" three"));
+    EXPECT_EQ(markdown(), QString::fromUtf8(c.expected)) << c.name;
+
+    // The toolbar's button toggles for the caret as the key does.
+    caretAfter(QStringLiteral("one"), true);
+    clickButton(QString::fromUtf8(c.toolbarTitle));
+    view()->setFocus();
+    type(QStringLiteral("zero"));
+    const QString styled = QString::fromUtf8(c.expected);
+    const QString marker = styled.mid(4, styled.indexOf(QStringLiteral("two")) - 4);
+    EXPECT_EQ(markdown(), marker + QStringLiteral("zero") + marker + styled) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, InlineStyles,
     testing::Values(InlineCase{"bold", Qt::Key_B, Qt::ControlModifier, "Bold", "one **two** three"},
                     InlineCase{"italic", Qt::Key_I, Qt::ControlModifier, "Italic", "one *two* three"},
                     InlineCase{"code", Qt::Key_E, Qt::ControlModifier, "Inline code", "one `two` three"},
                     InlineCase{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier,
-                               "Strikethrough", "one ~~two~~ three"}));
+                               "Strikethrough", "one ~~two~~ three"}),
+    [](const testing::TestParamInfo<InlineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RichEditorTyping, TypingAfterBoldTextContinuesIt)
 {
@@ -474,7 +508,10 @@ TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
     QApplication::processEvents();
     const QImage grab = editor->grab().toImage();
     ASSERT_FALSE(grab.isNull());
-    grab.save(QStringLiteral("/tmp/rich-editor-grab.png"));
+    // Written as a look at it would be, into a folder of the test's own, so
+    // that runs side by side never share a file.
+    const QTemporaryDir folder;
+    grab.save(folder.filePath(QStringLiteral("rich-editor-grab.png")));
     // The quote bars stand left of the quoted text, one per level.
     const std::vector<QRectF> bars = view()->quoteBarRects();
     ASSERT_EQ(bars.size(), 3u);
