@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QKeyEvent>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -163,6 +166,44 @@ INSTANTIATE_TEST_SUITE_P(
                     InlineCase{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier,
                                "Strikethrough", "one ~~two~~ three"}),
     [](const testing::TestParamInfo<InlineCase>& info) { return std::string(info.param.name); });
+
+// The glyphs of `words` in the view that are the font's box for a missing letter.
+int boxesIn(DecoratingTextView& view, const QString& words)
+{
+    int boxes = 0;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const int at = int(block.text().indexOf(words));
+        if (at < 0)
+            continue;
+        for (const QGlyphRun& run : block.layout()->glyphRuns(at, int(words.size())))
+            for (const quint32 glyph : run.glyphIndexes())
+                boxes += glyph == 0 ? 1 : 0;
+    }
+    return boxes;
+}
+
+// The tests' only Arabic font, DejaVu Sans, has no Arabic in its oblique face.
+TEST_F(RichEditorTyping, ArabicInItalicIsDrawnUprightAndStaysItalicInTheMarkdown)
+{
+    const QString arabic = QStringLiteral("مرحبا");
+    open(QStringLiteral("One *") + arabic + QStringLiteral("* two"));
+    QApplication::processEvents();
+    EXPECT_EQ(boxesIn(*view(), arabic), 0);
+    caretAfter(QStringLiteral("two"));
+    type(QStringLiteral(" three"));
+    EXPECT_EQ(markdown(), QStringLiteral("One *") + arabic + QStringLiteral("* two three"));
+
+    // Typed in italic, too.
+    key(Qt::Key_I, Qt::ControlModifier);
+    // Letters of no Latin key, as a keyboard of their script sends them.
+    for (const QChar letter : QStringLiteral("عالم")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(view(), &press);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(boxesIn(*view(), QStringLiteral("عالم")), 0);
+    EXPECT_TRUE(markdown().endsWith(QStringLiteral("*عالم*"))) << markdown().toStdString();
+}
 
 TEST_F(RichEditorTyping, TypingAfterBoldTextContinuesIt)
 {
