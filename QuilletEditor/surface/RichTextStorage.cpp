@@ -348,20 +348,20 @@ void RichTextStorage::contentsChanged(int position, int removed, int added)
         Q_EMIT rawBlockCut();
     // Text typed in a styled face that cannot draw it: a plainer face shows
     // it, in the same step of undo as the typing, once the change is done.
+    // The whole text is looked at then, as more typing may have come in: a
+    // block's text is short, and most of it needs no more than a glance.
     if (newLength > 0 && !m_fallbackPending) {
         m_fallbackPending = true;
         QPointer<RichTextStorage> self(this);
-        QTimer::singleShot(0, this, [self, start, newLength] {
+        QTimer::singleShot(0, this, [self] {
             if (!self || !self->m_document)
                 return;
             self->m_fallbackPending = false;
-            const qsizetype length = std::min<qsizetype>(start + newLength, self->m_text.length()) - start;
-            // Most text needs none: then the document is left alone.
-            if (length <= 0 || self->plainerFaces(start, length).empty())
+            if (self->plainerFaces(0, self->m_text.length()).empty())
                 return;
             QTextCursor cursor(self->m_document);
             cursor.joinPreviousEditBlock();
-            self->showPlainerFaces(cursor, start, length);
+            self->showPlainerFaces(cursor, 0, self->m_text.length());
             cursor.endEditBlock();
         });
     }
