@@ -43,7 +43,8 @@ double milliseconds(qint64 nanoseconds)
 
 // Types `keystrokes` letters in the middle of `editor`'s text, one at a time,
 // each followed by the event loop's work until it is idle; the time of each.
-std::vector<double> type(QPlainTextEdit& editor)
+// The source editor is a QTextEdit, the bare anchor a QPlainTextEdit.
+template <class Editor> std::vector<double> type(Editor& editor)
 {
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(int(editor.document()->characterCount() / 2));

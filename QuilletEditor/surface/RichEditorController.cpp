@@ -7,6 +7,7 @@
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -91,8 +92,20 @@ void RichEditorController::toggleStyle(const std::function<bool(const TextAttrib
     if (!text)
         return;
     const CharacterRange range = selection();
-    if (range.length < 1)
+    if (range.length < 1) {
+        // With nothing selected the style goes to the text typed next, on
+        // top of the clean typing attributes (never a link's look).
+        cleanTypingAttributes();
+        TextAttributes typing = RichTextStorage::attributes(m_textView->currentCharFormat());
+        if (!fontOf(typing) && m_theme)
+            typing = plainTypingAttributes();
+        change(typing, !present(typing));
+        const QTextCharFormat format = RichTextStorage::charFormat(typing);
+        m_textView->setTypingAttributes(format);
+        m_pendingTyping = PendingTyping{range.location, format};
+        refreshActiveState();
         return;
+    }
     bool everywhere = true;
     text->text().forEachRun(range, [&](const TextAttributes& attributes, CharacterRange) {
         everywhere = everywhere && present(attributes);
@@ -184,22 +197,25 @@ void RichEditorController::refreshActiveState()
     if (m_textView)
         m_lastSelection = selection();
     RichTextStorage* text = storage();
-    if (!text || text->length() == 0) {
+    const bool pending = typingStyleIsPending();
+    if (!text || (text->length() == 0 && !pending)) {
         publish(false, false, false, false, false, {});
         return;
     }
     const CharacterRange range = selection();
     const qsizetype examined = range.length > 0 ? range.location : std::max<qsizetype>(0, range.location - 1);
-    if (examined >= text->length())
+    if (examined >= text->length() && !pending)
         return;
-    const TextAttributes& attributes = text->text().attributesAt(examined);
+    // A style toggled for what is typed next shows at the caret.
+    const TextAttributes attributes = pending ? RichTextStorage::attributes(m_textView->currentCharFormat())
+                                              : text->text().attributesAt(examined);
     const std::optional<QFont> font = fontOf(attributes);
     const double threshold = (m_theme ? m_theme->bodyFont().pointSizeF() : 17) + boldSizeSlack;
     const bool bold = font && font->bold() && font->pointSizeF() <= threshold;
     const bool italic = font && font->italic();
     const bool strikethrough = attributes.contains(TextAttribute::strikethroughStyle());
     const bool code = attributes.contains(QuilletAttributes::inlineCode()) && !attributes.contains(QuilletAttributes::codeBlock());
-    const CharacterRange paragraph = paragraphAround(text->text().string(), examined);
+    const CharacterRange paragraph = paragraphAround(text->text().string(), std::min(examined, text->length()));
     const bool inList = paragraph.length > 0
         && text->text().attributesAt(paragraph.location).flag(QuilletAttributes::decoration());
     publish(bold, italic, strikethrough, code, inList, blockStateAtCaret());
@@ -250,10 +266,25 @@ RichEditorController::BlockState RichEditorController::blockStateAtCaret() const
     return state;
 }
 
+bool RichEditorController::typingStyleIsPending() const
+{
+    if (!m_pendingTyping || !m_textView || m_textView->textCursor().hasSelection())
+        return false;
+    const int caret = m_textView->textCursor().position();
+    if (caret == m_pendingTyping->at)
+        return true;
+    // Typed on from there: the character before the caret took the format.
+    QTextCursor before(m_textView->document());
+    before.setPosition(caret);
+    return caret > m_pendingTyping->at && before.block().position() <= m_pendingTyping->at
+        && before.charFormat() == m_pendingTyping->format;
+}
+
 void RichEditorController::resetTypingAttributes()
 {
     if (!m_textView || !m_theme)
         return;
+    m_pendingTyping.reset();
     m_textView->setTypingAttributes(RichTextStorage::charFormat(plainTypingAttributes()));
 }
 
@@ -272,6 +303,10 @@ void RichEditorController::cleanTypingAttributes()
     RichTextStorage* text = storage();
     if (!text)
         return;
+    // A style the user toggled for the text typed next is theirs to keep.
+    if (typingStyleIsPending())
+        return;
+    m_pendingTyping.reset();
     TextAttributes typing = RichTextStorage::attributes(m_textView->currentCharFormat());
     if (typing.contains(QuilletAttributes::rawMarkdownBlock())) {
         resetTypingAttributes();
@@ -482,6 +517,7 @@ void RichEditorController::renderMarkdown(const QString& markdown, std::optional
             caret = at;
         }
     }
+    m_pendingTyping.reset();
     ++m_editing;
     text->setText(styled);
     m_textView->document()->clearUndoRedoStacks();

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QUuid>
 
 #include <functional>
@@ -121,12 +122,21 @@ private:
     void renderRewrite(const BlockLineRewrites::Rewrite& rewrite, QChar marker);
     void toggleStyle(const std::function<bool(const TextAttributes&)>& present,
                      const std::function<void(TextAttributes&, bool apply)>& change);
+    // Whether the typing attributes are a style toggled at a bare caret,
+    // still at the caret or carried on by the text typed since.
+    bool typingStyleIsPending() const;
     void publish(bool bold, bool italic, bool strikethrough, bool code, bool inList, BlockState block);
 
     QPointer<DecoratingTextView> m_textView;
     std::optional<EditorTheme> m_theme;
     std::optional<CharacterRange> m_lastSelection;
     std::optional<CharacterRange> m_linkEditRange;
+    // A style toggled with nothing selected: where, and the format typing takes.
+    struct PendingTyping {
+        qsizetype at = 0;
+        QTextCharFormat format;
+    };
+    std::optional<PendingTyping> m_pendingTyping;
     int m_editing = 0;
     bool m_bold = false;
     bool m_italic = false;

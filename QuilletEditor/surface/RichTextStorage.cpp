@@ -3,10 +3,12 @@
 #include "QuilletEditor/ParagraphStyle.h"
 #include "QuilletEditor/PresentationIntent.h"
 #include "QuilletEditor/QuilletAttributes.h"
+#include "base/shaping/StyleFallback.h"
 
 #include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,6 +59,10 @@ bool isVisualKey(const AttributeKey& key)
 // hash alike, and a page of distinct paragraphs would make every format
 // lookup compare against all of them. This property carries their hash.
 constexpr int valueHashProperty = QTextFormat::UserProperty + 0xFFFFF;
+// Characters that a styled face cannot draw are shown in a plainer face of
+// the font (never as boxes); this property keeps the font the text has, which
+// is what is read back.
+constexpr int styledFontProperty = QTextFormat::UserProperty + 0xFFFFE;
 
 template <class T> const T* valueOf(const QVariant& value)
 {
@@ -156,7 +162,8 @@ TextAttributes RichTextStorage::attributes(const QTextCharFormat& format)
     TextAttributes attributes;
     if (hasFontProperties(format)) {
         // Lines through and under text are attributes of their own.
-        QFont font = format.font();
+        QFont font = format.hasProperty(styledFontProperty) ? format.property(styledFontProperty).value<QFont>()
+                                                             : format.font();
         font.setStrikeOut(false);
         font.setUnderline(false);
         attributes.set(TextAttribute::font(), font);
@@ -207,6 +214,13 @@ bool RichTextStorage::cutsRawBlock(const AttributedString& text, CharacterRange 
 void RichTextStorage::setText(const AttributedString& text)
 {
     replace({0, m_text.length()}, text);
+    // The last paragraph has no line feed to carry its style: its characters
+    // do, or it would keep the style the first block had before.
+    if (m_document && !text.isEmpty() && !text.string().endsWith(u'\n')) {
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.setBlockFormat(blockFormat(text.attributesAt(text.length() - 1)));
+    }
 }
 
 void RichTextStorage::replace(CharacterRange range, const AttributedString& replacement)
@@ -219,6 +233,7 @@ void RichTextStorage::replace(CharacterRange range, const AttributedString& repl
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     insert(cursor, replacement);
+    showPlainerFaces(cursor, range.location, replacement.length());
     cursor.endEditBlock();
 }
 
@@ -276,7 +291,43 @@ void RichTextStorage::changeAttributes(CharacterRange range, const std::function
             start = end + 1;
         }
     }
+    showPlainerFaces(cursor, range.location, range.length);
     cursor.endEditBlock();
+}
+
+std::vector<std::pair<CharacterRange, QTextCharFormat>> RichTextStorage::plainerFaces(qsizetype position,
+                                                                                    qsizetype length) const
+{
+    const qsizetype end = position + length;
+    std::vector<std::pair<CharacterRange, QTextCharFormat>> changes;
+    for (QTextBlock block = m_document->findBlock(int(position)); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (fragment.position() + fragment.length() <= position || fragment.position() >= end
+                || format.hasProperty(styledFontProperty))
+                continue;
+            const QFont font = format.font();
+            for (const StyleFallback& fallback : styleFallbacks(fragment.text(), font)) {
+                QTextCharFormat plainer = format;
+                plainer.setFontItalic(fallback.font.italic());
+                plainer.setFontWeight(fallback.font.weight());
+                plainer.setProperty(styledFontProperty, font);
+                changes.emplace_back(CharacterRange{fragment.position() + fallback.start, fallback.length}, plainer);
+            }
+        }
+    }
+    return changes;
+}
+
+void RichTextStorage::showPlainerFaces(QTextCursor& cursor, qsizetype position, qsizetype length)
+{
+    for (const auto& [range, format] : plainerFaces(position, length)) {
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
 }
 
 void RichTextStorage::contentsChanged(int position, int removed, int added)
@@ -295,6 +346,25 @@ void RichTextStorage::contentsChanged(int position, int removed, int added)
     m_text.replaceCharacters({start, oldLength}, read(start, newLength));
     if (cut)
         Q_EMIT rawBlockCut();
+    // Text typed in a styled face that cannot draw it: a plainer face shows
+    // it, in the same step of undo as the typing, once the change is done.
+    // The whole text is looked at then, as more typing may have come in: a
+    // block's text is short, and most of it needs no more than a glance.
+    if (newLength > 0 && !m_fallbackPending) {
+        m_fallbackPending = true;
+        QPointer<RichTextStorage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->m_document)
+                return;
+            self->m_fallbackPending = false;
+            if (self->plainerFaces(0, self->m_text.length()).empty())
+                return;
+            QTextCursor cursor(self->m_document);
+            cursor.joinPreviousEditBlock();
+            self->showPlainerFaces(cursor, 0, self->m_text.length());
+            cursor.endEditBlock();
+        });
+    }
 }
 
 const TextAttributes& RichTextStorage::charAttributes(const QTextFragment& fragment)

@@ -27,6 +27,8 @@
 #include <QTextDocument>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace verrin {
 
@@ -69,11 +71,16 @@ private:
     const TextAttributes& charAttributes(const QTextFragment& fragment);
     const TextAttributes& separatorAttributes(const QTextBlock& block);
     void insert(QTextCursor& cursor, const AttributedString& text);
+    // Gives the characters of the range that their styled face cannot draw
+    // a plainer face of their font, keeping the font they have.
+    void showPlainerFaces(QTextCursor& cursor, qsizetype position, qsizetype length);
+    std::vector<std::pair<CharacterRange, QTextCharFormat>> plainerFaces(qsizetype position, qsizetype length) const;
 
     QPointer<QTextDocument> m_document;
     AttributedString m_text;
     QHash<int, TextAttributes> m_charCache;
     QHash<int, TextAttributes> m_blockCache;
+    bool m_fallbackPending = false;
 };
 
 }  // namespace verrin

@@ -1,13 +1,16 @@
 #include "Verrin/pageview/LinkTextView.h"
 
+#include "Verrin/pageview/MovingPictures.h"
 #include "Verrin/pageview/PageDrag.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/pageview/PictureLabels.h"
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
+#include "base/motion/DesktopMotion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,6 +62,16 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     });
     m_spinnerTimer.setInterval(spinnerInterval);
     connect(&m_spinnerTimer, &QTimer::timeout, this, &LinkTextView::turnSpinners);
+    const auto toViewport = [this](QPointF point) { return point - visibleRect().topLeft(); };
+    m_moving = new MovingPictures(*viewport(), toViewport);
+    m_labels = new PictureLabels(*viewport(), toViewport);
+    // Pictures stop when the desktop asks for less motion and play again
+    // (from the next paint) when it lets them.
+    connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, [this] {
+        if (DesktopMotion::shared().reduced())
+            m_moving->stopAll(m_pictures);
+        viewport()->update();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
         if (m_host)
             m_host->selectionChanged(textCursor().hasSelection(), selectedLink().has_value());
@@ -74,6 +87,8 @@ LinkTextView::~LinkTextView()
 
 void LinkTextView::detachPictures()
 {
+    // No frame may reach pictures that are going.
+    m_moving->stopAll(m_pictures);
     m_pictures = nullptr;
     if (PageLayout* layout = pageLayout())
         layout->setPictureSource(nullptr);
@@ -362,6 +377,15 @@ void LinkTextView::paintEvent(QPaintEvent* event)
     QTextBrowser::paintEvent(event);
     Q_EMIT painted();
     updateSpinners();
+    followPictures();
+}
+
+void LinkTextView::followPictures()
+{
+    const PageLayout* layout = pageLayout();
+    const QRectF visible = visibleRect();
+    m_moving->follow(layout ? layout->movingPictures(visible) : std::vector<PageLayout::PlacedPicture>{}, m_pictures);
+    m_labels->follow(layout ? layout->picturesIn(visible) : std::vector<PageLayout::PlacedPicture>{});
 }
 
 std::vector<QRectF> LinkTextView::loadingPictures() const

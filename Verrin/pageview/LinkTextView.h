@@ -22,6 +22,8 @@ class QMenu;
 
 namespace verrin {
 
+class MovingPictures;
+class PictureLabels;
 class PageViewHost;
 class PictureSource;
 struct RemoteImageAttachment;
@@ -99,6 +101,10 @@ public:
     std::optional<QString> pictureToolTip(const QPoint& point) const;
     // Spinners turn while a picture on screen is loading, and only then.
     bool isAnimatingPictures() const { return m_spinnerTimer.isActive(); }
+    // The moving pictures on screen that play.
+    MovingPictures& movingPictures() const { return *m_moving; }
+    // The labels of the pictures on screen, for assistive technology.
+    PictureLabels& pictureLabels() const { return *m_labels; }
 
     // The start of the paragraph at document position y, or none.
     std::optional<int> textOffset(double y) const;
@@ -145,6 +151,7 @@ private:
     std::vector<QRectF> loadingPictures() const;
     void updateSpinners();
     void turnSpinners();
+    void followPictures();
 
     PageViewHost* m_host = nullptr;
     std::shared_ptr<QTextDocument> m_document;
@@ -155,6 +162,8 @@ private:
     std::optional<URL> m_hovered;
     QTimer m_spinnerTimer;
     double m_spinnerPhase = 0;
+    MovingPictures* m_moving = nullptr;  // children of the viewport
+    PictureLabels* m_labels = nullptr;
 };
 
 }  // namespace verrin

@@ -2,6 +2,7 @@
 
 #include "Verrin/pageview/LogoDrawing.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "base/motion/DesktopMotion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +11,8 @@
 
 namespace verrin {
 
-LoadingLogo::LoadingLogo(std::chrono::milliseconds delay, QWidget* parent) : QWidget(parent)
+LoadingLogo::LoadingLogo(std::chrono::milliseconds delay, QWidget* parent)
+    : QWidget(parent), m_reduceMotion(DesktopMotion::shared().reduced())
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);

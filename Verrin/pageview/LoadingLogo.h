@@ -23,7 +23,7 @@ public:
 
     LoadingLogo(std::chrono::milliseconds delay, QWidget* parent = nullptr);
 
-    // The still picture in place of the animation.
+    // The still picture in place of the animation; at first, as the desktop asks.
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
     bool isShowingLogo() const { return m_shownSince.isValid(); }
     // Seconds since the logo appeared, as the drawing takes them.
@@ -35,7 +35,7 @@ protected:
 private:
     void appear();
 
-    bool m_reduceMotion = false;
+    bool m_reduceMotion;
     QTimer m_delay;
     QTimer m_frames;
     QElapsedTimer m_shownSince;

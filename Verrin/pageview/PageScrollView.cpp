@@ -1,10 +1,13 @@
 #include "Verrin/pageview/PageScrollView.h"
 
+#include "base/motion/DesktopMotion.h"
+
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -48,9 +51,22 @@ private:
 };
 
 PageScrollView::PageScrollView(QAbstractScrollArea& area)
-    : QObject(&area), m_area(area), m_viewport(area.viewport()), m_wheel(new Wheel(&area))
+    : QObject(&area), m_area(area), m_viewport(area.viewport()), m_wheel(new Wheel(&area)),
+      m_fade(new QVariantAnimation(this))
 {
     m_viewport->installEventFilter(this);
+    m_fade->setDuration(int(fadeDuration.count()));
+    m_fade->setEndValue(0.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& opacity) {
+        m_wheel->opacity = opacity.toDouble();
+        m_wheel->update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        m_wheel->hide();
+        // A pull that began again meanwhile keeps its wheel turning.
+        if (!m_refreshing && !m_armed)
+            m_wheel->setSpinning(false);
+    });
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleEnd);
     connect(&m_idle, &QTimer::timeout, this, [this] { track(Phase::ended); });
@@ -129,6 +145,7 @@ void PageScrollView::track(Phase phase)
         if (armed != m_armed)
             m_wheel->setSpinning(armed);
         m_armed = armed;
+        m_fade->stop();
         m_wheel->opacity = std::min(m_overscroll / opaqueDistance, 1.0);
         m_wheel->show();
         m_wheel->raise();
@@ -179,10 +196,16 @@ void PageScrollView::placeWheel(double distance)
 
 void PageScrollView::endRefreshing()
 {
-    m_wheel->opacity = 0;
-    m_wheel->hide();
-    if (!m_armed)
-        m_wheel->setSpinning(false);
+    m_fade->stop();
+    if (!m_wheel->isVisible() || m_wheel->opacity <= 0) {
+        m_wheel->opacity = 0;
+        m_wheel->hide();
+        if (!m_armed && !m_refreshing)
+            m_wheel->setSpinning(false);
+        return;
+    }
+    m_fade->setStartValue(m_wheel->opacity);
+    m_fade->start();
 }
 
 double PageScrollView::pageStep(double visibleHeight)
@@ -225,7 +248,7 @@ void PageScrollView::scrollByPage(QAbstractScrollArea& area, int direction)
         delete running;
     auto* animation = new QPropertyAnimation(&bar, "value", &area);
     animation->setObjectName(QStringLiteral("spacePaging"));
-    animation->setDuration(int(pagingDuration.count()));
+    animation->setDuration(DesktopMotion::shared().reduced() ? 0 : int(pagingDuration.count()));
     animation->setEndValue(int(std::round(target)));
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start(QAbstractAnimation::DeleteWhenStopped);

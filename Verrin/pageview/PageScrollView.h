@@ -15,6 +15,7 @@
 
 class QAbstractScrollArea;
 class QKeyEvent;
+class QVariantAnimation;
 class QWheelEvent;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
     // A reload that brings no new page stops spinning after this long.
     static constexpr std::chrono::seconds refreshTimeout{10};
     static constexpr std::chrono::milliseconds pagingDuration{200};
+    // How long the wheel takes to fade out.
+    static constexpr std::chrono::milliseconds fadeDuration{250};
 
     // Watches `area`'s wheel events; owned by the area.
     explicit PageScrollView(QAbstractScrollArea& area);
@@ -50,7 +53,8 @@ public:
     // Pages `area` down (up with Shift) for the space bar, and down or up
     // for Page Down and Page Up; false for any other key.
     static bool handleSpaceKey(const QKeyEvent& event, QAbstractScrollArea& area);
-    // Scrolls `area` by a page, down for a positive direction, animated.
+    // Scrolls `area` by a page, down for a positive direction, animated
+    // unless the desktop asks for less motion.
     static void scrollByPage(QAbstractScrollArea& area, int direction);
     // Scrolls `area` to its top (negative direction) or its bottom, at once.
     static void scrollToEnd(QAbstractScrollArea& area, int direction);
@@ -72,6 +76,7 @@ private:
     QWidget* m_viewport;
     class Wheel;
     Wheel* m_wheel;
+    QVariantAnimation* m_fade;
     QTimer m_idle;
     double m_overscroll = 0;
     double m_pull = 0;

@@ -48,7 +48,7 @@ std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body)
     if (!image || vector->size().width() <= 0)
         return std::nullopt;
     image->setDevicePixelRatio(image->width() / vector->size().width());
-    return ImageCache::Picture{std::move(*image), std::move(vector)};
+    return ImageCache::Picture{std::move(*image), std::move(vector), nullptr};
 }
 
 }  // namespace
@@ -78,6 +78,11 @@ qint64 ImageCache::cost(const QImage& image)
     return 4 * qint64(image.width()) * qint64(image.height());
 }
 
+qint64 ImageCache::cost(const Picture& picture)
+{
+    return cost(picture.image) + (picture.animation ? picture.animation->byteCount() : 0);
+}
+
 std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body)
 {
     if (body.isEmpty() || body.size() > maxBody)
@@ -96,7 +101,10 @@ std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body)
     QImage image = reader.read();
     if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
         return std::nullopt;
-    return Picture{std::move(image), nullptr};
+    std::shared_ptr<const AnimatedFrames> animation;
+    if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(body))
+        animation = std::make_shared<const AnimatedFrames>(std::move(*frames));
+    return Picture{std::move(image), nullptr, std::move(animation)};
 }
 
 bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
@@ -118,14 +126,21 @@ const ImageCache::Entry* ImageCache::freshEntry(const URL& url, const std::optio
 std::optional<QImage> ImageCache::cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const
 {
     if (const Entry* entry = freshEntry(url, pageOrigin))
-        return entry->image;
+        return entry->picture.image;
     return std::nullopt;
 }
 
 std::shared_ptr<const SVGImage> ImageCache::cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const
 {
     const Entry* entry = freshEntry(url, pageOrigin);
-    return entry ? entry->vector : nullptr;
+    return entry ? entry->picture.vector : nullptr;
+}
+
+std::shared_ptr<const AnimatedFrames> ImageCache::cachedAnimation(const URL& url,
+                                                                  const std::optional<QString>& pageOrigin) const
+{
+    const Entry* entry = freshEntry(url, pageOrigin);
+    return entry ? entry->picture.animation : nullptr;
 }
 
 void ImageCache::load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished)
@@ -191,8 +206,8 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
     std::optional<QImage> image;
     if (picture) {
         image = picture->image;
-        m_cache.insert(key, new Entry{picture->image, picture->vector, std::chrono::steady_clock::now()},
-                       std::max<qint64>(cost(picture->image) / costUnit, 1));
+        const qint64 units = std::max<qint64>(cost(*picture) / costUnit, 1);
+        m_cache.insert(key, new Entry{std::move(*picture), std::chrono::steady_clock::now()}, units);
     }
     const std::vector<Finished> waiting = m_inflight.take(key);
     for (const Finished& finished : waiting)

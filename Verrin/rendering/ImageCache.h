@@ -9,6 +9,7 @@
 // it lives on the GUI thread.
 
 #include "base/URL.h"
+#include "base/motion/AnimatedFrames.h"
 #include "svg/SVGImage.h"
 
 #include <QCache>
@@ -63,6 +64,8 @@ public:
     std::optional<QImage> cachedImage(const URL& url, const std::optional<QString>& pageOrigin) const;
     // The SVG picture `url` holds when its fresh cached picture is one, else null.
     std::shared_ptr<const SVGImage> cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const;
+    // The frames of `url` when its fresh cached picture moves, else null.
+    std::shared_ptr<const AnimatedFrames> cachedAnimation(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
     // Forgets every picture kept in memory (after a sign-out: pictures
     // loaded with a token must not be shown to the signed-out user).
@@ -77,15 +80,18 @@ public:
         // ratio the scale it was drawn at.
         QImage image;
         std::shared_ptr<const SVGImage> vector;  // null for raster pictures
+        // The frames of a picture that moves; `image` is its first.
+        std::shared_ptr<const AnimatedFrames> animation;
     };
+    // Its pixels, and the bytes a moving picture's frames are decoded from.
+    static qint64 cost(const Picture& picture);
     // The picture in `body` (one of the web's raster formats or SVG), or
     // none for no picture or one past the bounds.
     static std::optional<Picture> decode(const QByteArray& body);
 
 private:
     struct Entry {
-        QImage image;
-        std::shared_ptr<const SVGImage> vector;
+        Picture picture;
         std::chrono::steady_clock::time_point time;
     };
     const Entry* freshEntry(const URL& url, const std::optional<QString>& pageOrigin) const;

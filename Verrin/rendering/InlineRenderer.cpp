@@ -7,6 +7,7 @@
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/UnicodeText.h"
+#include "base/shaping/StyleFallback.h"
 #include "svg/SVGImage.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,12 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
     for (const Inline& span : inlines) {
         switch (span.kind()) {
         case Inline::Kind::text:
-            target.append(span.as<Inline::Text>()->text, attributes(style));
+            appendText(span.as<Inline::Text>()->text, attributes(style), target);
             break;
         case Inline::Kind::code: {
             Style code = style;
             code.code = true;
-            target.append(span.as<Inline::Code>()->code, attributes(code));
+            appendText(span.as<Inline::Code>()->code, attributes(code), target);
             break;
         }
         case Inline::Kind::emphasis: {
@@ -163,6 +164,22 @@ void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const St
     format.setProperty(TextProperty::attachment,
                        QVariant::fromValue(std::make_shared<const RemoteImageAttachment>(std::move(attachment))));
     target.append(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+void InlineRenderer::appendText(const QString& text, const QTextCharFormat& format, AttributedText& target)
+{
+    // Characters the styled face cannot draw take a plainer face of the font,
+    // never boxes.
+    qsizetype at = 0;
+    for (const StyleFallback& fallback : styleFallbacks(text, format.font())) {
+        target.append(text.mid(at, fallback.start - at), format);
+        QTextCharFormat plainer = format;
+        plainer.setFontItalic(fallback.font.italic());
+        plainer.setFontWeight(fallback.font.weight());
+        target.append(text.mid(fallback.start, fallback.length), plainer);
+        at = fallback.start + fallback.length;
+    }
+    target.append(at == 0 ? text : text.mid(at), format);
 }
 
 QTextCharFormat InlineRenderer::attributes(const Style& style) const

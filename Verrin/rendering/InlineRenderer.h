@@ -42,6 +42,7 @@ private:
     QTextCharFormat makeAttributes(const Style& style) const;
     void renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const;
     void appendAttachment(RemoteImageAttachment attachment, const Style& style, AttributedText& target) const;
+    static void appendText(const QString& text, const QTextCharFormat& format, AttributedText& target);
     RemoteImageAttachment picture(const std::optional<URL>& url, const QString& alt,
                                   const std::optional<QString>& title) const;
 };

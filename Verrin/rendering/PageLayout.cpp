@@ -784,7 +784,7 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
     if (!picture)
         return;
     const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
-    if (!m_paintingGlow && m_pictures && state.image.isNull() && !state.failed)
+    if (!m_paintingGlow && m_pictures)
         m_pictureRects.insert(picture.get(), {picture, rect});
     paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
@@ -899,6 +899,24 @@ std::vector<QRectF> PageLayout::loadingPictures(const QRectF& area) const
             rects.push_back(rect);
     }
     return rects;
+}
+
+std::vector<PageLayout::PlacedPicture> PageLayout::picturesIn(const QRectF& area) const
+{
+    std::vector<PlacedPicture> placed;
+    if (!m_pictures)
+        return placed;
+    for (const auto& [picture, rect] : m_pictureRects)
+        if (rect.intersects(area))
+            placed.push_back({picture, rect});
+    return placed;
+}
+
+std::vector<PageLayout::PlacedPicture> PageLayout::movingPictures(const QRectF& area) const
+{
+    std::vector<PlacedPicture> placed = picturesIn(area);
+    std::erase_if(placed, [this](const PlacedPicture& picture) { return !m_pictures->state(*picture.attachment).animation; });
+    return placed;
 }
 
 void PageLayout::setSpinnerPhase(double phase)

@@ -74,6 +74,15 @@ public:
     // Where pictures still loading were last drawn within `area`, in
     // document coordinates: the view animates their spinners.
     std::vector<QRectF> loadingPictures(const QRectF& area) const;
+    // Where pictures were last drawn within `area`, in document
+    // coordinates: the view labels them for assistive technology, and plays
+    // the moving ones.
+    struct PlacedPicture {
+        std::shared_ptr<const RemoteImageAttachment> attachment;
+        QRectF rect;
+    };
+    std::vector<PlacedPicture> picturesIn(const QRectF& area) const;
+    std::vector<PlacedPicture> movingPictures(const QRectF& area) const;
     // The turn of the loading spinners, 0 to 1.
     void setSpinnerPhase(double phase);
     // Scrolls the table at document point `point` sideways by `dx` when it
@@ -198,7 +207,7 @@ private:
     mutable QHash<const TableGeometry*, std::pair<double, std::shared_ptr<TableColumns>>> m_columns;
     // How far each table too wide for the view is scrolled sideways.
     QHash<const TableGeometry*, double> m_tableOffsets;
-    // Where each picture still loading was last drawn.
+    // Where each picture was last drawn.
     QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
     double m_spinnerPhase = 0;
     TextGlow m_glow;

@@ -5,13 +5,26 @@ namespace verrin {
 PictureState PagePictures::state(const RemoteImageAttachment& attachment)
 {
     if (!attachment.url)
-        return {QImage(), true, nullptr};
+        return {QImage(), true, nullptr, nullptr};
+    PictureState state;
     if (const auto found = m_states.constFind(&attachment); found != m_states.constEnd())
-        return *found;
-    if (m_cache)
-        if (auto image = m_cache->cachedImage(*attachment.url, attachment.pageOrigin))
-            return {*image, false, m_cache->cachedVector(*attachment.url, attachment.pageOrigin)};
-    return {};
+        state = *found;
+    else if (!m_cache)
+        return {};
+    else if (auto image = m_cache->cachedImage(*attachment.url, attachment.pageOrigin))
+        state = {*image, false, m_cache->cachedVector(*attachment.url, attachment.pageOrigin),
+                 m_cache->cachedAnimation(*attachment.url, attachment.pageOrigin)};
+    if (const auto frame = m_frames.constFind(&attachment); frame != m_frames.constEnd() && state.animation)
+        state.image = *frame;
+    return state;
+}
+
+void PagePictures::showFrame(const RemoteImageAttachment& attachment, const QImage& frame)
+{
+    if (frame.isNull())
+        m_frames.remove(&attachment);
+    else
+        m_frames.insert(&attachment, frame);
 }
 
 void PagePictures::load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished)
@@ -27,7 +40,9 @@ void PagePictures::load(const std::shared_ptr<const RemoteImageAttachment>& atta
                           return;
                       // The cache has just kept the picture, unless it is too large to keep.
                       const auto vector = m_cache ? m_cache->cachedVector(*key->url, key->pageOrigin) : nullptr;
-                      m_states.insert(key, image ? PictureState{*image, false, vector} : PictureState{QImage(), true, nullptr});
+                      const auto animation = m_cache ? m_cache->cachedAnimation(*key->url, key->pageOrigin) : nullptr;
+                      m_states.insert(key, image ? PictureState{*image, false, vector, animation}
+                                                 : PictureState{QImage(), true, nullptr, nullptr});
                       finished();
                   });
 }

@@ -18,10 +18,12 @@ public:
 
     PictureState state(const RemoteImageAttachment& attachment) override;
     void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
+    void showFrame(const RemoteImageAttachment& attachment, const QImage& frame) override;
 
 private:
     QPointer<ImageCache> m_cache;
     QHash<const RemoteImageAttachment*, PictureState> m_states;
+    QHash<const RemoteImageAttachment*, QImage> m_frames;  // of moving pictures, the frame on show
     // Kept so the addresses above stay those of live attachments.
     QHash<const RemoteImageAttachment*, std::shared_ptr<const RemoteImageAttachment>> m_attachments;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

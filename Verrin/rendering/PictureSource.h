@@ -6,6 +6,7 @@
 // without one shows every picture as still loading.
 
 #include "Verrin/rendering/RemoteImageAttachment.h"
+#include "base/motion/AnimatedFrames.h"
 #include "svg/SVGImage.h"
 
 #include <QImage>
@@ -22,6 +23,8 @@ struct PictureState {
     // An SVG picture, drawn again at the size it is shown at; `image` is
     // then its raster at its own size.
     std::shared_ptr<const SVGImage> vector;
+    // A picture that moves; `image` is then the frame on show.
+    std::shared_ptr<const AnimatedFrames> animation;
 };
 
 class PictureSource {
@@ -32,6 +35,10 @@ public:
     // `finished` runs on the GUI thread when a started load ends.
     virtual void load(const std::shared_ptr<const RemoteImageAttachment>& attachment,
                       std::function<void()> finished) = 0;
+    // Shows `frame` of a moving picture in place of the one before; a null
+    // frame goes back to the still picture. A source that keeps no frames
+    // shows its pictures still.
+    virtual void showFrame(const RemoteImageAttachment&, const QImage&) {}
 };
 
 // Where an attachment stands in its line for an available width, in line

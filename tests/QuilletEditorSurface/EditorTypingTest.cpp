@@ -14,8 +14,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QKeyEvent>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -122,13 +126,84 @@ TEST_P(InlineStyles, AShortcutAndTheToolbarStyleTheSelectionAndTakeItOffAgain)
     EXPECT_EQ(markdown(), QStringLiteral("one two three")) << c.name;
 }
 
+// With nothing selected the toggle goes to what is typed next, by the key
+// and by the toolbar alike, and only that: the text before stays plain.
+TEST_P(InlineStyles, AToggleWithNothingSelectedStylesWhatIsTypedNext)
+{
+    const InlineCase& c = GetParam();
+    open(QStringLiteral("one"));
+    caretAfter(QStringLiteral("one"));
+    type(QStringLiteral(" "));
+    key(c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->toolbar()->button(QString::fromUtf8(c.toolbarTitle))->isChecked()) << c.name;
+    type(QStringLiteral("two"));
+    QString expected = QString::fromUtf8(c.expected);
+    expected.chop(QStringLiteral(" three").size());
+    EXPECT_EQ(markdown(), expected) << c.name;
+
+    // Toggled off again, typing goes on plain.
+    clickButton(QString::fromUtf8(c.toolbarTitle));
+    view()->setFocus();
+    type(QStringLiteral(" three"));
+    EXPECT_EQ(markdown(), QString::fromUtf8(c.expected)) << c.name;
+
+    // The toolbar's button toggles for the caret as the key does.
+    caretAfter(QStringLiteral("one"), true);
+    clickButton(QString::fromUtf8(c.toolbarTitle));
+    view()->setFocus();
+    type(QStringLiteral("zero"));
+    const QString styled = QString::fromUtf8(c.expected);
+    const QString marker = styled.mid(4, styled.indexOf(QStringLiteral("two")) - 4);
+    EXPECT_EQ(markdown(), marker + QStringLiteral("zero") + marker + styled) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, InlineStyles,
     testing::Values(InlineCase{"bold", Qt::Key_B, Qt::ControlModifier, "Bold", "one **two** three"},
                     InlineCase{"italic", Qt::Key_I, Qt::ControlModifier, "Italic", "one *two* three"},
                     InlineCase{"code", Qt::Key_E, Qt::ControlModifier, "Inline code", "one `two` three"},
                     InlineCase{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier,
-                               "Strikethrough", "one ~~two~~ three"}));
+                               "Strikethrough", "one ~~two~~ three"}),
+    [](const testing::TestParamInfo<InlineCase>& info) { return std::string(info.param.name); });
+
+// The glyphs of `words` in the view that are the font's box for a missing letter.
+int boxesIn(DecoratingTextView& view, const QString& words)
+{
+    int boxes = 0;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const int at = int(block.text().indexOf(words));
+        if (at < 0)
+            continue;
+        for (const QGlyphRun& run : block.layout()->glyphRuns(at, int(words.size())))
+            for (const quint32 glyph : run.glyphIndexes())
+                boxes += glyph == 0 ? 1 : 0;
+    }
+    return boxes;
+}
+
+// The tests' only Arabic font, DejaVu Sans, has no Arabic in its oblique face.
+TEST_F(RichEditorTyping, ArabicInItalicIsDrawnUprightAndStaysItalicInTheMarkdown)
+{
+    const QString arabic = QStringLiteral("مرحبا");
+    open(QStringLiteral("One *") + arabic + QStringLiteral("* two"));
+    QApplication::processEvents();
+    EXPECT_EQ(boxesIn(*view(), arabic), 0);
+    caretAfter(QStringLiteral("two"));
+    type(QStringLiteral(" three"));
+    EXPECT_EQ(markdown(), QStringLiteral("One *") + arabic + QStringLiteral("* two three"));
+
+    // Typed in italic, too.
+    key(Qt::Key_I, Qt::ControlModifier);
+    // Letters of no Latin key, as a keyboard of their script sends them.
+    for (const QChar letter : QStringLiteral("عالم")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(view(), &press);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(boxesIn(*view(), QStringLiteral("عالم")), 0);
+    EXPECT_TRUE(markdown().endsWith(QStringLiteral("*عالم*"))) << markdown().toStdString();
+}
 
 TEST_F(RichEditorTyping, TypingAfterBoldTextContinuesIt)
 {
@@ -474,7 +549,10 @@ TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
     QApplication::processEvents();
     const QImage grab = editor->grab().toImage();
     ASSERT_FALSE(grab.isNull());
-    grab.save(QStringLiteral("/tmp/rich-editor-grab.png"));
+    // Written as a look at it would be, into a folder of the test's own, so
+    // that runs side by side never share a file.
+    const QTemporaryDir folder;
+    grab.save(folder.filePath(QStringLiteral("rich-editor-grab.png")));
     // The quote bars stand left of the quoted text, one per level.
     const std::vector<QRectF> bars = view()->quoteBarRects();
     ASSERT_EQ(bars.size(), 3u);

@@ -401,10 +401,15 @@ TEST(PageScrollView, PullingPastTheTopArmsAndReleasingReloads)
     page.view.update(inputs);
     EXPECT_FALSE(scroll.isRefreshing());
 
-    // Released short of the arming distance: no reload.
+    // Released short of the arming distance: no reload, and the wheel fades out.
     wheel(viewport, 69, Qt::ScrollBegin);
     wheel(viewport, 0, Qt::ScrollEnd);
     EXPECT_EQ(host.reloads, 1);
+    const double released = scroll.wheelOpacity();
+    EXPECT_GT(released, 0) << "fading, not gone at once";
+    ASSERT_TRUE(test::waitUntil([&] { return scroll.wheelOpacity() < released; }));
+    ASSERT_TRUE(test::waitUntil([&] { return scroll.wheelOpacity() == 0; }));
+    EXPECT_FALSE(scroll.isWheelSpinning());
 
     // With Shift the wheel goes sideways, to tables: it pulls nothing.
     QWheelEvent sideways(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(0, 80), QPoint(0, 320),
@@ -506,7 +511,7 @@ struct HeldPictures : PictureSource {
     {
         QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
-        picture = {image, false, nullptr};
+        picture = {image, false, nullptr, nullptr};
         for (const auto& done : finished)
             done();
     }

@@ -52,8 +52,8 @@ TEST(PicturePainter, DrawsSVGPicturesSharpAtEveryZoomAndPixelRatio)
 {
     const auto picture = ImageCache::decode(stripes);
     ASSERT_TRUE(picture && picture->vector);
-    const PictureState state{picture->image, false, picture->vector};
-    const PictureState rasterOnly{picture->image, false, nullptr};
+    const PictureState state{picture->image, false, picture->vector, nullptr};
+    const PictureState rasterOnly{picture->image, false, nullptr, nullptr};
     struct Case {
         QSize logical;
         double ratio;

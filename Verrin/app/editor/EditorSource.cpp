@@ -14,14 +14,16 @@ constexpr int verticalPadding = 10;
 }  // namespace
 
 EditorSource::EditorSource(QWidget* parent)
-    : QPlainTextEdit(parent), m_highlighter(new MarkdownSourceHighlighter(document()))
+    : QTextEdit(parent), m_highlighter(new MarkdownSourceHighlighter(document()))
 {
+    setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    setBackgroundVisible(false);
+    document()->setDocumentMargin(0);
     setBackgroundRole(QPalette::Base);
     setTabChangesFocus(false);
     setLook(1, Theme::standard());
+    giveLinesRoom();
 }
 
 void EditorSource::setLook(double zoom, const Theme& theme)
@@ -39,14 +41,29 @@ void EditorSource::setTextKeepingCursor(const QString& text)
         return;
     const int position = textCursor().position();
     setPlainText(text);
+    giveLinesRoom();
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(position, int(text.size())));
     setTextCursor(cursor);
 }
 
+void EditorSource::giveLinesRoom()
+{
+    // Every line gets its room, also those typed later: a new line takes the
+    // format of the one it is split from. Set with undo off, so that Ctrl+Z
+    // never takes the room away (new text has no history to keep anyway).
+    document()->setUndoRedoEnabled(false);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spacing);
+    document()->setUndoRedoEnabled(true);
+}
+
 void EditorSource::showEvent(QShowEvent* event)
 {
-    QPlainTextEdit::showEvent(event);
+    QTextEdit::showEvent(event);
     if (!std::exchange(m_focused, true))
         setFocus(Qt::OtherFocusReason);
 }

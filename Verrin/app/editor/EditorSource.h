@@ -1,35 +1,41 @@
 #pragma once
 
 // The plain text editor of a page's Markdown source: a monospaced font at
-// the editor's text size, the source coloured as it is typed, and the
-// keyboard focus when it is first shown.
+// the editor's text size with room between its lines, the source coloured as
+// it is typed, and the keyboard focus when it is first shown. A QTextEdit,
+// since the plain text edit's layout leaves no room between lines.
 
 #include "Verrin/rendering/Theme.h"
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace verrin {
 
 class MarkdownSourceHighlighter;
 
-class EditorSource : public QPlainTextEdit {
+class EditorSource : public QTextEdit {
     Q_OBJECT
 public:
     // The text size in points before the user's text zoom.
     static constexpr double textSize = 14;
+    // Pixels between one line's bottom and the next one's top.
+    static constexpr int lineSpacing = 3;
 
     explicit EditorSource(QWidget* parent = nullptr);
 
     // The text size scaled by `zoom`, and the source coloured in `theme`.
     void setLook(double zoom, const Theme& theme);
     // Replaces the text unless it is already `text`, keeping the cursor
-    // where it was as far as the new text reaches.
+    // where it was as far as the new text reaches. (Text set otherwise
+    // comes without the room between lines.)
     void setTextKeepingCursor(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void giveLinesRoom();
+
     MarkdownSourceHighlighter* m_highlighter;
     bool m_focused = false;
 };

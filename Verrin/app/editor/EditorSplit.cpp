@@ -19,11 +19,11 @@ EditorSplit::EditorSplit(EditorState& editor, QWidget* parent)
     setStretchFactor(0, 1);
     setStretchFactor(1, 1);
 
-    m_source->setPlainText(editor.text());
+    m_source->setTextKeepingCursor(editor.text());
     showSelection();
-    connect(m_source, &QPlainTextEdit::textChanged, this, &EditorSplit::sourceChanged);
-    connect(m_source, &QPlainTextEdit::cursorPositionChanged, this, &EditorSplit::sourceSelectionChanged);
-    connect(m_source, &QPlainTextEdit::selectionChanged, this, &EditorSplit::sourceSelectionChanged);
+    connect(m_source, &QTextEdit::textChanged, this, &EditorSplit::sourceChanged);
+    connect(m_source, &QTextEdit::cursorPositionChanged, this, &EditorSplit::sourceSelectionChanged);
+    connect(m_source, &QTextEdit::selectionChanged, this, &EditorSplit::sourceSelectionChanged);
     connect(&editor, &EditorState::textChanged, this, &EditorSplit::showText);
     connect(&editor, &EditorState::selectionChanged, this, &EditorSplit::showSelection);
     connect(&editor, &EditorState::previewChanged, this, [this] {

@@ -1,0 +1,148 @@
+// The page editors in a browser window as a user meets them: a page loaded
+// from a loopback site, Ctrl+E, then keys and buttons of the editor.
+
+#include "tests/app/editor/EditingRig.h"
+
+#include "Verrin/app/editor/EditorSource.h"
+
+#include "QuilletEditor/surface/EditorToolbar.h"
+#include "QuilletEditor/surface/RichTextStorage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace verrin {
+namespace {
+
+// Opens the page of `text` and its rich editor; the text view that shows `shown`.
+DecoratingTextView* openRich(EditingRig& rig, const QByteArray& text, const QString& shown, BrowserTab*& tab)
+{
+    rig.site.text = text;
+    tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    DecoratingTextView* view = richTextShowing(*tab, shown);
+    if (view) {
+        EXPECT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
+    }
+    return view;
+}
+
+void caretAfter(QTextEdit& text, const QString& words)
+{
+    const int at = int(text.toPlainText().indexOf(words));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor = text.textCursor();
+    cursor.setPosition(at + int(words.size()));
+    text.setTextCursor(cursor);
+}
+
+struct TypingStyle {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* button;
+    const char* marker;
+};
+
+class TypingStyles : public testing::TestWithParam<TypingStyle> {};
+
+// The banner promises "Ctrl+B bold": with nothing selected, the style goes
+// to what is typed next, and off again for what follows.
+TEST_P(TypingStyles, AStyleToggledWithNothingSelectedStylesTheTextTypedNext)
+{
+    const TypingStyle& style = GetParam();
+    EditingRig rig(OpensIn::richByDefault);
+    BrowserTab* tab = nullptr;
+    DecoratingTextView* text = openRich(rig, "# Field Notes\n\nThe first line.\n", u"The first line."_qs, tab);
+    ASSERT_TRUE(text);
+    const QString marker = QString::fromUtf8(style.marker);
+
+    caretAfter(*text, u"The first line."_qs);
+    QTest::keyClicks(text, u" "_qs);
+    QTest::keyClick(text, style.key, style.modifiers);
+    QTest::keyClicks(text, u"Styled"_qs);
+    QTest::keyClick(text, style.key, style.modifiers);
+    QTest::keyClicks(text, u" plain."_qs);
+    EXPECT_EQ(tab->model().editor()->text(),
+              u"# Field Notes\n\nThe first line. "_qs + marker + u"Styled"_qs + marker + u" plain.\n"_qs);
+
+    // The component's toolbar button does the same.
+    MarkdownEditor* component = tab->editorView()->rich()->component();
+    QToolButton* button = component->toolbar()->button(QString::fromUtf8(style.button));
+    ASSERT_TRUE(button);
+    caretAfter(*text, u"The first"_qs);
+    button->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(button->isChecked());
+    text->setFocus();
+    QTest::keyClicks(text, u"most"_qs);
+    EXPECT_TRUE(tab->model().editor()->text().contains(u"The first"_qs + marker + u"most"_qs + marker + u" line."_qs))
+        << tab->model().editor()->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InlineStyles, TypingStyles,
+    testing::Values(TypingStyle{"bold", Qt::Key_B, Qt::ControlModifier, "Bold", "**"},
+                    TypingStyle{"italic", Qt::Key_I, Qt::ControlModifier, "Italic", "*"},
+                    TypingStyle{"code", Qt::Key_E, Qt::ControlModifier, "Inline code", "`"},
+                    TypingStyle{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier, "Strikethrough", "~~"}),
+    [](const testing::TestParamInfo<TypingStyle>& info) { return std::string(info.param.name); });
+
+// Where the paragraphs holding `words` begin on screen: their first
+// character's (the list marker's) left edge in the view.
+std::vector<double> paragraphStarts(DecoratingTextView& text, const QStringList& words)
+{
+    std::vector<double> starts;
+    for (const QString& word : words) {
+        const QTextBlock block = text.document()->findBlock(int(text.toPlainText().indexOf(word)));
+        starts.push_back(block.layout()->position().x() + block.layout()->lineAt(0).cursorToX(0));
+    }
+    return starts;
+}
+
+TEST(RichEditorInAWindow, AListIsInLineFromTheFirstPaintAsAfterAnEdit)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    BrowserTab* tab = nullptr;
+    DecoratingTextView* text = openRich(rig, "# Birds\n\n- wren\n- robin\n- finch\n", u"finch"_qs, tab);
+    ASSERT_TRUE(text);
+    QApplication::processEvents();
+    const QStringList items{u"wren"_qs, u"robin"_qs, u"finch"_qs};
+    const std::vector<double> opened = paragraphStarts(*text, items);
+    const double heading = paragraphStarts(*text, {u"Birds"_qs}).front();
+    EXPECT_GT(opened[0], heading) << "a list item is indented";
+    EXPECT_EQ(opened[1], opened[0]);
+    EXPECT_EQ(opened[2], opened[0]) << "the last item in line with the others";
+
+    // Return after the last item renders the list again with a new item.
+    caretAfter(*text, u"finch"_qs);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, u"jay"_qs);
+    EXPECT_EQ(tab->model().editor()->text(), u"# Birds\n\n- wren\n- robin\n- finch\n- jay\n"_qs);
+    const std::vector<double> edited = paragraphStarts(*text, items + QStringList{u"jay"_qs});
+    for (size_t item = 0; item < opened.size(); ++item)
+        EXPECT_EQ(edited[item], opened[item]) << items[qsizetype(item)].toStdString();
+    EXPECT_EQ(edited[3], opened[0]);
+}
+
+TEST(RichEditorInAWindow, SourceLinesAreThreePointsApart)
+{
+    EditingRig rig(OpensIn::source);
+    rig.site.text = "# Field Notes\n\nThe first line.\nThe second line.\n";
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView() && tab->editorView()->source());
+    EditorSource& source = *tab->editorView()->source();
+    const QTextBlock first = source.document()->findBlockByNumber(2);
+    const QTextBlock second = first.next();
+    const double lineHeight = first.layout()->lineAt(0).height();
+    const QRectF firstRect = source.document()->documentLayout()->blockBoundingRect(first);
+    const QRectF secondRect = source.document()->documentLayout()->blockBoundingRect(second);
+    EXPECT_DOUBLE_EQ(secondRect.top() - firstRect.top(), lineHeight + EditorSource::lineSpacing);
+    EXPECT_EQ(EditorSource::lineSpacing, 3);
+}
+
+}  // namespace
+}  // namespace verrin

@@ -1,0 +1,136 @@
+// Animated pictures of a page in a browser window: served by a loopback site,
+// played frame by frame while on screen, still when the desktop asks for
+// less motion.
+
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/pageview/MovingPictures.h"
+#include "Verrin/pageview/PictureLabels.h"
+#include "Verrin/rendering/ImageCache.h"
+#include "base/motion/DesktopMotion.h"
+
+#include "tests/browser/BrowserFakes.h"
+#include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+using test::address;
+
+// A page on a.test with a wren that hops: three frames of their own colours.
+struct HoppingSite {
+    test::BrowserRig rig;
+    ImageCache pictures{*rig.pages, *rig.tokens};
+    std::unique_ptr<WindowRegistry> registry;
+
+    HoppingSite()
+    {
+        const QByteArray gif = test::gifBytes(120, 80, {{Qt::red, 5}, {Qt::green, 5}, {Qt::blue, 5}});
+        rig.plainA.setRoutes({
+            {"GET", "/wren.md", std::nullopt, test::textAnswer("# Wren\n\n![A wren hopping](wren.gif)\n\nThe end.\n"), {}},
+            {"GET", "/wren.gif", std::nullopt, test::textAnswer(gif, "image/gif"), {}},
+        });
+        rig.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
+        rig.settings->setValue(u"homePage"_qs, u"http://home.test/start.md"_qs);
+        BrowserServices services = rig.services();
+        services.clock = &Clock::steady();
+        services.imageCache = &pictures;
+        registry = std::make_unique<WindowRegistry>(std::nullopt, services);
+    }
+    ~HoppingSite() { registry.reset(); }
+
+    BrowserTab* open()
+    {
+        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/wren.md"_qs)});
+        BrowserWindow& window = *tab->browserWindow();
+        window.resize(900, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(test::waitForLoad(tab->model()));
+        return tab;
+    }
+};
+
+// The colour in the middle of the picture as the window shows it, where its
+// label for assistive technology says the picture stands.
+QColor pictureColor(LinkTextView& text)
+{
+    const QList<PictureLabels::Label*> labels = text.pictureLabels().labels();
+    if (labels.size() != 1)
+        return {};
+    const QImage shown = text.viewport()->grab().toImage();
+    const QPoint centre = labels.front()->geometry().center() * shown.devicePixelRatio();
+    return shown.pixelColor(centre);
+}
+
+bool shows(LinkTextView& text, QColor color)
+{
+    return test::waitUntil([&] {
+        const QColor shown = pictureColor(text);
+        return shown.isValid() && std::abs(shown.red() - color.red()) < 40 && std::abs(shown.green() - color.green()) < 40
+            && std::abs(shown.blue() - color.blue()) < 40;
+    });
+}
+
+TEST(MovingPicturesInAWindow, AnAnimatedGIFPlaysItsFramesInTurnRoundAndRound)
+{
+    DesktopMotion::shared().setReduced(false);
+    HoppingSite site;
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::red));
+    EXPECT_TRUE(shows(text, Qt::green));
+    EXPECT_TRUE(shows(text, Qt::blue));
+    EXPECT_TRUE(shows(text, Qt::red)) << "after the last frame, the first";
+    EXPECT_EQ(text.movingPictures().playingCount(), 1);
+
+    // Asked for less motion, the desktop stops it at its first frame.
+    DesktopMotion::shared().setReduced(true);
+    EXPECT_EQ(text.movingPictures().playingCount(), 0);
+    EXPECT_TRUE(shows(text, Qt::red));
+    DesktopMotion::shared().setReduced(false);
+    EXPECT_TRUE(shows(text, Qt::green)) << "plays again when the desktop lets it";
+}
+
+TEST(MovingPicturesInAWindow, WithLessMotionAPictureStaysStill)
+{
+    DesktopMotion::shared().setReduced(true);
+    HoppingSite site;
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::red));
+    // Drawn and on screen, and yet nothing plays.
+    text.viewport()->repaint();
+    EXPECT_EQ(text.movingPictures().playingCount(), 0);
+    DesktopMotion::shared().setReduced(false);
+}
+
+TEST(MovingPicturesInAWindow, APictureOnScreenIsAGraphicNamedByItsDescription)
+{
+    HoppingSite site;
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::red));
+    const QList<PictureLabels::Label*> labels = text.pictureLabels().labels();
+    ASSERT_EQ(labels.size(), 1);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(labels.front());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), u"A wren hopping"_qs);
+    // It stands where the picture is drawn, and takes no clicks from the text.
+    EXPECT_TRUE(labels.front()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(text.viewport()->rect().contains(labels.front()->geometry().center()));
+}
+
+}  // namespace
+}  // namespace verrin
