@@ -15,7 +15,9 @@ namespace {
 
 const QString desktopID = u"verrin.desktop"_qs;
 const QString schemeType = u"x-scheme-handler/verrin"_qs;
-constexpr int xdgMimeMilliseconds = 5000;
+// xdg-mime is a shell script that starts a dozen processes, which on a busy
+// machine takes seconds; it runs off the GUI thread, so it may take its time.
+constexpr int xdgMimeMilliseconds = 30000;
 // The entry the program writes is well under a kilobyte: a larger file in
 // its place is someone else's, and is not read whole.
 constexpr qint64 maxOwnEntryBytes = 64 * 1024;

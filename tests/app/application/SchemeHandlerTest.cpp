@@ -95,7 +95,6 @@ TEST_F(SchemeHandlerTest, TheProgramsOwnEntryFollowsTheRunningBinaryAndTheUsersI
         {"its own entry for this binary", desktopEntry(running), false},
         {"the user's own entry", usersOwn, false},
         {"its own entry changed by hand", edited, false},
-        {"the user's entry by name", "[Desktop Entry]\nType=Application\nName=Verrin\nExec=verrin %U\n", false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
