@@ -389,10 +389,14 @@ void BrowserModel::registerPublishUndo()
         return;
     m_host->removeUndoActions();
     const QPointer<BrowserModel> self(this);
-    m_host->registerUndoAction(tr("Publish"), [self] {
-        if (self && self->m_pendingPublicationChange != PublicationChange::undo)
-            self->setPendingPublicationChange(PublicationChange::undo);
-    });
+    m_host->registerUndoAction(
+        tr("Publish"),
+        [self] {
+            if (self && self->m_pendingPublicationChange != PublicationChange::undo)
+                self->setPendingPublicationChange(PublicationChange::undo);
+        },
+        // Offered where Undo Publish is: on the publication's page, while no editor is open.
+        [self] { return self && self->canUndoPublish() && !self->m_editor; });
 }
 
 // Whether a publication belongs to the page shown: the page it was made

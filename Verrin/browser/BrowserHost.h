@@ -28,11 +28,13 @@ public:
     // Editing ended: the window forgets its undo actions.
     virtual void removeUndoActions() = 0;
     // Makes `undo` the window's one undo action, named `name` in the Edit
-    // menu ("Publish"); a window without undo ignores it.
-    virtual void registerUndoAction(const QString& name, std::function<void()> undo)
+    // menu ("Publish") and offered while `applies` holds; a window without
+    // undo ignores it.
+    virtual void registerUndoAction(const QString& name, std::function<void()> undo, std::function<bool()> applies)
     {
         Q_UNUSED(name);
         Q_UNUSED(undo);
+        Q_UNUSED(applies);
     }
     // Hands the address to the desktop's application for it (mail, the web
     // browser).

@@ -445,7 +445,8 @@ public:
     // Undoing and redoing a publication. The window asks first when
     // pendingPublicationChange is set (publicationChangeMessage), then runs
     // undoPublish or redoPublish; whenever keptVersionToShow holds a version
-    // it shows it in a source window and calls forgetKeptVersion.
+    // it shows it in a source window and, once that window has been on
+    // screen, calls forgetKeptVersion.
     bool canUndoPublish() const;
     bool canRedoPublish() const;
     QCoro::Task<> undoPublish();

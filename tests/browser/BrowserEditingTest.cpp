@@ -208,6 +208,7 @@ TEST(BrowserEditing, EditTypePublishAndThePageReloadsWithItsNewETag)
     scenario.clock.advance(1s);
     EXPECT_FALSE(window.showsPublishedNotice());
     ASSERT_EQ(scenario.host.undoName, u"Publish"_qs);
+    EXPECT_TRUE(scenario.host.undoApplies());
     scenario.host.undo();
     EXPECT_EQ(window.pendingPublicationChange(), PublicationChange::undo);
     EXPECT_FALSE(window.publicationChangeMessage().isEmpty());

@@ -98,14 +98,17 @@ public:
         ++undoRemovals;
         undoName.clear();
         undo = {};
+        undoApplies = {};
     }
-    // The undo action the window holds, if any.
+    // The undo action the window holds, if any, and whether it applies.
     QString undoName;
     std::function<void()> undo;
-    void registerUndoAction(const QString& name, std::function<void()> action) override
+    std::function<bool()> undoApplies;
+    void registerUndoAction(const QString& name, std::function<void()> action, std::function<bool()> applies) override
     {
         undoName = name;
         undo = std::move(action);
+        undoApplies = std::move(applies);
     }
     void openExternally(const URL& address) override { opened.append(address); }
     ElsewhereDesktop* elsewhereDesktop() override { return &desktop; }

@@ -22,7 +22,7 @@ namespace {
 struct ModelWindow {
     ModelWindow(CommandRouter& router, BrowserServices services)
         : model(*URL::parse(u"https://notes.test/page.md"), BrowserModel::Defer::everything, services)
-        , target(model, {})
+        , target(model, nullptr, {})
     {
         commands = new MenuBarCommands(window.menuBar(), router);
         router.add(&window, &target);

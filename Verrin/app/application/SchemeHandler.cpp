@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -14,7 +15,12 @@ namespace {
 
 const QString desktopID = u"verrin.desktop"_qs;
 const QString schemeType = u"x-scheme-handler/verrin"_qs;
-constexpr int xdgMimeMilliseconds = 5000;
+// xdg-mime is a shell script that starts a dozen processes, which on a busy
+// machine takes seconds; it runs off the GUI thread, so it may take its time.
+constexpr int xdgMimeMilliseconds = 30000;
+// The entry the program writes is well under a kilobyte: a larger file in
+// its place is someone else's, and is not read whole.
+constexpr qint64 maxOwnEntryBytes = 64 * 1024;
 
 // An Exec= argument: quoted, with the characters the desktop entry
 // specification reserves escaped.
@@ -27,6 +33,44 @@ QString quotedArgument(const QString& argument)
         quoted += c;
     }
     return quoted + u'"';
+}
+
+// The program an Exec= line of ours starts: its first argument, unquoted
+// as quotedArgument() quotes it.
+QString execProgram(const QByteArray& entry)
+{
+    for (const QString& line : QString::fromUtf8(entry).split(u'\n')) {
+        if (!line.startsWith(u"Exec=\""))
+            continue;
+        QString program;
+        for (qsizetype at = 6; at < line.size(); ++at) {
+            if (line[at] == u'"')
+                return program;
+            if (line[at] == u'\\' && at + 1 < line.size())
+                ++at;
+            program += line[at];
+        }
+    }
+    return {};
+}
+
+bool isSameFile(const QString& one, const QString& other)
+{
+    const QString canonical = QFileInfo(one).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
+// Whether `path` holds the entry this program wrote for another binary
+// than `executable`: exactly what desktopEntry() gives for the program its
+// Exec line names. Any change by hand makes the file the user's own.
+bool isOwnEntryForAnother(const QString& path, const QString& executable)
+{
+    QFile file(path);
+    if (file.size() > maxOwnEntryBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray entry = file.readAll();
+    const QString program = execProgram(entry);
+    return !program.isEmpty() && !isSameFile(program, executable) && entry == desktopEntry(program);
 }
 
 }  // namespace
@@ -47,10 +91,12 @@ QByteArray desktopEntry(const QString& executable)
 SchemeHandlerSetup ensureSchemeHandler(const QString& executable)
 {
     SchemeHandlerSetup setup;
-    if (!desktopEntryName(desktopID)) {
-        const QString path = QDir(userApplicationsFolder()).filePath(desktopID);
+    const QString path = QDir(userApplicationsFolder()).filePath(desktopID);
+    if (!desktopEntryName(desktopID))
         setup.installed = !writeAtomically(desktopEntry(executable), path);
-    }
+    else if (isOwnEntryForAnother(path, executable))
+        // The binary it starts has moved or gone: sign-in callbacks would start nothing.
+        setup.updated = !writeAtomically(desktopEntry(executable), path);
     if (defaultApplicationID(*URL::parse(u"verrin://open"_qs)))
         return setup;
     const QString xdgMime = QStandardPaths::findExecutable(u"xdg-mime"_qs);

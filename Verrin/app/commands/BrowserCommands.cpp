@@ -92,6 +92,8 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::findPrevious:
         // An outline page shows as a grid of cards, which the page's finder does not search.
         return target.showsOwnPage() && !target.page->outlines;
+    case Command::undo:
+        return target.undoActionName.has_value();
     case Command::undoPublish:
         return target.canUndoPublish && !target.editor;
     case Command::redoPublish:
@@ -131,6 +133,7 @@ bool needsTarget(Command command)
     case Command::find:
     case Command::findNext:
     case Command::findPrevious:
+    case Command::undo:
     case Command::undoPublish:
     case Command::redoPublish:
     case Command::versions:
@@ -167,7 +170,8 @@ std::vector<Menu> browserMenus()
             {C::newTab, C::reopenClosedTab, C::openFile, divider, C::newPageOnSite, divider, C::share, C::exportPDF,
                 C::print, divider, C::quit}},
         {text("&Edit"),
-            {Submenu{text("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings, C::checkForUpdates}},
+            {C::undo, divider, Submenu{text("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings,
+                C::checkForUpdates}},
         {text("&View"),
             {C::toggleFavoritesBar, C::toggleOutline, C::viewSource, C::toggleDevTools, divider, C::zoomIn, C::zoomOut,
                 C::actualSize}},
@@ -196,6 +200,8 @@ QString commandTitle(Command command, const CommandContext& context)
     case Command::exportPDF: return text("Export as PDF…");
     case Command::print: return text("Print…");
     case Command::quit: return text("Quit");
+    case Command::undo:
+        return target && target->undoActionName ? text("Undo %1").arg(*target->undoActionName) : text("Undo");
     case Command::find: return text("Find…");
     case Command::findNext: return text("Find Next");
     case Command::findPrevious: return text("Find Previous");
@@ -256,6 +262,7 @@ QList<QKeySequence> commandShortcuts(Command command)
     case Command::newPageOnSite: return {keys(CTRL | SHIFT | Qt::Key_N)};
     case Command::print: return {keys(CTRL | Qt::Key_P)};
     case Command::quit: return {keys(CTRL | Qt::Key_Q)};
+    case Command::undo: return {keys(CTRL | Qt::Key_Z)};
     case Command::find: return {keys(CTRL | Qt::Key_F)};
     case Command::findNext: return {keys(CTRL | Qt::Key_G)};
     case Command::findPrevious: return {keys(CTRL | SHIFT | Qt::Key_G)};
@@ -303,7 +310,6 @@ bool commandBuilt(Command command)
     case Command::print:
     case Command::viewSource:
     case Command::toggleDevTools:
-    case Command::versions:
     case Command::showTabBar:
         return false;
     default:

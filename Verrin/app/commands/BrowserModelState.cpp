@@ -42,10 +42,8 @@ BrowserState browserState(const BrowserModel& model)
     state.pageSelectionInLink = model.pageSelection().inLink;
     readSequence(model, state);
     state.hasEnclosingPage = !enclosingPages(model.url()).isEmpty();
-    // FIXME: undoing and redoing a publication come with the undone
-    // publication store; until then there is nothing to undo.
-    state.canUndoPublish = false;
-    state.canRedoPublish = false;
+    state.canUndoPublish = model.canUndoPublish();
+    state.canRedoPublish = model.canRedoPublish();
     state.showsDevTools = model.showsDevTools();
     if (const BookmarkStore* bookmarks = model.services().bookmarks) {
         state.hasBookmarks = true;

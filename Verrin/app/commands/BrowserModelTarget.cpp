@@ -1,17 +1,20 @@
 #include "Verrin/app/commands/BrowserModelTarget.h"
 
 #include "Verrin/app/commands/BrowserModelState.h"
+#include "Verrin/app/commands/WindowUndo.h"
 #include "Verrin/app/common/PropertyChanges.h"
 #include "Verrin/browser/AddressFieldText.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/editing/UndoneStore.h"
 #include "Verrin/history/BookmarkStore.h"
-
 
 namespace verrin {
 
-BrowserModelTarget::BrowserModelTarget(BrowserModel& model, std::function<void(Command)> windowCommands, QObject* parent)
+BrowserModelTarget::BrowserModelTarget(
+    BrowserModel& model, WindowUndo* undo, std::function<void(Command)> windowCommands, QObject* parent)
     : CommandTarget(parent)
     , m_model(&model)
+    , m_undo(undo)
     , m_windowCommands(std::move(windowCommands))
 {
     // Any property of the model may change a title or an enabled state.
@@ -19,11 +22,21 @@ BrowserModelTarget::BrowserModelTarget(BrowserModel& model, std::function<void(C
     // The bookmark items read the tree.
     if (BookmarkStore* bookmarks = model.services().bookmarks)
         connect(bookmarks, &BookmarkStore::itemsChanged, this, &CommandTarget::commandStateChanged);
+    // Redo Publish reads the undone publications, which any window may change.
+    if (UndoneStore* undone = model.services().editing ? model.services().editing->undone() : nullptr)
+        connect(undone, &UndoneStore::entriesChanged, this, &CommandTarget::commandStateChanged);
+    if (undo)
+        connect(undo, &WindowUndo::changed, this, &CommandTarget::commandStateChanged);
 }
 
 BrowserState BrowserModelTarget::commandState() const
 {
-    return m_model ? browserState(*m_model) : BrowserState{};
+    if (!m_model)
+        return {};
+    BrowserState state = browserState(*m_model);
+    if (m_undo)
+        state.undoActionName = m_undo->name();
+    return state;
 }
 
 void BrowserModelTarget::perform(Command command)
@@ -50,6 +63,10 @@ void BrowserModelTarget::perform(Command command)
     case Command::newPageOnSite: model.setIsCreatingPage(true); break;
     case Command::edit: model.edit(); break;
     case Command::toggleDevTools: model.setShowsDevTools(!model.showsDevTools()); break;
+    case Command::undo:
+        if (m_undo)
+            m_undo->undo();
+        break;
     case Command::undoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::undo); break;
     case Command::redoPublish: model.setPendingPublicationChange(BrowserModel::PublicationChange::redo); break;
     case Command::versions: model.setIsShowingVersions(true); break;

@@ -5,7 +5,8 @@
 // home, the window's requests to focus the address field, sign in, show
 // the developer tools or a sheet) are done here; the others concern the
 // window, its page view or the desktop (tabs, files, finding, printing,
-// sharing, editing, linking) and go to the window's handler.
+// sharing, editing, linking) and go to the window's handler. Edit › Undo
+// carries out the window's own undo action.
 
 #include "Verrin/app/commands/CommandTarget.h"
 
@@ -16,11 +17,14 @@
 namespace verrin {
 
 class BrowserModel;
+class WindowUndo;
 
 class BrowserModelTarget : public CommandTarget {
     Q_OBJECT
 public:
-    BrowserModelTarget(BrowserModel& model, std::function<void(Command)> windowCommands, QObject* parent = nullptr);
+    // `undo` is the window's undo action (none: the window has no undo).
+    BrowserModelTarget(BrowserModel& model, WindowUndo* undo, std::function<void(Command)> windowCommands,
+        QObject* parent = nullptr);
 
     BrowserState commandState() const override;
     void perform(Command command) override;
@@ -28,6 +32,7 @@ public:
 
 private:
     QPointer<BrowserModel> m_model;
+    QPointer<WindowUndo> m_undo;
     std::function<void(Command)> m_windowCommands;
 };
 

@@ -56,6 +56,9 @@ struct BrowserState {
     bool hasEnclosingPage = false;
     bool canUndoPublish = false;
     bool canRedoPublish = false;
+    // The window's own undo action while it applies ("Publish"), which
+    // Edit › Undo carries out.
+    std::optional<QString> undoActionName;
     bool showsDevTools = false;
     // `url` is bookmarked (outside the favorites folder), or is a favorite.
     bool isBookmarked = false;

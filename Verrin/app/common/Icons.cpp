@@ -56,17 +56,22 @@ QIcon themedIcon(Icon icon, const QPalette& palette)
     const QIcon plain = themedIcon(icon);
     if (SystemAppearance::schemeOf(palette) == ColorScheme::light)
         return plain;
+    return tintedIcon(plain, palette.color(QPalette::ButtonText));
+}
+
+QIcon tintedIcon(const QIcon& icon, const QColor& color)
+{
     // The largest picture of our own; the icon scales it down.
     constexpr int fallbackSide = 64;
-    QList<QSize> sizes = plain.availableSizes();
+    QList<QSize> sizes = icon.availableSizes();
     if (sizes.isEmpty())
         sizes.append(QSize(fallbackSide, fallbackSide));
     QIcon tinted;
     for (const QSize& size : sizes) {
-        QPixmap glyph = plain.pixmap(size);
+        QPixmap glyph = icon.pixmap(size);
         QPainter painter(&glyph);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(glyph.rect(), palette.color(QPalette::ButtonText));
+        painter.fillRect(glyph.rect(), color);
         painter.end();
         tinted.addPixmap(glyph);
     }

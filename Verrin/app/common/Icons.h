@@ -56,5 +56,7 @@ QIcon themedIcon(Icon icon);
 // usual dark glyphs would vanish, the icon is drawn in the palette's button
 // text colour.
 QIcon themedIcon(Icon icon, const QPalette& palette);
+// Every picture of `icon` drawn in `color` alone.
+QIcon tintedIcon(const QIcon& icon, const QColor& color);
 
 }  // namespace verrin

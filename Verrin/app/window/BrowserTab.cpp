@@ -5,6 +5,7 @@
 #include "Verrin/app/toolbar/AddressFieldKeys.h"
 #include "Verrin/app/window/BrowserBars.h"
 #include "Verrin/app/commands/BrowserModelTarget.h"
+#include "Verrin/app/commands/WindowUndo.h"
 #include "Verrin/app/toolbar/BrowserToolbar.h"
 #include "Verrin/app/bookmarks/BookmarkFileCommands.h"
 #include "Verrin/app/desktop/DefaultApplications.h"
@@ -118,10 +119,11 @@ BrowserTab::BrowserTab(
     , m_view(new MarkdownView)
     , m_card(new WebPageCard(*m_model, services.icons, m_elsewhere))
     , m_grid(new OutlineGrid)
-    , m_notice(new NoticeOverlay(m_pageArea))
+    , m_notice(new NoticeOverlay(*m_model, m_pageArea))
     , m_scanLines(new ScanLinesOverlay(*m_view))
     , m_dialogs(new WindowDialogs(*m_model, *this))
-    , m_commands(new BrowserModelTarget(*m_model, [this](Command command) { windowCommand(command); }, this))
+    , m_undo(new WindowUndo(this))
+    , m_commands(new BrowserModelTarget(*m_model, m_undo, [this](Command command) { windowCommand(command); }, this))
 {
     // The find bar, the outline and the marked passage around the page view.
     auto* aids = new ReadingAids(*m_model, *m_view, m_settings, this);
@@ -316,9 +318,15 @@ void BrowserTab::connectModel()
     connect(model, &BrowserModel::documentChanged, this, &BrowserTab::showLook);
     connect(model, &BrowserModel::focusAddressRequestChanged, this, &BrowserTab::focusAddressField);
     connect(model, &BrowserModel::signInRequestChanged, model, [model] { model->signIn(); });
-    connect(model, &BrowserModel::noticeChanged, this, [this] { m_notice->setNotice(m_model->notice()); });
     connect(model, &BrowserModel::alertChanged, this, &BrowserTab::showAlert);
     connect(model, &BrowserModel::editorChanged, this, &BrowserTab::showEditor);
+    // The window's edited mark follows the editor's text and its publishing.
+    connect(model, &BrowserModel::editorChanged, this, [this] {
+        if (const BrowserModel::EditorHandle& editor = m_model->editor())
+            for (auto changed : {&EditorState::textChanged, &EditorState::isSavingChanged})
+                connect(editor.get(), changed, this, &BrowserTab::unpublishedChangesChanged, Qt::UniqueConnection);
+        Q_EMIT unpublishedChangesChanged();
+    });
 }
 
 void BrowserTab::showPage()
@@ -617,7 +625,12 @@ std::optional<int> BrowserTab::readingOffset() const
 
 void BrowserTab::removeUndoActions()
 {
-    // The window keeps no undo actions of its own yet; the editor's go with it.
+    m_undo->clear();
+}
+
+void BrowserTab::registerUndoAction(const QString& name, std::function<void()> undo, std::function<bool()> applies)
+{
+    m_undo->set(name, std::move(undo), std::move(applies));
 }
 
 void BrowserTab::openExternally(const URL& address)

@@ -59,6 +59,7 @@ class StatusBar;
 class SuggestionPanel;
 class WebPageCard;
 class WindowRegistry;
+class WindowUndo;
 
 class BrowserTab : public QWidget, private BrowserHost {
     Q_OBJECT
@@ -112,6 +113,8 @@ public:
     OpenHTMLPageButton* htmlPageButton() const { return m_htmlPageButton; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
+    // The notices over the bottom of the page.
+    NoticeOverlay* noticeOverlay() const { return m_notice; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -120,6 +123,8 @@ Q_SIGNALS:
     void titleChanged();
     // The shown address or the back and forward lists changed.
     void stateChanged();
+    // hasUnpublishedChanges() may have changed.
+    void unpublishedChangesChanged();
 
 protected:
     // An address or a file dropped on the tab opens in it.
@@ -130,6 +135,7 @@ private:
     // BrowserHost
     std::optional<int> readingOffset() const override;
     void removeUndoActions() override;
+    void registerUndoAction(const QString& name, std::function<void()> undo, std::function<bool()> applies) override;
     void openExternally(const URL& address) override;
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
     FollowDesktop* followDesktop() override;
@@ -194,6 +200,7 @@ private:
     SuggestionPanel* m_suggestions = nullptr;
     ScanLinesOverlay* m_scanLines;
     WindowDialogs* m_dialogs;
+    WindowUndo* m_undo;
     BrowserModelTarget* m_commands;
     QPointer<QMessageBox> m_alertBox;
 };

@@ -5,6 +5,7 @@
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/CurrentTabTarget.h"
+#include "Verrin/browser/BrowserModel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -92,6 +93,10 @@ void BrowserWindow::insertTab(int index, BrowserTab* tab)
         if (tab == currentTab())
             updateTitle();
     });
+    connect(tab, &BrowserTab::unpublishedChangesChanged, this, [this, tab] {
+        if (tab == currentTab())
+            updateTitle();
+    });
     if (isVisible())
         tab->appear();
     m_registry.stateChanged();
@@ -102,7 +107,7 @@ void BrowserWindow::takeTab(BrowserTab* tab)
     const int index = indexOf(tab);
     if (index < 0)
         return;
-    disconnect(tab, &BrowserTab::titleChanged, this, nullptr);
+    disconnect(tab, nullptr, this, nullptr);
     m_pages->removeWidget(tab);
     tab->setParent(nullptr);
     m_tabBar->removeTab(index);
@@ -261,7 +266,13 @@ void BrowserWindow::tabMoved(int from, int to)
 void BrowserWindow::updateTitle()
 {
     const BrowserTab* tab = currentTab();
-    setWindowTitle(tab ? tab->title() : QString());
+    // The edited mark shows while the tab's editor holds unpublished text:
+    // Qt puts it in place of "[*]", and a "[*]" of the page's own title
+    // stays as it is.
+    const bool edited = tab && tab->model().hasUnpublishedChanges();
+    const QString title = tab ? tab->title().replace(u"[*]"_qs, u"[*][*]"_qs) : QString();
+    setWindowTitle(edited ? title + u"[*]"_qs : title);
+    setWindowModified(edited);
 }
 
 BrowserTab* BrowserWindow::guardedTab() const

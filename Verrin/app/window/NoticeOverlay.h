@@ -1,27 +1,53 @@
 #pragma once
 
-// A short notice over the bottom of a page ("Your unpublished changes are
-// back."), which the browser model sets and clears.
+// The notices over the bottom of a page: after a publication, "Published"
+// with its Undo button, while the publication belongs to the page shown;
+// otherwise the model's short notice ("Your unpublished changes are
+// back."), as plain text. The browser model decides when each comes and
+// goes. A notice slides in from the bottom edge while fading in, and leaves
+// the same way.
 
-#include <QLabel>
+#include <QWidget>
 
-#include <optional>
+class QLabel;
+class QStackedLayout;
+class QVariantAnimation;
 
 namespace verrin {
 
-class NoticeOverlay : public QLabel {
+class BrowserModel;
+class PublishedNotice;
+
+class NoticeOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit NoticeOverlay(QWidget* page);
+    // Over `page`, following `model`.
+    NoticeOverlay(BrowserModel& model, QWidget* page);
 
-    // Shows `notice`, or nothing.
-    void setNotice(const std::optional<QString>& notice);
+    PublishedNotice* publishedNotice() const { return m_published; }
+    QLabel* textNotice() const { return m_text; }
+    // Whether a notice is shown or coming in (not while it leaves).
+    bool isShowingNotice() const { return m_shown; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Chooses the notice from the model.
+    void choose();
+    // Moves towards shown (1) or gone (0).
+    void animateTo(double end);
     void place();
+
+    BrowserModel& m_model;
+    QStackedLayout* m_views;
+    PublishedNotice* m_published;
+    QLabel* m_text;
+    QVariantAnimation* m_animation;
+    // 0 while gone, 1 while shown.
+    double m_progress = 0;
+    bool m_shown = false;
 };
 
 }  // namespace verrin

@@ -2,6 +2,7 @@
 
 #include "Verrin/app/editor/LinkAddressSheet.h"
 #include "Verrin/app/editor/NewPageSheet.h"
+#include "Verrin/app/editor/SourceTextWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLinking.h"
@@ -31,6 +32,7 @@ WindowDialogs::WindowDialogs(BrowserModel& model, QWidget& window) : QObject(&wi
     connect(&model, &BrowserModel::pendingLeaveChanged, this, &WindowDialogs::askAboutLeaving);
     connect(&model, &BrowserModel::pendingPublicationChangeChanged, this, &WindowDialogs::askAboutPublicationChange);
     connect(&model, &BrowserModel::keptVersionToShowChanged, this, &WindowDialogs::showKeptVersion);
+    connect(&model, &BrowserModel::sourceToShowChanged, this, &WindowDialogs::showSource);
 }
 
 template<typename Dialog>
@@ -76,7 +78,7 @@ void WindowDialogs::showVersionsSheet()
         shown = VersionsSheet::Page{page->url, m_model.windowTitle(), page->contentType};
     VersionsSheet::Actions actions;
     actions.versions = [model = &m_model](const URL&) { return model->fileVersions(); };
-    // FIXME: the program has no source window yet, so "View" stays off.
+    actions.show = [model = &m_model](const SourceRequest& request) { model->setSourceToShow(request); };
     actions.restore = [model = &m_model](const FileVersion& version) { model->restoreVersion(version); };
     present(m_versions, new VersionsSheet(shown, std::move(actions), &m_window),
         [this] { m_model.setIsShowingVersions(false); });
@@ -160,8 +162,23 @@ void WindowDialogs::showKeptVersion()
     const std::optional<SourceRequest> kept = m_model.keptVersionToShow();
     if (!kept)
         return;
-    m_model.setSourceToShow(*kept);
-    m_model.forgetKeptVersion();
+    m_keptVersion = SourceTextWindow::open(*kept);
+    // The store lets go of the version only once the user has seen it; a
+    // newer kept version, or a window closed first, leaves it in the store.
+    connect(m_keptVersion, &SourceTextWindow::shown, this, [this, id = kept->id] {
+        if (m_model.keptVersionToShow() && m_model.keptVersionToShow()->id == id)
+            m_model.forgetKeptVersion();
+    });
+}
+
+void WindowDialogs::showSource()
+{
+    const std::optional<SourceRequest> request = m_model.sourceToShow();
+    if (!request)
+        return;
+    SourceTextWindow::open(*request);
+    // Consumed: the same request opens no second window.
+    m_model.setSourceToShow(std::nullopt);
 }
 
 }  // namespace verrin

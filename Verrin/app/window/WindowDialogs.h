@@ -7,9 +7,14 @@
 // property cleared by the model closes what it shows. Every dialog is modal
 // to its window only, never to the application, and opened without a
 // nested event loop.
+//
+// A source the model asks to show, and a version kept aside after a redo
+// that could not be done, open in windows of their own; the kept version
+// is let go of only once its window has been on screen.
 
 #include "Verrin/app/editor/LinkAddressSheet.h"
 #include "Verrin/app/editor/NewPageSheet.h"
+#include "Verrin/app/editor/SourceTextWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 
 #include <QMessageBox>
@@ -33,6 +38,8 @@ public:
     LinkAddressSheet* linkSheet() const { return m_link; }
     QMessageBox* leaveQuestion() const { return m_leave; }
     QMessageBox* publicationQuestion() const { return m_publication; }
+    // The window of the last kept version shown, while it is open.
+    SourceTextWindow* keptVersionWindow() const { return m_keptVersion; }
 
 private:
     void showNewPageSheet();
@@ -41,6 +48,7 @@ private:
     void askAboutLeaving();
     void askAboutPublicationChange();
     void showKeptVersion();
+    void showSource();
     // Opens `dialog` modal to the window and keeps it in `slot` while it is
     // open; `closed` runs when it closes.
     template<typename Dialog>
@@ -53,6 +61,7 @@ private:
     QPointer<LinkAddressSheet> m_link;
     QPointer<QMessageBox> m_leave;
     QPointer<QMessageBox> m_publication;
+    QPointer<SourceTextWindow> m_keptVersion;
 };
 
 }  // namespace verrin

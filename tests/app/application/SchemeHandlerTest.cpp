@@ -71,5 +71,40 @@ TEST_F(SchemeHandlerTest, AnotherHandlerOfTheSchemeIsLeftInPlace)
     EXPECT_EQ(defaultApplicationID(*URL::parse(u"verrin://open"_qs)), u"other.desktop"_qs);
 }
 
+TEST_F(SchemeHandlerTest, TheProgramsOwnEntryFollowsTheRunningBinaryAndTheUsersIsLeftAlone)
+{
+    // The running binary is a real file; the earlier build's is gone.
+    const QString running = m_tree.write(u"verrin"_qs, "binary");
+    const QString gone = m_tree.file(u"scratch/verrin"_qs);
+    const QString entryPath = m_tree.file(u"data/applications/verrin.desktop"_qs);
+    const auto entry = [&] {
+        QFile file(entryPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        QByteArray before;
+        bool updated;
+    };
+    QByteArray usersOwn = desktopEntry(gone);
+    usersOwn.replace("Exec=", "Exec=env VERRIN_PROFILE=work ");
+    QByteArray edited = desktopEntry(gone);
+    edited.append("\nNoDisplay=true\n");
+    const std::vector<Case> cases = {
+        {"its own entry for a removed build", desktopEntry(gone), true},
+        {"its own entry for this binary", desktopEntry(running), false},
+        {"the user's own entry", usersOwn, false},
+        {"its own entry changed by hand", edited, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_FALSE(m_tree.write(u"data/applications/verrin.desktop"_qs, test.before).isEmpty());
+        const SchemeHandlerSetup setup = ensureSchemeHandler(running);
+        EXPECT_FALSE(setup.installed);
+        EXPECT_EQ(setup.updated, test.updated);
+        EXPECT_EQ(entry(), test.updated ? desktopEntry(running) : test.before);
+    }
+}
+
 }  // namespace
 }  // namespace verrin

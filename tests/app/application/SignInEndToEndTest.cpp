@@ -82,7 +82,7 @@ TEST(SignInEndToEnd, AProtectedPageSignsInThroughTheBrowserAndOutFromTheMenu)
     ASSERT_TRUE(test::waitUntil([&] { return model.access().kind == Kind::signInAvailable; }));
 
     // The menu command, as the access badge's button does it.
-    BrowserModelTarget target(model, {});
+    BrowserModelTarget target(model, nullptr, {});
     target.perform(Command::signIn);
     ASSERT_TRUE(test::waitUntil([&] { return model.page() && model.page()->status == 200; }));
     EXPECT_EQ(program.secondStarts, QList<bool>{true});

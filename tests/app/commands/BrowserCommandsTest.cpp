@@ -144,7 +144,7 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        // Printing, marks and file versions come with their own features:
+        // Printing and the source window come with their own features:
         // until then they stay disabled where they would apply.
         {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, false},
         {"print on a web page card", Command::exportPDF,
@@ -211,8 +211,12 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
+        {"undo with nothing to undo", Command::undo, [](CommandContext&) {}, false},
+        {"undo with the window's action", Command::undo,
+            [](CommandContext& c) { c.target->undoActionName = QStringLiteral("Publish"); }, true},
+        {"undo without a window", Command::undo, noTarget, false},
         {"versions of a web page", Command::versions, [](CommandContext&) {}, false},
-        {"versions of a local file", Command::versions, localFile, false},
+        {"versions of a local file", Command::versions, localFile, true},
         {"versions of a local code file", Command::versions,
             [](CommandContext& c) {
                 localFile(c);
@@ -265,6 +269,10 @@ TEST(BrowserCommands, TitlesFollowTheState)
     EXPECT_EQ(commandTitle(Command::toggleDevTools, context), QStringLiteral("Show Developer Tools"));
     context.target->showsDevTools = true;
     EXPECT_EQ(commandTitle(Command::toggleDevTools, context), QStringLiteral("Hide Developer Tools"));
+
+    EXPECT_EQ(commandTitle(Command::undo, context), QStringLiteral("Undo"));
+    context.target->undoActionName = QStringLiteral("Publish");
+    EXPECT_EQ(commandTitle(Command::undo, context), QStringLiteral("Undo Publish"));
 
     EXPECT_EQ(commandTitle(Command::toggleOutline, context), QStringLiteral("Show Outline"));
     context.app.showsOutline = true;

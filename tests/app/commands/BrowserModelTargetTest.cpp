@@ -25,7 +25,7 @@ protected:
     // Deferred, so that nothing is loaded.
     BrowserModel model{address("https://notes.test/a/page.md"), BrowserModel::Defer::everything, services()};
     std::vector<Command> windowCommands;
-    BrowserModelTarget target{model, [this](Command command) { windowCommands.push_back(command); }};
+    BrowserModelTarget target{model, nullptr, [this](Command command) { windowCommands.push_back(command); }};
 };
 
 TEST_F(BrowserModelTargetTest, StateFollowsTheModel)

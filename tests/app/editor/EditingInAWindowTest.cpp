@@ -46,23 +46,13 @@
 namespace verrin {
 namespace {
 
-QString pageText(BrowserTab& tab)
-{
-    return tab.pageView()->textView().toPlainText();
-}
-
-// The toolbar follows the editor on the event loop's next turn.
-bool toolbarEnabled(BrowserTab& tab, ToolbarItem item)
-{
-    return test::waitUntil([&] { return tab.toolbar()->action(item)->isEnabled(); });
-}
-
-// Types at the end of the source editor.
-void typeAtEnd(EditorSource& source, const QString& text)
-{
-    source.moveCursor(QTextCursor::End);
-    QTest::keyClicks(&source, text);
-}
+using test::EditingRig;
+using test::OpensIn;
+using test::WindowClock;
+using test::pageText;
+using test::richTextShowing;
+using test::toolbarEnabled;
+using test::typeAtEnd;
 
 TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
 {

@@ -1,12 +1,16 @@
 #pragma once
 
-// A browser window's editing rig: an editable page on a loopback site, the
-// stores of editing in a temporary folder, and a window opened on the page
-// with edit access granted.
+// A window on a loopback site that grants edit access: a page on a.test
+// that takes PUTs guarded by its ETag, the stores of drafts, undone
+// publications and file versions in a temporary folder, and helpers to
+// drive the editor as a user does.
 
 #include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/app/editor/EditorRich.h"
 #include "Verrin/app/editor/EditorView.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
@@ -15,6 +19,8 @@
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/editing/FileVersions.h"
 #include "Verrin/editing/UndoneStore.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
 
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -27,19 +33,26 @@
 
 #include <gtest/gtest.h>
 
-namespace verrin {
+#include <functional>
+#include <memory>
+
+namespace verrin::test {
 
 // A page on a.test that takes PUTs guarded by its ETag, each one a new version.
 struct EditableSite {
     QByteArray text = "# Field Notes\n\nThe first line.\n";
     int version = 1;
     QList<QByteArray> puts;
+    // Runs as each GET arrives, before it is answered.
+    std::function<void()> onGet;
 
     QByteArray etag() const { return "\"v" + QByteArray::number(version) + '"'; }
 
     QList<test::Route> routes()
     {
         test::Route get{"GET", "/notes.md", std::nullopt, {}, [this](const test::HttpRequest&) {
+                            if (onGet)
+                                onGet();
                             test::Answer answer = test::textAnswer(text);
                             answer.headers.emplace_back("ETag", etag());
                             answer.headers.emplace_back("Allow", "GET, HEAD, PUT");
@@ -105,6 +118,24 @@ struct EditingRig {
     }
 };
 
+inline QString pageText(BrowserTab& tab)
+{
+    return tab.pageView()->textView().toPlainText();
+}
+
+// The toolbar follows the editor on the event loop's next turn.
+inline bool toolbarEnabled(BrowserTab& tab, ToolbarItem item)
+{
+    return test::waitUntil([&] { return tab.toolbar()->action(item)->isEnabled(); });
+}
+
+// Types at the end of the source editor.
+inline void typeAtEnd(EditorSource& source, const QString& text)
+{
+    source.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&source, text);
+}
+
 // The rich editor's text view that shows `text`, once the editor has started.
 inline DecoratingTextView* richTextShowing(BrowserTab& tab, const QString& text)
 {
@@ -121,4 +152,4 @@ inline DecoratingTextView* richTextShowing(BrowserTab& tab, const QString& text)
     return found;
 }
 
-}  // namespace verrin
+}  // namespace verrin::test

@@ -16,6 +16,10 @@
 namespace verrin {
 namespace {
 
+using test::EditingRig;
+using test::OpensIn;
+using test::richTextShowing;
+
 // Opens the page of `text` and its rich editor; the text view that shows `shown`.
 DecoratingTextView* openRich(EditingRig& rig, const QByteArray& text, const QString& shown, BrowserTab*& tab)
 {

@@ -1,9 +1,12 @@
 #include "Verrin/app/window/WindowDialogs.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/SourceTextWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -84,7 +87,7 @@ TEST(WindowDialogs, CancellingAPublicationQuestionChangesNothingElse)
     }
 }
 
-TEST(WindowDialogs, AKeptVersionOpensInASourceWindowOnlyWhenItChanges)
+TEST(WindowDialogs, AKeptVersionOpensInAWindowOfItsOwnOnlyWhenItChangesAndGoesOnceShown)
 {
     test::BrowserRig browser;
     std::unique_ptr<BrowserModel> model = browser.model();
@@ -94,12 +97,38 @@ TEST(WindowDialogs, AKeptVersionOpensInASourceWindowOnlyWhenItChanges)
     QWidget window;
     WindowDialogs dialogs(*model, window);
     // Already set when the window came: nothing opens.
-    EXPECT_EQ(model->sourceToShow(), std::nullopt);
+    EXPECT_FALSE(dialogs.keptVersionWindow());
 
     model->setKeptVersionToShow(std::nullopt);
     model->setKeptVersionToShow(kept);
-    EXPECT_EQ(model->sourceToShow(), kept);
+    ASSERT_TRUE(dialogs.keptVersionWindow());
+    const std::unique_ptr<SourceTextWindow> opened(dialogs.keptVersionWindow());
+    EXPECT_EQ(opened->request(), kept);
+    EXPECT_EQ(model->keptVersionToShow(), kept) << "kept until its window was on screen";
+    ASSERT_TRUE(test::waitUntil([&] { return opened->wasShown(); }));
     EXPECT_EQ(model->keptVersionToShow(), std::nullopt);
+    EXPECT_EQ(model->sourceToShow(), std::nullopt);
+}
+
+TEST(WindowDialogs, ASourceToShowOpensOneWindow)
+{
+    test::BrowserRig browser;
+    std::unique_ptr<BrowserModel> model = browser.model();
+    QWidget window;
+    WindowDialogs dialogs(*model, window);
+    const SourceRequest request{QUuid::createUuid(), test::address(u"file:///notes.md"_qs), u"Notes \u2014 10:00"_qs,
+        u"# Notes\n"_qs, u"text/markdown"_qs, 8, std::nullopt};
+    model->setSourceToShow(request);
+    EXPECT_EQ(model->sourceToShow(), std::nullopt);
+    QList<SourceTextWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* source = qobject_cast<SourceTextWindow*>(widget))
+            windows.append(source);
+    ASSERT_EQ(windows.size(), 1);
+    const std::unique_ptr<SourceTextWindow> opened(windows[0]);
+    EXPECT_EQ(opened->windowTitle(), request.title);
+    EXPECT_EQ(opened->text()->toPlainText(), request.source);
+    EXPECT_TRUE(opened->text()->isReadOnly());
 }
 
 }  // namespace

@@ -1,0 +1,335 @@
+// Publishing as a user meets it in a window on a loopback site that grants
+// edit access: the notice after a publication, undoing and redoing it from
+// the notice, the menus and the keys, the user's own version when a redo
+// cannot be done, the versions of a local file, and the window's edited mark.
+
+#include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/EditorView.h"
+#include "Verrin/app/editor/SourceTextWindow.h"
+#include "Verrin/app/editor/VersionsSheet.h"
+#include "Verrin/app/window/NoticeOverlay.h"
+#include "Verrin/app/window/PublishedNotice.h"
+#include "Verrin/app/window/WindowDialogs.h"
+
+#include "tests/app/editor/EditingRig.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+using test::EditingRig;
+using test::pageText;
+using test::WindowClock;
+
+const QString typed = u"A line typed here."_qs;
+const QByteArray original = "# Field Notes\n\nThe first line.\n";
+const QByteArray published = "# Field Notes\n\nThe first line.\nA line typed here.";
+
+// The source windows a test opened, closed when it ends: they are windows
+// of their own, which no browser window takes with it.
+struct SourceWindowsClosed {
+    ~SourceWindowsClosed()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<SourceTextWindow*>(widget))
+                delete widget;
+    }
+};
+
+QList<SourceTextWindow*> sourceWindows()
+{
+    QList<SourceTextWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<SourceTextWindow*>(widget))
+            found.append(window);
+    return found;
+}
+
+QAction* menuAction(BrowserTab& tab, Command command)
+{
+    return tab.browserWindow()->menuBar()->findChild<MenuBarCommands*>()->action(command);
+}
+
+// The menu bar follows the window's state on the event loop's next turn.
+bool menuShows(BrowserTab& tab, Command command, bool enabled, const QString& title = {})
+{
+    return test::waitUntil([&] {
+        QAction* action = menuAction(tab, command);
+        return action->isEnabled() == enabled && (title.isEmpty() || action->text().section(u'\t', 0, 0) == title);
+    });
+}
+
+// Edits the page in the source editor, types at its end and publishes with Ctrl+S.
+bool editAndPublish(BrowserTab& tab)
+{
+    QTest::keyClick(tab.browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    if (!tab.editorView() || !tab.editorView()->source())
+        return false;
+    test::typeAtEnd(*tab.editorView()->source(), typed);
+    if (!test::toolbarEnabled(tab, ToolbarItem::publish))
+        return false;
+    QTest::keyClick(tab.editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    return test::waitUntil([&] { return !tab.model().editor() && pageText(tab).contains(typed); });
+}
+
+// Answers the question whether to undo or redo with `answer`; false when it
+// was not asked.
+bool answerPublicationQuestion(BrowserTab& tab, const QString& title, const QString& answer)
+{
+    if (!test::waitUntil([&] { return tab.dialogs()->publicationQuestion() != nullptr; }))
+        return false;
+    QMessageBox& question = *tab.dialogs()->publicationQuestion();
+    EXPECT_EQ(question.windowTitle(), title);
+    for (QAbstractButton* button : question.buttons())
+        if (button->text() == answer) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+bool showsPage(EditingRig& rig, BrowserTab& tab, const QByteArray& text)
+{
+    return test::waitUntil([&] {
+        return rig.site.text == text && tab.model().phase().kind == BrowserModel::Phase::Kind::loaded
+            && tab.model().page()->source == QString::fromUtf8(text);
+    });
+}
+
+TEST(PublishingInAWindow, UndoFromTheNoticeRedoFromThePageMenuAndUndoAgainFromTheEditMenu)
+{
+    // On the rig's clock: the notice stays until the test moves time on.
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+    NoticeOverlay& notices = *tab->noticeOverlay();
+    EXPECT_FALSE(notices.isVisible());
+    EXPECT_TRUE(menuShows(*tab, Command::undo, false, u"Undo"_qs));
+
+    ASSERT_TRUE(editAndPublish(*tab));
+    EXPECT_EQ(rig.site.text, published);
+    // The notice, the Page menu and the Edit menu all offer the undo.
+    ASSERT_TRUE(test::waitUntil([&] { return notices.publishedNotice()->isVisible(); }));
+    EXPECT_TRUE(notices.isShowingNotice());
+    const QList<QLabel*> labels = notices.publishedNotice()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == u"Published"_qs; }));
+    QToolButton& undo = *notices.publishedNotice()->undoButton();
+    EXPECT_EQ(undo.text(), u"Undo…"_qs);
+    EXPECT_EQ(undo.toolTip(), u"Put back the version from before your save (asks first)"_qs);
+    // Come in from the bottom edge, it sits over the bottom of the page.
+    EXPECT_TRUE(test::waitUntil([&] { return notices.parentWidget()->rect().contains(notices.geometry()); }));
+    EXPECT_TRUE(menuShows(*tab, Command::undoPublish, true));
+    EXPECT_TRUE(menuShows(*tab, Command::redoPublish, false));
+    EXPECT_TRUE(menuShows(*tab, Command::undo, true, u"Undo Publish"_qs));
+
+    // Undo… asks first; "Restore the Previous Version" puts the page back as it was on the site.
+    undo.click();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
+    ASSERT_TRUE(showsPage(rig, *tab, original));
+    EXPECT_FALSE(pageText(*tab).contains(typed));
+    EXPECT_TRUE(test::waitUntil([&] { return !notices.isVisible(); }));
+    EXPECT_TRUE(menuShows(*tab, Command::undoPublish, false));
+    EXPECT_TRUE(menuShows(*tab, Command::redoPublish, true));
+    EXPECT_TRUE(menuShows(*tab, Command::undo, false, u"Undo"_qs)) << "nothing to undo on this page any more";
+
+    // Page › Redo Publish… publishes the user's version again.
+    menuAction(*tab, Command::redoPublish)->trigger();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Redo Publish?"_qs, u"Publish My Version Again"_qs));
+    ASSERT_TRUE(showsPage(rig, *tab, published));
+    EXPECT_TRUE(pageText(*tab).contains(typed));
+    EXPECT_TRUE(rig.undone.entries().isEmpty());
+
+    // Edit › Undo offers "Publish" again, and Ctrl+Z on the page asks the same question.
+    ASSERT_TRUE(menuShows(*tab, Command::undo, true, u"Undo Publish"_qs));
+    // The user comes back to the window, where the closed question had the keys.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    tab->pageView()->textView().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&tab->pageView()->textView(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->dialogs()->publicationQuestion() != nullptr; }));
+    EXPECT_EQ(tab->dialogs()->publicationQuestion()->windowTitle(), u"Undo Publish?"_qs);
+    tab->dialogs()->publicationQuestion()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(rig.site.text, published) << "cancelled: nothing is written";
+    EXPECT_FALSE(window.isWindowModified());
+}
+
+TEST(PublishingInAWindow, TheWindowShowsTheEditedMarkWhileTheEditorHoldsUnpublishedText)
+{
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+    const auto titleBar = [&] { return window.windowHandle()->title(); };
+    EXPECT_EQ(titleBar(), u"Field Notes"_qs);
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    EXPECT_FALSE(window.isWindowModified()) << "an editor with the text as loaded holds nothing unpublished";
+    EditorSource& source = *tab->editorView()->source();
+    test::typeAtEnd(source, u"x"_qs);
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_EQ(titleBar(), u"Field Notes*"_qs);
+    QTest::keyClick(&source, Qt::Key_Backspace);
+    EXPECT_FALSE(window.isWindowModified()) << "typed away again";
+    EXPECT_EQ(titleBar(), u"Field Notes"_qs);
+
+    test::typeAtEnd(source, typed);
+    EXPECT_TRUE(window.isWindowModified());
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(titleBar(), u"Field Notes"_qs);
+
+    // The mark is the current tab's.
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView());
+    test::typeAtEnd(*tab->editorView()->source(), u"More."_qs);
+    EXPECT_TRUE(window.isWindowModified());
+    rig.registry->openInNewTab(tab, test::address(u"http://home.test/start.md"_qs), false);
+    ASSERT_EQ(window.count(), 2);
+    window.setCurrentTab(window.tabAt(1));
+    EXPECT_FALSE(window.isWindowModified());
+    window.setCurrentTab(tab);
+    EXPECT_TRUE(window.isWindowModified());
+}
+
+TEST(PublishingInAWindow, ARedoThatCannotBeDoneShowsTheUsersVersionBeforeTheStoreLetsItGo)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    ASSERT_TRUE(editAndPublish(*tab));
+    const URL address = test::address(u"http://a.test/notes.md"_qs);
+    menuAction(*tab, Command::undoPublish)->trigger();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
+    ASSERT_TRUE(showsPage(rig, *tab, original));
+    ASSERT_TRUE(rig.undone.undonePublication(address));
+
+    // Someone else publishes meanwhile: the redo finds another text and writes nothing.
+    rig.site.text = "# Field Notes\n\nTheirs.\n";
+    ++rig.site.version;
+    bool keptWhenHandedOver = false;
+    bool shownWhenHandedOver = true;
+    QObject::connect(&tab->model(), &BrowserModel::keptVersionToShowChanged, tab, [&] {
+        if (!tab->model().keptVersionToShow())
+            return;
+        keptWhenHandedOver = rig.undone.undonePublication(address).has_value();
+        shownWhenHandedOver = tab->dialogs()->keptVersionWindow() && tab->dialogs()->keptVersionWindow()->wasShown();
+    });
+    const qsizetype puts = rig.site.puts.size();
+    menuAction(*tab, Command::redoPublish)->trigger();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Redo Publish?"_qs, u"Publish My Version Again"_qs));
+    ASSERT_TRUE(test::waitUntil([&] { return tab->dialogs()->keptVersionWindow() != nullptr; }));
+    EXPECT_EQ(rig.site.puts.size(), puts);
+    EXPECT_EQ(tab->model().alert(), u"The page changed since. Nothing was replaced, so no one's work is lost."_qs);
+    EXPECT_TRUE(keptWhenHandedOver) << "the store holds the version until its window was on screen";
+    EXPECT_FALSE(shownWhenHandedOver);
+
+    SourceTextWindow& kept = *tab->dialogs()->keptVersionWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return kept.wasShown(); }));
+    EXPECT_TRUE(kept.isVisible());
+    EXPECT_EQ(kept.windowTitle(), u"Field Notes"_qs);
+    EXPECT_EQ(kept.text()->toPlainText(), QString::fromUtf8(published));
+    EXPECT_TRUE(kept.text()->isReadOnly());
+    EXPECT_FALSE(rig.undone.undonePublication(address)) << "seen, the version is let go of";
+    EXPECT_FALSE(tab->model().keptVersionToShow());
+
+    // The version's window outlives the browser window, once the user has
+    // taken note of the alert there.
+    const QPointer<SourceTextWindow> stays(&kept);
+    const QPointer<BrowserWindow> window(tab->browserWindow());
+    QMessageBox* alert = nullptr;
+    for (QMessageBox* box : tab->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            alert = box;
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), *tab->model().alert());
+    alert->button(QMessageBox::Ok)->click();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(stays && stays->isVisible());
+}
+
+TEST(PublishingInAWindow, TheStoreKeepsTheVersionWhenTheWindowClosesBeforeTheRedoEnds)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    ASSERT_TRUE(editAndPublish(*tab));
+    const URL address = test::address(u"http://a.test/notes.md"_qs);
+    menuAction(*tab, Command::undoPublish)->trigger();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
+    ASSERT_TRUE(showsPage(rig, *tab, original));
+
+    rig.site.text = "# Field Notes\n\nTheirs.\n";
+    ++rig.site.version;
+    // The window closes while the redo reads the page again.
+    const QPointer<BrowserWindow> window(tab->browserWindow());
+    rig.site.onGet = [&] {
+        rig.site.onGet = {};
+        window->close();
+    };
+    menuAction(*tab, Command::redoPublish)->trigger();
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Redo Publish?"_qs, u"Publish My Version Again"_qs));
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    const std::optional<Publication> kept = rig.undone.undonePublication(address);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->published.toUtf8(), published);
+}
+
+TEST(PublishingInAWindow, VersionsOfALocalFileFromThePageMenu)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    const QString path = rig.browser.folder.write(u"notes.md"_qs, original);
+    BrowserTab* tab = rig.open(QUrl::fromLocalFile(path).toString().toUtf8().constData());
+    EXPECT_TRUE(menuShows(*tab, Command::versions, true, u"Versions…"_qs));
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(menuShows(*tab, Command::versions, false)) << "not while the file is edited";
+    test::typeAtEnd(*tab->editorView()->source(), typed);
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor() && pageText(*tab).contains(typed); }));
+
+    // Saving kept the text it replaced; the sheet lists it, shows it and puts it back.
+    ASSERT_TRUE(menuShows(*tab, Command::versions, true));
+    menuAction(*tab, Command::versions)->trigger();
+    ASSERT_TRUE(tab->dialogs()->versionsSheet());
+    VersionsSheet& sheet = *tab->dialogs()->versionsSheet();
+    ASSERT_EQ(sheet.versions().size(), 1);
+    ASSERT_TRUE(sheet.viewButtons()[0]->isEnabled());
+    sheet.viewButtons()[0]->click();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_EQ(sourceWindows()[0]->text()->toPlainText(), QString::fromUtf8(original));
+    EXPECT_TRUE(sourceWindows()[0]->windowTitle().startsWith(u"Field Notes \u2014 "_qs));
+    EXPECT_FALSE(tab->model().sourceToShow()) << "a request opens one window";
+    EXPECT_TRUE(sheet.isVisible());
+
+    sheet.restoreButtons()[0]->click();
+    ASSERT_TRUE(sheet.restoreQuestion());
+    for (QAbstractButton* button : sheet.restoreQuestion()->buttons())
+        if (button->text() == u"Restore"_qs)
+            button->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->dialogs()->versionsSheet() && !pageText(*tab).contains(typed); }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+}
+
+}  // namespace
+}  // namespace verrin
