@@ -18,6 +18,7 @@ public:
 
     PictureState state(const RemoteImageAttachment& attachment) override;
     void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
+    SharpRasters* sharpRasters() override { return m_cache ? &m_cache->sharpRasters() : nullptr; }
 
 private:
     QPointer<ImageCache> m_cache;

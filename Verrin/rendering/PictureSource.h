@@ -16,6 +16,8 @@
 
 namespace verrin {
 
+class SharpRasters;
+
 struct PictureState {
     QImage image;  // null until the picture arrives
     bool failed = false;
@@ -32,6 +34,9 @@ public:
     // `finished` runs on the GUI thread when a started load ends.
     virtual void load(const std::shared_ptr<const RemoteImageAttachment>& attachment,
                       std::function<void()> finished) = 0;
+    // Where SVG pictures are drawn again at the sizes they are shown at;
+    // none shows each at its own raster, scaled.
+    virtual SharpRasters* sharpRasters() { return nullptr; }
 };
 
 // Where an attachment stands in its line for an available width, in line
