@@ -5,6 +5,8 @@
 //
 // verrin-math FORMULA --png OUT [--size PX]: draws one display formula, at
 // PX pixels (32 unless given), black on white, into the PNG file OUT.
+//
+// verrin-math --help: says how it is used.
 
 #include "math/MathFormula.h"
 #include "math/NodeText.h"
@@ -21,6 +23,11 @@
 using namespace verrin;
 
 namespace {
+
+constexpr const char* usage =
+    "usage: verrin-math FORMULA...            print each formula's tree\n"
+    "       verrin-math FORMULA --png OUT [--size PX]\n"
+    "                                         draw one display formula into a PNG file\n";
 
 QString formulaText(const ParsedFormula& formula)
 {
@@ -75,7 +82,7 @@ int drawToFile(int argc, char** argv)
         bool number = false;
         size = QString::fromLocal8Bit(argv[5]).toDouble(&number);
         if (!number || std::strcmp(argv[4], "--size") != 0) {
-            std::fprintf(stderr, "usage: verrin-math FORMULA --png OUT [--size PX]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
@@ -98,10 +105,15 @@ int drawToFile(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: verrin-math FORMULA... | verrin-math FORMULA --png OUT [--size PX]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if ((argc == 4 || argc == 6) && std::strcmp(argv[2], "--png") == 0) {
+        tools::drawWithoutScreen();
         QGuiApplication application(argc, argv);
         return drawToFile(argc, argv);
     }
