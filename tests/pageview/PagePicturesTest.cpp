@@ -6,6 +6,7 @@
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/SharpRasters.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/rendering/HeldDrawings.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
@@ -19,9 +20,6 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -137,22 +135,33 @@ int pixelsOf(const QImage& image, QColor colour, int tolerance = 8)
     return count;
 }
 
+// A page view of its own window over an image cache of its own, shown.
+struct PictureWindow {
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    ImageCache cache{session, tokenSession};
+    CountingHost host;
+    MarkdownView view;
+
+    PictureWindow()
+    {
+        view.setImageCache(cache);
+        view.setHost(&host);
+        view.resize(900, 600);
+        view.show();
+    }
+};
+
 }  // namespace
 
 // An SVG picture written into the page is drawn in the window, at the size
 // the layout gives it, and again at twice the size after zooming in.
 TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
 {
-    PageSession session{PageSession::Options{}};
-    PageSession tokenSession{PageSession::Options{}};
-    ImageCache cache(session, tokenSession);
-    CountingHost host;
-    MarkdownView view;
-    view.setImageCache(cache);
-    view.setHost(&host);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
     const QString page = QStringLiteral("A picture:\n\n```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='120' "
                                         "height='60'><rect width='120' height='60' fill='#d02020'/>"
                                         "<circle cx='60' cy='30' r='20' fill='#2020d0'/></svg>\n```\n\nAfter it.\n");
@@ -182,44 +191,6 @@ TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
 
 namespace {
 
-// Sharper drawings held back until the test lets them go, each a raster
-// of one colour; a drawing stopped meanwhile gives up at once.
-struct HeldDrawings {
-    static constexpr QRgb marker = 0xff20d020;
-    std::mutex lock;
-    std::condition_variable_any released;
-    bool open = false;
-    int asked = 0;
-    int stopped = 0;
-
-    SharpRasters::Draw draw()
-    {
-        return [this](const SVGImage&, QSize pixels, std::stop_token stop) -> std::optional<QImage> {
-            std::unique_lock held(lock);
-            ++asked;
-            released.wait(held, stop, [this] { return open; });
-            if (stop.stop_requested()) {
-                ++stopped;
-                return std::nullopt;
-            }
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(marker);
-            return image;
-        };
-    }
-    void release()
-    {
-        const std::lock_guard held(lock);
-        open = true;
-        released.notify_all();
-    }
-    std::pair<int, int> askedAndStopped()
-    {
-        const std::lock_guard held(lock);
-        return {asked, stopped};
-    }
-};
-
 QString svgBlock(int width, int height, const QString& fill)
 {
     return QStringLiteral("```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
@@ -237,18 +208,12 @@ QString svgBlock(int width, int height, const QString& fill)
 // drawing of the size shown appears by itself when it is in.
 TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStopped)
 {
-    PageSession session{PageSession::Options{}};
-    PageSession tokenSession{PageSession::Options{}};
-    ImageCache cache(session, tokenSession);
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
     HeldDrawings drawings;
     cache.sharpRasters().setDraw(drawings.draw());
-    CountingHost host;
-    MarkdownView view;
-    view.setImageCache(cache);
-    view.setHost(&host);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QString page = u"A picture:\n\n"_qs + svgBlock(120, 60, u"#d02020"_qs);
     for (int i = 0; i < 40; ++i)
         page += QStringLiteral("Paragraph %1 after the picture.\n\n").arg(i);
@@ -292,16 +257,10 @@ TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStoppe
 // at each size it is shown at.
 TEST(PagePictures, LargePicturesScrolledAndZoomedAreDrawnOnceAtEachSize)
 {
-    PageSession session{PageSession::Options{}};
-    PageSession tokenSession{PageSession::Options{}};
-    ImageCache cache(session, tokenSession);
-    CountingHost host;
-    MarkdownView view;
-    view.setImageCache(cache);
-    view.setHost(&host);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
     const QString page = u"# Two pictures\n\n"_qs + svgBlock(800, 16000, u"#d02020"_qs) + u"Between them.\n\n"_qs
         + svgBlock(800, 16000, u"#2020d0"_qs) + u"After them.\n"_qs;
     QWidget& viewport = *view.textView().viewport();

@@ -3,14 +3,13 @@
 // screen kept whatever they weigh, and the drawings per second bounded.
 
 #include "Verrin/rendering/SharpRasters.h"
+#include "tests/rendering/HeldDrawings.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -24,53 +23,13 @@ std::shared_ptr<const SVGImage> picture()
                           SVGImage::EmbeddedFonts::ignored);
 }
 
-// A drawing that only makes a raster of the size asked, in `colour`.
-std::optional<QImage> filled(QSize pixels, QColor colour = Qt::green)
+// A drawing that only makes a raster of the size asked.
+std::optional<QImage> filled(QSize pixels)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
+    image.fill(Qt::green);
     return image;
 }
-
-// Drawings held back until the test opens the gate; a drawing stopped
-// meanwhile gives up at once.
-struct Gate {
-    std::mutex lock;
-    std::condition_variable_any opened;
-    bool open = false;
-    std::vector<QSize> asked;
-    int stopped = 0;
-
-    SharpRasters::Draw draw()
-    {
-        return [this](const SVGImage&, QSize pixels, std::stop_token stop) -> std::optional<QImage> {
-            std::unique_lock held(lock);
-            asked.push_back(pixels);
-            opened.wait(held, stop, [this] { return open; });
-            if (stop.stop_requested()) {
-                ++stopped;
-                return std::nullopt;
-            }
-            return filled(pixels);
-        };
-    }
-    void release()
-    {
-        const std::lock_guard held(lock);
-        open = true;
-        opened.notify_all();
-    }
-    int stoppedCount()
-    {
-        const std::lock_guard held(lock);
-        return stopped;
-    }
-    size_t askedCount()
-    {
-        const std::lock_guard held(lock);
-        return asked.size();
-    }
-};
 
 // A place on a page that shows a picture and counts the times it is told
 // its sharper raster is in.
@@ -116,25 +75,26 @@ TEST(SharpRasters, EachSizeIsDrawnOnceForEveryPlaceShowingItAndKept)
 TEST(SharpRasters, ADrawingNoPlaceWaitsForIsStopped)
 {
     SharpRasters rasters;
-    Gate gate;
-    rasters.setDraw(gate.draw());
+    HeldDrawings drawings;
+    rasters.setDraw(drawings.draw());
     const auto shown = picture();
     const QImage first = *shown->render(2);
     Place zoomed, gone, staying;
     zoomed.ask(rasters, shown, QSize(80, 40), first);
-    ASSERT_TRUE(waitUntil([&] { return gate.askedCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(1, 0); }));
     zoomed.ask(rasters, shown, QSize(120, 60), first);
-    EXPECT_TRUE(waitUntil([&] { return gate.stoppedCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(2, 1); }));
     gone.ask(rasters, shown, QSize(160, 80), first);
     staying.ask(rasters, shown, QSize(160, 80), first);
-    ASSERT_TRUE(waitUntil([&] { return gate.askedCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(3, 1); }));
     rasters.withdraw(&zoomed);
-    EXPECT_TRUE(waitUntil([&] { return gate.stoppedCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(3, 2); }));
     rasters.withdraw(&gone);
-    gate.release();
+    drawings.release();
     ASSERT_TRUE(waitUntil([&] { return staying.ready == 1; }));
     EXPECT_EQ(zoomed.ready + gone.ready, 0);
-    EXPECT_EQ(staying.ask(rasters, shown, QSize(160, 80), first).pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(drawings.askedAndStopped(), std::pair(3, 2));
+    EXPECT_EQ(staying.ask(rasters, shown, QSize(160, 80), first).pixel(0, 0), HeldDrawings::marker);
     EXPECT_EQ(rasters.redraws(), 3);
 }
 
