@@ -143,8 +143,12 @@ void Canvas::clip(const QPainterPath& path)
 
 void Canvas::clipToRect(const QRectF& rect)
 {
+    // Only the part of the rectangle within the clip's bounds can show; the
+    // rest is cut off first, so that a rectangle far larger than the canvas
+    // (a pattern tile 1e89 units high) never reaches the rasterizer whole.
+    const QRectF bounds = clipBounds();
     QPainterPath path;
-    path.addRect(rect);
+    path.addRect(bounds.isEmpty() ? rect : rect.intersected(bounds));
     clip(path);
 }
 

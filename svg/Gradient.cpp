@@ -59,6 +59,16 @@ double readOffset(const std::optional<QString>& text)
     return std::clamp(number, 0.0, 1.0);
 }
 
+// The brush of `gradient` with `stops`. SVG mixes the colours of two stops
+// apart from their opacity, so a stop at opacity 0 keeps its colour; Qt's
+// default mixes them premultiplied, where such a stop turns black.
+QBrush brushOf(QGradient& gradient, const QGradientStops& stops)
+{
+    gradient.setStops(stops);
+    gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+    return QBrush(gradient);
+}
+
 }  // namespace
 
 std::optional<Gradient> Gradient::resolve(const Element& element, const SVGImage& image, Budget& budget)
@@ -231,8 +241,7 @@ void Gradient::draw(Canvas& canvas, const QRectF& boundingBox, QSizeF viewport) 
             const double cycles = std::ceil(farthest / r);
             const int k = std::isfinite(cycles) ? int(std::clamp(cycles, 1.0, double(maxCycles))) : maxCycles;
             QRadialGradient gradient(QPointF(cx, cy), r * k, QPointF(cx, cy), 0);
-            gradient.setStops(stopsOver(0, k, linearRGB));
-            canvas.fillClip(QBrush(gradient));
+            canvas.fillClip(brushOf(gradient, stopsOver(0, k, linearRGB)));
             return;
         }
         const double reach = 0.99 * r;
@@ -242,8 +251,7 @@ void Gradient::draw(Canvas& canvas, const QRectF& boundingBox, QSizeF viewport) 
             fy = cy + (fy - cy) * reach / apart;
         }
         QRadialGradient gradient(QPointF(cx, cy), r, QPointF(fx, fy), std::max(fr, 0.0));
-        gradient.setStops(stopsOver(0, 1, linearRGB));
-        canvas.fillClip(QBrush(gradient));
+        canvas.fillClip(brushOf(gradient, stopsOver(0, 1, linearRGB)));
         return;
     }
     const double x1 = length(QStringLiteral("x1"), u"0%", w);
@@ -276,8 +284,7 @@ void Gradient::draw(Canvas& canvas, const QRectF& boundingBox, QSizeF viewport) 
         to = std::max(from + 1, clampCycle(std::ceil(most)));
     }
     QLinearGradient gradient(QPointF(x1 + dx * from, y1 + dy * from), QPointF(x1 + dx * to, y1 + dy * to));
-    gradient.setStops(stopsOver(from, to, linearRGB));
-    canvas.fillClip(QBrush(gradient));
+    canvas.fillClip(brushOf(gradient, stopsOver(from, to, linearRGB)));
 }
 
 }  // namespace verrin::svg

@@ -373,11 +373,15 @@ void Renderer::drawUse(const Element& element, const Style& style)
         return;
     const Element& target = *found;
     inUse.insert(*id);
+    // Style rules match the referenced element where it stands in the
+    // document, so a selector that names its parent or siblings holds for
+    // every copy; its inherited values come from the use element.
+    const std::vector<Element> ancestors = image->ancestors(*id);
     const double x = lengthAttribute(element, u"x", viewport.width(), 16).value_or(0);
     const double y = lengthAttribute(element, u"y", viewport.height(), 16).value_or(0);
     canvas->concat(QTransform::fromTranslate(x, y));
     if (target.name() == u"symbol") {
-        const Style symbolStyle = Style::cascade(target, style, image->sheet(), {}, budget());
+        const Style symbolStyle = Style::cascade(target, style, image->sheet(), ancestors, budget());
         const std::optional<QString> viewBoxText = target.attribute(u"viewBox");
         if (symbolStyle.displayed && !isEmptyViewBox(viewOf(viewBoxText))) {
             const std::optional<QRectF> viewBox = parseViewBox(viewOf(viewBoxText));
@@ -392,9 +396,10 @@ void Renderer::drawUse(const Element& element, const Style& style)
             if (width > 0 && height > 0) {
                 const QSizeF previous =
                     enterViewport(QRectF(0, 0, width, height), viewBox, aspect, symbolStyle.overflowVisible);
-                std::vector<Element> ancestors{target};
+                std::vector<Element> inner = ancestors;
+                inner.push_back(target);
                 for (const Element& child : target.children())
-                    drawElement(child, symbolStyle, ancestors, false);
+                    drawElement(child, symbolStyle, inner, false);
                 viewport = previous;
             }
         }
@@ -403,9 +408,9 @@ void Renderer::drawUse(const Element& element, const Style& style)
         for (const QStringView name : {u"width", u"height"})
             if (const std::optional<QString> value = element.attribute(name))
                 data.attributes.set(name.toString(), *value);
-        drawElement(Element(std::move(data)), style, {}, false);
+        drawElement(Element(std::move(data)), style, ancestors, false);
     } else {
-        drawElement(target, style, {}, false);
+        drawElement(target, style, ancestors, false);
     }
     inUse.remove(*id);
 }

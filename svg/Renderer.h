@@ -55,7 +55,10 @@ struct PictureCache {
 
 // What every renderer of one drawing shares.
 struct Drawing {
-    explicit Drawing(qint64 limit = SVGImage::drawingBudget) : budget(limit), rasters(budget) {}
+    explicit Drawing(qint64 limit = SVGImage::drawingBudget, std::stop_token stop = {})
+        : budget(limit, std::move(stop)), rasters(budget)
+    {
+    }
     Budget budget;
     RasterPool rasters;
     PictureCache pictures;  // after the rasters, which its entries hold

@@ -23,6 +23,9 @@ constexpr double maxCachedTiles = 4096;
 constexpr double maxTilePixels = 262'144;
 // First tile indices beyond this are refused: their positions lose precision.
 constexpr double maxTileIndex = 1e9;
+// Device pixels per budget unit of a vector tile: cutting its clip out of
+// the canvas's and drawing into it touch those pixels, as a fill does.
+constexpr qint64 tilePixelsPerUnit = 8192;
 
 QString number(double value)
 {
@@ -48,6 +51,15 @@ Grid gridOver(const QRectF& area, const QRectF& tile)
     const double firstRow = std::floor((area.top() - tile.y()) / tile.height());
     return {firstColumn, firstRow, std::ceil((area.right() - tile.x()) / tile.width()) - firstColumn,
             std::ceil((area.bottom() - tile.y()) / tile.height()) - firstRow};
+}
+
+// Budget units of the vector tile at `column` and `row`: its pixels within
+// the clip, and the pixels of the clip it is cut from.
+qint64 tileCost(const Canvas& canvas, const QRectF& tile, int column, int row)
+{
+    const QRectF placed = tile.translated(tile.width() * column, tile.height() * row);
+    const QRectF clip = canvas.deviceClipBounds();
+    return 1 + (canvas.pixelArea(placed) + qint64(clip.width() * clip.height())) / tilePixelsPerUnit;
 }
 
 }  // namespace
@@ -130,9 +142,13 @@ void Renderer::paintPattern(const Pattern& pattern, const QRectF& bounds, double
         if (grid.columns * grid.rows <= maxDirectTiles && std::abs(grid.firstColumn) < maxTileIndex
             && std::abs(grid.firstRow) < maxTileIndex) {
             const int cells = int(grid.columns * grid.rows);
-            for (int cell = 0; cell < cells && budget().charge(1); ++cell)
-                drawTile(content, tile, int(grid.firstColumn) + cell % int(grid.columns),
-                         int(grid.firstRow) + cell / int(grid.columns), contentTransform, parentStyle, ancestors);
+            for (int cell = 0; cell < cells; ++cell) {
+                const int column = int(grid.firstColumn) + cell % int(grid.columns);
+                const int row = int(grid.firstRow) + cell / int(grid.columns);
+                if (!budget().charge(tileCost(*canvas, tile, column, row)))
+                    break;
+                drawTile(content, tile, column, row, contentTransform, parentStyle, ancestors);
+            }
         } else {
             const QTransform& t = canvas->transform();
             double sx = std::max(std::hypot(t.m11(), t.m12()) * rasterScale, 0.01);
@@ -204,12 +220,11 @@ bool Renderer::paintPatternCached(const Pattern&, const Element& content, const 
         Renderer copy = *this;
         copy.canvas = &offscreen;
         copy.rasterScale = 1;
-        for (int row = 0; row < int(grid.rows); ++row)
-            for (int column = 0; column < int(grid.columns); ++column) {
-                if (!budget().charge(1))
+        for (int row = int(grid.firstRow); row < int(grid.firstRow + grid.rows); ++row)
+            for (int column = int(grid.firstColumn); column < int(grid.firstColumn + grid.columns); ++column) {
+                if (!budget().charge(tileCost(offscreen, tile, column, row)))
                     return false;
-                copy.drawTile(content, tile, int(grid.firstColumn) + column, int(grid.firstRow) + row,
-                              contentTransform, parentStyle, ancestors);
+                copy.drawTile(content, tile, column, row, contentTransform, parentStyle, ancestors);
             }
     }
     patternCache->store(raster->image, key);

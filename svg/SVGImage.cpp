@@ -68,13 +68,13 @@ std::shared_ptr<const SVGImage> SVGImage::load(const QByteArray& data, EmbeddedF
     }
 }
 
-void SVGImage::draw(QImage& target, const QTransform& transform) const
+void SVGImage::draw(QImage& target, const QTransform& transform, std::stop_token stop) const
 {
-    Drawing drawing;
+    Drawing drawing(drawingBudget, std::move(stop));
     drawPicture(*this, target, transform, drawing, nullptr);
 }
 
-std::optional<QImage> SVGImage::render(double scale) const
+std::optional<QImage> SVGImage::render(double scale, std::stop_token stop) const
 {
     double s = std::isfinite(scale) ? std::clamp(scale, 0.01, 64.0) : 1;
     const double width = m_size.width();
@@ -87,7 +87,9 @@ std::optional<QImage> SVGImage::render(double scale) const
     if (target.isNull())
         return std::nullopt;
     target.fill(Qt::transparent);
-    draw(target, QTransform::fromScale(s, s));
+    draw(target, QTransform::fromScale(s, s), stop);
+    if (stop.stop_requested())
+        return std::nullopt;
     return target;
 }
 

@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace verrin {
@@ -68,12 +69,13 @@ public:
 
     // Draws the picture into `target` (ARGB32 premultiplied), `transform`
     // mapping its user space (its size, y down) onto the target's pixels.
-    // Never fails: past its work and memory limits it draws less.
-    void draw(QImage& target, const QTransform& transform) const;
+    // Never fails: past its work and memory limits it draws less, and once
+    // `stop` is set it winds down at its next step.
+    void draw(QImage& target, const QTransform& transform, std::stop_token stop = {}) const;
     // The whole picture at `scale` pixels per user unit (0.01 to 64; not
     // finite: 1), scaled down to at most maxRenderPixels; none when the
-    // raster cannot be had.
-    std::optional<QImage> render(double scale) const;
+    // raster cannot be had or `stop` was set while it was drawn.
+    std::optional<QImage> render(double scale, std::stop_token stop = {}) const;
 
     // The same picture with its style sheet matched under `scheme`.
     SVGImage withScheme(svg::StyleSheet::Scheme scheme) const;

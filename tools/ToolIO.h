@@ -1,6 +1,6 @@
 #pragma once
 
-// Output and file reading shared by the command-line tools.
+// Output, file reading and the Qt platform shared by the command-line tools.
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +10,15 @@
 #include <optional>
 
 namespace verrin::tools {
+
+// A tool that draws needs Qt's fonts and painter, not a screen: unless told
+// otherwise it takes the offscreen platform, so it runs without a display.
+// Called before the tool makes its QGuiApplication.
+inline void drawWithoutScreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // Writes text to a C stream as UTF-8.
 inline void print(FILE* stream, const QString& text)

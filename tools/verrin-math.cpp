@@ -9,6 +9,8 @@
 // verrin-math --spoken LANG FORMULA...: prints each formula of one page
 // described in words, one a line, in French for a language code that begins
 // with "fr", else in English.
+//
+// verrin-math --help: says how it is used.
 
 #include "math/MathFormula.h"
 #include "math/NodeText.h"
@@ -26,6 +28,12 @@
 using namespace verrin;
 
 namespace {
+
+constexpr const char* usage =
+    "usage: verrin-math FORMULA...            print each formula's tree\n"
+    "       verrin-math FORMULA --png OUT [--size PX]\n"
+    "                                         draw one display formula into a PNG file\n"
+    "       verrin-math --spoken LANG FORMULA...  say each formula in words (French for fr*, else English)\n";
 
 QString formulaText(const ParsedFormula& formula)
 {
@@ -80,7 +88,7 @@ int drawToFile(int argc, char** argv)
         bool number = false;
         size = QString::fromLocal8Bit(argv[5]).toDouble(&number);
         if (!number || std::strcmp(argv[4], "--size") != 0) {
-            std::fprintf(stderr, "usage: verrin-math FORMULA --png OUT [--size PX]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
@@ -124,11 +132,15 @@ bool printFormulas(int first, int argc, char** argv, const QString& separator, D
 int main(int argc, char** argv)
 {
     if (argc < 2 || (std::strcmp(argv[1], "--spoken") == 0 && argc < 4)) {
-        std::fprintf(stderr, "usage: verrin-math FORMULA... | verrin-math FORMULA --png OUT [--size PX] | "
-                             "verrin-math --spoken LANG FORMULA...\n");
+        std::fputs(usage, stderr);
         return 2;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if ((argc == 4 || argc == 6) && std::strcmp(argv[2], "--png") == 0) {
+        tools::drawWithoutScreen();
         QGuiApplication application(argc, argv);
         return drawToFile(argc, argv);
     }

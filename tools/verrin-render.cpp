@@ -10,6 +10,7 @@
 #include "base/Numbers.h"
 #include "base/UnicodeText.h"
 #include "markdown/MarkdownParser.h"
+#include "tools/ToolIO.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -36,8 +37,7 @@ constexpr int maxWidth = 8192;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tools::drawWithoutScreen();
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     QString path;

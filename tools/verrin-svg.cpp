@@ -63,8 +63,7 @@ int main(int argc, char** argv)
         width = int(asked);
     }
     // Fonts the picture embeds need the GUI's font database, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tools::drawWithoutScreen();
     QGuiApplication application(argc, argv);
     const QString path = QString::fromLocal8Bit(argv[1]);
     // One byte more than the reader accepts, so an over-large file is refused

@@ -375,6 +375,9 @@ bool LinkTextView::viewportEvent(QEvent* event)
 void LinkTextView::paintEvent(QPaintEvent* event)
 {
     QTextBrowser::paintEvent(event);
+    // Pictures scrolled away stop waiting for their sharper drawings.
+    if (PageLayout* layout = pageLayout())
+        layout->setVisibleArea(visibleRect());
     Q_EMIT painted();
     updateSpinners();
     followPictures();

@@ -1,12 +1,12 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 
 #include "Verrin/rendering/InlineRenderer.h"
+#include "Verrin/rendering/InlineSVG.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/Syntax.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/UnicodeText.h"
-#include "svg/SVGImage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -990,7 +990,7 @@ std::optional<QString> svgDataURL(const QString& code)
     const QByteArray bytes = code.toUtf8();
     if (bytes.size() > maxSVGBytes || !code.contains(QStringLiteral("<svg")))
         return std::nullopt;
-    if (!SVGImage::load(bytes, SVGImage::EmbeddedFonts::ignored))
+    if (!inlineSVGSize(bytes))
         return std::nullopt;
     return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(bytes.toBase64());
 }

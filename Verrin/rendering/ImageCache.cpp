@@ -39,9 +39,9 @@ bool looksLikeSVG(const QByteArray& body)
     return start.mid(markup).startsWith('<') && start.contains("<svg");
 }
 
-std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body)
+std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body, SVGImage::EmbeddedFonts fonts)
 {
-    std::shared_ptr<const SVGImage> vector = SVGImage::load(body, SVGImage::EmbeddedFonts::ignored);
+    std::shared_ptr<const SVGImage> vector = SVGImage::load(body, fonts);
     if (!vector)
         return std::nullopt;
     std::optional<QImage> image = vector->render(ImageCache::vectorRasterScale);
@@ -53,8 +53,8 @@ std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body)
 
 }  // namespace
 
-ImageCache::ImageCache(PageSession& session, PageSession& tokenSession)
-    : m_session(&session), m_tokenSession(&tokenSession), m_cache(costLimit / costUnit)
+ImageCache::ImageCache(PageSession& session, PageSession& tokenSession, SVGImage::EmbeddedFonts svgFonts)
+    : m_session(&session), m_tokenSession(&tokenSession), m_svgFonts(svgFonts), m_cache(costLimit / costUnit)
 {
     // The decoder's bound is process-wide, so it is set here and not by
     // the decoding threads.
@@ -83,7 +83,7 @@ qint64 ImageCache::cost(const Picture& picture)
     return cost(picture.image) + (picture.animation ? picture.animation->byteCount() : 0);
 }
 
-std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body)
+std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts)
 {
     if (body.isEmpty() || body.size() > maxBody)
         return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body)
     reader.setDecideFormatFromContent(true);
     // SVG is drawn by our own engine, never by a plugin of Qt's.
     if (!isWebPictureFormat(reader.format()))
-        return looksLikeSVG(body) ? decodeSVG(body) : std::nullopt;
+        return looksLikeSVG(body) ? decodeSVG(body, svgFonts) : std::nullopt;
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;
@@ -198,7 +198,8 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         // On the drawing threads, whose stacks an SVG picture's drawing needs.
         // Named, not a temporary of the co_await expression: GCC 12 destroys
         // such temporaries twice.
-        QFuture<std::optional<Picture>> decoding = QtConcurrent::run(&svg::drawingThreads(), &ImageCache::decode, body);
+        QFuture<std::optional<Picture>> decoding =
+            QtConcurrent::run(&svg::drawingThreads(), &ImageCache::decode, body, m_svgFonts);
         picture = co_await decoding;
     }
     if (!self)

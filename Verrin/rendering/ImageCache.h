@@ -4,10 +4,12 @@
 // however many attachments show it; decoding on a worker thread; at most
 // 256 MiB of decoded pixels kept, the least recently used dropped first.
 // SVG pictures are kept as pictures, to be drawn again at the size they are
-// shown at, with a raster of their own size for what needs one now.
+// shown at, with a raster of their own size for what needs one now, and
+// their sharper drawings at the sizes pages show them at are kept beside.
 // A bearer token goes only with pictures on the page's own origin. All of
 // it lives on the GUI thread.
 
+#include "Verrin/rendering/SharpRasters.h"
 #include "base/URL.h"
 #include "base/motion/AnimatedFrames.h"
 #include "svg/SVGImage.h"
@@ -44,12 +46,18 @@ public:
     // The decoder's own bound, in MiB, above what maxPixels needs.
     static constexpr int decoderAllocationLimit = 512;
     static constexpr std::chrono::seconds requestTimeout{60};
+    // Whether SVG pictures in pages draw with the fonts they embed: the build
+    // option VNSVGEmbeddedFonts, off unless a build turns it on.
+    static constexpr bool allowsEmbeddedSVGFonts = VERRIN_SVG_EMBEDDED_FONTS;
 
     // The user's token for an origin key, when signed in there.
     using TokenSource = std::function<std::optional<QString>(const QString& origin)>;
     using Finished = std::function<void(std::optional<QImage>)>;
 
-    ImageCache(PageSession& session, PageSession& tokenSession);
+    // SVG pictures are read with `svgFonts`, the build's choice unless a test asks otherwise.
+    ImageCache(PageSession& session, PageSession& tokenSession,
+               SVGImage::EmbeddedFonts svgFonts = allowsEmbeddedSVGFonts ? SVGImage::EmbeddedFonts::allowed
+                                                                         : SVGImage::EmbeddedFonts::ignored);
     ~ImageCache() override;
     static ImageCache& shared();
 
@@ -72,6 +80,8 @@ public:
     void clear() { m_cache.clear(); }
     // Returns when no load is in flight (or when the cache goes).
     QCoro::Task<void> waitForLoads();
+    // The sharper drawings of the SVG pictures this cache holds.
+    SharpRasters& sharpRasters() { return m_sharpRasters; }
 
     // The cost of a picture in the cache: its pixels, 4 bytes each.
     static qint64 cost(const QImage& image);
@@ -85,9 +95,9 @@ public:
     };
     // Its pixels, and the bytes a moving picture's frames are decoded from.
     static qint64 cost(const Picture& picture);
-    // The picture in `body` (one of the web's raster formats or SVG), or
-    // none for no picture or one past the bounds.
-    static std::optional<Picture> decode(const QByteArray& body);
+    // The picture in `body` (one of the web's raster formats or SVG, read
+    // with `svgFonts`), or none for no picture or one past the bounds.
+    static std::optional<Picture> decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts);
 
 private:
     struct Entry {
@@ -101,6 +111,7 @@ private:
 
     PageSession* m_session;
     PageSession* m_tokenSession;
+    SVGImage::EmbeddedFonts m_svgFonts;
     TokenSource m_tokens;
     std::optional<std::chrono::steady_clock::time_point> m_reloadTime;
     QCache<QString, Entry> m_cache;
@@ -109,6 +120,7 @@ private:
     // queued signal, which may deliver a second emission to an awaiter
     // already gone when several loads end in one turn of the event loop.
     std::vector<std::coroutine_handle<>> m_waiters;
+    SharpRasters m_sharpRasters;
 };
 
 }  // namespace verrin

@@ -3,6 +3,7 @@
 #include "Verrin/loading/addresses/Origin.h"
 #include "Verrin/loading/addresses/WebAddress.h"
 #include "Verrin/loading/pages/ContentTypes.h"
+#include "Verrin/rendering/InlineSVG.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -40,10 +41,7 @@ std::optional<QSizeF> knownSize(const std::optional<URL>& url)
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const auto image = SVGImage::load(*decoded, SVGImage::EmbeddedFonts::ignored);
-    if (!image)
-        return std::nullopt;
-    return image->size();
+    return inlineSVGSize(*decoded);
 }
 
 }  // namespace

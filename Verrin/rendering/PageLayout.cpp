@@ -6,6 +6,7 @@
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/SharpRasters.h"
 #include "Verrin/rendering/StrikeLines.h"
 #include "Verrin/rendering/TableColumns.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -129,7 +130,10 @@ PageLayout::PageLayout(QTextDocument* document) : QAbstractTextDocumentLayout(do
     connect(&m_timer, &QTimer::timeout, this, &PageLayout::runSlice);
 }
 
-PageLayout::~PageLayout() = default;
+PageLayout::~PageLayout()
+{
+    withdrawSharpRasters();
+}
 
 void PageLayout::setColumn(double widest)
 {
@@ -151,6 +155,7 @@ double PageLayout::verticalInset() const
 
 void PageLayout::setPictureSource(PictureSource* source)
 {
+    withdrawSharpRasters();
     m_pictures = source;
     // The pictures asked for may stand otherwise in the new source (one
     // that failed is asked for again); the others look the same in both.
@@ -783,10 +788,56 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
     const auto picture = pictureOf(format);
     if (!picture)
         return;
-    const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
+    PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
     if (!m_paintingGlow && m_pictures)
         m_pictureRects.insert(picture.get(), {picture, rect});
+    if (state.vector && !state.image.isNull())
+        state.image = shownRaster(*painter, rect, picture, state);
     paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
+}
+
+QImage PageLayout::shownRaster(const QPainter& painter, const QRectF& rect,
+                               const std::shared_ptr<const RemoteImageAttachment>& picture, const PictureState& state)
+{
+    SharpRasters* rasters = m_pictures->sharpRasters();
+    // A picture drawn into a glow is not where it stands.
+    if (!rasters || m_paintingGlow)
+        return state.image;
+    m_sharpPlaces.insert(picture.get(), {picture, rect});
+    QPointer<PageLayout> self(this);
+    const RemoteImageAttachment* key = picture.get();
+    return rasters->raster(key, state.vector, devicePixels(painter, rect), state.image, [self, key] {
+        if (self)
+            self->sharpRasterArrived(key);
+    });
+}
+
+void PageLayout::sharpRasterArrived(const RemoteImageAttachment* picture)
+{
+    if (const auto found = m_sharpPlaces.constFind(picture); found != m_sharpPlaces.constEnd())
+        Q_EMIT update(found->second);
+}
+
+void PageLayout::setVisibleArea(const QRectF& area)
+{
+    SharpRasters* rasters = m_pictures ? m_pictures->sharpRasters() : nullptr;
+    for (auto place = m_sharpPlaces.begin(); place != m_sharpPlaces.end();) {
+        if (place->second.intersects(area)) {
+            ++place;
+            continue;
+        }
+        if (rasters)
+            rasters->withdraw(place.key());
+        place = m_sharpPlaces.erase(place);
+    }
+}
+
+void PageLayout::withdrawSharpRasters()
+{
+    if (SharpRasters* rasters = m_pictures ? m_pictures->sharpRasters() : nullptr)
+        for (auto place = m_sharpPlaces.cbegin(); place != m_sharpPlaces.cend(); ++place)
+            rasters->withdraw(place.key());
+    m_sharpPlaces.clear();
 }
 
 void PageLayout::draw(QPainter* painter, const PaintContext& context)

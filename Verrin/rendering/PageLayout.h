@@ -30,6 +30,7 @@
 namespace verrin {
 
 class PictureSource;
+struct PictureState;
 struct RemoteImageAttachment;
 
 class PageLayout : public QAbstractTextDocumentLayout {
@@ -85,6 +86,9 @@ public:
     std::vector<PlacedPicture> movingPictures(const QRectF& area) const;
     // The turn of the loading spinners, 0 to 1.
     void setSpinnerPhase(double phase);
+    // The part of the document the view shows: SVG pictures outside it no
+    // longer wait for their sharper drawings.
+    void setVisibleArea(const QRectF& area);
     // Scrolls the table at document point `point` sideways by `dx` when it
     // is too wide to show whole; false when there is no such table there.
     bool scrollTableAt(const QPointF& point, double dx);
@@ -179,6 +183,12 @@ private:
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
     void pictureArrived(const RemoteImageAttachment* attachment);
+    // The raster to paint an SVG picture with in `rect`: its sharper drawing
+    // at the pixels `rect` covers once that is in, the best one held until then.
+    QImage shownRaster(const QPainter& painter, const QRectF& rect,
+                       const std::shared_ptr<const RemoteImageAttachment>& picture, const PictureState& state);
+    void sharpRasterArrived(const RemoteImageAttachment* picture);
+    void withdrawSharpRasters();
     // Measures the table of `block` again for a picture that changed size by `change`.
     void remeasureTable(const class QTextBlock& block, int position, double change);
     const TableGeometry& measured(const TableGeometry& geometry) const;
@@ -209,6 +219,8 @@ private:
     QHash<const TableGeometry*, double> m_tableOffsets;
     // Where each picture was last drawn.
     QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_pictureRects;
+    // Where each SVG picture that asked for a sharper drawing was last drawn.
+    QHash<const RemoteImageAttachment*, std::pair<std::shared_ptr<const RemoteImageAttachment>, QRectF>> m_sharpPlaces;
     double m_spinnerPhase = 0;
     TextGlow m_glow;
     bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand

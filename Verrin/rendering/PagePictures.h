@@ -19,6 +19,7 @@ public:
     PictureState state(const RemoteImageAttachment& attachment) override;
     void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
     void showFrame(const RemoteImageAttachment& attachment, const QImage& frame) override;
+    SharpRasters* sharpRasters() override { return m_cache ? &m_cache->sharpRasters() : nullptr; }
 
 private:
     QPointer<ImageCache> m_cache;

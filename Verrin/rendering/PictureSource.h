@@ -17,6 +17,8 @@
 
 namespace verrin {
 
+class SharpRasters;
+
 struct PictureState {
     QImage image;  // null until the picture arrives
     bool failed = false;
@@ -39,6 +41,9 @@ public:
     // frame goes back to the still picture. A source that keeps no frames
     // shows its pictures still.
     virtual void showFrame(const RemoteImageAttachment&, const QImage&) {}
+    // Where SVG pictures are drawn again at the sizes they are shown at;
+    // none shows each at its own raster, scaled.
+    virtual SharpRasters* sharpRasters() { return nullptr; }
 };
 
 // Where an attachment stands in its line for an available width, in line

@@ -3,13 +3,19 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/rendering/ImageCache.h"
+#include "Verrin/rendering/PageLayout.h"
+#include "Verrin/rendering/SharpRasters.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/rendering/HeldDrawings.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -129,22 +135,33 @@ int pixelsOf(const QImage& image, QColor colour, int tolerance = 8)
     return count;
 }
 
+// A page view of its own window over an image cache of its own, shown.
+struct PictureWindow {
+    PageSession session{PageSession::Options{}};
+    PageSession tokenSession{PageSession::Options{}};
+    ImageCache cache{session, tokenSession};
+    CountingHost host;
+    MarkdownView view;
+
+    PictureWindow()
+    {
+        view.setImageCache(cache);
+        view.setHost(&host);
+        view.resize(900, 600);
+        view.show();
+    }
+};
+
 }  // namespace
 
 // An SVG picture written into the page is drawn in the window, at the size
 // the layout gives it, and again at twice the size after zooming in.
 TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
 {
-    PageSession session{PageSession::Options{}};
-    PageSession tokenSession{PageSession::Options{}};
-    ImageCache cache(session, tokenSession);
-    CountingHost host;
-    MarkdownView view;
-    view.setImageCache(cache);
-    view.setHost(&host);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
     const QString page = QStringLiteral("A picture:\n\n```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='120' "
                                         "height='60'><rect width='120' height='60' fill='#d02020'/>"
                                         "<circle cx='60' cy='30' r='20' fill='#2020d0'/></svg>\n```\n\nAfter it.\n");
@@ -170,4 +187,125 @@ TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
             redAtZoom1 = reds;
     }
     EXPECT_GT(redAtZoom1, 0);
+}
+
+namespace {
+
+QString svgBlock(int width, int height, const QString& fill)
+{
+    return QStringLiteral("```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                          "<rect width='%1' height='%2' fill='%3'/></svg>\n```\n\n")
+        .arg(width)
+        .arg(height)
+        .arg(fill);
+}
+
+}  // namespace
+
+// The window never waits for a sharper drawing of an SVG picture: it shows
+// the picture at once from the raster it has; zoomed again or scrolled away
+// before the drawing is in, the drawing no longer wanted is stopped; and the
+// drawing of the size shown appears by itself when it is in.
+TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStopped)
+{
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
+    HeldDrawings drawings;
+    cache.sharpRasters().setDraw(drawings.draw());
+    QString page = u"A picture:\n\n"_qs + svgBlock(120, 60, u"#d02020"_qs);
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral("Paragraph %1 after the picture.\n\n").arg(i);
+    const QColor red(0xd0, 0x20, 0x20);
+    const QColor marker = QColor::fromRgb(HeldDrawings::marker);
+    QWidget& viewport = *view.textView().viewport();
+    const auto shown = [&](const QColor& colour) { return pixelsOf(viewport.grab().toImage(), colour); };
+
+    // Zoom 1 shows the picture at 120 by 60 from its raster of twice that.
+    view.update(inputsFor(page, 1));
+    ASSERT_TRUE(waitUntil([&] { return runTask(cache.waitForLoads()) && shown(red) > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(1, 0); }));
+    // Zoomed to 3 before it is in: the drawing for zoom 1 stops.
+    MarkdownView::Inputs zoomed = inputsFor(page, 1);
+    zoomed.zoom = 3;
+    view.update(zoomed);
+    ASSERT_TRUE(waitUntil([&] { return shown(red) > 0 && drawings.askedAndStopped() == std::pair(2, 1); }));
+    // Scrolled away and back: the drawing for zoom 3 stops, and another starts.
+    QScrollBar& scroll = *view.textView().verticalScrollBar();
+    scroll.setValue(scroll.maximum());
+    viewport.repaint();
+    ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(2, 2); }));
+    scroll.setValue(0);
+    viewport.repaint();
+    ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(3, 2); }));
+    EXPECT_EQ(shown(marker), 0);
+
+    // Let go, the drawing shows in the picture's place with no one asking.
+    int paints = 0;
+    QObject::connect(&view.textView(), &LinkTextView::painted, &view, [&] { ++paints; });
+    drawings.release();
+    ASSERT_TRUE(waitUntil([&] { return paints > 0; }));
+    // The picture's rectangle less the rounded corners of the picture box.
+    EXPECT_NEAR(shown(marker), 360 * 180, 200);
+    EXPECT_EQ(shown(red), 0);
+    EXPECT_EQ(cache.sharpRasters().redraws(), 3);
+}
+
+// Two pictures that each need more than half the sharp rasters kept off
+// screen, scrolled through again and again and zoomed: each is drawn once
+// at each size it is shown at.
+TEST(PagePictures, LargePicturesScrolledAndZoomedAreDrawnOnceAtEachSize)
+{
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    ImageCache& cache = window.cache;
+    MarkdownView& view = window.view;
+    const QString page = u"# Two pictures\n\n"_qs + svgBlock(800, 16000, u"#d02020"_qs) + u"Between them.\n\n"_qs
+        + svgBlock(800, 16000, u"#2020d0"_qs) + u"After them.\n"_qs;
+    QWidget& viewport = *view.textView().viewport();
+    QScrollBar& scroll = *view.textView().verticalScrollBar();
+    const SharpRasters& rasters = cache.sharpRasters();
+    const auto scrollTo = [&](int value) {
+        scroll.setValue(value);
+        viewport.repaint();
+    };
+    const auto scrollThrough = [&] {
+        for (int round = 0; round < 3; ++round) {
+            for (int value = 0; value < scroll.maximum(); value += 2000)
+                scrollTo(value);
+            for (int value = scroll.maximum(); value > 0; value -= 2000)
+                scrollTo(value);
+        }
+    };
+    for (const double zoom : {1.0, 0.75}) {
+        const int before = rasters.redraws();
+        // From the top, where a new zoom keeps no place of its own.
+        scrollTo(0);
+        MarkdownView::Inputs inputs = inputsFor(page, 1);
+        inputs.zoom = zoom;
+        view.update(inputs);
+        ASSERT_TRUE(waitUntil([&] { return view.showsWholePage(); }));
+        ASSERT_TRUE(runTask(cache.waitForLoads()));
+        PageLayout& layout = *view.textView().pageLayout();
+        layout.layoutAll();
+        // Around the line between them both show, and both are drawn at the
+        // size they are shown at.
+        const QTextBlock between = view.textView().document()->find(u"Between them."_qs).block();
+        ASSERT_TRUE(between.isValid());
+        const int target = int(layout.blockBoundingRect(between).center().y()) - viewport.height() / 2;
+        // The scroll bar takes the whole page's height as the view hears of it.
+        ASSERT_TRUE(waitUntil([&] { return scroll.maximum() >= target; }));
+        scrollTo(target);
+        ASSERT_TRUE(waitUntil([&] {
+            viewport.repaint();
+            return rasters.pending() == 0 && rasters.redraws() - before >= 2;
+        }));
+        // One drawing of each, and perhaps one more stopped: the page shown
+        // at its new zoom began where only one picture showed.
+        const int drawn = rasters.redraws();
+        EXPECT_LE(drawn - before, 3) << zoom;
+        scrollThrough();
+        EXPECT_EQ(rasters.redraws(), drawn) << zoom;
+    }
 }

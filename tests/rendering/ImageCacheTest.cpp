@@ -1,6 +1,7 @@
 #include "Verrin/loading/addresses/Origin.h"
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
+#include "tests/fonts/FontBuilder.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
@@ -14,6 +15,8 @@ using namespace verrin;
 using namespace verrin::test;
 
 namespace {
+
+constexpr SVGImage::EmbeddedFonts noFonts = SVGImage::EmbeddedFonts::ignored;
 
 quint32 crc32(QByteArrayView bytes)
 {
@@ -140,8 +143,8 @@ TEST(ImageCache, RefusesWhatCannotBeShown)
         EXPECT_FALSE(cache.load(urlOf(server, path), std::nullopt)) << path.toString().toStdString();
         EXPECT_FALSE(cache.cache.cachedImage(urlOf(server, path), std::nullopt));
     }
-    EXPECT_FALSE(ImageCache::decode(QByteArray(ImageCache::maxBody + 1, 'x')));
-    EXPECT_TRUE(ImageCache::decode(pngBytes(3, 3)));
+    EXPECT_FALSE(ImageCache::decode(QByteArray(ImageCache::maxBody + 1, 'x'), noFonts));
+    EXPECT_TRUE(ImageCache::decode(pngBytes(3, 3), noFonts));
 }
 
 // Qt's plugins read more formats than the web's; only the web's reach a page.
@@ -159,7 +162,7 @@ TEST(ImageCache, DecodesTheWebsPictureFormatsOnly)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(picture.save(&buffer, test.format)) << test.format;
-        EXPECT_EQ(bool(ImageCache::decode(bytes)), test.shown) << test.format;
+        EXPECT_EQ(bool(ImageCache::decode(bytes, noFonts)), test.shown) << test.format;
     }
 }
 
@@ -194,7 +197,7 @@ TEST(ImageCache, DecodesSVGPicturesWithItsOwnEngine)
         {"<svg width='4' height='4'", false},
     };
     for (const auto& test : cases) {
-        const auto picture = ImageCache::decode(test.body);
+        const auto picture = ImageCache::decode(test.body, noFonts);
         EXPECT_EQ(bool(picture), test.shown) << test.body.constData();
         if (!picture || !test.shown)
             continue;
@@ -204,7 +207,7 @@ TEST(ImageCache, DecodesSVGPicturesWithItsOwnEngine)
         EXPECT_EQ(picture->image.pixelColor(40, 30), QColor(Qt::red));
     }
     // Raster pictures carry no vector.
-    EXPECT_EQ(ImageCache::decode(pngBytes(3, 3))->vector, nullptr);
+    EXPECT_EQ(ImageCache::decode(pngBytes(3, 3), noFonts)->vector, nullptr);
 }
 
 TEST(ImageCache, LoadsInlineSVGFromItsDataAddress)
@@ -220,4 +223,41 @@ TEST(ImageCache, LoadsInlineSVGFromItsDataAddress)
     const URL png = *URL::parse(u"data:image/png;base64,"_qs + QString::fromLatin1(pngBytes(2, 2).toBase64()));
     ASSERT_TRUE(cache.load(png, std::nullopt));
     EXPECT_EQ(cache.cache.cachedVector(png, std::nullopt), nullptr);
+}
+
+// A picture in a page draws with the fonts it embeds only where the cache
+// is told it may (the build's choice): the test font's "A" is a square.
+TEST(ImageCache, SVGPicturesDrawWithTheFontsTheyEmbedOnlyWhenAllowed)
+{
+    const QString font = QString::fromLatin1(sfnt(smallTrueType()).toBase64());
+    const QString svg = QStringLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='120'><style>@font-face { font-family: Square; "
+        "src: url(data:font/ttf;base64,%1) }</style><text x='0' y='100' font-family='Square' font-size='100'>A</text>"
+        "</svg>").arg(font);
+    const URL address = *URL::parse(u"data:image/svg+xml;base64,"_qs + QString::fromLatin1(svg.toUtf8().toBase64()));
+    for (const SVGImage::EmbeddedFonts fonts : {SVGImage::EmbeddedFonts::ignored, SVGImage::EmbeddedFonts::allowed}) {
+        PageSession session{PageSession::Options{}};
+        PageSession tokenSession{PageSession::Options{}};
+        ImageCache cache(session, tokenSession, fonts);
+        bool done = false;
+        std::optional<QImage> image;
+        cache.load(address, std::nullopt, [&](std::optional<QImage> loaded) {
+            image = std::move(loaded);
+            done = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(image);
+        // The square covers x 10 to 50 and y 60 to 100 of the picture,
+        // drawn at twice its size.
+        const double ratio = image->devicePixelRatio();
+        int dark = 0;
+        int all = 0;
+        for (int y = int(62 * ratio); y < int(98 * ratio); ++y)
+            for (int x = int(12 * ratio); x < int(48 * ratio); ++x, ++all)
+                dark += image->pixelColor(x, y).alpha() > 200;
+        if (fonts == SVGImage::EmbeddedFonts::allowed)
+            EXPECT_EQ(dark, all);
+        else
+            EXPECT_LT(dark, all * 3 / 4);
+    }
 }

@@ -1,5 +1,7 @@
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/PicturePainter.h"
+#include "Verrin/rendering/SharpRasters.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QPainter>
 
@@ -28,8 +30,9 @@ int largestDifference(const QImage& a, const QImage& b)
 }
 
 // The picture painted into `logical` pixels of a target with `ratio`
-// device pixels per pixel.
-QImage painted(const PictureState& state, QSize logical, double ratio)
+// device pixels per pixel, with the raster `rasters` give for the pixels
+// it covers, once that raster is in.
+QImage painted(const PictureState& state, QSize logical, double ratio, SharpRasters* rasters)
 {
     QImage target(logical * ratio, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(ratio);
@@ -38,7 +41,22 @@ QImage painted(const PictureState& state, QSize logical, double ratio)
     // Square corners: the rounded clip of the picture box is not what is compared.
     const QRectF rect(QPointF(0, 0), QSizeF(logical));
     painter.setClipRect(rect.adjusted(8, 8, -8, -8));
-    paintPicture(painter, rect, RemoteImageAttachment{}, state, Theme::standard(), 0);
+    PictureState shown = state;
+    if (rasters) {
+        const QSize pixels = devicePixels(painter, rect);
+        bool ready = false;
+        const auto ask = [&] { return rasters->raster(&target, state.vector, pixels, state.image, [&] { ready = true; }); };
+        shown.image = ask();
+        // Painting never waits: a raster held of another size stands in
+        // until the drawing is in.
+        if (std::abs(shown.image.width() - pixels.width()) > 1) {
+            EXPECT_FALSE(shown.image.isNull());
+            EXPECT_FALSE(ready);
+            EXPECT_TRUE(test::waitUntil([&] { return ready; }));
+            shown.image = ask();
+        }
+    }
+    paintPicture(painter, rect, RemoteImageAttachment{}, shown, Theme::standard(), 0);
     painter.end();
     target.setDevicePixelRatio(1);
     return target;
@@ -50,10 +68,10 @@ QImage painted(const PictureState& state, QSize logical, double ratio)
 // screen's pixel ratio, is drawn again at the pixels it covers.
 TEST(PicturePainter, DrawsSVGPicturesSharpAtEveryZoomAndPixelRatio)
 {
-    const auto picture = ImageCache::decode(stripes);
+    const auto picture = ImageCache::decode(stripes, SVGImage::EmbeddedFonts::ignored);
     ASSERT_TRUE(picture && picture->vector);
-    const PictureState state{picture->image, false, picture->vector, nullptr};
-    const PictureState rasterOnly{picture->image, false, nullptr, nullptr};
+    const PictureState state{picture->image, false, picture->vector};
+    SharpRasters rasters;
     struct Case {
         QSize logical;
         double ratio;
@@ -61,7 +79,7 @@ TEST(PicturePainter, DrawsSVGPicturesSharpAtEveryZoomAndPixelRatio)
     for (const Case& c : {Case{{160, 80}, 1}, Case{{80, 40}, 2}, Case{{40, 20}, 2}, Case{{120, 60}, 1.5}}) {
         const double scale = c.logical.width() * c.ratio / 20;
         QImage expected = *picture->vector->render(scale);
-        const QImage shown = painted(state, c.logical, c.ratio);
+        const QImage shown = painted(state, c.logical, c.ratio, &rasters);
         ASSERT_EQ(shown.size(), expected.size());
         // Compared inside the clip only.
         const QRect inside = QRect(QPoint(0, 0), shown.size()).adjusted(int(8 * c.ratio) + 1, int(8 * c.ratio) + 1,
@@ -69,7 +87,8 @@ TEST(PicturePainter, DrawsSVGPicturesSharpAtEveryZoomAndPixelRatio)
         EXPECT_LE(largestDifference(shown.copy(inside), expected.copy(inside)), 2) << c.logical.width() << "@" << c.ratio;
         // The stretched raster alone blurs the stripes' edges (not at its own size).
         if (scale > ImageCache::vectorRasterScale) {
-            EXPECT_GT(largestDifference(painted(rasterOnly, c.logical, c.ratio).copy(inside), expected.copy(inside)), 40);
+            EXPECT_GT(largestDifference(painted(state, c.logical, c.ratio, nullptr).copy(inside), expected.copy(inside)),
+                      40);
         }
     }
 }

@@ -16,6 +16,9 @@
 #include <QImage>
 #include <QtConcurrent>
 
+#include <cmath>
+#include <stop_token>
+
 #include <gtest/gtest.h>
 
 namespace verrin::svg {
@@ -177,6 +180,35 @@ TEST(Drawing, FillsTransformsAndUses)
     });
 }
 
+// Style rules match what a use element draws where it stands in the
+// document: by its parent, its ancestors and its siblings there, never by
+// the use element's own ancestors.
+TEST(Drawing, UsedElementsMatchStyleRulesWhereTheyStand)
+{
+    const QString rules = QStringLiteral(
+        "<style>.c > rect { fill: lime } .d rect { fill: lime } #s1 + rect { fill: lime } #s2 ~ rect { fill: lime }"
+        " .y > rect { fill: lime } .outer rect { fill: red } rect:root { fill: red }</style>");
+    const QString defs = QStringLiteral(
+        "<defs><g class='c'><rect id='child' width='10' height='10' fill='red'/></g>"
+        "<g class='d'><g><rect id='descendant' width='10' height='10' fill='red'/></g></g>"
+        "<g><rect id='s1'/><rect id='adjacent' width='10' height='10' fill='red'/></g>"
+        "<g><rect id='s2'/><circle/><rect id='sibling' width='10' height='10' fill='red'/></g>"
+        "<symbol id='symbol' class='y'><rect width='10' height='10' fill='red'/></symbol>"
+        "<g id='nested'><use href='#child'/></g>"
+        "<rect id='plain' width='10' height='10' fill='lime'/></defs>");
+    const char* ids[] = {"child", "descendant", "adjacent", "sibling", "symbol", "nested"};
+    QString uses;
+    std::vector<Probe> probes;
+    for (int i = 0; i < 6; ++i) {
+        uses += QStringLiteral("<use href='#%1' x='%2' width='10' height='10'/>").arg(QLatin1String(ids[i])).arg(i * 15);
+        probes.push_back({i * 15 + 5, 5, lime});
+    }
+    // A rule naming the use element's ancestor does not reach into the copy.
+    uses += QStringLiteral("<g class='outer'><use href='#plain' x='90'/></g>");
+    probes.push_back({95, 5, lime});
+    expectProbes(draw(sized(100, 10, rules + defs + uses)), probes, "uses");
+}
+
 TEST(Drawing, ClipsAndGroupOpacity)
 {
     runCases({
@@ -272,6 +304,29 @@ TEST(Drawing, GradientsSpreadInterpolateAndKeepEqualStops)
     });
 }
 
+// A stop at opacity 0 keeps its colour: half way from opaque red to
+// transparent blue is half-transparent purple, not half-transparent red.
+TEST(Drawing, GradientStopsMixTheirColoursApartFromTheirOpacity)
+{
+    const auto fading = [](const char* kind, const char* interpolation) {
+        return sized(100, 100,
+                     QStringLiteral("<%1 id='g' color-interpolation='%2'><stop offset='0' stop-color='red'/>"
+                                    "<stop offset='1' stop-color='blue' stop-opacity='0'/></%1>"
+                                    "<rect width='100' height='100' fill='url(#g)'/>")
+                         .arg(QLatin1String(kind), QLatin1String(interpolation)));
+    };
+    // Half way in linear RGB: each channel's linear 0.5, 188 in sRGB.
+    const QColor purple(128, 0, 128, 128);
+    const QColor linearPurple(188, 0, 188, 128);
+    runCases({
+        {"linear, sRGB", fading("linearGradient", "sRGB"), {{50, 50, purple, 8}, {1, 50, red, 8}}},
+        {"linear, linear RGB", fading("linearGradient", "linearRGB"), {{50, 50, linearPurple, 8}}},
+        // The circle's radius is 50: half way lies 25 from the centre.
+        {"radial, sRGB", fading("radialGradient", "sRGB"), {{75, 50, purple, 8}, {50, 25, purple, 8}}},
+        {"radial, linear RGB", fading("radialGradient", "linearRGB"), {{75, 50, linearPurple, 8}}},
+    });
+}
+
 TEST(Drawing, PatternsTileFromTheirOrigin)
 {
     // A 20-unit tile whose left half is red, placed from x = 5.
@@ -289,6 +344,34 @@ TEST(Drawing, PatternsTileFromTheirOrigin)
                               "<rect width='100' height='20' fill='url(#p)'/>")),
          {{10, 10, blue}, {40, 10, clear}, {60, 10, blue}, {90, 10, clear}}},
     });
+}
+
+// A tile a hundred thousand trillion trillion times taller than the picture,
+// turned: each tile's clip is cut to what can show, and its pixels are
+// charged, so the picture draws its row of dots at every width with little
+// of its budget. (Given whole to the rasterizer, one such clip took seconds.)
+TEST(Drawing, AnEndlessPatternTileDrawsWithinItsBudgetAtEveryWidth)
+{
+    const SVGImage image = picture(QStringLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='300'><pattern id='p' width='10' height='1e89' "
+        "patternUnits='userSpaceOnUse' patternTransform='rotate(30)'><circle cx='5' cy='5' r='2'/></pattern>"
+        "<rect width='600' height='300' fill='url(#p)'/></svg>"));
+    for (const int width : {100, 300, 500, 600, 1200}) {
+        const double scale = width / 600.0;
+        QImage target(width, width / 2, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        Drawing drawing;
+        drawPicture(image, target, QTransform::fromScale(scale, scale), drawing, nullptr);
+        EXPECT_LT(drawing.budget.spent(), SVGImage::drawingBudget / 20) << width;
+        if (width < 300)
+            continue;  // dots of less than a pixel are no sure probe
+        // The dot of column 30, turned by 30 degrees about the origin, and
+        // a point far from the row.
+        const double x = 305 * std::cos(M_PI / 6) - 5 * std::sin(M_PI / 6);
+        const double y = 305 * std::sin(M_PI / 6) + 5 * std::cos(M_PI / 6);
+        expectProbes(target, {{int(x * scale), int(y * scale), black}, {int(540 * scale), int(30 * scale), clear}},
+                     QByteArray::number(width).constData());
+    }
 }
 
 TEST(Drawing, MarkersTurnAndMasksTakeLuminance)
@@ -585,6 +668,24 @@ TEST(Drawing, AUseFanOutStopsAtItsWorkBudget)
     drawPicture(image, target, QTransform(), drawing, nullptr);
     EXPECT_TRUE(drawing.budget.over());
     expectProbes(target, {{0, 0, red}, {5, 5, clear}}, "fan-out");
+}
+
+// A drawing no longer wanted is stopped through its budget: once stopped it
+// draws nothing more, and a picture's raster stopped so is none at all.
+TEST(Drawing, AStoppedDrawingWindsDownAtItsNextStep)
+{
+    const SVGImage image = picture(sized(10, 10, QStringLiteral("<rect width='10' height='10' fill='red'/>")));
+    std::stop_source stop;
+    stop.request_stop();
+    QImage target(10, 10, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    Drawing drawing(SVGImage::drawingBudget, stop.get_token());
+    drawPicture(image, target, QTransform(), drawing, nullptr);
+    EXPECT_TRUE(drawing.budget.over());
+    EXPECT_LE(drawing.budget.spent(), 10);
+    expectProbes(target, {{5, 5, clear}}, "stopped");
+    EXPECT_FALSE(image.render(1, stop.get_token()));
+    EXPECT_TRUE(image.render(1, std::stop_source().get_token()));
 }
 
 }  // namespace
