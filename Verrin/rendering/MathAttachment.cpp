@@ -52,7 +52,8 @@ void drawMathAttachment(QPainter& painter, const MathAttachment& attachment, QPo
 }
 
 AttributedText buildMathAttachment(const QString& latex, bool display, const QFont& font, const ThemeColor& color,
-                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros)
+                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros,
+                                   FormatCache& formats)
 {
     const double size = pageSize(font);
     std::vector<MathFormula> pieces;
@@ -78,12 +79,9 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
             hidden.setFontLetterSpacing(-QFontMetricsF(font).horizontalAdvance(QChar(0x00A0)));
             text.append(QString(QChar(0x00A0)), hidden);
         }
-        QTextCharFormat object = base;
-        object.setObjectType(TextObject::formula);
-        object.setProperty(TextProperty::attachment,
-                           QVariant::fromValue(std::make_shared<const MathAttachment>(
-                               MathAttachment{piece, latex, display, color})));
-        text.append(QString(QChar::ObjectReplacementCharacter), object);
+        const auto attachment = std::make_shared<const MathAttachment>(MathAttachment{piece, latex, display, color});
+        text.append(QString(QChar::ObjectReplacementCharacter),
+                    formats.attachmentFormat(base, TextObject::formula, QVariant::fromValue(attachment)));
     }
     return text;
 }
