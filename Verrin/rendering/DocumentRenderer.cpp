@@ -496,6 +496,12 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
 {
     // The paragraph that spends the budget still comes; the rest is plain.
     m_budget.charge(PageBudget::Piece::paragraph);
+    pushParagraph(std::move(text), format, std::move(kind), context);
+}
+
+void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
+                                     const BlockContext& context)
+{
     auto made = decoration(std::move(kind), context, text);
     const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
     m_out.push_back({std::move(text), format, end, std::move(made), nullptr, 0});
@@ -865,18 +871,21 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     const auto geometry = std::make_shared<const TableGeometry>(std::move(alignments), std::move(natural),
                                                                 std::move(minimum), m_zoom, int(rows.size()),
                                                                 context.indent == 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const bool last = i + 1 == rows.size();
-        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent,
-                                                  i == 0 ? m_zoom * 6 : 0,
-                                                  last ? m_zoom * 8 + context.spacing : m_zoom * 7);
+    // The rows between the first and the last share one style.
+    const auto rowFormat = [&](double before, double after) {
+        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent, before, after);
         format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
-        renderTableRow(cells[i], geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
-                       format, context);
-    }
+        return format;
+    };
+    const QTextBlockFormat header = rowFormat(m_zoom * 6, rows.size() == 1 ? m_zoom * 8 + context.spacing : m_zoom * 7);
+    const QTextBlockFormat inner = rowFormat(0, m_zoom * 7);
+    const QTextBlockFormat last = rowFormat(0, m_zoom * 8 + context.spacing);
+    for (size_t i = 0; i < rows.size(); ++i)
+        renderTableRow(std::move(cells[i]), geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
+                       i == 0 ? header : i + 1 == rows.size() ? last : inner, context);
 }
 
-void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
+void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
                                       const std::shared_ptr<const TableGeometry>& geometry, int index,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
@@ -888,14 +897,15 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         if (i > 0)
             text.append(QString(QChar::LineSeparator), separator);
         cellStarts.push_back(int(text.length()));
-        text.append(cells[i]);
+        text.append(std::exchange(cells[i], {}));
     }
     if (text.isEmpty()) {
         const QTextCharFormat space = m_formats.coloredFormat(this->font(FontSlot::cell), m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
     auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
-    appendParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
+    // The row was charged with its cells.
+    pushParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
 }
 
 // Lists
@@ -1068,7 +1078,7 @@ void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext&
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
     const QTextCharFormat base = m_formats.coloredFormat(bodyFont(), m_theme.resolved(color));
     const FormulaCache::Key formula{tex, true, base, color};
-    if (!m_budget.charge(m_formulas.holds(formula, m_macros) ? PageBudget::Piece::run : PageBudget::Piece::formula)) {
+    if (!m_formulas.charge(formula, m_macros, m_budget)) {
         m_plainRest += tex + u'\n';
         return;
     }

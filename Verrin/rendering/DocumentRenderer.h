@@ -148,15 +148,18 @@ private:
     void renderDisplayMath(const QString& tex, const BlockContext& context, double spacing);
     void renderRule(const BlockContext& context);
     void renderTable(const Table& table, const BlockContext& context);
-    void renderTableRow(const std::vector<AttributedText>& cells, const std::shared_ptr<const TableGeometry>& geometry,
+    void renderTableRow(std::vector<AttributedText> cells, const std::shared_ptr<const TableGeometry>& geometry,
                         int index, std::vector<double> cellNatural, const QFont& font, const QTextBlockFormat& format,
                         const BlockContext& context);
     // Writes the paragraph with its leading picture floated, when it floats.
     bool floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font, double spacing);
     void renderCaption(const QString& text, const BlockContext& context, double spacing);
-    // Appends one paragraph with its decoration.
+    // Appends one paragraph with its decoration, charged to the budget.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                          const BlockContext& context);
+    // ... where it was charged before.
+    void pushParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
+                       const BlockContext& context);
     // Appends text of many lines as paragraphs of maxPieceLines that share
     // one decoration and stand as one: the spacing before the first, after
     // the last, the line spacing between them.

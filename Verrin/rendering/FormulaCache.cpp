@@ -27,9 +27,12 @@ const FormulaCache::Entry* FormulaCache::find(const Key& key, const MathMacros& 
     return nullptr;
 }
 
-bool FormulaCache::holds(const Key& key, const MathMacros& macros) const
+bool FormulaCache::charge(const Key& key, const MathMacros& macros, PageBudget& budget) const
 {
-    return find(key, macros) != nullptr;
+    if (find(key, macros))
+        return budget.charge(PageBudget::Piece::run);
+    return budget.charge(PageBudget::Piece::formula)
+        && budget.charge(PageBudget::Piece::formulaCharacter, key.latex.size());
 }
 
 AttributedText FormulaCache::text(const Key& key, const MathMacros& macros,

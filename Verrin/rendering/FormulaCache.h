@@ -7,6 +7,7 @@
 // of its own and its typeset pieces.
 
 #include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/PageBudget.h"
 #include "Verrin/rendering/Theme.h"
 
 #include <QHash>
@@ -31,8 +32,9 @@ public:
     // The formula as `typeset` makes it, or as it made it before while the
     // page's macros have not changed since.
     AttributedText text(const Key& key, const MathMacros& macros, const std::function<AttributedText()>& typeset);
-    // Whether `text` would answer without typesetting.
-    bool holds(const Key& key, const MathMacros& macros) const;
+    // Charges `budget` for the formula before it is made: one run more for
+    // a formula kept, else the formula and the characters of its source.
+    bool charge(const Key& key, const MathMacros& macros, PageBudget& budget) const;
 
 private:
     struct Entry {

@@ -139,9 +139,7 @@ void InlineRenderer::renderFormula(const Inline::Math& math, const Style& style,
 {
     const ThemeColor mathColor = Theme::color(theme.setting(Element::maths, QStringLiteral("color"))).value_or(color);
     const FormulaCache::Key key{math.tex, math.display, attributes(style), mathColor};
-    // A formula typeset before costs the page one more run.
-    const bool kept = formulas.holds(key, macros);
-    if (!budget.charge(kept ? PageBudget::Piece::run : PageBudget::Piece::formula)) {
+    if (!formulas.charge(key, macros, budget)) {
         append(math.tex, attributes({}), target);
         return;
     }

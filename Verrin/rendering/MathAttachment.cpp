@@ -69,7 +69,7 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
     QTextCharFormat gap = base;
     gap.setProperty(TextProperty::mathGap, true);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const MathFormula& piece = pieces[i];
+        MathFormula& piece = pieces[i];
         if (i > 0 && piece.spaceBefore > 0) {
             const long long ems = std::llround(piece.spaceBefore / std::max(size, 1.0));
             text.append(QString(qsizetype(std::max(ems, 1LL)), QChar(0x2003)), gap);
@@ -79,7 +79,14 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
             hidden.setFontLetterSpacing(-QFontMetricsF(font).horizontalAdvance(QChar(0x00A0)));
             text.append(QString(QChar(0x00A0)), hidden);
         }
-        const auto attachment = std::make_shared<const MathAttachment>(MathAttachment{piece, latex, display, color});
+        // The page draws and copies a formula; its parsed nodes, which take
+        // more memory than the rest of it, are for describing it in words.
+        // Its items are kept for as long as the page: without the room they
+        // grew into.
+        piece.nodes.reset();
+        piece.items.shrink_to_fit();
+        const auto attachment =
+            std::make_shared<const MathAttachment>(MathAttachment{std::move(piece), latex, display, color});
         text.append(QString(QChar::ObjectReplacementCharacter),
                     formats.attachmentFormat(base, TextObject::formula, QVariant::fromValue(attachment)));
     }

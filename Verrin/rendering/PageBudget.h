@@ -18,7 +18,8 @@ public:
     enum class Piece {
         paragraph,   // a paragraph with its decoration, laid out (a list item, a table row, a heading)
         run,         // a stretch of text in a format of its own
-        formula,     // a typeset formula piece
+        formula,     // a typeset formula: its attachment, its format of its own
+        formulaCharacter,  // a character of a typeset formula's source: what it draws
         cell,        // a table cell beyond its runs
         attachment,  // a picture or video placed in the text
         link,        // a link's format of its own
@@ -32,7 +33,9 @@ public:
         case Piece::run:
             return 120;
         case Piece::formula:
-            return 1500;
+            return 1000;
+        case Piece::formulaCharacter:
+            return 80;
         case Piece::cell:
             return 60;
         case Piece::attachment:
