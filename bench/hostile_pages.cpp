@@ -9,8 +9,9 @@
 // 4x), and 1 GiB of peak memory for every page. On a shared machine the
 // processor seconds ("dump_cpu_s", "png_cpu_s" and their growth) say what
 // the page costs where the wall-clock seconds also count the waiting. The
-// pattern picture of the SVG row goes through `verrin-svg --png`, 300 pixels
-// wide at 1x and 600 (four times the pixels) at 4x.
+// pattern picture of the SVG row goes through `verrin-svg --png` drawn
+// smaller than its own 600 pixels, as in a page column: 250 pixels wide at
+// 1x and 500 (four times the pixels) at 4x.
 
 #include "bench/BenchPages.h"
 
@@ -269,8 +270,8 @@ void BM_HostilePicture(benchmark::State& state)
     const std::string png = folder.filePath(QStringLiteral("pattern.png")).toStdString();
     Run one, four;
     for (auto _ : state) {
-        one = runTool(VERRIN_SVG, {picture, "--png", png, "--width", "300"});
-        four = runTool(VERRIN_SVG, {picture, "--png", png, "--width", "600"});
+        one = runTool(VERRIN_SVG, {picture, "--png", png, "--width", "250"});
+        four = runTool(VERRIN_SVG, {picture, "--png", png, "--width", "500"});
         state.SetIterationTime(one.seconds);
     }
     reportOrdinary(state, one.seconds);

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -213,8 +214,9 @@ private:
     std::optional<QFontMetricsF> m_markerMetrics;
     QHash<QString, double> m_markerWidths;
     // The paragraphs not yet written; those of one top-level block stay
-    // until it is rendered, as it may still change them.
-    std::vector<Paragraph> m_out;
+    // until it is rendered, as it may still change them. A deque, as Qt's
+    // formats have no moves and a growing vector would copy them all.
+    std::deque<Paragraph> m_out;
     // Heading slug to the heading's paragraph, counted from the page's
     // first; offsets are known once the paragraph is written, with its list
     // marker in place.

@@ -41,7 +41,7 @@ public:
         case Piece::attachment:
             return 1500;
         case Piece::link:
-            return 500;
+            return 900;
         }
         return 0;
     }
