@@ -2,8 +2,8 @@
 
 // The widths of rendered table cells. One measure serves a whole rendering:
 // it keeps each font's metrics and the widths of the texts it has shaped,
-// so a table of many rows shapes each distinct text once and never builds
-// a text layout for a cell of plain runs.
+// so a table of many rows shapes each distinct text once, and a cell's
+// widest line and widest word come from one shaping of each of its runs.
 
 #include "Verrin/rendering/AttributedText.h"
 

@@ -496,15 +496,15 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
 {
     // The paragraph that spends the budget still comes; the rest is plain.
     m_budget.charge(PageBudget::Piece::paragraph);
-    pushParagraph(std::move(text), format, std::move(kind), context);
+    auto made = decoration(std::move(kind), context, text);
+    pushParagraph(std::move(text), format, std::move(made));
 }
 
-void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
-                                     const BlockContext& context)
+void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format,
+                                     std::shared_ptr<BlockDecoration> decoration)
 {
-    auto made = decoration(std::move(kind), context, text);
     const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
-    m_out.push_back({std::move(text), format, end, std::move(made), nullptr, 0});
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
 }
 
 void DocumentRenderer::appendLines(const AttributedText& text, const QTextBlockFormat& format,
@@ -516,20 +516,15 @@ void DocumentRenderer::appendLines(const AttributedText& text, const QTextBlockF
         return;
     }
     const auto shared = decoration(std::move(kind), context, text);
-    const double lineSpacing =
-        format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0;
-    QTextBlockFormat inner = format;
+    QTextBlockFormat first = format;
+    first.setBottomMargin(format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0);
+    QTextBlockFormat inner = first;
     inner.setTopMargin(0);
-    inner.setBottomMargin(lineSpacing);
+    QTextBlockFormat last = format;
+    last.setTopMargin(0);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        QTextBlockFormat pieceFormat = i + 1 == pieces.size() ? format : inner;
-        if (i == 0)
-            pieceFormat.setTopMargin(format.topMargin());
-        else if (i + 1 == pieces.size())
-            pieceFormat.setTopMargin(0);
         m_budget.charge(PageBudget::Piece::paragraph);
-        const QTextCharFormat end = pieces[i].isEmpty() ? m_formats.fontFormat(bodyFont()) : pieces[i].lastFormat();
-        m_out.push_back({std::move(pieces[i]), pieceFormat, end, shared, nullptr, 0});
+        pushParagraph(std::move(pieces[i]), i == 0 ? first : i + 1 == pieces.size() ? last : inner, shared);
     }
 }
 
@@ -905,7 +900,8 @@ void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
     }
     auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
     // The row was charged with its cells.
-    pushParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
+    auto made = decoration(BlockDecoration::TableRow{std::move(row)}, context, text);
+    pushParagraph(std::move(text), format, std::move(made));
 }
 
 // Lists

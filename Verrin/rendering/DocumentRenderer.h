@@ -158,9 +158,8 @@ private:
     // Appends one paragraph with its decoration, charged to the budget.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                          const BlockContext& context);
-    // ... where it was charged before.
-    void pushParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
-                       const BlockContext& context);
+    // ... or, charged before, with its decoration made.
+    void pushParagraph(AttributedText text, const QTextBlockFormat& format, std::shared_ptr<BlockDecoration> decoration);
     // Appends text of many lines as paragraphs of maxPieceLines that share
     // one decoration and stand as one: the spacing before the first, after
     // the last, the line spacing between them.

@@ -156,7 +156,8 @@ void InlineRenderer::renderLink(const Inline::Link& link, const Style& style, At
         return;
     }
     if (url && isVideoURL(*url)) {
-        if (const Inline::Image* poster = soleImage(link.children)) {
+        const Inline::Image* poster = soleImage(link.children);
+        if (poster && budget.charge(PageBudget::Piece::attachment)) {
             RemoteImageAttachment video = picture(pictureURL(poster->source), poster->alt, poster->title);
             video.video = url;
             video.page = base;

@@ -16,39 +16,41 @@ namespace verrin {
 class PageBudget {
 public:
     enum class Piece {
-        paragraph,   // a paragraph with its decoration, laid out (a list item, a table row, a heading)
-        run,         // a stretch of text in a format of its own
-        formula,     // a typeset formula: its attachment, its format of its own
+        paragraph,         // a paragraph with its decoration, laid out: a list item, a table row, a heading
+        run,               // a stretch of text in a format of its own
+        formula,           // a typeset formula: its attachment and its format of its own
         formulaCharacter,  // a character of a typeset formula's source: what it draws
-        cell,        // a table cell beyond its runs
-        attachment,  // a picture or video placed in the text
-        link,        // a link's format of its own
+        cell,              // a table cell beyond its runs: its place and natural width
+        attachment,        // a picture or video placed in the text
+        link,              // a link's format of its own, with its address
     };
 
+    // Bytes, from heaptrack profiles of pages made of one piece alone, laid
+    // out where the page view would lay them out.
     static constexpr qint64 cost(Piece piece)
     {
         switch (piece) {
         case Piece::paragraph:
-            return 1200;
+            return 1200;  // the text's block, the decoration, the line layout of a short line
         case Piece::run:
-            return 120;
+            return 120;   // a fragment of the text and its run while rendered
         case Piece::formula:
-            return 1000;
+            return 1000;  // a format of its own (about 500), its attachment, its fragment
         case Piece::formulaCharacter:
-            return 80;
+            return 80;    // about one drawing item per character
         case Piece::cell:
-            return 60;
+            return 60;    // its start and width in the row, its share of the row's text
         case Piece::attachment:
-            return 1500;
+            return 2000;  // the attachment with its addresses (about 900), a format of its own
         case Piece::link:
-            return 900;
+            return 900;   // a format of its own with the address, and the address's text
         }
         return 0;
     }
 
-    // A 16 MiB page takes up to about 500 MiB to read and parse (one of
-    // inline formulas, or a table); with this much rich text beside it, and
-    // the plain text of the rest, it stays within 1 GiB at its peak.
+    // A 16 MiB page takes up to about 500 MiB to read and parse (inline
+    // formulas, or a table); with this much rich text beside it, and the
+    // plain text of the rest, it stays within 1 GiB at its peak.
     static constexpr qint64 maxBytes = 256 * 1024 * 1024;
 
     explicit PageBudget(qint64 bytes = maxBytes) : m_left(bytes) {}
