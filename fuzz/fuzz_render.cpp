@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input's size picks the theme and zoom, so that every theme sees every kind of page.
     const Theme& theme = Theme::builtIn().at(Theme::allIDs()[size % Theme::allIDs().size()]);
     const double zoom = size % 3 == 0 ? 1.5 : 1;
+    // Every fourth page gets a budget a few paragraphs long, so that small
+    // pages go on as plain text past it too.
+    constexpr qint64 smallBudget = 8 * 1024;
+    const qint64 budget = size % 4 == 1 ? smallBudget : PageBudget::maxBytes;
     static const URL base = *URL::parse(u"https://example.com/notes/page.md");
     const DocumentRenderer::Output output
-        = DocumentRenderer::render(document.blocks, document.frontMatter, base, theme, zoom);
+        = DocumentRenderer::render(document.blocks, document.frontMatter, base, theme, zoom, {}, budget);
     if (size <= maxLaidOutBytes) {
         const QImage image = paintPageImage(*output.text, theme, zoom, pageWidth);
         FUZZ_CHECK(!image.isNull() && std::isfinite(output.text->documentLayout()->documentSize().height()));

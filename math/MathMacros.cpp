@@ -11,11 +11,13 @@ void MathMacros::defineMacro(const math::Name& name, Macro macro)
     const auto found = m_definitions.find(name);
     if (found != m_definitions.end()) {
         found->second = std::move(macro);
+        ++m_generation;
         return;
     }
     if (m_definitions.size() >= size_t(maxNames))
         return;
     m_definitions.emplace(name, std::move(macro));
+    ++m_generation;
 }
 
 bool MathMacros::chargeExpansion(qsizetype characters)
@@ -24,6 +26,7 @@ bool MathMacros::chargeExpansion(qsizetype characters)
         return false;
     ++m_pageExpansions;
     m_pageCharacters += characters;
+    ++m_generation;
     return true;
 }
 

@@ -48,11 +48,16 @@ public:
 
     int pageExpansions() const { return m_pageExpansions; }
     qint64 pageCharacters() const { return m_pageCharacters; }
+    // Changes whenever a definition is stored or an expansion charged: a
+    // formula whose layout leaves it unchanged lays out the same way again
+    // for as long as it stays unchanged.
+    quint64 generation() const { return m_generation; }
 
 private:
     math::NameMap<Macro> m_definitions;
     int m_pageExpansions = 0;
     qint64 m_pageCharacters = 0;
+    quint64 m_generation = 0;
 };
 
 }  // namespace verrin

@@ -9,10 +9,7 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
     if (text.isEmpty())
         return;
     m_length += text.size();
-    // Attachment characters keep a run each: each is one object. Formats
-    // are compared first, as most are shared and compare at once, while
-    // reading a property searches the format's list of them.
-    if (!m_runs.empty() && m_runs.back().format == format && format.objectType() == QTextFormat::NoObject) {
+    if (joins(format)) {
         QString& joined = m_runs.back().text;
         // A run's text may be a slice of the page's own text, which grown in
         // place would be copied with all the room of the page's buffer.
@@ -22,6 +19,40 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
         return;
     }
     m_runs.push_back({text, format});
+}
+
+bool AttributedText::joins(const QTextCharFormat& format) const
+{
+    // Attachment characters keep a run each: each is one object. Formats
+    // are compared first, as most are shared and compare at once, while
+    // reading a property searches the format's list of them.
+    return !m_runs.empty() && m_runs.back().format == format && format.objectType() == QTextFormat::NoObject;
+}
+
+std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetype characters) const
+{
+    std::vector<AttributedText> pieces(1);
+    qsizetype pieceLines = 1;
+    qsizetype pieceStart = 0;  // in the whole text
+    qsizetype at = 0;          // where the run being split begins in the whole text
+    for (const Run& run : m_runs) {
+        qsizetype from = 0;  // in the run
+        for (qsizetype i = run.text.indexOf(QChar::LineSeparator); i >= 0;
+             i = run.text.indexOf(QChar::LineSeparator, i + 1)) {
+            if (pieceLines < lines && at + i - pieceStart < characters) {
+                ++pieceLines;
+                continue;
+            }
+            pieces.back().append(run.text.sliced(from, i - from), run.format);
+            pieces.emplace_back();
+            from = i + 1;
+            pieceStart = at + from;
+            pieceLines = 1;
+        }
+        pieces.back().append(from == 0 ? run.text : run.text.sliced(from), run.format);
+        at += run.text.size();
+    }
+    return pieces;
 }
 
 void AttributedText::append(const AttributedText& other)

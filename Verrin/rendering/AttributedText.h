@@ -26,6 +26,12 @@ public:
     void prepend(const AttributedText& other);
     // Merges `format` into every run.
     void merge(const QTextCharFormat& format);
+    // Whether text in `format` would join the last run rather than begin one.
+    bool joins(const QTextCharFormat& format) const;
+    // The text cut at line separators (U+2028) into pieces of at most
+    // `lines` lines and, where its lines allow, about `characters`
+    // characters; the separators at the cuts are dropped.
+    std::vector<AttributedText> splitLines(qsizetype lines, qsizetype characters) const;
 
     const std::vector<Run>& runs() const { return m_runs; }
     qsizetype length() const { return m_length; }

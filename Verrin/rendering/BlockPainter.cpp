@@ -31,18 +31,44 @@ struct Edges {
     double width;  // W: from L to the column's right edge
 };
 
+// Whether the paragraphs above and below carry the same decoration: the
+// pieces of one long code block, drawn as one.
+struct Joins {
+    bool above = false;
+    bool below = false;
+};
+
+// `y` on a whole device pixel, so that the edges where two paragraphs of
+// one block meet cover each pixel once.
+double snapped(const QPainter& painter, double y)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.m22() == 0)
+        return y;
+    return (std::round(y * device.m22() + device.dy()) - device.dy()) / device.m22();
+}
+
 void paintCode(QPainter& painter, const BlockDecoration::Code& code, const BlockDecoration& decoration,
-               const BlockFrame& frame, Edges edges)
+               const BlockFrame& frame, Edges edges, Joins joins)
 {
     const Theme& theme = decoration.theme();
     const double z = decoration.zoom;
-    const QRectF background(edges.left, frame.lines.top() - 10 * z, edges.width, frame.lines.height() + 20 * z);
+    const double top = joins.above ? snapped(painter, frame.top) : frame.lines.top() - 10 * z;
+    const double bottom = joins.below ? snapped(painter, frame.bottom) : frame.lines.bottom() + 10 * z;
+    const QRectF background(edges.left, top, edges.width, bottom - top);
     if (const auto color = theme.backgroundColor(Element::codeBlock, theme.fill.withAlphaFactor(0.06))) {
+        const double radius = 8 * z;
         QPainterPath path;
-        path.addRoundedRect(background, 8 * z, 8 * z);
+        path.addRoundedRect(background, radius, radius);
+        // Square corners where the block goes on.
+        if (joins.above)
+            path.addRect(QRectF(background.left(), background.top(), background.width(), radius));
+        if (joins.below)
+            path.addRect(QRectF(background.left(), background.bottom() - radius, background.width(), radius));
+        path.setFillRule(Qt::WindingFill);
         painter.fillPath(path, theme.resolved(*color));
     }
-    if (!code.language || code.language->isEmpty())
+    if (!code.language || code.language->isEmpty() || joins.above)
         return;
     const QFont font = theme.codeFont(Element::codeBlock, 10 * z, QFont::Normal);
     const QFontMetricsF metrics(font);
@@ -118,7 +144,7 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
     painter.restore();
 }
 
-void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame)
+void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame, Joins joins)
 {
     const auto style = decoration.theme().quoteBar();
     const double barWidth = decoration.zoom * style.width;
@@ -127,8 +153,8 @@ void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const 
     const QColor color = decoration.theme().resolved(style.color);
     const double z = decoration.zoom;
     for (double x : decoration.bars) {
-        const bool above = decoration.barsAbove.contains(x);
-        const bool below = decoration.barsBelow.contains(x);
+        const bool above = joins.above || decoration.barsAbove.contains(x);
+        const bool below = joins.below || decoration.barsBelow.contains(x);
         const double top = above ? frame.top : frame.lines.top() - 2 * z;
         const double bottom = below ? frame.bottom : frame.lines.bottom() + 2 * z;
         const double left = frame.rightToLeft ? frame.containerRight - x - barWidth : frame.containerLeft + x;
@@ -229,10 +255,11 @@ void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const Bloc
     const Edges edges = frame.rightToLeft
         ? Edges{frame.containerLeft, frame.containerRight - decoration.indent - frame.containerLeft}
         : Edges{frame.containerLeft + decoration.indent, frame.containerRight - frame.containerLeft - decoration.indent};
+    const Joins joins{blockDecoration(block.previous()) == &decoration, blockDecoration(block.next()) == &decoration};
     painter.save();
     if (const auto* code = std::get_if<BlockDecoration::Code>(&decoration.kind)) {
         painter.setRenderHint(QPainter::Antialiasing);
-        paintCode(painter, *code, decoration, frame, edges);
+        paintCode(painter, *code, decoration, frame, edges, joins);
     } else if (const auto* underline = std::get_if<BlockDecoration::Underline>(&decoration.kind)) {
         paintUnderline(painter, *underline, decoration, frame, edges);
     } else if (std::holds_alternative<BlockDecoration::Rule>(decoration.kind)) {
@@ -242,7 +269,7 @@ void paintBlockDecoration(QPainter& painter, const QTextBlock& block, const Bloc
     }
     painter.setRenderHint(QPainter::Antialiasing);
     if (!decoration.bars.empty())
-        paintQuoteBars(painter, decoration, frame);
+        paintQuoteBars(painter, decoration, frame, joins);
     if (decoration.hasInlineCode)
         paintInlineCode(painter, block, decoration);
     if (decoration.task)

@@ -21,6 +21,8 @@ constexpr qsizetype maxKeptLength = 64;
 constexpr qsizetype maxKeptWidths = 65536;
 // How many formats are remembered with their faces.
 constexpr size_t recentFormats = 8;
+// Wider than any line, within the layout's fixed-point range.
+constexpr double unlimitedWidth = 1e6;
 
 // The width of an attachment character given all the room it wants: a
 // picture of known size at its zoom, else its loading placeholder or its
@@ -72,56 +74,78 @@ CellMeasure::Face& CellMeasure::faceOf(const QTextCharFormat& format)
     return *face;
 }
 
-double CellMeasure::width(Face& face, QStringView text)
+std::optional<double> CellMeasure::keptWidth(const Face& face, QStringView text)
 {
-    // A run is shaped apart from its neighbours in a layout too (a change
-    // of format ends Qt's shaping item), so its width adds up exactly.
     if (text.size() > maxKeptLength)
-        return face.metrics.horizontalAdvance(text.toString());
-    const QString key = text.toString();
-    if (const auto found = face.widths.constFind(key); found != face.widths.constEnd())
-        return *found;
-    const double width = face.metrics.horizontalAdvance(key);
-    if (face.widths.size() < maxKeptWidths)
-        face.widths.insert(key, width);
-    return width;
+        return std::nullopt;
+    const auto found = face.widths.constFind(text.toString());
+    return found != face.widths.constEnd() ? std::optional<double>(*found) : std::nullopt;
+}
+
+void CellMeasure::keepWidth(Face& face, QStringView text, double width)
+{
+    if (text.size() <= maxKeptLength && face.widths.size() < maxKeptWidths)
+        face.widths.insert(text.toString(), width);
+}
+
+std::vector<double> CellMeasure::measured(Face& face, QStringView text, const std::vector<Span>& spans)
+{
+    std::vector<double> widths;
+    widths.reserve(spans.size());
+    for (const Span& span : spans) {
+        const std::optional<double> kept =
+            span.start == span.end ? 0.0 : keptWidth(face, text.sliced(span.start, span.end - span.start));
+        if (!kept)
+            break;
+        widths.push_back(*kept);
+    }
+    if (widths.size() == spans.size())
+        return widths;
+    // One shaping of the segment gives the widths of all its spans. A run
+    // is shaped apart from its neighbours in a layout too (a change of
+    // format ends Qt's shaping item), so the widths add up exactly.
+    QTextLayout layout(text.toString(), face.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(unlimitedWidth);
+    layout.endLayout();
+    widths.clear();
+    for (const Span& span : spans) {
+        widths.push_back(std::abs(line.cursorToX(int(span.end)) - line.cursorToX(int(span.start))));
+        keepWidth(face, text.sliced(span.start, span.end - span.start), widths.back());
+    }
+    return widths;
 }
 
 double CellMeasure::laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats)
 {
-    constexpr double unlimited = 1e6;  // wider than any line, within the layout's fixed-point range
     QTextLayout layout(text, formats.front().format.font());
     layout.setFormats(formats);
     layout.beginLayout();
     double widest = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(unlimited);
+        line.setLineWidth(unlimitedWidth);
         widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
     return widest;
 }
 
-double CellMeasure::lineWidth(const QString& text, std::vector<Piece> line)
+std::vector<CellMeasure::Span> CellMeasure::wordsOf(const QString& text)
 {
-    // Trailing white space takes no room, as in a layout's line.
-    while (!line.empty()) {
-        Piece& last = line.back();
-        while (last.end > last.start && text[last.end - 1].isSpace())
-            --last.end;
-        if (last.end > last.start)
-            break;
-        line.pop_back();
+    std::vector<Span> words;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        finder.setPosition(start);
+        const bool isWord = finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem);
+        finder.setPosition(end);
+        if (isWord)
+            words.push_back({start, end});
     }
-    if (line.empty())
-        return 0;
-    double sum = 0;
-    for (const Piece& piece : line)
-        sum += width(*piece.face, QStringView(text).sliced(piece.start, piece.end - piece.start));
-    // A line is as wide as its last glyph reaches, past its advance when
-    // it leans out (an italic f, an r).
-    const Piece& last = line.back();
-    return sum + std::max(0.0, -last.face->metrics.rightBearing(text[last.end - 1]));
+    return words;
 }
 
 CellWidths CellMeasure::measure(const AttributedText& cell)
@@ -146,52 +170,75 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     if (text.isEmpty())
         return {std::ceil(attachments), std::ceil(attachments)};
 
-    // A cell's lines break at its line breaks; tabs go to the layout's stops.
-    double natural = 0;
-    if (text.contains(u'\t')) {
-        natural = laidOutWidth(text, formats);
-    } else {
-        std::vector<Piece> line;
-        const auto endLine = [&] {
-            natural = std::max(natural, lineWidth(text, line));
-            line.clear();
-        };
-        for (const Piece& piece : pieces) {
-            qsizetype from = piece.start;
-            for (qsizetype at = piece.start; at < piece.end; ++at)
-                if (text[at] == QChar::LineSeparator) {
-                    line.push_back({from, at, piece.face});
-                    endLine();
-                    from = at + 1;
-                }
-            line.push_back({from, piece.end, piece.face});
-        }
-        endLine();
+    // The cell's text in one font between line breaks: its segments, each
+    // measured once with the words in it. A line's trailing white space
+    // takes no room, as in a layout's line, so each segment is measured to
+    // its `end` on the line's last segments.
+    struct Segment {
+        Piece piece;
+        qsizetype end;
+        bool endsLine = false;
+    };
+    std::vector<Segment> segments;
+    for (const Piece& piece : pieces) {
+        qsizetype from = piece.start;
+        for (qsizetype at = piece.start; at < piece.end; ++at)
+            if (text[at] == QChar::LineSeparator) {
+                segments.push_back({{from, at, piece.face}, at, true});
+                from = at + 1;
+            }
+        segments.push_back({{from, piece.end, piece.face}, piece.end});
     }
-    natural = std::ceil(natural + attachments);
-    if (hasAttachment)
-        return {natural, natural};
+    segments.back().endsLine = true;
+    bool trailing = true;
+    for (size_t i = segments.size(); i-- > 0;) {
+        Segment& segment = segments[i];
+        trailing = trailing || segment.endsLine;
+        while (trailing && segment.end > segment.piece.start && text[segment.end - 1].isSpace())
+            --segment.end;
+        trailing = trailing && segment.end == segment.piece.start;
+    }
 
-    double widest = 0;
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    for (qsizetype start = 0, end = words.toNextBoundary(); end > 0; start = end, end = words.toNextBoundary()) {
-        words.setPosition(start);
-        const bool isWord = words.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem);
-        words.setPosition(end);
-        if (!isWord)
-            continue;
-        // One word alone is as wide as the cell.
-        if (start == 0 && end == text.size() && pieces.size() == 1)
-            return {natural, natural};
-        double word = 0;
-        for (const Piece& piece : pieces) {
-            const qsizetype from = std::max(start, piece.start);
-            const qsizetype to = std::min(end, piece.end);
-            if (from < to)
-                word += width(*piece.face, QStringView(text).sliced(from, to - from));
+    const std::vector<Span> words = hasAttachment ? std::vector<Span>() : wordsOf(text);
+    std::vector<double> wordWidths(words.size(), 0);
+    double natural = 0;
+    double line = 0;
+    const Segment* lineEnd = nullptr;  // the segment of the line's last glyph
+    size_t word = 0;
+    for (const Segment& segment : segments) {
+        const Piece& piece = segment.piece;
+        std::vector<Span> spans{{0, segment.end - piece.start}};
+        while (word < words.size() && words[word].end <= piece.start)
+            ++word;
+        for (size_t w = word; w < words.size() && words[w].start < piece.end; ++w)
+            spans.push_back({std::max(words[w].start, piece.start) - piece.start,
+                             std::min(words[w].end, piece.end) - piece.start});
+        const std::vector<double> widths =
+            measured(*piece.face, QStringView(text).sliced(piece.start, piece.end - piece.start), spans);
+        for (size_t w = 1; w < spans.size(); ++w)
+            wordWidths[word + w - 1] += widths[w];
+        line += widths.front();
+        if (segment.end > piece.start)
+            lineEnd = &segment;
+        if (segment.endsLine) {
+            // A line is as wide as its last glyph reaches, past its advance
+            // when it leans out (an italic f, an r).
+            if (lineEnd)
+                line += std::max(0.0, -lineEnd->piece.face->metrics.rightBearing(text[lineEnd->end - 1]));
+            natural = std::max(natural, line);
+            line = 0;
+            lineEnd = nullptr;
         }
-        widest = std::max(widest, word);
     }
+    // Tabs go to the layout's stops.
+    if (text.contains(u'\t'))
+        natural = laidOutWidth(text, formats);
+    natural = std::ceil(natural + attachments);
+    // One word alone is as wide as the cell.
+    if (hasAttachment || (words.size() == 1 && words.front().start == 0 && words.front().end == text.size()
+                          && pieces.size() == 1))
+        return {natural, natural};
+    const double widest = wordWidths.empty() ? 0 : *std::max_element(wordWidths.begin(), wordWidths.end());
     return {natural, std::ceil(widest)};
 }
 

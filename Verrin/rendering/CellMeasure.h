@@ -2,8 +2,8 @@
 
 // The widths of rendered table cells. One measure serves a whole rendering:
 // it keeps each font's metrics and the widths of the texts it has shaped,
-// so a table of many rows shapes each distinct text once and never builds
-// a text layout for a cell of plain runs.
+// so a table of many rows shapes each distinct text once, and a cell's
+// widest line and widest word come from one shaping of each of its runs.
 
 #include "Verrin/rendering/AttributedText.h"
 
@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace verrin {
@@ -39,9 +40,18 @@ private:
         qsizetype end;
         Face* face;
     };
+    // A stretch of a cell's text, from `start` to before `end`.
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+    };
     Face& faceOf(const QTextCharFormat& format);
-    double lineWidth(const QString& text, std::vector<Piece> line);
-    double width(Face& face, QStringView text);
+    static std::optional<double> keptWidth(const Face& face, QStringView text);
+    static void keepWidth(Face& face, QStringView text, double width);
+    // The widths of `spans` of `text` in `face`, from one shaping of it
+    // (none where all are kept from before).
+    std::vector<double> measured(Face& face, QStringView text, const std::vector<Span>& spans);
+    static std::vector<Span> wordsOf(const QString& text);
     // The width of text with its own tab stops, laid out.
     static double laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats);
 

@@ -214,17 +214,21 @@ QString normalizedWhiteSpace(const QString& text)
 
 DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
                                                   const std::optional<URL>& base, const Theme& theme, double zoom,
-                                                  const std::function<bool()>& stopped)
+                                                  const std::function<bool()>& stopped, qint64 budget)
 {
-    DocumentRenderer renderer(base, zoom, theme);
+    DocumentRenderer renderer(base, zoom, theme, budget);
     const Blocks placed = placeRightMarginImage(blocks, frontMatter);
     BlockContext context;
     context.color = theme.text;
     context.spacing = zoom * numberOf(theme.setting(Element::paragraph, key("margin-bottom"))).value_or(14);
-    for (const Block& block : placed) {
+    for (size_t i = 0; i < placed.size(); ++i) {
         if (stopped && stopped())
             return {};
-        renderer.renderBlock(block, context);
+        renderer.renderBlock(placed[i], context);
+        if (renderer.m_budget.isSpent()) {
+            renderer.renderPlainRest(placed, i + 1, context);
+            break;
+        }
         renderer.writeFinished();
     }
     std::shared_ptr<QTextDocument> text = renderer.finish();
@@ -319,6 +323,10 @@ DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QStr
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
 {
+    if (m_budget.isSpent()) {
+        keepPlain(Blocks{block});
+        return;
+    }
     switch (block.kind()) {
     case Block::Kind::heading:
         renderHeading(*block.as<Block::Heading>(), context);
@@ -346,14 +354,15 @@ void DocumentRenderer::renderBlock(const Block& block, const BlockContext& conte
 
 // Fonts and settings
 
-DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme)
+DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget)
     : m_base(std::move(base)),
       m_zoom(zoom),
       m_theme(theme),
       m_sharedTheme(std::make_shared<const Theme>(theme)),
       m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
                   theme.font(std::nullopt, true, zoom * 16, QFont::Normal)},
-      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, key("text-align"))))
+      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, key("text-align")))),
+      m_budget(budget)
 {
     m_paragraphBase.setTextIndent(0);
     m_paragraphBase.setRightMargin(0);
@@ -461,9 +470,11 @@ double DocumentRenderer::markerWidth(const QString& marker)
     return *kept;
 }
 
-AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color)
+AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color,
+                                            QString* rest)
 {
-    const InlineRenderer renderer{m_base, font, color, m_theme, m_zoom, m_macros, m_formats};
+    const InlineRenderer renderer{m_base,    font,       color,    m_theme, m_zoom, m_macros,
+                                  m_formats, m_formulas, m_budget, rest};
     AttributedText text;
     renderer.render(inlines, {}, text);
     return text;
@@ -471,14 +482,50 @@ AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont&
 
 // The block paragraph step
 
-void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockFormat& format,
-                                       BlockDecoration::Kind kind, const BlockContext& context)
+std::shared_ptr<BlockDecoration> DocumentRenderer::decoration(BlockDecoration::Kind kind, const BlockContext& context,
+                                                              const AttributedText& text) const
 {
     auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_sharedTheme);
     decoration->group = context.group;
     decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
+    return decoration;
+}
+
+void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockFormat& format,
+                                       BlockDecoration::Kind kind, const BlockContext& context)
+{
+    // The paragraph that spends the budget still comes; the rest is plain.
+    m_budget.charge(PageBudget::Piece::paragraph);
+    auto made = decoration(std::move(kind), context, text);
+    pushParagraph(std::move(text), format, std::move(made));
+}
+
+void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format,
+                                     std::shared_ptr<BlockDecoration> decoration)
+{
     const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
     m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
+}
+
+void DocumentRenderer::appendLines(const AttributedText& text, const QTextBlockFormat& format,
+                                   BlockDecoration::Kind kind, const BlockContext& context)
+{
+    std::vector<AttributedText> pieces = text.splitLines(maxPieceLines, maxPieceCharacters);
+    if (pieces.size() == 1) {
+        appendParagraph(std::move(pieces.front()), format, std::move(kind), context);
+        return;
+    }
+    const auto shared = decoration(std::move(kind), context, text);
+    QTextBlockFormat first = format;
+    first.setBottomMargin(format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0);
+    QTextBlockFormat inner = first;
+    inner.setTopMargin(0);
+    QTextBlockFormat last = format;
+    last.setTopMargin(0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        m_budget.charge(PageBudget::Piece::paragraph);
+        pushParagraph(std::move(pieces[i]), i == 0 ? first : i + 1 == pieces.size() ? last : inner, shared);
+    }
 }
 
 void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
@@ -519,7 +566,14 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
 void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContext& context)
 {
     const std::vector<Inlines> segments = paragraphSegments(inlines);
+    // Past the budget the paragraph goes on in the plain text, on a line of its own.
+    const qsizetype restBefore = m_plainRest.size();
     for (size_t i = 0; i < segments.size(); ++i) {
+        if (m_budget.isSpent()) {
+            for (size_t rest = i; rest < segments.size(); ++rest)
+                m_plainRest += Inline::plainText(segments[rest]);
+            break;
+        }
         const double spacing = i + 1 == segments.size() ? context.spacing : m_zoom * 6;
         Inlines segment = segments[i];
         if (segment.size() == 1 && isDisplayMath(segment.front())) {
@@ -533,7 +587,9 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         const bool isPictureParagraph = context.indent == 0 && pictureCount(segment).value_or(0) > 0;
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
-        AttributedText text = inlineText(segment, bodyFont(context.italic), context.color);
+        AttributedText text = inlineText(segment, bodyFont(context.italic), context.color, &m_plainRest);
+        if (text.isEmpty() && m_budget.isSpent())
+            break;
         const Qt::Alignment alignment = isPictureParagraph ? Qt::Alignment(Qt::AlignHCenter) : m_paragraphAlignment;
         const QTextBlockFormat format =
             paragraphFormat(alignment, true, context.indent, 0, caption ? m_zoom * 4 : spacing);
@@ -541,6 +597,8 @@ void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContex
         if (caption)
             renderCaption(*caption, context, spacing);
     }
+    if (m_plainRest.size() > restBefore)
+        m_plainRest += u'\n';
 }
 
 bool DocumentRenderer::floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font,
@@ -776,6 +834,17 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
         rows.push_back(&row);
 
     const size_t columns = table.alignments.size();
+    // Rows past the budget come as plain text after the page's rich text.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!m_budget.charge(PageBudget::Piece::paragraph) || !m_budget.charge(PageBudget::Piece::cell, qint64(columns))) {
+            for (size_t rest = i; rest < rows.size(); ++rest)
+                keepPlain(*rows[rest]);
+            rows.resize(i);
+            break;
+        }
+    }
+    if (rows.empty())
+        return;
     std::vector<double> natural(columns, 0);
     std::vector<double> minimum(columns, 0);
     std::vector<std::vector<AttributedText>> cells(rows.size());
@@ -797,18 +866,21 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     const auto geometry = std::make_shared<const TableGeometry>(std::move(alignments), std::move(natural),
                                                                 std::move(minimum), m_zoom, int(rows.size()),
                                                                 context.indent == 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const bool last = i + 1 == rows.size();
-        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent,
-                                                  i == 0 ? m_zoom * 6 : 0,
-                                                  last ? m_zoom * 8 + context.spacing : m_zoom * 7);
+    // The rows between the first and the last share one style.
+    const auto rowFormat = [&](double before, double after) {
+        QTextBlockFormat format = paragraphFormat(Qt::AlignLeading, false, context.indent, before, after);
         format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
-        renderTableRow(cells[i], geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
-                       format, context);
-    }
+        return format;
+    };
+    const QTextBlockFormat header = rowFormat(m_zoom * 6, rows.size() == 1 ? m_zoom * 8 + context.spacing : m_zoom * 7);
+    const QTextBlockFormat inner = rowFormat(0, m_zoom * 7);
+    const QTextBlockFormat last = rowFormat(0, m_zoom * 8 + context.spacing);
+    for (size_t i = 0; i < rows.size(); ++i)
+        renderTableRow(std::move(cells[i]), geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
+                       i == 0 ? header : i + 1 == rows.size() ? last : inner, context);
 }
 
-void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
+void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
                                       const std::shared_ptr<const TableGeometry>& geometry, int index,
                                       std::vector<double> cellNatural, const QFont& font,
                                       const QTextBlockFormat& format, const BlockContext& context)
@@ -820,14 +892,16 @@ void DocumentRenderer::renderTableRow(const std::vector<AttributedText>& cells,
         if (i > 0)
             text.append(QString(QChar::LineSeparator), separator);
         cellStarts.push_back(int(text.length()));
-        text.append(cells[i]);
+        text.append(std::exchange(cells[i], {}));
     }
     if (text.isEmpty()) {
         const QTextCharFormat space = m_formats.coloredFormat(this->font(FontSlot::cell), m_theme.resolved(context.color));
         text.append(QStringLiteral(" "), space);
     }
     auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
-    appendParagraph(std::move(text), format, BlockDecoration::TableRow{std::move(row)}, context);
+    // The row was charged with its cells.
+    auto made = decoration(BlockDecoration::TableRow{std::move(row)}, context, text);
+    pushParagraph(std::move(text), format, std::move(made));
 }
 
 // Lists
@@ -858,19 +932,38 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
     BlockContext listContext = context;
     listContext.group = group;
     const qsizetype before = qsizetype(m_out.size());
-    for (size_t i = 0; i < list.items.size(); ++i)
+    ListItems shared;
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        if (m_budget.isSpent()) {
+            for (size_t rest = i; rest < list.items.size(); ++rest)
+                keepPlain(list.items[rest].blocks);
+            break;
+        }
         renderListItem(list.items[i], listMarkerText(list.kind, qsizetype(i), context.group.get()), list.tight,
-                       listContext, step);
+                       listContext, step, shared);
+    }
     raiseSpacing(before, context.spacing);
 }
 
 void DocumentRenderer::renderListItem(const ListItem& item, const QString& listMarker, bool tight,
-                                      const BlockContext& listContext, double step)
+                                      const BlockContext& listContext, double step, ListItems& shared)
 {
+    // Ordered lists give each item a marker of its own; a few are kept.
+    constexpr size_t keptPerList = 4;
     constexpr double gap = 8;
     const QString marker = item.checked ? QString(QChar(*item.checked ? 0x2611 : 0x2610)) : listMarker;
     BlockContext itemContext = listContext;
-    itemContext.group = std::make_shared<const BlockGroup>(BlockGroup::Item{marker, item.checked}, listContext.group);
+    const auto group = std::find_if(shared.groups.begin(), shared.groups.end(), [&](const auto& kept) {
+        const auto& kind = std::get<BlockGroup::Item>(kept->kind);
+        return kind.marker == marker && kind.task == item.checked;
+    });
+    if (group != shared.groups.end()) {
+        itemContext.group = *group;
+    } else {
+        itemContext.group = std::make_shared<const BlockGroup>(BlockGroup::Item{marker, item.checked}, listContext.group);
+        if (shared.groups.size() < keptPerList)
+            shared.groups.push_back(itemContext.group);
+    }
     itemContext.indent = listContext.indent + step;
     itemContext.spacing = m_zoom * (tight ? 4 : 12);
     const qsizetype start = qsizetype(m_out.size());
@@ -891,11 +984,21 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     Paragraph& first = m_out[size_t(start)];
     first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
     first.markerLength = marker.size() + 2;
-    const double contentIndent = itemContext.indent;
-    first.format.setLeftMargin(contentIndent);
-    first.format.setTextIndent(listContext.indent - contentIndent);
-    first.format.setTabPositions({QTextOption::Tab(contentIndent - gap * m_zoom, QTextOption::RightTab),
-                                  QTextOption::Tab(contentIndent, QTextOption::LeftTab)});
+    // The marker hangs in the indent, right-aligned at a tab stop `gap` before the text.
+    const auto format = std::find_if(shared.formats.begin(), shared.formats.end(),
+                                     [&](const auto& kept) { return kept.first == first.format; });
+    if (format != shared.formats.end()) {
+        first.format = format->second;
+    } else {
+        const QTextBlockFormat paragraph = first.format;
+        const double contentIndent = itemContext.indent;
+        first.format.setLeftMargin(contentIndent);
+        first.format.setTextIndent(listContext.indent - contentIndent);
+        first.format.setTabPositions({QTextOption::Tab(contentIndent - gap * m_zoom, QTextOption::RightTab),
+                                      QTextOption::Tab(contentIndent, QTextOption::LeftTab)});
+        if (shared.formats.size() < keptPerList)
+            shared.formats.emplace_back(paragraph, first.format);
+    }
     first.decoration->task = item.checked;
 }
 
@@ -947,6 +1050,9 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     } else {
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
+            // Past the budget the rest of the code keeps its code colour.
+            if (!m_budget.charge(PageBudget::Piece::run, 2))
+                break;
             styled.append(text.sliced(at, token.start - at), base);
             const QTextCharFormat format = m_formats.coloredFormat(
                 token.kind == Syntax::Kind::keyword ? keyword : regular,
@@ -960,14 +1066,21 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
                                               m_zoom * 12 + context.spacing);
     format.setRightMargin(m_zoom * 14);
     format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
-    appendParagraph(std::move(styled), format, BlockDecoration::Code{code.language}, context);
+    appendLines(styled, format, BlockDecoration::Code{code.language}, context);
 }
 
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
     const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
     const QTextCharFormat base = m_formats.coloredFormat(bodyFont(), m_theme.resolved(color));
-    AttributedText text = buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros);
+    const FormulaCache::Key formula{tex, true, base, color};
+    if (!m_formulas.charge(formula, m_macros, m_budget)) {
+        m_plainRest += tex + u'\n';
+        return;
+    }
+    AttributedText text = m_formulas.text(formula, m_macros, [&] {
+        return buildMathAttachment(tex, true, bodyFont(), color, m_theme, base, m_macros, m_formats);
+    });
     appendParagraph(std::move(text),
                     paragraphFormat(Qt::AlignHCenter, false, context.indent, m_zoom * 6, spacing),
                     BlockDecoration::Plain{}, context);
@@ -993,6 +1106,48 @@ std::optional<QString> svgDataURL(const QString& code)
     if (!inlineSVGSize(bytes))
         return std::nullopt;
     return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+// Past the budget
+
+void DocumentRenderer::keepPlain(const Blocks& blocks)
+{
+    m_plainRest += blocksPlainText(blocks);
+}
+
+void DocumentRenderer::keepPlain(const Table::Row& row)
+{
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            m_plainRest += u'\t';
+        m_plainRest += Inline::plainText(row[i]);
+    }
+    m_plainRest += u'\n';
+}
+
+QString DocumentRenderer::plainRestNotice()
+{
+    return QCoreApplication::translate("DocumentRenderer",
+                                       "This page is too large to show whole. The rest of it follows as plain text.");
+}
+
+void DocumentRenderer::renderPlainRest(const Blocks& blocks, size_t from, const BlockContext& context)
+{
+    for (size_t i = from; i < blocks.size(); ++i)
+        keepPlain(Blocks{blocks[i]});
+    QTextCharFormat notice = m_formats.coloredFormat(captionFont(), m_theme.resolved(m_theme.secondary));
+    appendParagraph(AttributedText(plainRestNotice(), notice),
+                    paragraphFormat(m_paragraphAlignment, true, 0, m_zoom * 12, context.spacing),
+                    BlockDecoration::Plain{}, context);
+    QString text = std::exchange(m_plainRest, QString());
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        return;
+    text.replace(u'\n', QChar::LineSeparator);
+    const QTextCharFormat plain = m_formats.coloredFormat(bodyFont(), m_theme.resolved(context.color));
+    appendLines(AttributedText(text, plain), paragraphFormat(Qt::AlignLeft, false, 0, 0, context.spacing),
+                BlockDecoration::Plain{}, context);
 }
 
 // Finishing
@@ -1025,22 +1180,16 @@ QHash<QString, int> DocumentRenderer::anchors() const
 void DocumentRenderer::write(size_t count)
 {
     linkQuoteBars(count);
-    // Qt hashes a format's custom values by their type name alone, so formats
-    // that differ only in their attachment would all be compared with one
-    // another on insertion; a number of its own keeps each apart.
-    const auto numbered = [this](const QTextCharFormat& given) {
-        const bool attachment = given.objectType() != QTextFormat::NoObject;
-        if (!attachment && !m_theme.glow)
+    const auto glowing = [this](const QTextCharFormat& given) {
+        if (!m_theme.glow)
             return given;
         QTextCharFormat format = given;
-        if (attachment)
-            format.setProperty(TextProperty::attachmentKey, ++m_attachments);
         format.merge(m_glow);
         return format;
     };
     for (size_t i = 0; i < count; ++i) {
         Paragraph paragraph = std::exchange(m_out[i], {});
-        const QTextCharFormat end = numbered(paragraph.endFormat);
+        const QTextCharFormat end = glowing(paragraph.endFormat);
         if (m_textStarts.empty()) {
             m_cursor.setBlockFormat(paragraph.format);
             m_cursor.setBlockCharFormat(end);
@@ -1051,7 +1200,7 @@ void DocumentRenderer::write(size_t count)
         m_textStarts.push_back(int(m_written + paragraph.markerLength));
         m_written += paragraph.text.length() + 1;
         for (const AttributedText::Run& run : paragraph.text.runs())
-            m_cursor.insertText(run.text, numbered(run.format));
+            m_cursor.insertText(run.text, glowing(run.format));
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
         m_cursor.block().setUserData(
             new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));

@@ -11,6 +11,8 @@
 #include "Verrin/rendering/CellMeasure.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/FormatCache.h"
+#include "Verrin/rendering/FormulaCache.h"
+#include "Verrin/rendering/PageBudget.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -23,6 +25,7 @@
 #include <QTextDocument>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,11 +71,22 @@ public:
     // (16 ms) and comes whole at once.
     static constexpr double wholeAtOnceLines = 1000;
 
+    // A code block, or the plain text of a page past its budget, goes in as
+    // paragraphs of at most this many lines, so that laying out its first
+    // line need not take in the whole of a block of megabytes.
+    static constexpr qsizetype maxPieceLines = 256;
+    // ... and, where its lines allow, of about this many characters.
+    static constexpr qsizetype maxPieceCharacters = 16384;
+
     // `stopped`, when given, is asked between blocks: a rendering it stops
-    // is left unfinished, for its caller to drop.
+    // is left unfinished, for its caller to drop. Past `budget` bytes of
+    // rich text (PageBudget) the rest of the page comes as plain text under
+    // a notice; tests give a smaller one.
     static Output render(const Blocks& blocks, const QMap<QString, QString>& frontMatter,
                          const std::optional<URL>& base, const Theme& theme, double zoom,
-                         const std::function<bool()>& stopped = {});
+                         const std::function<bool()>& stopped = {}, qint64 budget = PageBudget::maxBytes);
+    // The notice above the plain text of a page past its budget.
+    static QString plainRestNotice();
     static Parts renderInParts(Blocks blocks, QMap<QString, QString> frontMatter, std::optional<URL> base,
                                Theme theme, double zoom, QThread* owner);
     // How many of the leading blocks make the first screen: blocks are
@@ -108,7 +122,7 @@ private:
         qsizetype markerLength = 0;  // of the list marker put in front of the text
     };
 
-    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme);
+    DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget);
 
     enum class FontSlot { heading1, heading2, heading3, heading4, heading5, heading6, caption, code, boldCode,
                           marker, cell, headerCell, count };
@@ -120,25 +134,51 @@ private:
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
     void renderList(const Block::List& list, const BlockContext& context);
+    // Items of one marker share their group, and their first paragraphs
+    // the formats made from one paragraph style: a list of 200,000 tasks
+    // needs two of each, not 200,000.
+    struct ListItems {
+        std::vector<std::shared_ptr<const BlockGroup>> groups;
+        std::vector<std::pair<QTextBlockFormat, QTextBlockFormat>> formats;  // paragraph style, item's
+    };
     void renderListItem(const ListItem& item, const QString& marker, bool tight, const BlockContext& listContext,
-                        double step);
+                        double step, ListItems& shared);
     void renderCodeBlock(const Block::CodeBlock& code, const BlockContext& context);
     void renderCode(const Block::CodeBlock& code, const BlockContext& context);
     void renderSVG(const QString& code, const QString& dataURL, const BlockContext& context);
     void renderDisplayMath(const QString& tex, const BlockContext& context, double spacing);
     void renderRule(const BlockContext& context);
     void renderTable(const Table& table, const BlockContext& context);
-    void renderTableRow(const std::vector<AttributedText>& cells, const std::shared_ptr<const TableGeometry>& geometry,
+    void renderTableRow(std::vector<AttributedText> cells, const std::shared_ptr<const TableGeometry>& geometry,
                         int index, std::vector<double> cellNatural, const QFont& font, const QTextBlockFormat& format,
                         const BlockContext& context);
     // Writes the paragraph with its leading picture floated, when it floats.
     bool floatLeadingPicture(const Inlines& inlines, const BlockContext& context, const QFont& font, double spacing);
     void renderCaption(const QString& text, const BlockContext& context, double spacing);
-    // Appends one paragraph with its decoration.
+    // Appends one paragraph with its decoration, charged to the budget.
     void appendParagraph(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                          const BlockContext& context);
+    // ... or, charged before, with its decoration made.
+    void pushParagraph(AttributedText text, const QTextBlockFormat& format, std::shared_ptr<BlockDecoration> decoration);
+    // Appends text of many lines as paragraphs of maxPieceLines that share
+    // one decoration and stand as one: the spacing before the first, after
+    // the last, the line spacing between them.
+    void appendLines(const AttributedText& text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
+                     const BlockContext& context);
+    std::shared_ptr<BlockDecoration> decoration(BlockDecoration::Kind kind, const BlockContext& context,
+                                                const AttributedText& text) const;
+    // Past the budget: keeps the plain text of what is not rendered, in
+    // page order, for the end.
+    void keepPlain(const Blocks& blocks);
+    void keepPlain(const Table::Row& row);
+    // Appends the notice and the plain text kept, with that of the
+    // top-level blocks from `from` on.
+    void renderPlainRest(const Blocks& blocks, size_t from, const BlockContext& context);
     void raiseSpacing(qsizetype paragraphsBefore, double spacing);
-    AttributedText inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color);
+    // Past the budget, the plain text of the inlines left goes to `rest`,
+    // when given, else into the text.
+    AttributedText inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color,
+                              QString* rest = nullptr);
     // Paragraph styles are made once per rendering for each set of values
     // and shared: a format made afresh for each paragraph costs its
     // properties' writes and, in the document, hashing them all again.
@@ -173,8 +213,9 @@ private:
     std::optional<QFontMetricsF> m_markerMetrics;
     QHash<QString, double> m_markerWidths;
     // The paragraphs not yet written; those of one top-level block stay
-    // until it is rendered, as it may still change them.
-    std::vector<Paragraph> m_out;
+    // until it is rendered, as it may still change them. A deque, as Qt's
+    // formats have no moves and a growing vector would copy them all.
+    std::deque<Paragraph> m_out;
     // Heading slug to the heading's paragraph, counted from the page's
     // first; offsets are known once the paragraph is written, with its list
     // marker in place.
@@ -184,12 +225,14 @@ private:
     std::shared_ptr<QTextDocument> m_document;
     QTextCursor m_cursor;
     QTextCharFormat m_glow;
-    int m_attachments = 0;
     std::vector<int> m_textStarts;
     qsizetype m_written = 0;  // text length, with a paragraph end after each paragraph
     MathMacros m_macros;
     FormatCache m_formats;
+    FormulaCache m_formulas;
     CellMeasure m_cells;
+    PageBudget m_budget;
+    QString m_plainRest;  // lines ended by "\n"
 };
 
 // The data address of an SVG picture's source, or none when the source is

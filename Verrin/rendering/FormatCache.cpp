@@ -1,5 +1,7 @@
 #include "Verrin/rendering/FormatCache.h"
 
+#include "Verrin/rendering/TextAttributes.h"
+
 namespace verrin {
 
 QTextCharFormat FormatCache::fontFormat(const QFont& font)
@@ -7,7 +9,7 @@ QTextCharFormat FormatCache::fontFormat(const QFont& font)
     auto found = m_fonts.constFind(font);
     if (found == m_fonts.constEnd()) {
         QTextCharFormat made;
-        made.setFont(font, QTextCharFormat::FontPropertiesAll);
+        made.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
         found = m_fonts.insert(font, made);
     }
     return *found;
@@ -31,6 +33,15 @@ QTextCharFormat FormatCache::runFormat(const RunKey& key, const std::function<QT
     if (found == m_runs.constEnd())
         found = m_runs.insert(key, make());
     return *found;
+}
+
+QTextCharFormat FormatCache::attachmentFormat(const QTextCharFormat& base, int type, const QVariant& attachment)
+{
+    QTextCharFormat format = base;
+    format.setObjectType(type);
+    format.setProperty(TextProperty::attachment, attachment);
+    format.setProperty(TextProperty::attachmentKey, ++m_attachments);
+    return format;
 }
 
 namespace {

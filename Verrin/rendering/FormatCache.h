@@ -35,6 +35,11 @@ public:
     QTextCharFormat coloredFormat(const QFont& font, const QColor& color);
     // The format of runs with `key`, made by `make` the first time.
     QTextCharFormat runFormat(const RunKey& key, const std::function<QTextCharFormat()>& make);
+    // `base` carrying an attachment object of `type`, with a number of its
+    // own within the rendering: Qt hashes a format's custom values by their
+    // type name alone, so formats that differ only in their attachment would
+    // all be compared with one another as the document takes them in.
+    QTextCharFormat attachmentFormat(const QTextCharFormat& base, int type, const QVariant& attachment);
 
     struct ColoredKey {
         QFont font;
@@ -46,6 +51,7 @@ private:
     QHash<QFont, QTextCharFormat> m_fonts;
     QHash<ColoredKey, QTextCharFormat> m_colored;
     QHash<RunKey, QTextCharFormat> m_runs;
+    int m_attachments = 0;
 };
 
 size_t qHash(const FormatCache::RunKey& key, size_t seed = 0) noexcept;

@@ -56,6 +56,13 @@ bool isVideoURL(const URL& url)
 void InlineRenderer::render(const Inlines& inlines, const Style& style, AttributedText& target) const
 {
     for (const Inline& span : inlines) {
+        if (budget.isSpent()) {
+            if (rest)
+                *rest += Inline::plainText(Inlines{span});
+            else
+                append(Inline::plainText(Inlines{span}), attributes({}), target);
+            continue;
+        }
         switch (span.kind()) {
         case Inline::Kind::text:
             appendText(span.as<Inline::Text>()->text, attributes(style), target);
@@ -89,6 +96,10 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
             break;
         case Inline::Kind::image: {
             const auto* image = span.as<Inline::Image>();
+            if (!budget.charge(PageBudget::Piece::attachment)) {
+                append(image->alt, attributes({}), target);
+                break;
+            }
             const std::optional<URL> url = pictureURL(image->source);
             RemoteImageAttachment attachment = picture(url, image->alt, image->title);
             if (url && isVideoURL(*url)) {
@@ -102,29 +113,50 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
             appendAttachment(std::move(attachment), style, target);
             break;
         }
-        case Inline::Kind::math: {
-            const auto* math = span.as<Inline::Math>();
-            const ThemeColor mathColor =
-                Theme::color(theme.setting(Element::maths, QStringLiteral("color"))).value_or(color);
-            target.append(buildMathAttachment(math->tex, math->display, font, mathColor, theme, attributes(style),
-                                              macros));
+        case Inline::Kind::math:
+            renderFormula(*span.as<Inline::Math>(), style, target);
             break;
-        }
         case Inline::Kind::softBreak:
-            target.append(QStringLiteral(" "), attributes(style));
+            append(QStringLiteral(" "), attributes(style), target);
             break;
         case Inline::Kind::lineBreak:
-            target.append(QString(QChar::LineSeparator), attributes(style));
+            append(QString(QChar::LineSeparator), attributes(style), target);
             break;
         }
     }
 }
 
+void InlineRenderer::append(const QString& text, const QTextCharFormat& format, AttributedText& target) const
+{
+    if (target.joins(format) || budget.charge(PageBudget::Piece::run))
+        target.append(text, format);
+    else
+        target.append(text, attributes({}));
+}
+
+void InlineRenderer::renderFormula(const Inline::Math& math, const Style& style, AttributedText& target) const
+{
+    const ThemeColor mathColor = Theme::color(theme.setting(Element::maths, QStringLiteral("color"))).value_or(color);
+    const FormulaCache::Key key{math.tex, math.display, attributes(style), mathColor};
+    if (!formulas.charge(key, macros, budget)) {
+        append(math.tex, attributes({}), target);
+        return;
+    }
+    target.append(formulas.text(key, macros, [&] {
+        return buildMathAttachment(math.tex, math.display, font, mathColor, theme, key.base, macros, formats);
+    }));
+}
+
 void InlineRenderer::renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const
 {
     const std::optional<URL> url = pictureURL(link.destination);
+    if (url && !budget.charge(PageBudget::Piece::link)) {
+        render(link.children, style, target);
+        return;
+    }
     if (url && isVideoURL(*url)) {
-        if (const Inline::Image* poster = soleImage(link.children)) {
+        const Inline::Image* poster = soleImage(link.children);
+        if (poster && budget.charge(PageBudget::Piece::attachment)) {
             RemoteImageAttachment video = picture(pictureURL(poster->source), poster->alt, poster->title);
             video.video = url;
             video.page = base;
@@ -157,27 +189,25 @@ void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const St
 {
     if (attachment.video && attachment.alt.isEmpty())
         attachment.alt = QCoreApplication::translate("InlineRenderer", "Video");
-    QTextCharFormat format = attributes(style);
-    format.setObjectType(TextObject::picture);
-    format.setProperty(TextProperty::attachment,
-                       QVariant::fromValue(std::make_shared<const RemoteImageAttachment>(std::move(attachment))));
-    target.append(QString(QChar::ObjectReplacementCharacter), format);
+    const auto shared = std::make_shared<const RemoteImageAttachment>(std::move(attachment));
+    target.append(QString(QChar::ObjectReplacementCharacter),
+                  formats.attachmentFormat(attributes(style), TextObject::picture, QVariant::fromValue(shared)));
 }
 
-void InlineRenderer::appendText(const QString& text, const QTextCharFormat& format, AttributedText& target)
+void InlineRenderer::appendText(const QString& text, const QTextCharFormat& format, AttributedText& target) const
 {
     // Characters the styled face cannot draw take a plainer face of the font,
     // never boxes.
     qsizetype at = 0;
     for (const StyleFallback& fallback : styleFallbacks(text, format.font())) {
-        target.append(text.mid(at, fallback.start - at), format);
+        append(text.mid(at, fallback.start - at), format, target);
         QTextCharFormat plainer = format;
         plainer.setFontItalic(fallback.font.italic());
         plainer.setFontWeight(fallback.font.weight());
-        target.append(text.mid(fallback.start, fallback.length), plainer);
+        append(text.mid(fallback.start, fallback.length), plainer, target);
         at = fallback.start + fallback.length;
     }
-    target.append(at == 0 ? text : text.mid(at), format);
+    append(at == 0 ? text : text.mid(at), format, target);
 }
 
 QTextCharFormat InlineRenderer::attributes(const Style& style) const

@@ -6,6 +6,8 @@
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/FormatCache.h"
+#include "Verrin/rendering/FormulaCache.h"
+#include "Verrin/rendering/PageBudget.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
@@ -28,7 +30,13 @@ struct InlineRenderer {
     const Theme& theme;
     double zoom = 1;
     MathMacros& macros;
-    FormatCache& formats;  // the rendering's, shared by all its blocks
+    // The rendering's, shared by all its blocks.
+    FormatCache& formats;
+    FormulaCache& formulas;
+    // Each run, formula, picture and link is charged to it; once it is
+    // spent the rest comes as plain text, into `rest` when given.
+    PageBudget& budget;
+    QString* rest = nullptr;
 
     void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
     QTextCharFormat attributes(const Style& style) const;
@@ -40,9 +48,13 @@ struct InlineRenderer {
 
 private:
     QTextCharFormat makeAttributes(const Style& style) const;
+    // Appends text in `format`, charging the run it may begin; in the plain
+    // format once the budget is spent.
+    void append(const QString& text, const QTextCharFormat& format, AttributedText& target) const;
+    void renderFormula(const Inline::Math& math, const Style& style, AttributedText& target) const;
     void renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const;
     void appendAttachment(RemoteImageAttachment attachment, const Style& style, AttributedText& target) const;
-    static void appendText(const QString& text, const QTextCharFormat& format, AttributedText& target);
+    void appendText(const QString& text, const QTextCharFormat& format, AttributedText& target) const;
     RemoteImageAttachment picture(const std::optional<URL>& url, const QString& alt,
                                   const std::optional<QString>& title) const;
 };

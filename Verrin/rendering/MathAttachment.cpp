@@ -52,7 +52,8 @@ void drawMathAttachment(QPainter& painter, const MathAttachment& attachment, QPo
 }
 
 AttributedText buildMathAttachment(const QString& latex, bool display, const QFont& font, const ThemeColor& color,
-                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros)
+                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros,
+                                   FormatCache& formats)
 {
     const double size = pageSize(font);
     std::vector<MathFormula> pieces;
@@ -68,7 +69,7 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
     QTextCharFormat gap = base;
     gap.setProperty(TextProperty::mathGap, true);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const MathFormula& piece = pieces[i];
+        MathFormula& piece = pieces[i];
         if (i > 0 && piece.spaceBefore > 0) {
             const long long ems = std::llround(piece.spaceBefore / std::max(size, 1.0));
             text.append(QString(qsizetype(std::max(ems, 1LL)), QChar(0x2003)), gap);
@@ -78,12 +79,16 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
             hidden.setFontLetterSpacing(-QFontMetricsF(font).horizontalAdvance(QChar(0x00A0)));
             text.append(QString(QChar(0x00A0)), hidden);
         }
-        QTextCharFormat object = base;
-        object.setObjectType(TextObject::formula);
-        object.setProperty(TextProperty::attachment,
-                           QVariant::fromValue(std::make_shared<const MathAttachment>(
-                               MathAttachment{piece, latex, display, color})));
-        text.append(QString(QChar::ObjectReplacementCharacter), object);
+        // The page draws and copies a formula; its parsed nodes, which take
+        // more memory than the rest of it, are for describing it in words.
+        // Its items are kept for as long as the page: without the room they
+        // grew into.
+        piece.nodes.reset();
+        piece.items.shrink_to_fit();
+        const auto attachment =
+            std::make_shared<const MathAttachment>(MathAttachment{std::move(piece), latex, display, color});
+        text.append(QString(QChar::ObjectReplacementCharacter),
+                    formats.attachmentFormat(base, TextObject::formula, QVariant::fromValue(attachment)));
     }
     return text;
 }

@@ -5,6 +5,7 @@
 // formula cannot be typeset.
 
 #include "Verrin/rendering/AttributedText.h"
+#include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/Theme.h"
 #include "math/MathFormula.h"
 
@@ -30,7 +31,11 @@ void drawMathAttachment(QPainter& painter, const MathAttachment& attachment, QPo
 // dark to read there, or toward black on a light page when too light.
 QColor readableFormulaColor(const QColor& color, bool dark);
 
+// A formula typeset as one attachment character per piece (with gap
+// characters between them) in `base`, or as its source in the code font
+// when it cannot be typeset.
 AttributedText buildMathAttachment(const QString& latex, bool display, const QFont& font, const ThemeColor& color,
-                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros);
+                                   const Theme& theme, const QTextCharFormat& base, MathMacros& macros,
+                                   FormatCache& formats);
 
 }  // namespace verrin

@@ -80,3 +80,33 @@ TEST(AdversarialInput, DeepHTMLAndMixedNestingParse)
     EXPECT_FALSE(parsed(u"<div>\n"_qs + u"<b><i><a href=x>"_qs.repeated(30000)).blocks.empty());
     EXPECT_FALSE(parsed(u"<table><td>"_qs.repeated(30000)).blocks.empty());
 }
+
+TEST(AdversarialInput, LinksOnEveryLineOfALongParagraphKeepTheirDestinations)
+{
+    // md4c finds the line of each link by bisection over the paragraph's
+    // lines: every link of a paragraph of thousands, inline or by
+    // reference, and those whose parts span lines, must still resolve.
+    constexpr int count = 3000;
+    QString page;
+    for (int i = 0; i < count; ++i)
+        page += i % 2 ? QStringLiteral("[inline %1](https://example.com/%1)\n").arg(i)
+                      : QStringLiteral("[ref %1][r%1]\n").arg(i);
+    page += QStringLiteral("[spanning\nlines](\nhttps://example.com/spanning\n\"its\ntitle\")\n[label\nwrapped] end\n\n");
+    for (int i = 0; i < count; i += 2)
+        page += QStringLiteral("[r%1]: https://example.com/%1\n").arg(i);
+    page += QStringLiteral("[label wrapped]: https://example.com/wrapped\n");
+    const MarkdownDocument document = parsed(page);
+    ASSERT_FALSE(document.blocks.empty());
+    const auto* paragraph = document.blocks.front().as<Block::Paragraph>();
+    ASSERT_TRUE(paragraph);
+    std::vector<const Inline::Link*> links;
+    for (const Inline& span : paragraph->inlines)
+        if (const auto* link = span.as<Inline::Link>())
+            links.push_back(link);
+    ASSERT_EQ(links.size(), size_t(count) + 2);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(links[size_t(i)]->destination, QStringLiteral("https://example.com/%1").arg(i)) << i;
+    EXPECT_EQ(links[count]->destination, QStringLiteral("https://example.com/spanning"));
+    EXPECT_EQ(links[count]->title, QStringLiteral("its\ntitle"));
+    EXPECT_EQ(links[count + 1]->destination, QStringLiteral("https://example.com/wrapped"));
+}

@@ -1,4 +1,5 @@
 #include "Verrin/rendering/BlockDecoration.h"
+#include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PageLayout.h"
@@ -193,6 +194,36 @@ TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
   style align=center left=0 before=0 after=14
   run "\uFFFC" sans-serif 16 #ff1d1d1f picture=https://example.com/shot.png alt="screenshot"
 )");
+}
+
+TEST(DocumentRenderer, ALongCodeBlockComesInParagraphsOfBoundedLinesThatCopyAsOne)
+{
+    QString code;
+    for (int i = 0; i < 600; ++i)
+        code += QStringLiteral("int value%1 = %1;\n").arg(i);
+    const auto output = renderPage(QStringLiteral("```cpp\n") + code + QStringLiteral("```\n\nAfter\n"));
+    std::vector<QTextBlock> pieces;
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next())
+        if (block.text().contains(QStringLiteral("value")))
+            pieces.push_back(block);
+    ASSERT_EQ(pieces.size(), 3u);
+    // Lines of at most maxPieceLines, one decoration for all: the spacing of
+    // the block before the first and after the last, line spacing between.
+    EXPECT_EQ(pieces[0].text().count(QChar::LineSeparator) + 1, DocumentRenderer::maxPieceLines);
+    const std::vector<std::pair<double, double>> margins{{12, 2}, {0, 2}, {0, 26}};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(blockDecoration(pieces[i]), blockDecoration(pieces[0]));
+        EXPECT_EQ(pieces[i].blockFormat().topMargin(), margins[i].first) << i;
+        EXPECT_EQ(pieces[i].blockFormat().bottomMargin(), margins[i].second) << i;
+    }
+    CopiedText copied;
+    for (QTextBlock block = pieces.front(); block != pieces.back().next(); block = block.next()) {
+        if (block != pieces.front())
+            copied.appendParagraphBreak();
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            copied.appendCopiedText(block, fragment.fragment().charFormat(), fragment.fragment().text());
+    }
+    EXPECT_EQ(copied.text(), code.chopped(1));
 }
 
 TEST(DocumentRenderer, FormulasAreTypesetOrFallBackToTheirSource)
@@ -459,6 +490,20 @@ TEST(DocumentRenderer, CellWidthsCoverTheWidestWordAndTheWholeLine)
     EXPECT_LE(longer.minimum, 2 * one.natural + 1);
     EXPECT_GE(longer.minimum, 2 * one.natural - 2);
     EXPECT_EQ(measureCell({}).natural, 0);
+
+    // Lines and runs: the widest line, without its trailing spaces; a word
+    // across two runs counts whole.
+    QTextCharFormat bold = format;
+    bold.setFontWeight(QFont::Bold);
+    AttributedText lines(QStringLiteral("wo"), format);
+    lines.append(QStringLiteral("rd"), bold);
+    lines.append(QString(QChar::LineSeparator) + QStringLiteral("word word   "), format);
+    AttributedText word(QStringLiteral("wo"), format);
+    word.append(QStringLiteral("rd"), bold);
+    const CellWidths measured = measureCell(lines);
+    EXPECT_EQ(measured.natural, two.natural);
+    EXPECT_EQ(measured.minimum, measureCell(word).natural);
+    EXPECT_GT(measured.minimum, one.minimum);
 }
 
 TEST(DocumentRenderer, TextJoinedOntoAParsedCellCopiesTheCellAlone)

@@ -636,3 +636,48 @@ TEST(PageLayout, AStretchWithoutBreakOpportunitiesIsBrokenAnywhereAndTheWordsAro
         EXPECT_EQ(layout.lineAt(0).textLength(), before.size()) << name << ": the stretch starts a line of its own";
     }
 }
+
+TEST(PageLayout, ALongCodeBlockIsOneBoxOverItsParagraphs)
+{
+    for (double zoom : {1.0, 1.25}) {
+        const Painted painted = paint(QStringLiteral("> ```cpp\n") + QStringLiteral("> value = 1;\n").repeated(600)
+                                          + QStringLiteral("> ```\n\nAfter\n"),
+                                      zoom);
+        std::vector<QTextBlock> pieces;
+        for (QTextBlock block = painted.document->begin(); block.isValid(); block = block.next())
+            if (block.text().contains(QStringLiteral("value")))
+                pieces.push_back(block);
+        ASSERT_EQ(pieces.size(), 3u) << "zoom " << zoom;
+        const auto line = [&](size_t piece, int index) {
+            const QTextBlock& block = pieces[piece];
+            return painted.lineRect(block, index < 0 ? block.layout()->lineCount() + index : index);
+        };
+        // Lines follow each other at one pitch across the paragraphs.
+        const double pitch = line(0, 1).top() - line(0, 0).top();
+        for (size_t i = 1; i < pieces.size(); ++i)
+            EXPECT_NEAR(line(i, 0).top() - line(i - 1, -1).top(), pitch, 1e-6) << "zoom " << zoom;
+        // One background and one quote bar all the way down, without a seam.
+        const BlockDecoration& decoration = *blockDecoration(pieces[0]);
+        const int inset = int(painted.layout().horizontalInset());
+        const int top = int(line(0, 0).center().y());
+        const int bottom = int(line(2, -1).center().y());
+        for (const int x : {inset + int(decoration.bars[0] + decoration.zoom), inset + int(decoration.indent) + 4}) {
+            const QColor colour = painted.image.pixelColor(x, top);
+            EXPECT_FALSE(isBackground(painted.image, x, top)) << "zoom " << zoom << " x " << x;
+            for (int y = top; y < bottom; ++y)
+                ASSERT_EQ(painted.image.pixelColor(x, y), colour) << "zoom " << zoom << " x " << x << " y " << y;
+        }
+        if (zoom != 1)
+            continue;
+        // Each line of the block is drawn alike, those beside a paragraph's
+        // edge too: nothing of the next paragraph covers them.
+        const auto band = [&](const QRectF& rect) {
+            return painted.image.copy(0, int(rect.top()), painted.image.width(), int(pitch));
+        };
+        const QImage middle = band(line(0, 100));
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            EXPECT_EQ(band(line(i - 1, -1)), middle) << "last line of " << i - 1;
+            EXPECT_EQ(band(line(i, 0)), middle) << "first line of " << i;
+        }
+    }
+}
