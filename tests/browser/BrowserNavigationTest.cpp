@@ -386,8 +386,13 @@ TEST(BrowserNavigation, RefusedAndOtherLinks)
     Model& window = *scenario.window;
     const int navigations = window.navigations();
 
-    window.openLink(address(u"file:///etc/passwd.md"_qs));
-    EXPECT_EQ(window.alert(), u"A web page can't open files on this computer."_qs);
+    // A web page never reaches the user's files, whatever the letter case of
+    // the scheme in the address its link hands over.
+    for (const QString& link : {u"file:///etc/passwd.md"_qs, u"FILE:///etc/passwd.md"_qs, u"File:///etc/passwd.md"_qs}) {
+        window.setAlert(std::nullopt);
+        window.openLink(address(link));
+        EXPECT_EQ(window.alert(), u"A web page can't open files on this computer."_qs) << link.toStdString();
+    }
     window.openLink(address(u"tel:+41123"_qs));
     EXPECT_EQ(window.alert(), u"Link not followed: the “tel” scheme is not supported."_qs);
     window.openLink(address(u"mailto:ann@a.test"_qs));
