@@ -403,6 +403,26 @@ TEST(BrowserNavigation, RefusedAndOtherLinks)
     EXPECT_TRUE(window.backStack().isEmpty());
 }
 
+TEST(BrowserNavigation, UserInformationIsNeitherKeptFromARedirectNorShown)
+{
+    Scenario scenario({Route{"GET", "/posing.md", std::nullopt, redirectTo("http://a.test:1@b.test/x.md"), {}}});
+    scenario.plainB.setRoutes({page("/x.md", "# On b")});
+    Model& window = *scenario.window;
+
+    // The page is b.test's, and says so.
+    scenario.openAndWait(u"/posing.md"_qs);
+    EXPECT_EQ(window.url(), address(u"http://b.test/x.md"_qs));
+    EXPECT_EQ(window.addressText(), u"http://b.test/x.md"_qs);
+    EXPECT_EQ(window.windowTitle(), u"On b"_qs);
+
+    // What the user typed is asked for as typed, but the field names the host alone.
+    window.setAddressText(u"http://ann:secret@b.test/x.md"_qs);
+    window.submitAddress();
+    EXPECT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.url(), address(u"http://ann:secret@b.test/x.md"_qs));
+    EXPECT_EQ(window.addressText(), u"http://b.test/x.md"_qs);
+}
+
 TEST(BrowserNavigation, TypedAddresses)
 {
     Scenario scenario({});
