@@ -352,6 +352,11 @@ URL URL::withoutFragment() const
     return result;
 }
 
+bool URL::hasScheme(QStringView name) const
+{
+    return scheme && scheme->compare(name, Qt::CaseInsensitive) == 0;
+}
+
 QString URL::toString() const
 {
     QString result;

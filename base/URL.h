@@ -45,6 +45,10 @@ struct URL {
     // The same address without its fragment.
     URL withoutFragment() const;
 
+    // Whether the scheme is `name` (written in lower case), compared without
+    // regard to case as schemes are: "FILE:" names a file as "file:" does.
+    bool hasScheme(QStringView name) const;
+
     // The reference as text (RFC 3986, section 5.3).
     QString toString() const;
 

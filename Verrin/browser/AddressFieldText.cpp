@@ -15,8 +15,13 @@ QString addressFieldText(const URL& address)
         return {};
     if (std::optional<QString> place = placePath(address))
         return *place;
-    const QString text = address.toString();
-    if (address.scheme == u"about") {
+    // "http://a.test:1@b.test/" reads as a page of a.test; the field names
+    // the host alone.
+    URL shown = address;
+    shown.user.reset();
+    shown.password.reset();
+    const QString text = shown.toString();
+    if (address.hasScheme(u"about")) {
         const QByteArray decoded = QByteArray::fromPercentEncoding(text.toUtf8());
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decodedText = decoder(decoded);
@@ -53,7 +58,7 @@ QList<URL> enclosingPages(const URL& address)
         root.fragment.reset();
         return {root};
     }
-    if (address.scheme == u"file")
+    if (address.hasScheme(u"file"))
         return enclosingFolders(address);
     return {};
 }

@@ -12,7 +12,8 @@ namespace verrin {
 
 // Empty for "about:home"; a file in one of the places by its place path
 // ("Home › notes › plan.md"); other "about:" addresses with their percent
-// escapes decoded; every other address as its whole text.
+// escapes decoded; every other address as its whole text, but never with
+// its user information (a user name and password before the host).
 QString addressFieldText(const URL& address);
 
 // The folders that hold a local file, outermost first: from the home folder

@@ -85,7 +85,7 @@ QCoro::Task<> BrowserModel::completeLoad(QPointer<BrowserModel> model, std::shar
         // A web page reached by a link (its card's own link among them) is
         // offered to the web browser; the window stays where it was.
         model->restoreBeforeClick();
-        const bool fromRemotePage = model->m_page && model->m_page->url.scheme != u"file";
+        const bool fromRemotePage = model->m_page && !model->m_page->url.hasScheme(u"file");
         URL webPage = prepared.page.htmlPage.value_or(prepared.page.url);
         QString contentType = u"text/html"_qs;
         offerToOpenElsewhere(model, std::move(webPage), std::move(contentType), fromRemotePage, AfterHandOver::stay);
@@ -265,7 +265,7 @@ void BrowserModel::updateAccess()
         return;
     }
     // A local file may be edited when the program may write it.
-    if (m_page->url.scheme == u"file") {
+    if (m_page->url.hasScheme(u"file")) {
         setAccess(m_page->allow.contains(u"PUT"_qs) ? EditAccess{Kind::granted, std::nullopt} : EditAccess{});
         return;
     }
@@ -314,7 +314,7 @@ void BrowserModel::finishPendingEdit(const LoadedPage& page)
 
 void BrowserModel::showFailure(const URL& address, const std::exception_ptr& error)
 {
-    const bool fromRemotePage = m_page && m_page->url.scheme != u"file";
+    const bool fromRemotePage = m_page && !m_page->url.hasScheme(u"file");
     const QString description = errorDescription(error);
     {
         const PageSwitch pageSwitch(*this);
@@ -354,7 +354,7 @@ QString BrowserModel::unavailablePageText(const URL& address, const QString& des
 
 std::optional<LoadedPage> BrowserModel::quickLocalPage(const URL& address) const
 {
-    if (address.scheme != u"file")
+    if (!address.hasScheme(u"file"))
         return std::nullopt;
     const std::optional<FileStatus> status = fileStatus(localPath(address));
     if (!markdownExtensions().contains(pathExtension(address)) || !status || !status->isFile

@@ -316,7 +316,7 @@ QString BrowserModel::windowTitle() const
     if (m_url == aboutHomeURL())
         return u"Verrin"_qs;
     const bool namedByFile = (m_page && (m_page->contentType.startsWith(u"image/") || m_page->isCode))
-        || m_url.scheme == u"file";
+        || m_url.hasScheme(u"file");
     if (namedByFile)
         return lastPathComponent(m_url);
     if (m_url.host && !m_url.host->isEmpty())

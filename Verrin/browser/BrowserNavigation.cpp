@@ -79,7 +79,7 @@ void BrowserModel::followLink(const URL& address, std::optional<Trail> trail, Ar
 bool BrowserModel::mayFollowFromPage(const URL& link) const
 {
     // A page from the web must not reach into the user's files.
-    return link.scheme != u"file" || (m_page && m_page->url.scheme == u"file");
+    return !link.hasScheme(u"file") || (m_page && m_page->url.hasScheme(u"file"));
 }
 
 void BrowserModel::openLink(const URL& address)

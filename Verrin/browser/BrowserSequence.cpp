@@ -79,7 +79,7 @@ std::optional<QString> BrowserModel::sequenceTitle() const
     // An include may give its collection an empty title: the next name serves.
     if (m_tocPlace && !m_tocPlace->collection->title().isEmpty())
         return m_tocPlace->collection->title();
-    if (m_url.scheme == u"file") {
+    if (m_url.hasScheme(u"file")) {
         URL folder = m_url.withoutFragment();
         folder.path.truncate(folder.path.lastIndexOf(u'/'));
         return lastPathComponent(folder);

@@ -26,7 +26,7 @@ QString resolvedFilePath(const URL& address)
 
 bool namesFile(const URL& address, const QString& resolvedPath)
 {
-    return address.scheme == u"file" && resolvedFilePath(address) == resolvedPath;
+    return address.hasScheme(u"file") && resolvedFilePath(address) == resolvedPath;
 }
 
 // Whether typed text names the machine itself, which is reached over

@@ -17,7 +17,7 @@ namespace verrin {
 
 bool isWebAddress(const URL& address)
 {
-    return address.scheme == u"http" || address.scheme == u"https";
+    return address.hasScheme(u"http") || address.hasScheme(u"https");
 }
 
 const URL& aboutHomeURL()
@@ -227,7 +227,7 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
     const std::optional<URL> theme = builtInThemeURL(address);
     if (theme) {
         page = themePage(address, u":"_qs + QUrl::fromPercentEncoding(theme->path.toUtf8()));
-    } else if (address.scheme == u"about") {
+    } else if (address.hasScheme(u"about")) {
         const std::optional<Clock::Duration> limit = offline || waitForHome == WaitForHome::yes
             ? std::nullopt
             : std::optional<Clock::Duration>(homeTimeLimit);
@@ -235,7 +235,7 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
         if (!home && !limit)
             throw RequestError::notCached();
         page = home ? std::move(*home) : homeLoadedPage(address);
-    } else if (address.scheme == u"file") {
+    } else if (address.hasScheme(u"file")) {
         page = co_await readLocalPage(services.editing, address);
     } else if (offline) {
         const std::optional<QString> noToken;

@@ -19,7 +19,7 @@ StoredEditing::StoredEditing(PageSession& writes, SignInService& signIn, Stores 
 QCoro::Task<std::optional<QString>> StoredEditing::writePage(
     QString text, URL address, PageWriter::Condition condition, URL page)
 {
-    if (address.scheme == u"file")
+    if (address.hasScheme(u"file"))
         co_return saveLocalPage(text, address, condition.etag, condition.isNew, *m_versions);
     co_return co_await m_writer.publish(std::move(text), std::move(address), std::move(condition), std::move(page));
 }

@@ -1,6 +1,7 @@
 // The sign-in itself: client registration (RFC 7591, a public client), the
 // authorization code flow with PKCE (RFC 7636, S256) and a resource
-// indicator (RFC 8707) in the desktop's web browser, and the code exchange.
+// indicator (RFC 8707) in the desktop's web browser, the check of the
+// answer's issuer (RFC 9207), and the code exchange.
 
 #include "Verrin/editing/AuthManager.h"
 
@@ -176,6 +177,15 @@ QCoro::Task<> AuthManager::signIn(QString originKey)
 QCoro::Task<> AuthManager::exchangeCode(QString originKey, ServerMetadata metadata, QString clientID,
     QString verifier, QString state, URL callback)
 {
+    // The answer names the server that gave it (RFC 9207), so that a server
+    // of another site cannot pass its answer off as this one's: a name is
+    // checked whenever it comes, and a server that says it sends one must.
+    if (const std::optional<QString> issuer = queryValue(callback, u"iss"_qs)) {
+        if (issuer != metadata.issuer)
+            throw AuthError(AuthError::Kind::badCallback, u"unexpected iss "_qs + *issuer);
+    } else if (metadata.namesIssuerInResponses) {
+        throw AuthError(AuthError::Kind::badCallback, u"missing iss"_qs);
+    }
     if (const std::optional<QString> error = queryValue(callback, u"error"_qs)) {
         throw AuthError(AuthError::Kind::badCallback, queryValue(callback, u"error_description"_qs).value_or(*error));
     }

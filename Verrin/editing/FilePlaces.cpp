@@ -85,7 +85,7 @@ QList<QByteArray> resolvedPathComponents(const URL& fileAddress)
 
 std::optional<FilePlace> filePlace(const URL& address, const QList<FilePlace>& places)
 {
-    if (address.scheme != u"file")
+    if (!address.hasScheme(u"file"))
         return std::nullopt;
     const QList<QByteArray> components = resolvedPathComponents(address);
     std::optional<FilePlace> innermost;

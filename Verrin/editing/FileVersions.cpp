@@ -3,17 +3,16 @@
 #include "Verrin/editing/LocalFiles.h"
 #include "Verrin/editing/LocalPages.h"
 #include "base/ApplicationDataFolder.h"
+#include "base/PrivateFiles.h"
 #include "base/WriteAtomically.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHashFunctions>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,11 +65,6 @@ QByteArray versionName(qint64 number, const QByteArray& original)
     return QByteArray::number(number).rightJustified(6, '0') + '.' + extension.toLatin1();
 }
 
-bool makePrivateFolder(const QByteArray& path)
-{
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 size_t qHash(const FileVersion& version, size_t seed)
@@ -105,9 +99,8 @@ std::optional<URL> FileVersionStore::keep(const QByteArray& path)
         return std::nullopt;
     }
 
-    QDir().mkpath(QFileInfo(m_folder).absolutePath());
     const QByteArray folder = folderOf(*resolved);
-    if (!makePrivateFolder(QFile::encodeName(m_folder)) || !makePrivateFolder(folder))
+    if (!makePrivateFolder(QFile::decodeName(folder)))
         return std::nullopt;
     const QByteArray pathFile = folder + '/' + pathFileName;
     if (!fileStatus(pathFile) && writeAtomically(*resolved, QFile::decodeName(pathFile)))

@@ -235,7 +235,7 @@ LoadedPage loadLocalPage(const URL& address)
 
 bool localFileChanged(const LoadedPage& page)
 {
-    if (page.url.scheme != u"file")
+    if (!page.url.hasScheme(u"file"))
         return false;
     if (page.status == 404)
         return fileStatus(localPath(page.url)).has_value();

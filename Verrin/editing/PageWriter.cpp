@@ -129,7 +129,7 @@ URL PageWriter::publicationTarget(const LoadedPage& page)
 QCoro::Task<std::optional<QString>> PageWriter::put(
     QString text, URL address, std::optional<QString> token, Condition condition)
 {
-    if (address.scheme != u"http" && address.scheme != u"https")
+    if (!address.hasScheme(u"http") && !address.hasScheme(u"https"))
         throw LoadError::unsupportedScheme(address);
     QByteArray body = text.toUtf8();
     if (body.size() > maxTextBytes)

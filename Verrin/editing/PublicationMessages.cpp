@@ -43,7 +43,7 @@ QString publicationChangeMessage(std::optional<PublicationChange> change,
     const std::optional<Publication> publication
         = *change == PublicationChange::redo ? undone.undonePublication(shown) : lastPublication;
     const QString title = publication ? publication->title : QString();
-    const bool isFile = publication && publication->url.scheme == u"file";
+    const bool isFile = publication && publication->url.hasScheme(u"file");
     if (*change == PublicationChange::redo) {
         return isFile ? tr("Your version of “%1” is saved again. The current text stays in the file's versions.")
                             .arg(title)

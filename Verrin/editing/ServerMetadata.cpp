@@ -38,6 +38,8 @@ std::optional<ServerMetadata> ServerMetadata::decode(const QByteArray& body)
             return std::nullopt;
         metadata.issuer = issuer.toString();
     }
+    metadata.namesIssuerInResponses
+        = object.value(QLatin1StringView("authorization_response_iss_parameter_supported")).toBool(false);
     const QJsonValue registration = object.value(QLatin1StringView("registration_endpoint"));
     if (!registration.isUndefined() && !registration.isNull()) {
         metadata.registrationEndpoint = absoluteAddress(registration);

@@ -17,10 +17,14 @@ struct ServerMetadata {
     URL authorizationEndpoint;
     URL tokenEndpoint;
     std::optional<URL> registrationEndpoint;
+    // The server names itself in its authorization answers ("iss", RFC
+    // 9207): an answer without the name is then no answer of this server.
+    bool namesIssuerInResponses = false;
 
     // None unless the body is a JSON object whose "authorization_endpoint"
     // and "token_endpoint" are absolute addresses, and whose "issuer" and
     // "registration_endpoint", when present, are a text and an address.
+    // "authorization_response_iss_parameter_supported" counts when it is true.
     static std::optional<ServerMetadata> decode(const QByteArray& body);
 
     friend bool operator==(const ServerMetadata&, const ServerMetadata&) = default;

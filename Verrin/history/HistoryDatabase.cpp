@@ -1,7 +1,8 @@
 #include "Verrin/history/HistoryDatabase.h"
 
+#include "base/PrivateFiles.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -40,6 +41,9 @@ WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
     INSERT INTO pages_fts(pages_fts, rowid, title, url, text) VALUES ('delete', old.id, old.title, old.url, old.text);
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
 END;)";
+
+// The journal files SQLite keeps beside the database, by the ends of their names.
+const QString journalSuffixes[] = {u"-wal"_qs, u"-shm"_qs};
 
 // How many virtual machine steps pass between two looks at a stop request.
 constexpr int stepsBetweenStopChecks = 1000;
@@ -122,7 +126,10 @@ void HistoryDatabase::open()
 {
     Q_ASSERT(offTheGUIThread());
     // A folder that cannot be made shows when the file cannot be opened.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    makePrivateFolder(QFileInfo(m_path).absolutePath());
+    // Files of an earlier run may have been made readable by all.
+    for (const QString& suffix : journalSuffixes)
+        makePrivateFile(m_path + suffix, MissingFile::leave);
     if (!openConnection())
         return;
     const int result = sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr);
@@ -132,6 +139,10 @@ void HistoryDatabase::open()
 
 bool HistoryDatabase::openConnection()
 {
+    // SQLite makes the journal files with the database's own permissions, so
+    // a database made private keeps all three private. A file that cannot be
+    // made so still opens: the history then stays as the user keeps it.
+    makePrivateFile(m_path, MissingFile::create);
     const QByteArray path = QFile::encodeName(m_path);
     const int result
         = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -162,8 +173,8 @@ void HistoryDatabase::recoverFrom(int result)
     // The journal belongs to the broken file: left in place, SQLite would
     // replay it into the new one.
     QFile::rename(m_path + u"-wal"_qs, aside + u"-wal"_qs);
-    QFile::remove(m_path + u"-wal"_qs);
-    QFile::remove(m_path + u"-shm"_qs);
+    for (const QString& suffix : journalSuffixes)
+        QFile::remove(m_path + suffix);
     if (!openConnection())
         return;
     if (sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -4,7 +4,9 @@
 // the program's statements run with bound arguments. A file that SQLite
 // finds is not a database, or a corrupt one, is moved aside and a new
 // database takes its place, so that one damaged file does not leave the
-// history off in every later run.
+// history off in every later run. The file, its journal files and the
+// folder that holds them are private to the user (0600 and 0700): they
+// hold the text of the pages visited.
 //
 // Not thread-safe: the connection is opened without SQLite's own locking,
 // and the history store's worker thread is its only user.

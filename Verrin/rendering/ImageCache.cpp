@@ -110,7 +110,7 @@ std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SV
 bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
 {
     // Only a local page may show local pictures.
-    return url.scheme == u"file" && pageOrigin != QStringLiteral("file://");
+    return url.hasScheme(u"file") && pageOrigin != QStringLiteral("file://");
 }
 
 const ImageCache::Entry* ImageCache::freshEntry(const URL& url, const std::optional<QString>& pageOrigin) const
@@ -161,15 +161,15 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
     QPointer<ImageCache> self(this);
     const QString key = url.toString();
     QByteArray body;
-    if (url.scheme == u"data") {
+    if (url.hasScheme(u"data")) {
         // The renderer's inline SVG pictures come as data addresses.
         if (const auto address = svg::readDataAddress(url.toString()); address && address->bytes.size() <= maxBody)
             body = address->bytes;
-    } else if (url.scheme == u"file") {
+    } else if (url.hasScheme(u"file")) {
         QFile file(toQUrl(url).toLocalFile());
         if (file.open(QIODevice::ReadOnly) && file.size() <= maxBody)
             body = file.read(maxBody);
-    } else if (url.scheme == u"http" || url.scheme == u"https") {
+    } else if (url.hasScheme(u"http") || url.hasScheme(u"https")) {
         QNetworkRequest request(toQUrl(url));
         request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
         auto policy = PageSession::CachePolicy::protocol;

@@ -477,7 +477,7 @@ double relativeLuminance(double red, double green, double blue)
 std::optional<URL> builtInThemeURL(const URL& address)
 {
     constexpr QStringView prefix = u"about:themes/";
-    if (address.scheme != u"about")
+    if (!address.hasScheme(u"about"))
         return std::nullopt;
     const QString text = address.toString();
     if (!text.startsWith(prefix))

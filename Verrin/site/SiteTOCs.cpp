@@ -124,15 +124,24 @@ void SiteTOCs::store(const QString& key, std::optional<Site> site)
         m_unreached.insert(key, m_clock());
     if (!site || (!site->complete && m_sites.contains(key)))
         return;
+    if (const auto replaced = m_sites.constFind(key); replaced != m_sites.cend())
+        m_keptBytes -= replaced->site.bytes;
+    m_keptBytes += site->bytes;
     m_sites.insert(key, Kept{std::move(*site), m_clock()});
-    if (m_sites.size() <= maxSites)
-        return;
-    auto oldest = m_sites.begin();
-    for (auto kept = m_sites.begin(); kept != m_sites.end(); ++kept) {
-        if (kept->lastUse < oldest->lastUse)
-            oldest = kept;
+    dropPastBounds(key);
+}
+
+void SiteTOCs::dropPastBounds(const QString& kept)
+{
+    while (m_sites.size() > 1 && (m_sites.size() > maxSites || m_keptBytes > maxKeptBytes)) {
+        auto oldest = m_sites.end();
+        for (auto site = m_sites.begin(); site != m_sites.end(); ++site) {
+            if (site.key() != kept && (oldest == m_sites.end() || site->lastUse < oldest->lastUse))
+                oldest = site;
+        }
+        m_keptBytes -= oldest->site.bytes;
+        m_sites.erase(oldest);
     }
-    m_sites.erase(oldest);
 }
 
 std::optional<TOCPlace> SiteTOCs::cachedTOCPlace(const QList<URL>& addresses)

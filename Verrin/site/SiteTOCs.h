@@ -49,6 +49,8 @@ public:
         QHash<QString, TOCPlace> places;
         // By decreasing length of scope; equal lengths in reading order.
         std::vector<TOCCollectionHandle> collections;
+        // Roughly the memory the site's collections and places take.
+        qint64 bytes = 0;
 
         // The place of the page known by `addresses` (its own address first):
         // an entry of any collection wins, else the most specific collection
@@ -92,6 +94,11 @@ public:
     static constexpr int maxLevels = 64;
     // Sites kept in memory; the least recently used goes first.
     static constexpr qsizetype maxSites = 64;
+    // The memory all kept sites may take, the least recently used going
+    // first: 64 sites of 32 MiB each would otherwise hold 2 GiB. The site
+    // read last stays even when it alone is larger, so that its pages are
+    // not read again at every visit.
+    static constexpr qint64 maxKeptBytes = 64 * 1024 * 1024;
 
     explicit SiteTOCs(SiteFetcher& fetcher, Clock clock = continuousClock());
 
@@ -117,6 +124,8 @@ public:
     static QCoro::Task<Fetched> fetchFile(SiteFetcher& fetcher, URL address);
 
     qsizetype siteCount() const { return m_sites.size(); }
+    // The memory the kept sites take, by their own estimate.
+    qint64 keptBytes() const { return m_keptBytes; }
     bool isReading(const QString& key) const { return m_reading.contains(key); }
 
 private:
@@ -128,12 +137,16 @@ private:
     // The site under `key`, marked as used now; none when there is none.
     const Site* use(const QString& key);
     void store(const QString& key, std::optional<Site> site);
+    // Drops the least recently used sites but `kept` while more sites or
+    // more bytes are kept than the bounds allow.
+    void dropPastBounds(const QString& kept);
     static QCoro::Task<> runRead(QPointer<SiteTOCs> self, SiteFetcher& fetcher, Clock clock, QString key, URL root,
         std::shared_ptr<QPromise<void>> done);
 
     SiteFetcher& m_fetcher;
     Clock m_clock;
     QHash<QString, Kept> m_sites;
+    qint64 m_keptBytes = 0;
     QHash<QString, QFuture<void>> m_reading;
     QHash<QString, Instant> m_unreached;
 };

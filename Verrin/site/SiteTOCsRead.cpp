@@ -217,6 +217,11 @@ SiteTOCs::Site finishedSite(std::vector<TOCCollectionHandle> collections, bool c
             }
         }
     }
+    site.bytes = qint64(sizeof(SiteTOCs::Site)) + qint64(collections.size() * sizeof(TOCCollectionHandle));
+    for (const TOCCollectionHandle& collection : collections)
+        site.bytes += collection->approximateBytes();
+    for (auto place = site.places.cbegin(); place != site.places.cend(); ++place)
+        site.bytes += allocationOverhead + qint64(sizeof(QString) + sizeof(TOCPlace)) + heldBytes(place.key());
     std::stable_sort(collections.begin(), collections.end(),
         [](const TOCCollectionHandle& a, const TOCCollectionHandle& b) {
             return a->scope().size() > b->scope().size();

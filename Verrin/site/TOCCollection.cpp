@@ -7,6 +7,23 @@
 
 namespace verrin {
 
+namespace {
+
+qint64 heldBytesOf(const std::optional<QString>& text)
+{
+    return text ? heldBytes(*text) : 0;
+}
+
+qint64 heldBytesOf(const TOCCollection::Entry& entry)
+{
+    const URL& url = entry.url;
+    return heldBytesOf(url.scheme) + heldBytesOf(url.user) + heldBytesOf(url.password) + heldBytesOf(url.host)
+        + heldBytesOf(url.port) + heldBytes(url.path) + heldBytesOf(url.query) + heldBytesOf(url.fragment)
+        + heldBytes(entry.text);
+}
+
+}  // namespace
+
 TOCCollection::TOCCollection(QString title, std::vector<Entry> entries, QString scope)
     : m_title(std::move(title))
     , m_entries(std::move(entries))
@@ -43,6 +60,13 @@ TOCCollection::TOCCollection(QString title, std::vector<Entry> entries, QString 
         if (const std::optional<QString> key = folderKey(m_entries[index].url); key && !m_folders.contains(*key))
             m_folders.insert(*key, index);
     }
+
+    m_bytes = qint64(sizeof(TOCCollection)) + heldBytes(m_title) + heldBytes(m_scope)
+        + qint64(m_order.size() + m_position.size()) * qint64(sizeof(int));
+    for (const Entry& entry : m_entries)
+        m_bytes += qint64(sizeof(Entry)) + heldBytesOf(entry);
+    for (auto folder = m_folders.cbegin(); folder != m_folders.cend(); ++folder)
+        m_bytes += allocationOverhead + qint64(sizeof(QString) + sizeof(int)) + heldBytes(folder.key());
 }
 
 std::optional<int> TOCCollection::position(int index) const

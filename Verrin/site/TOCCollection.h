@@ -48,6 +48,8 @@ public:
     // The first entry (document order) whose folder is the folder of
     // `address`; none when no entry lies there.
     std::optional<int> nearEntry(const URL& address) const;
+    // Roughly the memory the collection takes, with its texts and tables.
+    qint64 approximateBytes() const { return m_bytes; }
 
 private:
     QString m_title;
@@ -59,7 +61,18 @@ private:
     // Per entry its position in m_order, or -1.
     std::vector<int> m_position;
     QHash<QString, int> m_folders;
+    qint64 m_bytes = 0;
 };
+
+// What a heap block costs beyond its contents (the allocator's header, a
+// string's header, a hash node's bookkeeping), roughly.
+inline constexpr qint64 allocationOverhead = 32;
+
+// Roughly the memory that `text` holds beyond its own value.
+inline qint64 heldBytes(const QString& text)
+{
+    return text.isEmpty() ? 0 : allocationOverhead + text.size() * qint64(sizeof(QChar));
+}
 
 using TOCCollectionHandle = std::shared_ptr<const TOCCollection>;
 

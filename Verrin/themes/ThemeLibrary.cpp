@@ -54,7 +54,7 @@ QString ThemeFileError::localizedDescription() const
 
 QString ThemeLibrary::Entry::filePath() const
 {
-    if (url.scheme == u"qrc")
+    if (url.hasScheme(u"qrc"))
         return u':' + QUrl::fromPercentEncoding(url.path.toUtf8());
     return toQUrl(url).toLocalFile();
 }
@@ -103,13 +103,13 @@ Theme ThemeLibrary::themeForPage(const QString& id, const std::optional<URL>& pa
     if (!page)
         return theme(id);
     const URL shown = builtInThemeURL(*page).value_or(*page);
-    if (shown.scheme == u"qrc") {
+    if (shown.hasScheme(u"qrc")) {
         for (const Entry& candidate : m_entries)
             if (candidate.url == shown)
                 return candidate.theme;
         return theme(id);
     }
-    if (shown.scheme != u"file")
+    if (!shown.hasScheme(u"file"))
         return theme(id);
     const QString path = canonicalPath(toQUrl(shown).toLocalFile());
     for (const Entry& candidate : m_entries)

@@ -355,6 +355,10 @@ TEST(AddressField, TextOfAnAddress)
         {u"about:x%FF"_qs, u"about:x%FF"_qs},
         {u"https://a.test/p?q=1#f"_qs, u"https://a.test/p?q=1#f"_qs},
         {u"file:///tmp/a%20b.md"_qs, u"file:///tmp/a%20b.md"_qs},
+        // User information never shows: it would pose as the host.
+        {u"http://127.0.0.1:1@127.0.0.1:2/p.md"_qs, u"http://127.0.0.1:2/p.md"_qs},
+        {u"https://ann:secret@a.test/"_qs, u"https://a.test/"_qs},
+        {u"https://@a.test/"_qs, u"https://a.test/"_qs},
     };
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(addressFieldText(address(text)), shown) << text.toStdString();

@@ -386,8 +386,13 @@ TEST(BrowserNavigation, RefusedAndOtherLinks)
     Model& window = *scenario.window;
     const int navigations = window.navigations();
 
-    window.openLink(address(u"file:///etc/passwd.md"_qs));
-    EXPECT_EQ(window.alert(), u"A web page can't open files on this computer."_qs);
+    // A web page never reaches the user's files, whatever the letter case of
+    // the scheme in the address its link hands over.
+    for (const QString& link : {u"file:///etc/passwd.md"_qs, u"FILE:///etc/passwd.md"_qs, u"File:///etc/passwd.md"_qs}) {
+        window.setAlert(std::nullopt);
+        window.openLink(address(link));
+        EXPECT_EQ(window.alert(), u"A web page can't open files on this computer."_qs) << link.toStdString();
+    }
     window.openLink(address(u"tel:+41123"_qs));
     EXPECT_EQ(window.alert(), u"Link not followed: the “tel” scheme is not supported."_qs);
     window.openLink(address(u"mailto:ann@a.test"_qs));
@@ -396,6 +401,26 @@ TEST(BrowserNavigation, RefusedAndOtherLinks)
     EXPECT_EQ(window.scrollAnchor(), u"part"_qs);
     EXPECT_EQ(window.navigations(), navigations);
     EXPECT_TRUE(window.backStack().isEmpty());
+}
+
+TEST(BrowserNavigation, UserInformationIsNeitherKeptFromARedirectNorShown)
+{
+    Scenario scenario({Route{"GET", "/posing.md", std::nullopt, redirectTo("http://a.test:1@b.test/x.md"), {}}});
+    scenario.plainB.setRoutes({page("/x.md", "# On b")});
+    Model& window = *scenario.window;
+
+    // The page is b.test's, and says so.
+    scenario.openAndWait(u"/posing.md"_qs);
+    EXPECT_EQ(window.url(), address(u"http://b.test/x.md"_qs));
+    EXPECT_EQ(window.addressText(), u"http://b.test/x.md"_qs);
+    EXPECT_EQ(window.windowTitle(), u"On b"_qs);
+
+    // What the user typed is asked for as typed, but the field names the host alone.
+    window.setAddressText(u"http://ann:secret@b.test/x.md"_qs);
+    window.submitAddress();
+    EXPECT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.url(), address(u"http://ann:secret@b.test/x.md"_qs));
+    EXPECT_EQ(window.addressText(), u"http://b.test/x.md"_qs);
 }
 
 TEST(BrowserNavigation, TypedAddresses)

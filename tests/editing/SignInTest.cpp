@@ -133,6 +133,49 @@ TEST(SignIn, RefusalsEndTheSignInWithTheirReasonAndStoreNothing)
     }
 }
 
+TEST(SignIn, TheAnswerMustNameItsServerWhereTheServerSaysItDoes)
+{
+    // The issuer that the answer names, as a function of the site's origin.
+    using Named = std::function<std::optional<QString>(const QString& origin)>;
+    const Named itself = [](const QString& origin) { return origin; };
+    const Named nothing = [](const QString&) { return std::nullopt; };
+    const Named another = [](const QString&) { return u"https://evil.example"_qs; };
+    const Named withASlash = [](const QString& origin) { return origin + u'/'; };
+    const struct {
+        const char* name;
+        bool announced;
+        Named named;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"announced and named", true, itself, std::nullopt},
+        {"announced, another server named", true, another, u"unexpected iss https://evil.example"_qs},
+        {"announced, a name that differs by a slash", true, withASlash, u"unexpected iss "_qs},
+        {"announced, none named", true, nothing, u"missing iss"_qs},
+        {"not announced, none named", false, nothing, std::nullopt},
+        {"not announced, but named", false, itself, std::nullopt},
+        {"not announced, another server named", false, another, u"unexpected iss https://evil.example"_qs},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        AuthRig rig;
+        if (test.announced)
+            rig.site.serverMetadata.insert(u"authorization_response_iss_parameter_supported"_qs, true);
+        rig.site.answerIssuer = test.named(rig.origin());
+        rig.make();
+        const std::optional<AuthError> error = signInError(rig);
+        if (!test.refusal) {
+            EXPECT_FALSE(error) << error->localizedDescription().toStdString();
+            EXPECT_TRUE(rig.manager->credential(rig.origin()));
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AuthError::Kind::badCallback);
+        EXPECT_TRUE(error->detail().startsWith(*test.refusal)) << error->detail().toStdString();
+        EXPECT_EQ(rig.site.codeExchanges, 0);
+        EXPECT_FALSE(rig.manager->credential(rig.origin()));
+    }
+}
+
 TEST(SignIn, MessagesOfRefusals)
 {
     EXPECT_EQ(AuthError(AuthError::Kind::badCallback, u"missing state/code"_qs).localizedDescription(),

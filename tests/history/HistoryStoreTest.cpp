@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -326,6 +327,64 @@ TEST(HistoryStore, BrokenFileNamesAreNeverReused)
     EXPECT_EQ(first, path + u".broken-2026-03-04T05:06:07Z"_qs);
     folder.write(QFileInfo(first).fileName(), "x");
     EXPECT_EQ(HistoryDatabase::brokenFileName(path, time), first + u"-2"_qs);
+}
+
+// The permission bits of a file or folder; 0 when there is none.
+unsigned modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? unsigned(status.st_mode & 07777) : 0u;
+}
+
+// The process's umask, for the life of the value.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+TEST(HistoryStore, TheFilesAndTheirFolderArePrivateToTheUser)
+{
+    // The usual umask, which lets everyone read what is made with the default modes.
+    const Umask readableByAll(022);
+    test::TempFolder folder;
+    const QString dataFolder = folder.file(u"data/Verrin"_qs);
+    const QString path = dataFolder + u"/history.sqlite"_qs;
+    const QStringList files{path, path + u"-wal"_qs, path + u"-shm"_qs};
+    const auto expectPrivate = [&] {
+        EXPECT_EQ(modeOf(folder.file(u"data"_qs)), 0700u);
+        EXPECT_EQ(modeOf(dataFolder), 0700u);
+        for (const QString& file : files)
+            EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+    };
+    {
+        SCOPED_TRACE("made by the store");
+        HistoryStore store(path);
+        ASSERT_TRUE(test::runTask(store.recordVisit({address("https://a.test/"), u"A"_qs, std::nullopt, u"words"_qs}))
+                .value_or(false));
+        expectPrivate();
+    }
+
+    // An earlier run left them readable by all: the store sets them right
+    // when it opens, before it writes anything.
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0755), 0);
+    for (const QString& file : files) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::Append));
+        made.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    {
+        SCOPED_TRACE("left by an earlier run");
+        HistoryStore store(path);
+        ASSERT_TRUE(test::runTask(store.searchHistory(u"words"_qs, 8)));
+        expectPrivate();
+    }
 }
 
 TEST(HistoryStore, WithoutADatabaseNothingIsFoundOrWritten)

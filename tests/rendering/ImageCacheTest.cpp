@@ -5,6 +5,7 @@
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -168,10 +169,20 @@ TEST(ImageCache, DecodesTheWebsPictureFormatsOnly)
 
 TEST(ImageCache, LocalPicturesOnlyForLocalPages)
 {
-    Cache cache;
-    const URL file = *URL::parse(u"file:///nonexistent/picture.png");
-    EXPECT_FALSE(cache.load(file, QStringLiteral("https://example.com")));
-    EXPECT_FALSE(cache.cache.isLoading(file));
+    TempFolder folder;
+    const QString path = folder.write(u"picture.png"_qs, pngBytes(3, 2));
+    // A scheme is the same in any letter case.
+    for (const QString& scheme : {u"file"_qs, u"FILE"_qs, u"File"_qs}) {
+        SCOPED_TRACE(scheme.toStdString());
+        Cache cache;
+        const URL file = *URL::parse(scheme + u"://"_qs + path);
+        EXPECT_FALSE(cache.load(file, QStringLiteral("https://example.com")));
+        EXPECT_FALSE(cache.cache.isLoading(file));
+        EXPECT_FALSE(cache.cache.cachedImage(file, QStringLiteral("https://example.com")));
+        const std::optional<QImage> local = cache.load(file, u"file://"_qs);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->size(), QSize(3, 2));
+    }
 }
 
 TEST(ImageCache, CostIsFourBytesAPixel)

@@ -147,6 +147,47 @@ TEST(SiteTOCsCache, TheLeastRecentlyUsedSitePastSixtyFourIsDropped)
     EXPECT_TRUE(rig.tocs->cachedTOCPlace(host(2)));
 }
 
+TEST(SiteTOCsCache, TheLeastRecentlyUsedSitesGoWhenTheKeptBytesPassTheirBound)
+{
+    SiteRig rig;
+    // Two entries with long titles: some 14 MB kept of 7 MB of outline.
+    const QByteArray title(3'500'000, 'x');
+    rig.plainA.setRoutes({route(rootPath,
+        opmlAnswer(opml("<outline url=\"/p1.md\" text=\"" + title + "\"/><outline url=\"/p2.md\" text=\"" + title
+            + "\"/>")))});
+    constexpr int hosts = 16;
+    for (int number = 0; number < hosts; ++number)
+        rig.proxy.map(QStringLiteral("s%1.test").arg(number), rig.plainA);
+    const auto host = [](int number) {
+        return QList<URL>{*URL::parse(QStringLiteral("http://s%1.test/p1.md").arg(number))};
+    };
+    ASSERT_TRUE(rig.readTOCs(host(0)));
+    const qint64 oneSite = rig.tocs->keptBytes();
+    // The titles count as the text they are.
+    EXPECT_GT(oneSite, 2 * title.size() * qsizetype(sizeof(QChar)));
+    const int fitting = int(SiteTOCs::maxKeptBytes / oneSite);
+    ASSERT_GE(fitting, 2);
+    ASSERT_LT(fitting, hosts);
+    for (int number = 1; number < fitting; ++number) {
+        rig.now += 1s;
+        ASSERT_TRUE(rig.readTOCs(host(number)));
+    }
+    EXPECT_EQ(rig.tocs->siteCount(), fitting);
+
+    // Site 0 is used again; site 1 is now the least recently used, and goes
+    // for the next site.
+    rig.now += 1s;
+    EXPECT_TRUE(rig.tocs->cachedTOCPlace(host(0)));
+    rig.now += 1s;
+    ASSERT_TRUE(rig.readTOCs(host(fitting)));
+    EXPECT_EQ(rig.tocs->siteCount(), fitting);
+    EXPECT_LE(rig.tocs->keptBytes(), SiteTOCs::maxKeptBytes);
+    EXPECT_TRUE(rig.tocs->cachedTOCPlace(host(0)));
+    EXPECT_FALSE(rig.tocs->cachedTOCPlace(host(1)));
+    for (int number = 2; number <= fitting; ++number)
+        EXPECT_TRUE(rig.tocs->cachedTOCPlace(host(number))) << number;
+}
+
 TEST(SiteTOCsCache, PlacesOfListedAndCoveredPages)
 {
     SiteRig rig;

@@ -116,7 +116,8 @@ Answer OAuthServer::authorize(const HttpRequest& request)
     m_codes.insert(code, {query.value(u"code_challenge"_qs), query.value(u"client_id"_qs),
                              query.value(u"redirect_uri"_qs), query.value(u"resource"_qs)});
     const QString location = query.value(u"redirect_uri"_qs) + u"?code="_qs + code + u"&state="_qs
-        + QString::fromLatin1(QUrl::toPercentEncoding(query.value(u"state"_qs)));
+        + QString::fromLatin1(QUrl::toPercentEncoding(query.value(u"state"_qs)))
+        + (answerIssuer ? u"&iss="_qs + QString::fromLatin1(QUrl::toPercentEncoding(*answerIssuer)) : QString());
     return redirectTo(location.toUtf8());
 }
 

@@ -7,7 +7,8 @@
 //   GET  /.well-known/oauth-authorization-server  the server's metadata
 //   POST /register                                 dynamic client registration
 //   GET  /authorize                                answers at once with a
-//        redirect to the redirect_uri, carrying a code and the state
+//        redirect to the redirect_uri, carrying a code, the state and
+//        `answerIssuer` when set
 //   POST /token                                    the authorization_code grant,
 //        with PKCE (S256) checked, and the refresh_token grant
 //   GET  /private.md                               a Markdown page: 200 with a
@@ -56,6 +57,8 @@ public:
     std::optional<int> expiresIn = 3600;
     // The name given with tokens.
     QString username = u"ada"_qs;
+    // The "iss" that authorization answers carry (RFC 9207); none sends none.
+    std::optional<QString> answerIssuer;
 
     // Tokens and codes it issued and still honours.
     QSet<QString> accessTokens;

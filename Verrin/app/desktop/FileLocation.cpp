@@ -29,7 +29,7 @@ void FileLocation::setURL(const URL& url)
 {
     m_url = url;
     // Only a file of this computer can be shown in its file manager.
-    m_button->setEnabled(url.scheme == u"file");
+    m_button->setEnabled(url.hasScheme(u"file"));
 }
 
 QString FileLocation::label()

@@ -144,6 +144,9 @@ private:
 
 // The next address of a redirect answer, checked: none when the answer
 // names none (it is then the answer); throws for one that cannot be opened.
+// User information is dropped: a server's redirect must not choose the
+// credentials sent on, and "http://a.test:1@b.test/" would stay the page's
+// address, reading as a page of a.test.
 std::optional<URL> redirectTarget(const QByteArray& location, const URL& current)
 {
     const QString text = QString::fromUtf8(location.trimmed());
@@ -158,6 +161,8 @@ std::optional<URL> redirectTarget(const QByteArray& location, const URL& current
     if ((scheme != u"http" && scheme != u"https") || !lowercasedHost(target))
         throw RequestError::redirectRefused(text);
     target.scheme = scheme;
+    target.user.reset();
+    target.password.reset();
     return target;
 }
 

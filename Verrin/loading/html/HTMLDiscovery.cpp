@@ -28,8 +28,7 @@ std::optional<URL> webAddress(QStringView text, const URL& base)
     const auto url = resolveLink(text, base);
     if (!url || !url->host || url->host->isEmpty())
         return std::nullopt;
-    const QString scheme = url->scheme.value_or(QString());
-    if (scheme != u"http" && scheme != u"https")
+    if (!url->hasScheme(u"http") && !url->hasScheme(u"https"))
         return std::nullopt;
     return url;
 }

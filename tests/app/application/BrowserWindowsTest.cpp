@@ -309,10 +309,14 @@ TEST(BrowserWindows, LinksOpenInNewTabsOrWindowsByTheirTarget)
     EXPECT_EQ(window.count(), 3);
     EXPECT_EQ(registry.windows().size(), 2);
 
-    // A web page never opens the user's files, in no tab.
-    actions.openLink(address(u"file:///etc/hostname"_qs), LinkTarget::newTab(false));
-    EXPECT_EQ(window.count(), 3);
-    EXPECT_TRUE(tab->model().alert());
+    // A web page never opens the user's files, in no tab, whatever the
+    // letter case of the scheme.
+    for (const QString& link : {u"file:///etc/hostname"_qs, u"FILE:///etc/hostname"_qs}) {
+        tab->model().setAlert(std::nullopt);
+        actions.openLink(address(link), LinkTarget::newTab(false));
+        EXPECT_EQ(window.count(), 3) << link.toStdString();
+        EXPECT_TRUE(tab->model().alert()) << link.toStdString();
+    }
     for (BrowserTab* each : registry.tabs())
         test::waitForLoad(each->model());
 }

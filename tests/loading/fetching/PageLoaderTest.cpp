@@ -180,6 +180,34 @@ TEST(PageLoader, RefusesRedirectsToOtherSchemes)
     }
 }
 
+TEST(PageLoader, RedirectsDropUserInformation)
+{
+    // A redirect names credentials for its target, or a "host" that is
+    // really user information; neither is sent on, nor kept in the page's
+    // address, which names the host that answered.
+    Rig rig;
+    Answer challenge = textAnswer("# Who are you?\n");
+    challenge.status = 401;
+    challenge.headers.append(std::pair<QByteArray, QByteArray>("WWW-Authenticate", "Basic realm=\"b\""));
+    rig.plainA.setRoutes({Route{"GET", "/posing", std::nullopt, redirectTo("http://a.test:1@b.test/there"), {}},
+        Route{"GET", "/credentials", std::nullopt, redirectTo("http://ann:secret@b.test/private"), {}}});
+    rig.plainB.setRoutes({Route{"GET", "/there", std::nullopt, textAnswer("# There\n"), {}},
+        Route{"GET", "/private", std::nullopt, challenge, {}}});
+
+    const auto there = rig.loadPage(u"http://a.test/posing"_qs);
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->url, address(u"http://b.test/there"_qs));
+    EXPECT_EQ(there->source, u"# There\n"_qs);
+
+    const auto refused = rig.loadPage(u"http://a.test/credentials"_qs);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->url, address(u"http://b.test/private"_qs));
+    EXPECT_EQ(refused->status, 401);
+    const QList<HttpRequest> asked = rig.plainB.requests();
+    ASSERT_EQ(asked.size(), 2) << "the challenge is not answered with the redirect's credentials";
+    EXPECT_FALSE(asked.back().header("Authorization"));
+}
+
 TEST(PageLoader, ARedirectWithoutLocationIsTheAnswer)
 {
     Rig rig;
