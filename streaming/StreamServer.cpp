@@ -166,7 +166,7 @@ quint16 StreamServer::port() const
 
 bool StreamServer::checkToken(const HTTPRequest& request) const
 {
-    return tokensMatch(request.query.value(u"k"_qs).toUtf8(), m_token.toUtf8());
+    return carriesToken(request, m_token);
 }
 
 void StreamServer::accept()
@@ -223,6 +223,11 @@ void StreamServer::upgrade(const std::shared_ptr<Connection>& connection, const 
         if (server)
             server->m_clients.erase(raw);
     });
+}
+
+bool carriesToken(const HTTPRequest& request, const QString& token)
+{
+    return tokensMatch(request.query.value(u"k"_qs).toUtf8(), token.toUtf8());
 }
 
 bool tokensMatch(QByteArrayView given, QByteArrayView token)

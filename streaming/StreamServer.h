@@ -101,6 +101,9 @@ private:
     std::unordered_map<const StreamClient*, std::shared_ptr<StreamClient>> m_clients;
 };
 
+// Whether the request's query item "k" is `token` (tokensMatch).
+bool carriesToken(const HTTPRequest& request, const QString& token);
+
 // Whether `given` equals a non-empty `token`, looking at every byte whatever
 // the first difference, so the time taken tells nothing of the token.
 bool tokensMatch(QByteArrayView given, QByteArrayView token);
