@@ -7,6 +7,7 @@
 
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/loading/fetching/RequestError.h"
+#include "base/RandomText.h"
 #include "base/Settings.h"
 
 #include <QJsonArray>
@@ -61,7 +62,7 @@ std::optional<QString> registeredClientID(const QByteArray& body)
 
 QString randomText(int bytes)
 {
-    std::optional<QString> text = makeVerifier(bytes);
+    std::optional<QString> text = randomURLSafeText(bytes);
     if (!text)
         throw AuthError(AuthError::Kind::noRandomness);
     return *text;

@@ -3,10 +3,6 @@
 #include <QCryptographicHash>
 #include <QUrl>
 
-#include <sys/random.h>
-
-#include <cerrno>
-
 namespace verrin {
 
 namespace {
@@ -71,21 +67,6 @@ std::optional<QString> queryValue(const URL& address, const QString& name)
         return QUrl::fromPercentEncoding(item.sliced(equals + 1).toUtf8());
     }
     return std::nullopt;
-}
-
-std::optional<QString> makeVerifier(int count)
-{
-    QByteArray bytes(count, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < count) {
-        const ssize_t got = getrandom(bytes.data() + filled, size_t(count - filled), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        filled += got;
-    }
-    return urlSafeBase64(bytes);
 }
 
 QString codeChallenge(const QString& verifier)

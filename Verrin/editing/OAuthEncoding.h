@@ -1,7 +1,8 @@
 #pragma once
 
 // The small encodings of an OAuth sign-in: form bodies, the authorization
-// address's query, PKCE verifiers and challenges, and reading a callback.
+// address's query, PKCE challenges, and reading a callback (the verifiers
+// themselves come from randomURLSafeText).
 
 #include "base/URL.h"
 
@@ -29,11 +30,6 @@ URL addingQueryItems(const URL& address, const FormFields& fields);
 // The value of the first query item of `address` named exactly `name`,
 // percent-decoded; none when there is none or it has no value.
 std::optional<QString> queryValue(const URL& address, const QString& name);
-
-// `count` bytes from the system's secure random source in base64 with the
-// URL-safe alphabet and no padding (32 bytes give 43 characters); none when
-// the system gives no random bytes.
-std::optional<QString> makeVerifier(int count);
 
 // The S256 code challenge of a PKCE verifier: SHA-256 of its UTF-8 bytes,
 // URL-safe base64 without padding.

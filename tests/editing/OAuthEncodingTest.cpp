@@ -1,8 +1,6 @@
 #include "Verrin/editing/OAuthEncoding.h"
 #include "Verrin/editing/ServerMetadata.h"
 
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace verrin;
@@ -44,16 +42,8 @@ TEST(OAuthEncoding, CallbackValuesAreTheFirstWithTheExactName)
     EXPECT_EQ(queryValue(callback, u"error"_qs), std::nullopt);
 }
 
-TEST(OAuthEncoding, VerifiersAndChallenges)
+TEST(OAuthEncoding, Challenges)
 {
-    const QRegularExpression alphabet(u"^[A-Za-z0-9_-]+$"_qs);
-    const std::optional<QString> verifier = makeVerifier(32);
-    const std::optional<QString> state = makeVerifier(16);
-    ASSERT_TRUE(verifier && state);
-    EXPECT_EQ(verifier->size(), 43);
-    EXPECT_EQ(state->size(), 22);
-    EXPECT_TRUE(alphabet.match(*verifier).hasMatch());
-    EXPECT_NE(makeVerifier(32), verifier);
     // SHA-256 of "abc" (FIPS 180-2), URL-safe and unpadded.
     EXPECT_EQ(codeChallenge(u"abc"_qs), u"ungWv48Bz-pBQUDeXa4iI7ADYaOWF3qctBD_YfIAFa0"_qs);
 }
