@@ -128,6 +128,46 @@ void FenceTracker::close()
     m_length = 0;
 }
 
+bool HTMLBlockTracker::starts(QStringView content)
+{
+    qsizetype i = 0;
+    while (i < content.size() && i < 3 && content[i] == u' ')
+        ++i;
+    const QStringView line = content.sliced(i);
+    if (!line.startsWith(u'<'))
+        return false;
+    QString end;
+    if (line.startsWith(u"<!--"))
+        end = QStringLiteral("-->");
+    else if (line.startsWith(u"<?"))
+        end = QStringLiteral("?>");
+    else if (line.startsWith(u"<![CDATA["))
+        end = QStringLiteral("]]>");
+    else if (line.size() > 2 && line[1] == u'!' && line[2].isLetter())
+        end = QStringLiteral(">");
+    for (const char16_t* name : {u"script", u"pre", u"style", u"textarea"}) {
+        const QStringView tag(name);
+        if (end.isEmpty() && line.sliced(1).startsWith(tag, Qt::CaseInsensitive)) {
+            const qsizetype after = 1 + tag.size();
+            if (after == line.size() || line[after] == u' ' || line[after] == u'>' || line[after] == u'\t')
+                end = QStringLiteral("</") + tag.toString() + u'>';
+        }
+    }
+    if (end.isEmpty())
+        return false;
+    if (!line.sliced(1).contains(end, Qt::CaseInsensitive))
+        m_end = end;
+    return true;
+}
+
+bool HTMLBlockTracker::ends(QStringView line)
+{
+    if (!isOpen() || !line.contains(m_end, Qt::CaseInsensitive))
+        return false;
+    close();
+    return true;
+}
+
 QStringView trimmedSpacesAndTabs(QStringView text)
 {
     while (!text.isEmpty() && isSpaceOrTab(text.front()))
@@ -236,12 +276,17 @@ void DefinitionScanner::take(QStringView line)
     // one inside them.
     if (m_table && *m_table != inContainer)
         endBlock();
+    // After a blank line, a line at the first column leaves every list and
+    // quote, and an HTML block open in them.
+    if (m_html.isOpen() && m_htmlInContainer && m_previousBlank && !inContainer && !isBlank(line))
+        m_html.close();
     if (!m_table && m_paragraphStart)
         m_firstLineInContainer = inContainer;
-    takeContent(content);
+    takeContent(content, inContainer);
+    m_previousBlank = isBlank(line);
 }
 
-void DefinitionScanner::takeContent(QStringView content)
+void DefinitionScanner::takeContent(QStringView content, bool inContainer)
 {
     if (m_table) {
         // The parser reads every line up to a blank one as a row of the
@@ -265,9 +310,28 @@ void DefinitionScanner::takeContent(QStringView content)
             return;
         }
     }
+    if (m_html.isOpen()) {
+        // Its lines are its text, whatever they look like; the block after
+        // it starts on the line after its end.
+        if (m_html.ends(content))
+            endBlock();
+        return;
+    }
     if (m_fence.take(content)) {
         m_blockStart = false;
         m_paragraphStart = false;
+        return;
+    }
+    if (m_html.starts(content)) {
+        // Such a block may break into a paragraph; one that ends on its
+        // first line leaves the next line a block's start.
+        m_htmlInContainer = inContainer;
+        if (m_html.isOpen()) {
+            m_blockStart = false;
+            m_paragraphStart = false;
+        } else {
+            endBlock();
+        }
         return;
     }
     const bool blank = isBlank(content);

@@ -93,22 +93,46 @@ private:
     qsizetype m_length = 0;
 };
 
+// An HTML block that blank lines do not end (a comment, a processing
+// instruction, a declaration, CDATA, "script", "pre", "style" or
+// "textarea"), as far as lines tell: a line whose content starts with its
+// tag, after at most three spaces, starts it, and it stays open up to the
+// first line that holds its end (the starting line itself included).
+class HTMLBlockTracker {
+public:
+    bool isOpen() const { return !m_end.isEmpty(); }
+    // Whether the content starts such a block, which then stays open unless
+    // the content holds its end too.
+    bool starts(QStringView content);
+    // Whether the line holds the end of the open block, which closes it.
+    bool ends(QStringView line);
+    void close() { m_end.clear(); }
+
+private:
+    QString m_end;
+};
+
 // definitionLines() of a text given line by line.
 class DefinitionScanner {
 public:
     void take(QStringView line);
     QString definitions() const;
-    // Whether the lines taken leave a fence open.
+    // Whether the lines taken leave a fence open, or an HTML block that
+    // blank lines do not end.
     bool inFence() const { return m_fence.isOpen(); }
+    bool inHTML() const { return m_html.isOpen(); }
 
 private:
     // take() of a line's containerContent().
-    void takeContent(QStringView content);
+    void takeContent(QStringView content, bool inContainer);
     void add(QStringView definition);
     bool counts(QStringView definition) const;
     void endBlock();
 
     FenceTracker m_fence;
+    HTMLBlockTracker m_html;
+    bool m_htmlInContainer = false;
+    bool m_previousBlank = false;
     bool m_blockStart = true;
     bool m_paragraphStart = true;  // no line of a paragraph before this one
     QSet<QString> m_labels;

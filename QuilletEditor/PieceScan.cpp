@@ -15,51 +15,6 @@ using MarkdownBlockPreserver::isBlank;
 // The same cuts in every run.
 constexpr std::size_t cutSeed = 0;
 
-// The end of the HTML block that a line starting with "<" opens, as
-// openedHTMLEnd() has it.
-std::optional<QString> htmlEndOfTag(QStringView line)
-{
-    QString end;
-    if (line.startsWith(u"<!--"))
-        end = QStringLiteral("-->");
-    else if (line.startsWith(u"<?"))
-        end = QStringLiteral("?>");
-    else if (line.startsWith(u"<![CDATA["))
-        end = QStringLiteral("]]>");
-    else if (line.size() > 2 && line[1] == u'!' && line[2].isLetter())
-        end = QStringLiteral(">");
-    else {
-        for (const char16_t* name : {u"script", u"pre", u"style", u"textarea"}) {
-            const QStringView tag(name);
-            if (line.sliced(1).startsWith(tag, Qt::CaseInsensitive)) {
-                const qsizetype after = 1 + tag.size();
-                if (after == line.size() || line[after] == u' ' || line[after] == u'>' || line[after] == u'\t')
-                    end = QStringLiteral("</") + tag.toString() + u'>';
-            }
-        }
-    }
-    if (end.isEmpty())
-        return std::nullopt;
-    if (line.sliced(1).contains(end, Qt::CaseInsensitive))
-        return std::nullopt;
-    return end;
-}
-
-// The end of an HTML block that a line's content opens and that blank lines
-// do not end (comments, processing instructions, declarations, CDATA, and
-// "script", "pre", "style", "textarea"); none when it opens none or ends it
-// on the same line.
-std::optional<QString> openedHTMLEnd(QStringView content)
-{
-    qsizetype i = 0;
-    while (i < content.size() && i < 3 && content[i] == u' ')
-        ++i;
-    const QStringView line = content.sliced(i);
-    if (!line.startsWith(u'<'))
-        return std::nullopt;
-    return htmlEndOfTag(line);
-}
-
 // Whether a line starts a list item or a quote, an empty item included.
 bool startsContainer(QStringView line)
 {
@@ -131,10 +86,10 @@ public:
         // and quote, and what was open in them.
         if (fresh && m_fence.isOpen() && m_fenceInContainer)
             m_fence.close();
-        if (fresh && m_htmlEnd && m_htmlInContainer)
-            m_htmlEnd.reset();
+        if (fresh && m_html.isOpen() && m_htmlInContainer)
+            m_html.close();
         const qsizetype length = position - m_pieceStart;
-        if (!fresh || m_fence.isOpen() || m_htmlEnd || length < minimumPieceLength
+        if (!fresh || m_fence.isOpen() || m_html.isOpen() || length < minimumPieceLength
             || m_text.size() - position < minimumPieceLength)
             return false;
         if (length < longPieceLength && qHash(line, cutSeed) % cutChoice != 0)
@@ -156,12 +111,11 @@ public:
                 m_fence.close();
             else if (m_fenceInContainer && !inContainer && m_fence.opens(content))
                 m_fenceInContainer = false;  // the container ended; a new fence opens
-        } else if (m_htmlEnd) {
-            if (line.contains(*m_htmlEnd, Qt::CaseInsensitive))
-                m_htmlEnd.reset();
+        } else if (m_html.isOpen()) {
+            m_html.ends(line);
         } else if (m_fence.opens(content)) {
             m_fenceInContainer = inContainer;
-        } else if ((m_htmlEnd = openedHTMLEnd(content))) {
+        } else if (m_html.starts(content)) {
             m_htmlInContainer = inContainer;
         }
         m_previousBlank = isBlank(line);
@@ -183,7 +137,7 @@ private:
     MarkdownBlockPreserver::DefinitionScanner m_definitions;
     MarkdownBlockPreserver::FenceTracker m_fence;
     bool m_fenceInContainer = false;
-    std::optional<QString> m_htmlEnd;
+    MarkdownBlockPreserver::HTMLBlockTracker m_html;
     bool m_htmlInContainer = false;
     bool m_previousBlank;
 };
@@ -265,7 +219,8 @@ bool PieceScan::tookRestOf(const PieceScan& earlier, qsizetype position, qsizety
     // The same state at the same characters: from here on the scans agree.
     // A definition scanner in a fence may differ in the fence it is in.
     const MarkdownBlockPreserver::DefinitionScanner& now = scanner.definitions();
-    if (now.inFence() || found->definitions.inFence() || now.definitions() != found->definitions.definitions())
+    if (now.inFence() || found->definitions.inFence() || now.inHTML() || found->definitions.inHTML()
+        || now.definitions() != found->definitions.definitions())
         return false;
     const qsizetype marksDelta = scanner.marksBefore() - found->marksBefore;
     // The piece that ends here was read anew; each after it is the earlier

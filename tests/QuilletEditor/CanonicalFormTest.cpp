@@ -179,6 +179,11 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         {u"<div>\n*not* emphasis\n</div>", u"<div>\n*not* emphasis\n</div>"},
         {u"- a\n\n  <details>\n  __x__\n  </details>", u"- a\n\n  <details>\n  __x__\n  </details>"},
         {u"<!-- a\n\n   comment -->\n\n__b__", u"<!-- a\n\n   comment -->\n\n**b**"},
+        // What looks like a definition inside such a block is its text:
+        // an unclosed one runs to the end of the page, a closed one to its end.
+        {u"<?\n\n[r]:*", u"<?\n\n[r]:*"},
+        {u"- <!--\n\n  [r]: x\n\n  -->\n\n[a][r]", u"- <!--\n\n  [r]: x\n\n  -->\n\n\\[a]\\[r]"},
+        {u"<pre>\n[r]: x\n</pre>\n\n[a][r]", u"<pre>\n[r]: x\n</pre>\n\n\\[a]\\[r]"},
         // Front matter.
         {u"---\ntitle: __x__\n---\n_a_", u"---\ntitle: __x__\n---\n\n*a*"},
         // Inline HTML and TeX spans as written.
