@@ -31,21 +31,20 @@ public:
 
     void read(const Role& role, qsizetype line)
     {
+        m_walk.pass(role);
         std::visit([&](const auto& value) { read(value, line); }, role.value);
     }
 
 private:
     ThemeSheet& m_sheet;
-    Element m_current = Element::page;  // settings before any section are the page's
-    bool m_seenSection = false;
+    SectionWalk m_walk;
     bool m_summaryDone;
-    bool m_skipping = false;  // after a heading that names no part, until the next section
 
     void read(const Role::FrontMatterLine&, qsizetype) {}
 
     void read(const Role::Note& note, qsizetype)
     {
-        if (m_seenSection || m_summaryDone)
+        if (m_walk.seenSection() || m_summaryDone)
             return;
         if (note.text.isEmpty()) {
             m_summaryDone = !m_sheet.summary.isEmpty();
@@ -58,31 +57,29 @@ private:
 
     void read(const Role::Opens& opens, qsizetype line)
     {
-        if (opens.element) {
-            m_current = *opens.element;
-            m_seenSection = true;
-            m_skipping = false;
-        } else if (!m_seenSection) {
+        if (opens.element)
+            return;
+        if (!m_walk.seenSection()) {
             if (m_sheet.name.isEmpty())
                 m_sheet.name = opens.text;
         } else {
             addIssue(line, quoted(opens.text) + QStringLiteral(" isn't a part of a page"));
-            m_skipping = true;
         }
     }
 
     void read(const Role::NotASetting&, qsizetype line)
     {
-        if (!m_skipping)
+        if (m_walk.current())
             addIssue(line, QStringLiteral("Expected “key: value”"));
     }
 
     void read(const Role::Setting& setting, qsizetype line)
     {
-        if (m_skipping)
-            return;
-        const QString element = ThemeSheet::rawValue(m_current);
-        const QMap<QString, ThemeSheet::Kind> keys = elementKeys(m_current);
+        const std::optional<Element> current = m_walk.current();
+        if (!current)
+            return;  // under a heading that names no part
+        const QString element = ThemeSheet::rawValue(*current);
+        const QMap<QString, ThemeSheet::Kind> keys = elementKeys(*current);
         const auto kind = keys.constFind(setting.key);
         if (kind == keys.constEnd()) {
             addIssue(line,
@@ -94,7 +91,7 @@ private:
             addIssue(line, element + QStringLiteral(", ") + setting.key + QStringLiteral(": ") + problem->message);
             return;
         }
-        m_sheet.values[m_current].insert(setting.key, std::get<ThemeSheet::Value>(std::move(parsed)));
+        m_sheet.values[*current].insert(setting.key, std::get<ThemeSheet::Value>(std::move(parsed)));
     }
 
     void addIssue(qsizetype line, QString message) { m_sheet.issues.push_back({line, std::move(message)}); }

@@ -1,5 +1,6 @@
 #include "markdown/ThemeSheetEditing.h"
 
+#include "markdown/FrontMatter.h"
 #include "markdown/ThemeSheetRole_p.h"
 #include "markdown/ThemeSheetValues.h"
 #include "markdown/ThemeText_p.h"
@@ -45,14 +46,15 @@ struct Section {
 Section findSection(const std::vector<Role>& roles, const QString& key, Element target)
 {
     Section section;
-    std::optional<Element> current = Element::page;
+    SectionWalk walk;
     for (qsizetype index = 0; index < qsizetype(roles.size()); ++index) {
         const Role& role = roles[size_t(index)];
-        if (const auto* opens = std::get_if<Role::Opens>(&role.value)) {
-            current = opens->element;  // none under a heading that names no part
-            if (current == target)
-                section.lastLine = index;
-        } else if (const auto* setting = std::get_if<Role::Setting>(&role.value); setting && current == target) {
+        walk.pass(role);
+        if (walk.current() != target)
+            continue;
+        if (const auto* opens = std::get_if<Role::Opens>(&role.value); opens && opens->element == target) {
+            section.lastLine = index;
+        } else if (const auto* setting = std::get_if<Role::Setting>(&role.value)) {
             section.lastLine = index;
             if (setting->key == key)
                 section.keyLine = index;
@@ -62,13 +64,18 @@ Section findSection(const std::vector<Role>& roles, const QString& key, Element 
 }
 
 // The line after the section's last line; an opener keeps the notes right
-// under it (a code block's closing fence, a table's dashes row, prose).
-qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>& roles, qsizetype last)
+// under it (a code block's closing fence, a table's dashes row, prose), but
+// not a code fence opening there, whose first line may open another section.
+qsizetype insertionLine(const QList<QStringView>& lines, const std::vector<Role>& roles,
+                        const QList<QStringView>& fences, qsizetype last)
 {
+    const auto keptNote = [&](qsizetype at) {
+        const bool opensFence = !fences[at].isEmpty() && fences[at - 1].isEmpty();
+        return !trimmedBlanks(lines[at]).isEmpty() && is<Role::Note>(roles[size_t(at)]) && !opensFence;
+    };
     qsizetype at = last;
     if (is<Role::Opens>(roles[size_t(last)]))
-        while (at + 1 < lines.size() && !trimmedBlanks(lines[at + 1]).isEmpty()
-               && is<Role::Note>(roles[size_t(at + 1)]))
+        while (at + 1 < lines.size() && keptNote(at + 1))
             ++at;
     return at + 1;
 }
@@ -225,7 +232,7 @@ QString updatingSetting(const QString& key, ThemeSheet::Element element, const s
     if (section.keyLine) {
         lines[*section.keyLine] = newLine;
     } else if (section.lastLine) {
-        const qsizetype at = insertionLine(lines, roles, *section.lastLine);
+        const qsizetype at = insertionLine(lines, roles, fences, *section.lastLine);
         lines.insert(outsideFence(lines, fences, at, closingFence), newLine);
     } else {
         while (!lines.isEmpty() && trimmedBlanks(lines.back()).isEmpty())
@@ -246,10 +253,14 @@ QString settingThemeTitle(const QString& title, QStringView source)
         std::find_if_not(roles.begin(), roles.end(), is<Role::FrontMatterLine>) - roles.begin();
     if (frontMatterLines > 1) {
         // The last title field is the one the reader keeps: an earlier one would be overridden.
+        // The block ends with its closing line, which another line terminator than a line
+        // feed may end: the rest of that line of the page is the body.
+        const qsizetype bodyStart = splitFrontMatter(source).body.data() - source.data();
         QString rewritten;
         for (qsizetype index = frontMatterLines - 1; index > 0; --index) {
-            if (const std::optional<Range> field = lastTitleField(lines[index])) {
-                const QStringView line = lines[index];
+            const QStringView line = lines[index];
+            const qsizetype inBlock = std::min(line.size(), bodyStart - (line.data() - source.data()));
+            if (const std::optional<Range> field = lastTitleField(line.first(inBlock))) {
                 rewritten = line.first(field->start).toString() + titleLine + line.sliced(field->end).toString();
                 lines[index] = rewritten;
                 return joined(lines);

@@ -258,6 +258,15 @@ QList<QStringView> openFences(QStringView text)
     return fences;
 }
 
+void SectionWalk::pass(const Role& role)
+{
+    const auto* opens = std::get_if<Role::Opens>(&role.value);
+    if (!opens || (!opens->element && !m_seenSection))
+        return;
+    m_current = opens->element;
+    m_seenSection = true;
+}
+
 std::optional<ThemeSheet::Element> elementNamed(QStringView text)
 {
     static const QStringList lowerNames = [] {

@@ -52,4 +52,22 @@ std::vector<ThemeSheet::Role> lineRoles(QStringView text);
 // code fence still open after it; empty where none is.
 QList<QStringView> openFences(QStringView text);
 
+// Whose settings the lines of a page are, taken one line after another, for
+// the reader and the rewrites alike. Lines before any section are the page's;
+// a heading that names no part names the theme while no section has opened,
+// and the page's settings go on under it; after a section it opens one of no
+// element, whose settings nobody reads.
+class SectionWalk {
+public:
+    void pass(const ThemeSheet::Role& role);
+    // The element of the section the last line passed stands in; none in a
+    // section of no element.
+    std::optional<ThemeSheet::Element> current() const { return m_current; }
+    bool seenSection() const { return m_seenSection; }
+
+private:
+    std::optional<ThemeSheet::Element> m_current = ThemeSheet::Element::page;
+    bool m_seenSection = false;
+};
+
 }  // namespace verrin

@@ -172,10 +172,13 @@ TEST(ThemeSheetEditing, RewritesOneSetting)
         // Removal deletes the later of two lines; the earlier one then applies.
         {u"Page\n- color: red\n- color: blue\n", u"color", Element::page, std::nullopt, u"Page\n- color: red\n"},
         {u"Page\r\n- color: red\r\n", u"background", Element::page, std::nullopt, u"Page\r\n- color: red\r\n"},
-        // Under a heading that names no part, a setting belongs to no element.
-        {u"# My Theme\n- color: red\n", u"color", Element::page, QStringLiteral("blue"),
-         u"# My Theme\n- color: red\n\nPage\n- color: blue\n"},
-        {u"# My Theme\n- color: red\n", u"color", Element::page, std::nullopt, u"# My Theme\n- color: red\n"},
+        // Under the theme's title the page's settings go on, as the reader takes them.
+        {u"# My Theme\n- color: red\n", u"color", Element::page, QStringLiteral("blue"), u"# My Theme\n- color: blue\n"},
+        {u"# My Theme\n- color: red\n", u"color", Element::page, std::nullopt, u"# My Theme\n"},
+        // Under a heading that names no part after a section, a setting belongs to no element.
+        {u"Page\n# Notes\n- color: red\n", u"color", Element::page, QStringLiteral("blue"),
+         u"Page\n- color: blue\n# Notes\n- color: red\n"},
+        {u"Page\n# Notes\n- color: red\n", u"color", Element::page, std::nullopt, u"Page\n# Notes\n- color: red\n"},
         // A key the element cannot set is written all the same.
         {u"> Quote\n", u"marker", Element::quote, QStringLiteral("red"), u"> Quote\n- marker: red\n"},
     };
@@ -209,6 +212,34 @@ TEST(ThemeSheetEditing, ASettingNeverLandsInACodeBlock)
         {u"```\n// Code block\n\nint x;\n```\n", Element::codeBlock,
          u"```\n// Code block\n\nint x;\n```\n- color: #123456\n"},
         {u"````\nCode block\nmore", Element::codeBlock, u"````\nCode block\nmore\n````\n- color: #123456"},
+    };
+    for (const Case& c : cases) {
+        const QString source = QString::fromUtf16(c.source);
+        const QString updated = updatingSetting(QStringLiteral("color"), c.element, QStringLiteral("#123456"), source);
+        EXPECT_EQ(updated, QString::fromUtf16(c.expected)) << show(source);
+        EXPECT_EQ(parseThemeSheet(updated).themeValue(c.element, QStringLiteral("color")),
+                  ThemeSheet::Value(ThemeSheet::Color{{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1},
+                                                      {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}}))
+            << show(source);
+    }
+}
+
+// A setting goes where the reader takes it: under the theme's title the
+// page's settings go on, and a code fence under an opener is not the
+// opener's own note, as its first line may open another section.
+TEST(ThemeSheetEditing, ASettingLandsInTheSectionTheReaderTakes)
+{
+    struct Case {
+        const char16_t* source;
+        Element element;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"- font-weight: bold\n# My Theme\n- color: red\n", Element::page,
+         u"- font-weight: bold\n# My Theme\n- color: #123456\n"},
+        {u"Page\n```\n// Code block\n```\n", Element::page, u"Page\n- color: #123456\n```\n// Code block\n```\n"},
+        {u"Page\n- color: red\n---\nWords\n```\n// Code block\n```\n", Element::rule,
+         u"Page\n- color: red\n---\nWords\n- color: #123456\n```\n// Code block\n```\n"},
     };
     for (const Case& c : cases) {
         const QString source = QString::fromUtf16(c.source);
@@ -278,6 +309,8 @@ TEST(ThemeSheetEditing, SetsTheTitle)
         {u"---\ntitle : Spaced\n---\n", u"---\ntitle: New\n---\n"},
         // The front matter ends its lines at other line terminators too.
         {u"---\ndescription: d\ftitle: Hidden\r\n---\n", u"---\ndescription: d\ftitle: New\r\n---\n"},
+        // A closing line that another terminator ends leaves the rest of its line to the body.
+        {u"---\ndescription: d\n---\ftitle: body\n", u"---\ntitle: New\ndescription: d\n---\ftitle: body\n"},
         // An unclosed "---" is no front matter.
         {u"---\n- color: red", u"---\ntitle: New\n---\n\n---\n- color: red"},
         {u"+++\ntitle = \"x\"\n+++\n", u"---\ntitle: New\n---\n\n+++\ntitle = \"x\"\n+++\n"},
@@ -289,6 +322,9 @@ TEST(ThemeSheetEditing, SetsTheTitle)
         EXPECT_EQ(titled, QString::fromUtf16(c.expected)) << show(source);
         EXPECT_EQ(parseThemeSheet(titled).name, u"New") << show(source);
     }
+    // What follows the closing line there is the body's, NUL characters and all.
+    const QString nulls = QStringLiteral("---\n---\vtitle:\0\0");
+    EXPECT_EQ(settingThemeTitle(QStringLiteral("New"), nulls), QStringLiteral("---\ntitle: New\n---\vtitle:\0\0"));
 }
 
 // The byte order mark stays in front, so the first heading is still one.
