@@ -189,6 +189,23 @@ TEST(URL, DropsOnlyTheFragment)
     EXPECT_EQ(parsed(QStringLiteral("http://a/b")).withoutFragment().toString(), u"http://a/b");
 }
 
+TEST(URL, NamesItsSchemeInAnyLetterCase)
+{
+    const struct {
+        const char16_t* text;
+        bool isFile;
+    } cases[] = {
+        {u"file:///etc/passwd", true},
+        {u"FILE:///etc/passwd", true},
+        {u"fIlE:///etc/passwd", true},
+        {u"files:///etc/passwd", false},
+        {u"fil:///etc/passwd", false},
+        {u"/etc/passwd", false},
+    };
+    for (const auto& [text, isFile] : cases)
+        EXPECT_EQ(parsed(QString::fromUtf16(text)).hasScheme(u"file"), isFile) << QString::fromUtf16(text).toStdString();
+}
+
 TEST(URL, CrossesTheNetworkBoundaryUnchanged)
 {
     const URL url = parsed(QStringLiteral("https://user:pw@xn--bcher-kva.de:8443/a%20b/%C3%A4?q=%26#f"));
