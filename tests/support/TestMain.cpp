@@ -2,7 +2,9 @@
 // one, then GoogleTest. Built three times: with VERRIN_TEST_GUI the application
 // is a QGuiApplication, which fonts and text layout need; with
 // VERRIN_TEST_WIDGETS a QApplication, for widget tests. The program's data and
-// settings folders lie in a temporary folder of this process, removed at the end.
+// settings folders lie in a temporary folder of this process, removed at the end,
+// and so does the user's data folder of the desktop (XDG_DATA_HOME): a test
+// build never writes its desktop entry among the user's applications.
 // Fonts come from the tests' own fontconfig file (fonts.conf beside this one),
 // so text is laid out alike on every machine.
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv)
 #endif
     TestApplication application(argc, argv);
     verrin::useTestFolders();
+    qputenv("XDG_DATA_HOME", QDir(verrin::testFolder()).filePath(QStringLiteral("Desktop")).toUtf8());
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(verrin::testFolder()).removeRecursively();

@@ -97,7 +97,7 @@ SchemeHandlerSetup ensureSchemeHandler(const QString& executable)
     else if (isOwnEntryForAnother(path, executable))
         // The binary it starts has moved or gone: sign-in callbacks would start nothing.
         setup.updated = !writeAtomically(desktopEntry(executable), path);
-    if (defaultApplicationID(*URL::parse(u"verrin://open"_qs)))
+    if (defaultApplicationID(*URL::parse(u"verrin://open"_qs), ToolWait::patient))
         return setup;
     const QString xdgMime = QStandardPaths::findExecutable(u"xdg-mime"_qs);
     if (xdgMime.isEmpty())

@@ -18,6 +18,9 @@ namespace {
 // xdg-settings and xdg-mime are shell scripts that answer at once; one that
 // hangs (a broken desktop configuration) must not hold the program up.
 constexpr int toolTimeoutMilliseconds = 2000;
+// Off the GUI thread nothing waits on the answer, and a busy machine takes
+// seconds for the dozen processes each script starts.
+constexpr int patientToolTimeoutMilliseconds = 30000;
 // A .desktop file is a few kilobytes; a larger one is not read.
 constexpr qint64 maxDesktopFileSize = 256 * 1024;
 // A command line of more arguments than this is no application's.
@@ -27,7 +30,7 @@ const QStringList feedTypes{u"x-scheme-handler/feed"_qs, u"application/rss+xml"_
 // The program's own .desktop file, never offered as a feed reader.
 const QString ownDesktopFile = QStringLiteral("verrin.desktop");
 
-std::optional<QString> toolAnswer(const QString& program, const QStringList& arguments)
+std::optional<QString> toolAnswer(const QString& program, const QStringList& arguments, ToolWait wait)
 {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
@@ -35,7 +38,7 @@ std::optional<QString> toolAnswer(const QString& program, const QStringList& arg
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(path, arguments, QIODevice::ReadOnly);
-    if (!process.waitForFinished(toolTimeoutMilliseconds)) {
+    if (!process.waitForFinished(wait == ToolWait::patient ? patientToolTimeoutMilliseconds : toolTimeoutMilliseconds)) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;
@@ -104,22 +107,22 @@ QString userApplicationsFolder()
     return home + u"/applications"_qs;
 }
 
-std::optional<QString> defaultApplicationID(const URL& address)
+std::optional<QString> defaultApplicationID(const URL& address, ToolWait wait)
 {
     if (!address.scheme)
         return std::nullopt;
     const QString scheme = address.scheme->toLower();
     if (scheme == u"file") {
         const QString path = toQUrl(address).toLocalFile();
-        return defaultApplicationForType(QMimeDatabase().mimeTypeForFile(path).name());
+        return defaultApplicationForType(QMimeDatabase().mimeTypeForFile(path).name(), wait);
     }
     if (!isSchemeSyntax(scheme))
         return std::nullopt;
     if (scheme == u"http" || scheme == u"https") {
-        if (auto browser = toolAnswer(u"xdg-settings"_qs, {u"get"_qs, u"default-web-browser"_qs}))
+        if (auto browser = toolAnswer(u"xdg-settings"_qs, {u"get"_qs, u"default-web-browser"_qs}, wait))
             return browser;
     }
-    return defaultApplicationForType(u"x-scheme-handler/"_qs + scheme);
+    return defaultApplicationForType(u"x-scheme-handler/"_qs + scheme, wait);
 }
 
 std::optional<QString> desktopEntryName(const QString& desktopID)
@@ -155,9 +158,9 @@ QStringList applicationsHandling(const QStringList& types)
     return found;
 }
 
-std::optional<QString> defaultApplicationForType(const QString& type)
+std::optional<QString> defaultApplicationForType(const QString& type, ToolWait wait)
 {
-    return toolAnswer(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, type});
+    return toolAnswer(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, type}, wait);
 }
 
 std::optional<QString> defaultApplicationName(const URL& address)

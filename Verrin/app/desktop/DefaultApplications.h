@@ -16,10 +16,15 @@ class QObject;
 
 namespace verrin {
 
+// How long an answer from the desktop's tools is waited for: briefly where
+// the GUI thread waits, so that a hung tool does not hold the window up, or
+// patiently off it.
+enum class ToolWait { brief, patient };
+
 // The .desktop file name ("org.example.Browser.desktop") of the application
 // the desktop uses for `address`: web addresses by their scheme's handler, a
 // local file by its content type; none when the desktop names none.
-std::optional<QString> defaultApplicationID(const URL& address);
+std::optional<QString> defaultApplicationID(const URL& address, ToolWait wait = ToolWait::brief);
 
 // The user's own folder of .desktop files: $XDG_DATA_HOME/applications.
 QString userApplicationsFolder();
@@ -40,7 +45,7 @@ QStringList applicationsHandling(const QStringList& types);
 
 // The .desktop file the desktop uses for a MIME type
 // ("x-scheme-handler/feed"); none when it names none.
-std::optional<QString> defaultApplicationForType(const QString& type);
+std::optional<QString> defaultApplicationForType(const QString& type, ToolWait wait = ToolWait::brief);
 
 // The display name of the application that opens `address`.
 std::optional<QString> defaultApplicationName(const URL& address);

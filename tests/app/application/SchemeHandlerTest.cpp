@@ -53,7 +53,7 @@ TEST_F(SchemeHandlerTest, TheProgramInstallsItsDesktopFileOnceAndTheSchemeReache
     EXPECT_TRUE(text.contains("\nExec=\"/opt/Verrin \\\"test\\\"/verrin\" %U\n")) << text.constData();
     EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/verrin;"));
     // Registered, or found by its MimeType where the desktop looks that far.
-    EXPECT_EQ(defaultApplicationID(*URL::parse(u"verrin://oauth/callback"_qs)), u"verrin.desktop"_qs);
+    EXPECT_EQ(defaultApplicationID(*URL::parse(u"verrin://oauth/callback"_qs), ToolWait::patient), u"verrin.desktop"_qs);
 
     const SchemeHandlerSetup again = ensureSchemeHandler(executable);
     EXPECT_FALSE(again.installed);
@@ -68,7 +68,7 @@ TEST_F(SchemeHandlerTest, AnotherHandlerOfTheSchemeIsLeftInPlace)
     const SchemeHandlerSetup setup = ensureSchemeHandler(u"/usr/bin/verrin"_qs);
     EXPECT_TRUE(setup.installed);
     EXPECT_FALSE(setup.registered);
-    EXPECT_EQ(defaultApplicationID(*URL::parse(u"verrin://open"_qs)), u"other.desktop"_qs);
+    EXPECT_EQ(defaultApplicationID(*URL::parse(u"verrin://open"_qs), ToolWait::patient), u"other.desktop"_qs);
 }
 
 TEST_F(SchemeHandlerTest, TheProgramsOwnEntryFollowsTheRunningBinaryAndTheUsersIsLeftAlone)

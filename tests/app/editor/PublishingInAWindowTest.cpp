@@ -108,6 +108,21 @@ bool showsPage(EditingRig& rig, BrowserTab& tab, const QByteArray& text)
     });
 }
 
+// Publishes an edit, undoes it from the Page menu, then someone else
+// publishes another text: a redo from here finds the page changed.
+bool publishUndoAndLetAnotherPublish(EditingRig& rig, BrowserTab& tab)
+{
+    if (!editAndPublish(tab))
+        return false;
+    menuAction(tab, Command::undoPublish)->trigger();
+    if (!answerPublicationQuestion(tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs)
+        || !showsPage(rig, tab, original) || !rig.undone.undonePublication(test::address(u"http://a.test/notes.md"_qs)))
+        return false;
+    rig.site.text = "# Field Notes\n\nTheirs.\n";
+    ++rig.site.version;
+    return true;
+}
+
 TEST(PublishingInAWindow, UndoFromTheNoticeRedoFromThePageMenuAndUndoAgainFromTheEditMenu)
 {
     // On the rig's clock: the notice stays until the test moves time on.
@@ -204,6 +219,16 @@ TEST(PublishingInAWindow, TheWindowShowsTheEditedMarkWhileTheEditorHoldsUnpublis
     EXPECT_FALSE(window.isWindowModified());
     window.setCurrentTab(tab);
     EXPECT_TRUE(window.isWindowModified());
+
+    // In the editor Ctrl+Z takes back typing; the publication's undo waits
+    // until the editor has closed.
+    EXPECT_TRUE(menuShows(*tab, Command::undo, false, u"Undo"_qs));
+    EditorSource& again = *tab->editorView()->source();
+    again.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&again, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(again.toPlainText().endsWith(u"More."_qs));
+    EXPECT_FALSE(tab->dialogs()->publicationQuestion());
 }
 
 TEST(PublishingInAWindow, ARedoThatCannotBeDoneShowsTheUsersVersionBeforeTheStoreLetsItGo)
@@ -211,16 +236,8 @@ TEST(PublishingInAWindow, ARedoThatCannotBeDoneShowsTheUsersVersionBeforeTheStor
     const SourceWindowsClosed closed;
     EditingRig rig(test::OpensIn::source, WindowClock::manual);
     BrowserTab* tab = rig.open("http://a.test/notes.md");
-    ASSERT_TRUE(editAndPublish(*tab));
+    ASSERT_TRUE(publishUndoAndLetAnotherPublish(rig, *tab));
     const URL address = test::address(u"http://a.test/notes.md"_qs);
-    menuAction(*tab, Command::undoPublish)->trigger();
-    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
-    ASSERT_TRUE(showsPage(rig, *tab, original));
-    ASSERT_TRUE(rig.undone.undonePublication(address));
-
-    // Someone else publishes meanwhile: the redo finds another text and writes nothing.
-    rig.site.text = "# Field Notes\n\nTheirs.\n";
-    ++rig.site.version;
     bool keptWhenHandedOver = false;
     bool shownWhenHandedOver = true;
     QObject::connect(&tab->model(), &BrowserModel::keptVersionToShowChanged, tab, [&] {
@@ -269,14 +286,8 @@ TEST(PublishingInAWindow, TheStoreKeepsTheVersionWhenTheWindowClosesBeforeTheRed
     const SourceWindowsClosed closed;
     EditingRig rig(test::OpensIn::source, WindowClock::manual);
     BrowserTab* tab = rig.open("http://a.test/notes.md");
-    ASSERT_TRUE(editAndPublish(*tab));
+    ASSERT_TRUE(publishUndoAndLetAnotherPublish(rig, *tab));
     const URL address = test::address(u"http://a.test/notes.md"_qs);
-    menuAction(*tab, Command::undoPublish)->trigger();
-    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
-    ASSERT_TRUE(showsPage(rig, *tab, original));
-
-    rig.site.text = "# Field Notes\n\nTheirs.\n";
-    ++rig.site.version;
     // The window closes while the redo reads the page again.
     const QPointer<BrowserWindow> window(tab->browserWindow());
     rig.site.onGet = [&] {
