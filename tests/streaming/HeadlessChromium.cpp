@@ -33,7 +33,10 @@ QString HeadlessChromium::program()
 HeadlessChromium::HeadlessChromium(const QUrl& page)
 {
     m_process.setProgram(program());
-    m_process.setArguments({u"--headless"_qs, u"--no-sandbox"_qs, u"--disable-gpu"_qs, u"--disable-quic"_qs,
+    // No sandbox, as CI runs the tests as root, where Chromium refuses its
+    // own; shared memory in the temporary folder, as containers give
+    // /dev/shm too little for a renderer.
+    m_process.setArguments({u"--headless"_qs, u"--no-sandbox"_qs, u"--disable-dev-shm-usage"_qs, u"--disable-gpu"_qs, u"--disable-quic"_qs,
         u"--no-first-run"_qs, u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
         u"--disable-sync"_qs, u"--user-data-dir="_qs + m_profile.path(), u"--remote-debugging-port=0"_qs,
         u"--remote-debugging-address=127.0.0.1"_qs, u"--window-size=800,600"_qs, page.toString(QUrl::FullyEncoded)});
