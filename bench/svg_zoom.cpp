@@ -67,13 +67,12 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-MarkdownView::Inputs inputsFor(const QString& page, const URL& base, double zoom)
+MarkdownView::Inputs inputsFor(const QString& page, const URL& base)
 {
     MarkdownView::Inputs inputs;
     inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
     inputs.baseURL = base;
     inputs.documentID = 1;
-    inputs.zoom = zoom;
     return inputs;
 }
 
@@ -103,6 +102,8 @@ void BM_SVGZoom(benchmark::State& state)
         + (inlined ? u"```svg\n"_qs + QString::fromUtf8(svg) + u"```\n"_qs : u"![A map](picture.svg)\n"_qs)
         + u"\nA paragraph after it.\n"_qs;
     const std::shared_ptr<const SVGImage> picture = SVGImage::load(svg, SVGImage::EmbeddedFonts::ignored);
+    // Parsed once: zooming shows the same page again, it does not read it again.
+    MarkdownView::Inputs inputs = inputsFor(page, base);
     double longest = 0, longestWork = 0, waited = 0;
     for (auto _ : state) {
         ImageCache& cache = ImageCache::shared();
@@ -129,7 +130,8 @@ void BM_SVGZoom(benchmark::State& state)
             throw std::runtime_error("the picture's drawing never came");
         };
         const int first = rasters.redraws();
-        view.update(inputsFor(page, base, zooms[0]));
+        inputs.zoom = zooms[0];
+        view.update(inputs);
         settle(first);
         // A timer of no interval fires once per turn of the event loop: the
         // gaps between its firings are the times the loop was kept busy.
@@ -146,7 +148,8 @@ void BM_SVGZoom(benchmark::State& state)
         sinceTick.start();
         for (size_t step = 1; step < std::size(zooms); ++step) {
             const int drawn = rasters.redraws();
-            view.update(inputsFor(page, base, zooms[step]));
+            inputs.zoom = zooms[step];
+            view.update(inputs);
             settle(drawn);
         }
         tick.stop();

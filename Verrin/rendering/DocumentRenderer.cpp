@@ -1103,9 +1103,10 @@ std::optional<QString> svgDataURL(const QString& code)
     const QByteArray bytes = code.toUtf8();
     if (bytes.size() > maxSVGBytes || !code.contains(QStringLiteral("<svg")))
         return std::nullopt;
-    if (!inlineSVGSize(bytes))
+    const std::shared_ptr<const InlineSVG> picture = inlineSVG(bytes);
+    if (!picture)
         return std::nullopt;
-    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(bytes.toBase64());
+    return picture->text;
 }
 
 // Past the budget

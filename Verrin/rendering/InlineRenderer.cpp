@@ -28,20 +28,25 @@ bool isWhiteSpaceText(const Inline& span)
     return text && trimmedWhiteSpace(text->text).isEmpty();
 }
 
+constexpr QStringView svgDataPrefix = u"data:image/svg+xml;base64,";
+
 // The size of an inline SVG picture, known without loading it.
 std::optional<QSizeF> knownSize(const std::optional<URL>& url)
 {
-    constexpr QStringView prefix = u"data:image/svg+xml;base64,";
+    constexpr QStringView prefix = svgDataPrefix;
     if (!url)
         return std::nullopt;
     const QString text = url->toString();
     if (!text.startsWith(prefix))
         return std::nullopt;
+    if (const std::shared_ptr<const InlineSVG> remembered = rememberedInlineSVG(text))
+        return remembered->size;
     const auto decoded = QByteArray::fromBase64Encoding(text.sliced(prefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    return inlineSVGSize(*decoded);
+    const std::shared_ptr<const InlineSVG> picture = inlineSVG(*decoded);
+    return picture ? std::optional(picture->size) : std::nullopt;
 }
 
 }  // namespace
@@ -272,6 +277,10 @@ QTextCharFormat InlineRenderer::makeAttributes(const Style& style) const
 
 std::optional<URL> InlineRenderer::pictureURL(const QString& text) const
 {
+    // A page's own SVG picture, its address parsed once.
+    if (text.startsWith(svgDataPrefix))
+        if (const std::shared_ptr<const InlineSVG> svg = rememberedInlineSVG(text))
+            return svg->address;
     std::optional<URL> url = resolveLink(text, base);
     const auto isFile = [](const std::optional<URL>& address) {
         return address && address->scheme && lowercased(*address->scheme) == u"file";

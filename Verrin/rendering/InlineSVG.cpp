@@ -2,8 +2,6 @@
 
 #include "svg/SVGImage.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -13,33 +11,73 @@ namespace verrin {
 
 namespace {
 
-// Pictures whose sizes are remembered, the least recently asked for
-// forgotten first; each costs its digest and a size.
+// Pictures remembered, the least recently asked for forgotten first, and
+// the bytes of their sources and addresses, so that a few huge ones cannot
+// pile up.
 constexpr size_t rememberedPictures = 64;
+constexpr qsizetype rememberedBytes = 32 * 1024 * 1024;
+
+// A picture is known by its bytes themselves: comparing them is faster
+// than any digest of them.
+struct Remembered {
+    QByteArray bytes;
+    std::shared_ptr<const InlineSVG> picture;  // null: no picture
+};
+
+// The source's bytes, and the address's characters twice: as text and parsed.
+qsizetype bytesOf(const Remembered& entry)
+{
+    return entry.bytes.size() + (entry.picture ? 4 * entry.picture->text.size() : 0);
+}
+
+std::shared_ptr<const InlineSVG> read(const QByteArray& bytes)
+{
+    const std::shared_ptr<const SVGImage> picture = SVGImage::load(bytes, SVGImage::EmbeddedFonts::ignored);
+    if (!picture)
+        return nullptr;
+    const QString text = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(bytes.toBase64());
+    const std::optional<URL> address = URL::parse(text);
+    if (!address)
+        return nullptr;
+    return std::make_shared<const InlineSVG>(InlineSVG{text, *address, picture->size()});
+}
+
+std::mutex rememberedLock;
+std::vector<Remembered> remembered;  // most recent last
 
 }  // namespace
 
-std::optional<QSizeF> inlineSVGSize(const QByteArray& bytes)
+std::shared_ptr<const InlineSVG> inlineSVG(const QByteArray& bytes)
 {
-    static std::mutex lock;
-    static std::vector<std::pair<QByteArray, std::optional<QSizeF>>> remembered;  // most recent last
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     {
-        const std::lock_guard held(lock);
+        const std::lock_guard held(rememberedLock);
         const auto found = std::find_if(remembered.begin(), remembered.end(),
-                                        [&](const auto& entry) { return entry.first == digest; });
+                                        [&](const Remembered& entry) { return entry.bytes == bytes; });
         if (found != remembered.end()) {
             std::rotate(found, found + 1, remembered.end());
-            return remembered.back().second;
+            return remembered.back().picture;
         }
     }
-    const std::shared_ptr<const SVGImage> picture = SVGImage::load(bytes, SVGImage::EmbeddedFonts::ignored);
-    const std::optional<QSizeF> size = picture ? std::optional(picture->size()) : std::nullopt;
-    const std::lock_guard held(lock);
-    if (remembered.size() >= rememberedPictures)
+    std::shared_ptr<const InlineSVG> picture = read(bytes);
+    const std::lock_guard held(rememberedLock);
+    remembered.push_back({bytes, picture});
+    qsizetype total = 0;
+    for (const Remembered& entry : remembered)
+        total += bytesOf(entry);
+    while (remembered.size() > 1 && (remembered.size() > rememberedPictures || total > rememberedBytes)) {
+        total -= bytesOf(remembered.front());
         remembered.erase(remembered.begin());
-    remembered.emplace_back(digest, size);
-    return size;
+    }
+    return picture;
+}
+
+std::shared_ptr<const InlineSVG> rememberedInlineSVG(const QString& text)
+{
+    const std::lock_guard held(rememberedLock);
+    const auto found = std::find_if(remembered.begin(), remembered.end(), [&](const Remembered& entry) {
+        return entry.picture && entry.picture->text == text;
+    });
+    return found != remembered.end() ? found->picture : nullptr;
 }
 
 }  // namespace verrin

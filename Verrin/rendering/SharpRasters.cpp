@@ -27,9 +27,8 @@ qint64 bytesOf(QSize pixels)
 }  // namespace
 
 SharpRasters::SharpRasters()
-    : m_draw([](const SVGImage& picture, QSize pixels, std::stop_token stop) -> std::optional<QImage> {
-          if (!(picture.size().width() > 0))
-              return std::nullopt;
+    : m_draw([](const SVGImage& picture, QSize pixels, std::stop_token stop) {
+          // A picture's width is always positive.
           return picture.render(pixels.width() / picture.size().width(), std::move(stop));
       })
 {
@@ -173,11 +172,14 @@ void SharpRasters::startDrawings()
         m_starts.push_back(now);
         ++m_redraws;
         svg::drawingThreads().start([draw = m_draw, picture, pixels = job->second.pixels,
-                                                   stop = job->second.stop.get_token(),
-                                                   self = std::weak_ptr<SharpRasters*>(m_self), id] {
+                                     stop = job->second.stop.get_token(), self = std::weak_ptr<SharpRasters*>(m_self),
+                                     id] {
             std::optional<QImage> image = stop.stop_requested() ? std::nullopt : draw(*picture, pixels, stop);
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application)
+                return;  // the program is ending
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                application,
                 [self, id, image = std::move(image)]() mutable {
                     if (const std::shared_ptr<SharpRasters*> rasters = self.lock())
                         (*rasters)->finished(id, std::move(image));

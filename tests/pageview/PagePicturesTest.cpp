@@ -252,6 +252,23 @@ TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStoppe
     EXPECT_EQ(cache.sharpRasters().redraws(), 3);
 }
 
+// A page replaced by another before its picture's sharper drawing is in:
+// the drawing stops, and the next page is shown without it.
+TEST(PagePictures, ADrawingForAPageThatIsGoneIsStopped)
+{
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    HeldDrawings drawings;
+    window.cache.sharpRasters().setDraw(drawings.draw());
+    MarkdownView::Inputs zoomed = inputsFor(u"A picture:\n\n"_qs + svgBlock(120, 60, u"#d02020"_qs), 1);
+    zoomed.zoom = 3;
+    window.view.update(zoomed);
+    ASSERT_TRUE(waitUntil([&] { return runTask(window.cache.waitForLoads()) && drawings.askedAndStopped().first == 1; }));
+    window.view.update(inputsFor(u"Another page, without pictures.\n"_qs, 2));
+    EXPECT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(1, 1); }));
+    EXPECT_EQ(window.cache.sharpRasters().pending(), 0);
+}
+
 // Two pictures that each need more than half the sharp rasters kept off
 // screen, scrolled through again and again and zoomed: each is drawn once
 // at each size it is shown at.

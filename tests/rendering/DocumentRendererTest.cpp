@@ -638,3 +638,33 @@ TEST(DocumentRenderer, ChemistryFormulasAreTypesetInPages)
     const QString shown = QString(hostile).replace(u"\\"_qs, u"\\\\"_qs);
     EXPECT_NE(dump(page).find(QStringLiteral("run \"$%1$\" monospace").arg(shown).toStdString()), std::string::npos);
 }
+
+// An svg code block is shown as its picture, from a data address of its
+// bytes, its size known before it loads and its title its description, at
+// every rendering of the page alike; a block that holds no picture stays code.
+TEST(DocumentRenderer, SVGCodeBlocksShowTheirPictures)
+{
+    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'>"
+                                       "<title>A red band</title><rect width='120' height='60' fill='red'/></svg>");
+    const auto attachmentOf = [](const DocumentRenderer::Output& output) {
+        return output.text->begin().begin().fragment().charFormat().property(TextProperty::attachment)
+            .value<std::shared_ptr<const RemoteImageAttachment>>();
+    };
+    const auto first = attachmentOf(renderPage(u"```svg\n"_qs + svg + u"\n```\n"_qs));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->url);
+    const QString address = first->url->toString();
+    const QString prefix = u"data:image/svg+xml;base64,"_qs;
+    ASSERT_TRUE(address.startsWith(prefix)) << address.left(40).toStdString();
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(address.sliced(prefix.size()).toLatin1())).trimmed(), svg);
+    EXPECT_EQ(first->knownSize, QSizeF(120, 60));
+    EXPECT_EQ(first->alt, u"A red band"_qs);
+    const auto again = attachmentOf(renderPage(u"```svg\n"_qs + svg + u"\n```\n"_qs, Theme::standard(), 2));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->url, first->url);
+    EXPECT_EQ(again->knownSize, first->knownSize);
+    EXPECT_EQ(again->zoom, 2);
+    for (const QString& notAPicture : {u"<svg width='10'"_qs, u"<p>no picture</p>"_qs})
+        EXPECT_EQ(attachmentOf(renderPage(u"```svg\n"_qs + notAPicture + u"\n```\n"_qs)), nullptr)
+            << notAPicture.toStdString();
+}

@@ -237,7 +237,8 @@ TEST(ImageCache, LoadsInlineSVGFromItsDataAddress)
 }
 
 // A picture in a page draws with the fonts it embeds only where the cache
-// is told it may (the build's choice): the test font's "A" is a square.
+// is told it may, and by default as the build chose (VNSVGEmbeddedFonts):
+// the test font's "A" is a square.
 TEST(ImageCache, SVGPicturesDrawWithTheFontsTheyEmbedOnlyWhenAllowed)
 {
     const QString font = QString::fromLatin1(sfnt(smallTrueType()).toBase64());
@@ -246,18 +247,26 @@ TEST(ImageCache, SVGPicturesDrawWithTheFontsTheyEmbedOnlyWhenAllowed)
         "src: url(data:font/ttf;base64,%1) }</style><text x='0' y='100' font-family='Square' font-size='100'>A</text>"
         "</svg>").arg(font);
     const URL address = *URL::parse(u"data:image/svg+xml;base64,"_qs + QString::fromLatin1(svg.toUtf8().toBase64()));
-    for (const SVGImage::EmbeddedFonts fonts : {SVGImage::EmbeddedFonts::ignored, SVGImage::EmbeddedFonts::allowed}) {
+    // Whether the square is drawn whole: the embedded font was used.
+    const auto drawsTheSquare = [&](std::optional<SVGImage::EmbeddedFonts> fonts) {
         PageSession session{PageSession::Options{}};
         PageSession tokenSession{PageSession::Options{}};
-        ImageCache cache(session, tokenSession, fonts);
+        std::optional<ImageCache> cache;
+        if (fonts)
+            cache.emplace(session, tokenSession, *fonts);
+        else
+            cache.emplace(session, tokenSession);
         bool done = false;
         std::optional<QImage> image;
-        cache.load(address, std::nullopt, [&](std::optional<QImage> loaded) {
+        cache->load(address, std::nullopt, [&](std::optional<QImage> loaded) {
             image = std::move(loaded);
             done = true;
         });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_TRUE(image);
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        if (!image) {
+            ADD_FAILURE() << "no picture";
+            return false;
+        }
         // The square covers x 10 to 50 and y 60 to 100 of the picture,
         // drawn at twice its size.
         const double ratio = image->devicePixelRatio();
@@ -266,9 +275,10 @@ TEST(ImageCache, SVGPicturesDrawWithTheFontsTheyEmbedOnlyWhenAllowed)
         for (int y = int(62 * ratio); y < int(98 * ratio); ++y)
             for (int x = int(12 * ratio); x < int(48 * ratio); ++x, ++all)
                 dark += image->pixelColor(x, y).alpha() > 200;
-        if (fonts == SVGImage::EmbeddedFonts::allowed)
-            EXPECT_EQ(dark, all);
-        else
-            EXPECT_LT(dark, all * 3 / 4);
-    }
+        EXPECT_TRUE(dark == all || dark < all * 3 / 4) << dark << " of " << all;
+        return dark == all;
+    };
+    EXPECT_FALSE(drawsTheSquare(SVGImage::EmbeddedFonts::ignored));
+    EXPECT_TRUE(drawsTheSquare(SVGImage::EmbeddedFonts::allowed));
+    EXPECT_EQ(drawsTheSquare(std::nullopt), ImageCache::allowsEmbeddedSVGFonts);
 }
