@@ -14,23 +14,26 @@ namespace verrin {
 void CopiedText::appendCopiedText(const QTextBlock& block, const QTextCharFormat& format, QStringView characters)
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (format.boolProperty(TextProperty::mathGap))
+        return;
+    // A formula's source is given at its first piece, or at the first piece
+    // the copy holds. Formulas a page writes alike share their pieces, so
+    // that each character of a run may be one more of them.
     const QVariant attachment = format.property(TextProperty::attachment);
+    const auto formula = format.objectType() == TextObject::formula
+        ? attachment.value<std::shared_ptr<const MathAttachment>>()
+        : nullptr;
+    const bool formulaGoesOn = formula && formula->laterPiece && m_formulaSource == formula->latex.constData();
+    m_formulaSource = formula ? formula->latex.constData() : nullptr;
+    if (formula)
+        for (qsizetype i = formulaGoesOn ? 1 : 0; i < characters.size(); ++i)
+            m_text += MathAttachment::markdown(formula->latex, formula->display);
     if (format.objectType() == TextObject::picture) {
         if (const auto picture = attachment.value<std::shared_ptr<const RemoteImageAttachment>>())
             m_text += picture->alt;
         return;
     }
-    if (format.objectType() == TextObject::formula) {
-        // The pieces of one formula share one source string (copies of a
-        // QString share its characters), so the source is given once.
-        const auto formula = attachment.value<std::shared_ptr<const MathAttachment>>();
-        if (formula && !m_formulas.contains(formula->latex.constData())) {
-            m_formulas.insert(formula->latex.constData());
-            m_text += MathAttachment::markdown(formula->latex, formula->display);
-        }
-        return;
-    }
-    if (format.objectType() != QTextFormat::NoObject || format.boolProperty(TextProperty::mathGap))
+    if (format.objectType() != QTextFormat::NoObject)
         return;
     QString text = characters.toString();
     if (tableRow(block))
@@ -44,6 +47,7 @@ void CopiedText::appendCopiedText(const QTextBlock& block, const QTextCharFormat
 
 void CopiedText::appendParagraphBreak()
 {
+    m_formulaSource = nullptr;
     m_text += QChar::ParagraphSeparator;
 }
 

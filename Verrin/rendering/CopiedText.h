@@ -6,7 +6,6 @@
 // cells of a table row are joined by tabs, and a rule paragraph's mark is
 // "---". GUI thread only.
 
-#include <QSet>
 #include <QString>
 
 class QTextBlock;
@@ -26,7 +25,9 @@ public:
 
 private:
     QString m_text;
-    QSet<const QChar*> m_formulas;  // the sources of the formulas already given
+    // The source of the formula whose piece came last, with nothing but its
+    // gaps after it.
+    const QChar* m_formulaSource = nullptr;
 };
 
 }  // namespace verrin

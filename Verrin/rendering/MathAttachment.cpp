@@ -86,7 +86,7 @@ AttributedText buildMathAttachment(const QString& latex, bool display, const QFo
         piece.nodes.reset();
         piece.items.shrink_to_fit();
         const auto attachment =
-            std::make_shared<const MathAttachment>(MathAttachment{std::move(piece), latex, display, color});
+            std::make_shared<const MathAttachment>(MathAttachment{std::move(piece), latex, display, color, i > 0});
         text.append(QString(QChar::ObjectReplacementCharacter),
                     formats.attachmentFormat(base, TextObject::formula, QVariant::fromValue(attachment)));
     }

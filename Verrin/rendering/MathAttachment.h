@@ -16,6 +16,8 @@ struct MathAttachment {
     QString latex;  // the whole formula's source
     bool display = false;
     ThemeColor color;
+    // A piece after the formula's first: copying gives the source once.
+    bool laterPiece = false;
 
     // The source between "$" (or "$$" for a display formula) delimiters.
     static QString markdown(const QString& latex, bool display);

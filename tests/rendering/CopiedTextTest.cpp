@@ -22,7 +22,7 @@ QString copyAll(const QTextDocument& document)
         for (auto it = block.begin(); !it.atEnd(); ++it)
             copy.appendCopiedText(block, it.fragment().charFormat(), it.fragment().text());
         if (block.next().isValid())
-            copy.appendCopiedText(block, block.charFormat(), QString(QChar::ParagraphSeparator));
+            copy.appendParagraphBreak();
     }
     return copy.text();
 }
@@ -41,11 +41,12 @@ TEST(CopiedText, PicturesGiveTheirAltAndTableCellsTabs)
 
 TEST(CopiedText, AFormulaSplitInPiecesIsCopiedOnceWithoutItsGaps)
 {
-    const auto piece = [](const QString& latex) {
+    const auto piece = [](const QString& latex, bool later = false) {
         QTextCharFormat format;
         format.setObjectType(TextObject::formula);
-        format.setProperty(TextProperty::attachment, QVariant::fromValue(std::make_shared<const MathAttachment>(
-                                                         MathAttachment{MathFormula{}, latex, false, ThemeColor()})));
+        format.setProperty(TextProperty::attachment,
+                           QVariant::fromValue(std::make_shared<const MathAttachment>(
+                               MathAttachment{MathFormula{}, latex, false, ThemeColor(), later})));
         return format;
     };
     const QString first = QStringLiteral("a = b \\quad c");
@@ -58,8 +59,18 @@ TEST(CopiedText, AFormulaSplitInPiecesIsCopiedOnceWithoutItsGaps)
     cursor.insertText(QStringLiteral("so "));
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), piece(first));
     cursor.insertText(QStringLiteral("\u2003\u2003"), gap);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), piece(first));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), piece(first, true));
     cursor.insertText(QStringLiteral(" and "));
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), piece(second));
     EXPECT_EQ(copyAll(document), QStringLiteral("so $a = b \\quad c$ and $a = b \\quad c$"));
+}
+
+TEST(CopiedText, FormulasWrittenAlikeAreEachCopied)
+{
+    // The page's copies of one formula share its typeset pieces.
+    const MarkdownDocument document = MarkdownParser::parse(
+        QStringLiteral("$x^2$ and $x^2$, $a \\quad b$ or $a \\quad b$\n\n$x^2$\n"), MarkdownParser::Macros::keep);
+    const auto output = DocumentRenderer::render(document.blocks, document.frontMatter,
+                                                 URL::parse(u"https://example.com/page"), Theme::standard(), 1);
+    EXPECT_EQ(copyAll(*output.text), QStringLiteral("$x^2$ and $x^2$, $a \\quad b$ or $a \\quad b$\n$x^2$"));
 }
