@@ -11,6 +11,8 @@
 #include "QuilletEditor/surface/RichTextView.h"
 
 #include "QStringPrinting.h"
+#include "tests/support/CaseNames.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InlineCase{"italic", Qt::Key_I, Qt::ControlModifier, "Italic", "one *two* three"},
                     InlineCase{"code", Qt::Key_E, Qt::ControlModifier, "Inline code", "one `two` three"},
                     InlineCase{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier,
-                               "Strikethrough", "one ~~two~~ three"}));
+                               "Strikethrough", "one ~~two~~ three"}),
+    test::ByCaseName());
 
 TEST_F(RichEditorTyping, TypingAfterBoldTextContinuesIt)
 {
@@ -474,7 +477,9 @@ TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
     QApplication::processEvents();
     const QImage grab = editor->grab().toImage();
     ASSERT_FALSE(grab.isNull());
-    grab.save(QStringLiteral("/tmp/rich-editor-grab.png"));
+    // Written to a folder of the test's own, never to a name other runs share.
+    const test::TempFolder folder;
+    EXPECT_TRUE(grab.save(folder.file(QStringLiteral("rich-editor-grab.png"))));
     // The quote bars stand left of the quoted text, one per level.
     const std::vector<QRectF> bars = view()->quoteBarRects();
     ASSERT_EQ(bars.size(), 3u);
