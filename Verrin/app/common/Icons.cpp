@@ -34,6 +34,7 @@ QString iconName(Icon icon)
     case Icon::developerTools: return QStringLiteral("applications-development");
     case Icon::follow: return QStringLiteral("application-rss+xml");
     case Icon::globe: return QStringLiteral("applications-internet");
+    case Icon::document: return QStringLiteral("text-x-generic");
     case Icon::folder: return QStringLiteral("folder");
     case Icon::drive: return QStringLiteral("drive-harddisk");
     case Icon::checkmark: return QStringLiteral("object-select");
@@ -53,9 +54,14 @@ QIcon themedIcon(Icon icon)
 
 QIcon themedIcon(Icon icon, const QPalette& palette)
 {
-    const QIcon plain = themedIcon(icon);
     if (SystemAppearance::schemeOf(palette) == ColorScheme::light)
-        return plain;
+        return themedIcon(icon);
+    return glyphIcon(icon, palette.color(QPalette::ButtonText));
+}
+
+QIcon glyphIcon(Icon icon, const QColor& color)
+{
+    const QIcon plain = themedIcon(icon);
     // The largest picture of our own; the icon scales it down.
     constexpr int fallbackSide = 64;
     QList<QSize> sizes = plain.availableSizes();
@@ -66,7 +72,7 @@ QIcon themedIcon(Icon icon, const QPalette& palette)
         QPixmap glyph = plain.pixmap(size);
         QPainter painter(&glyph);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(glyph.rect(), palette.color(QPalette::ButtonText));
+        painter.fillRect(glyph.rect(), color);
         painter.end();
         tinted.addPixmap(glyph);
     }

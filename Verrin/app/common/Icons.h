@@ -34,8 +34,9 @@ enum class Icon {
     languages,
     developerTools,
     follow,
-    // The path bar's steps and the contents list.
+    // The path bar's steps and the contents list; a dragged page's kind.
     globe,
+    document,
     folder,
     drive,
     checkmark,
@@ -56,5 +57,7 @@ QIcon themedIcon(Icon icon);
 // usual dark glyphs would vanish, the icon is drawn in the palette's button
 // text colour.
 QIcon themedIcon(Icon icon, const QPalette& palette);
+// The icon's shape drawn in `color` alone.
+QIcon glyphIcon(Icon icon, const QColor& color);
 
 }  // namespace verrin
