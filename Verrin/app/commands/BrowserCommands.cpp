@@ -304,7 +304,6 @@ bool commandBuilt(Command command)
     case Command::viewSource:
     case Command::toggleDevTools:
     case Command::versions:
-    case Command::showTabBar:
         return false;
     default:
         return true;

@@ -119,7 +119,7 @@ QString shortcutText(Command command);
 bool commandEnabled(Command command, const CommandContext& context);
 // Whether the program carries the command out yet. One whose work comes with
 // a later feature (sharing, printing, the source window, developer tools,
-// the versions window, the tab bar choice, links to a marked page) stays
+// the versions window, links to a marked page) stays
 // disabled everywhere it shows, never a silent no-op.
 bool commandBuilt(Command command);
 // The sign-in and sign-out items come and go by the target's access; the
