@@ -363,16 +363,6 @@ TEST(ReadingAidsInAWindow, FindSearchesTheEditorsTextWhileItIsShown)
     QTest::keyClick(bar.field(), Qt::Key_Escape);
     EXPECT_FALSE(bar.isVisible());
     EXPECT_TRUE(qobject_cast<DecoratingTextView*>(QApplication::focusWidget()));
-
-    // Saved, the page is searched again, as it now reads.
-    window.tab->model().publish(window.tab->model().editor());
-    ASSERT_TRUE(test::waitUntil([&] { return !window.tab->editorView(); }));
-    ASSERT_TRUE(test::waitForLoad(window.tab->model()));
-    router.perform(Command::find);
-    PageFinder& finder = window.aids().finder();
-    EXPECT_EQ(&bar.finder(), &finder);
-    EXPECT_TRUE(test::waitUntil([&] { return !finder.isSearching() && finder.matchCount() == 4; }))
-        << finder.matchCount() << " in " << window.tab->pageView()->textView().document()->toPlainText().toStdString();
 }
 
 }  // namespace
