@@ -143,4 +143,14 @@ std::optional<std::pair<int, int>> FoldedText::findFirst(QStringView needle, int
     return originalRange(at, folded.size());
 }
 
+std::optional<std::pair<int, int>> FoldedText::matchAt(QStringView needle, int at) const
+{
+    const QString folded = foldedForMatching(needle);
+    const qsizetype index = foldedIndex(at);
+    if (folded.isEmpty() || index >= m_text.size() || !QStringView(m_text).sliced(index).startsWith(folded)
+        || originalStart(index) != at)
+        return std::nullopt;
+    return originalRange(index, folded.size());
+}
+
 }  // namespace verrin

@@ -30,6 +30,8 @@ public:
     // The first match of `needle` that starts at or after `from` in the
     // original, or none.
     std::optional<std::pair<int, int>> findFirst(QStringView needle, int from = 0) const;
+    // The match of `needle` that starts exactly at `at` in the original, or none.
+    std::optional<std::pair<int, int>> matchAt(QStringView needle, int at) const;
 
 private:
     // A stretch of the folded text and where it came from: either one

@@ -43,7 +43,9 @@ function(verrin_test name)
     target_link_libraries(${name} PRIVATE verrin_test_main)
   endif()
   target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # A parameterised test is named by its case (the suite's name generator),
+  # not by the printed bytes of its parameter, which change from run to run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

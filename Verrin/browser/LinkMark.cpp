@@ -2,14 +2,13 @@
 
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageFetch.h"
-#include "base/FoldedText.h"
+#include "Verrin/loading/addresses/TextFragment.h"
 #include "base/UnicodeText.h"
 
 namespace verrin {
 
 namespace {
 
-constexpr QStringView directivePrefix = u":~:text=";
 // A passage longer than this many words is addressed by its first and last few.
 constexpr qsizetype wholePassageWords = 8;
 constexpr qsizetype passageEndWords = 4;
@@ -49,11 +48,6 @@ QString encoded(const QString& text)
     return result;
 }
 
-QString decoded(const QString& piece)
-{
-    return decodeUTF8(QByteArray::fromPercentEncoding(piece.toUtf8()).toStdString());
-}
-
 }  // namespace
 
 LinkMark& LinkMark::shared()
@@ -74,7 +68,7 @@ URL LinkMark::Target::linkAddress() const
 {
     URL address = url.withoutFragment();
     if (passage)
-        address.fragment = directivePrefix.toString() + textDirective(*passage);
+        address.fragment = textDirectivePrefix.toString() + textDirective(*passage);
     return address;
 }
 
@@ -84,33 +78,6 @@ QString textDirective(const QString& passage)
     if (all.size() > wholePassageWords)
         return encoded(all.first(passageEndWords).join(u' ')) + u',' + encoded(all.last(passageEndWords).join(u' '));
     return encoded(all.join(u' '));
-}
-
-std::optional<std::pair<int, int>> textFragmentRange(const QString& text, const QString& fragment)
-{
-    const qsizetype at = fragment.indexOf(directivePrefix);
-    if (at < 0)
-        return std::nullopt;
-    const QStringList directives = fragment.mid(at + directivePrefix.size()).split(u'&', Qt::SkipEmptyParts);
-    const QString first = directives.value(0);
-    const qsizetype comma = first.indexOf(u',');
-    QStringList pieces =
-        (comma < 0 ? QStringList{first} : QStringList{first.left(comma), first.mid(comma + 1)});
-    pieces.removeAll(QString());
-    if (pieces.isEmpty())
-        return std::nullopt;
-    const QString start = decoded(pieces[0]);
-    if (start.isEmpty())
-        return std::nullopt;
-    const FoldedText folded(text);
-    const std::optional<std::pair<int, int>> begin = folded.findFirst(start);
-    if (!begin)
-        return std::nullopt;
-    if (pieces.size() > 1) {
-        if (const auto end = folded.findFirst(decoded(pieces[1]), begin->second))
-            return std::pair(begin->first, end->second);
-    }
-    return begin;
 }
 
 void markPage(BrowserModel& model, const std::optional<QString>& selected)

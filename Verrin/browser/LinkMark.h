@@ -53,11 +53,6 @@ private:
 // plain comma between.
 QString textDirective(const QString& passage);
 
-// The range [from, to) of `text` that a fragment's text directive names,
-// matched ignoring case and diacritics: its start, or from its start to the
-// first end after it. None without a directive or when the start is not found.
-std::optional<std::pair<int, int>> textFragmentRange(const QString& text, const QString& fragment);
-
 // Marks the page `model` shows, or the passage `words` of it, and tells the
 // window so in a notice. Nothing happens without a page, for an error page
 // or on the start page.

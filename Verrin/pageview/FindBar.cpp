@@ -1,6 +1,6 @@
 #include "Verrin/pageview/FindBar.h"
 
-#include "Verrin/pageview/PageFinder.h"
+#include "Verrin/pageview/TextFinder.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,9 +12,9 @@
 
 namespace verrin {
 
-FindBar::FindBar(PageFinder& finder, QWidget* parent)
+FindBar::FindBar(TextFinder& finder, QWidget* parent)
     : QWidget(parent)
-    , m_finder(finder)
+    , m_finder(&finder)
     , m_field(new QLineEdit)
     , m_count(new QLabel)
     , m_previous(new QToolButton)
@@ -39,13 +39,25 @@ FindBar::FindBar(PageFinder& finder, QWidget* parent)
     layout->addWidget(m_count);
     layout->addStretch();
     layout->addWidget(done);
-    connect(m_field, &QLineEdit::textChanged, &m_finder, &PageFinder::setQuery);
-    connect(m_previous, &QToolButton::clicked, &m_finder, &PageFinder::findPrevious);
-    connect(m_next, &QToolButton::clicked, &m_finder, &PageFinder::findNext);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_finder->setQuery(text); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { m_finder->findPrevious(); });
+    connect(m_next, &QToolButton::clicked, this, [this] { m_finder->findNext(); });
     connect(done, &QPushButton::clicked, this, &FindBar::close);
-    connect(&m_finder, &PageFinder::resultsChanged, this, &FindBar::showResults);
+    connect(m_finder, &TextFinder::resultsChanged, this, &FindBar::showResults);
     showResults();
     hide();
+}
+
+void FindBar::setFinder(TextFinder& finder)
+{
+    if (&finder == m_finder)
+        return;
+    disconnect(m_finder, &TextFinder::resultsChanged, this, &FindBar::showResults);
+    m_finder->setQuery(QString());
+    m_finder = &finder;
+    connect(m_finder, &TextFinder::resultsChanged, this, &FindBar::showResults);
+    m_finder->setQuery(isHidden() ? QString() : m_field->text());
+    showResults();
 }
 
 void FindBar::open()
@@ -54,14 +66,15 @@ void FindBar::open()
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
     // The words of a find closed before are searched for again.
-    m_finder.setQuery(m_field->text());
+    m_finder->setQuery(m_field->text());
 }
 
 void FindBar::close()
 {
     hide();
-    m_finder.setQuery(QString());
+    // Told while the find still knows where it stopped.
     Q_EMIT closed();
+    m_finder->setQuery(QString());
 }
 
 QString FindBar::countText(bool searching, int count, std::optional<int> current, bool typed)
@@ -78,15 +91,24 @@ QString FindBar::countText(bool searching, int count, std::optional<int> current
 
 void FindBar::showResults()
 {
-    const bool typed = !m_finder.query().isEmpty();
-    m_count->setText(countText(m_finder.isSearching(), m_finder.matchCount(), m_finder.current(), typed));
-    const bool stepping = m_finder.matchCount() > 0;
+    const bool typed = !m_finder->query().isEmpty();
+    m_count->setText(countText(m_finder->isSearching(), m_finder->matchCount(), m_finder->current(), typed));
+    const bool stepping = m_finder->matchCount() > 0;
     m_previous->setEnabled(stepping);
     m_next->setEnabled(stepping);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape and Return in the field are the bar's, before the window's
+    // shortcuts on the same keys (Escape cancels an edit).
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
@@ -95,9 +117,9 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (key->modifiers() & Qt::ShiftModifier)
-                m_finder.findPrevious();
+                m_finder->findPrevious();
             else
-                m_finder.findNext();
+                m_finder->findNext();
             return true;
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-// The bar under a page's toolbar for finding words in the page: a field
-// searched as the user types, the count of matches and which one is
-// current, buttons for the previous and next match, and Done. Return finds
-// the next match, Shift+Return the previous, Escape closes the bar; closing
-// it ends the find and clears its highlights.
+// The bar under a page's toolbar for finding words in the page, or in the
+// editor shown in its place: a field searched as the user types, the count
+// of matches and which one is current, buttons for the previous and next
+// match, and Done. Return finds the next match, Shift+Return the previous,
+// Escape closes the bar; closing it ends the find and clears its highlights.
 
 #include <QWidget>
 
@@ -16,12 +16,17 @@ class QToolButton;
 
 namespace verrin {
 
-class PageFinder;
+class TextFinder;
 
 class FindBar : public QWidget {
     Q_OBJECT
 public:
-    explicit FindBar(PageFinder& finder, QWidget* parent = nullptr);
+    explicit FindBar(TextFinder& finder, QWidget* parent = nullptr);
+
+    // Searches with `finder` from now on, for the words in the field while
+    // the bar is open; the finder before ends its find.
+    void setFinder(TextFinder& finder);
+    TextFinder& finder() const { return *m_finder; }
 
     // Shows the bar with the focus in its field, the words there selected.
     void open();
@@ -36,7 +41,8 @@ public:
     static QString countText(bool searching, int count, std::optional<int> current, bool typed);
 
 Q_SIGNALS:
-    // The bar closed; the page takes the focus back.
+    // The bar is closing, its find not yet ended; the page (or the text
+    // the find stopped in) takes the focus back.
     void closed();
 
 protected:
@@ -45,7 +51,7 @@ protected:
 private:
     void showResults();
 
-    PageFinder& m_finder;
+    TextFinder* m_finder;
     QLineEdit* m_field;
     QLabel* m_count;
     QToolButton* m_previous;

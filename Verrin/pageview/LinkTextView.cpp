@@ -113,6 +113,9 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
     layout->setSpinnerPhase(m_spinnerPhase);
     setDocument(document.get());
     m_document = std::move(document);
+    // The new page's layout asks to draw only what it covers; a shorter page
+    // would leave the longer one's lower part on screen.
+    viewport()->update();
     setHovered(std::nullopt);
     updateSpinners();
     Q_EMIT pageShown();

@@ -110,6 +110,8 @@ public:
     std::optional<int> textOffset(double y) const;
     // Brings the paragraph holding `offset` to the top, `margin` below the edge.
     void scrollToOffset(int offset, double margin);
+    // The same, once, with the layout as it stands.
+    void scrollToBlock(int offset, double margin);
     // The paragraph at the bottom edge of the visible area.
     int bottomOffset() const;
     // The visible area in document coordinates.
@@ -144,7 +146,6 @@ private:
     std::optional<std::pair<URL, QString>> linkAround(int position) const;
     void addLinkItems(QMenu& menu, const URL& link, QAction* before);
     std::shared_ptr<const RemoteImageAttachment> pictureAt(const QPoint& point) const;
-    void scrollToBlock(int offset, double margin);
     void updateCursor(bool overLink, bool overText);
     void setHovered(const std::optional<URL>& url);
     QPointF documentPoint(const QPoint& point) const;

@@ -1,8 +1,11 @@
 #include "Verrin/pageview/MarkdownView.h"
 
+#include "Verrin/loading/addresses/TextFragment.h"
+#include "Verrin/pageview/FindIndicator.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
+#include "Verrin/pageview/ReadingPlace.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/PagePictures.h"
 #include "Verrin/rendering/PageColumn.h"
@@ -15,7 +18,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -30,8 +32,6 @@ namespace {
 
 // How far below the top edge an anchor's heading comes to stand.
 constexpr double anchorMargin = 12;
-// A text fragment directive's prefix in an address's fragment.
-constexpr QStringView textDirective = u":~:text=";
 
 // How a heading anchor is looked up: canonically composed and lower-cased.
 QString anchorKey(QStringView text)
@@ -40,6 +40,16 @@ QString anchorKey(QStringView text)
 }
 
 }  // namespace
+
+std::optional<int> MarkdownView::readingOffset() const
+{
+    if (const std::optional<int> held = m_place->offset())
+        return held;
+    const QRectF visible = m_textView->visibleRect();
+    if (visible.top() <= 0)
+        return std::nullopt;
+    return m_textView->textOffset(visible.top());
+}
 
 std::optional<int> MarkdownView::anchorOffset(const QHash<QString, int>& anchors, const QString& fragment)
 {
@@ -61,7 +71,10 @@ std::optional<int> MarkdownView::anchorOffset(const QHash<QString, int>& anchors
 }
 
 MarkdownView::MarkdownView(QWidget* parent)
-    : QWidget(parent), m_textView(new LinkTextView(this)), m_scrollView(new PageScrollView(*m_textView))
+    : QWidget(parent)
+    , m_textView(new LinkTextView(this))
+    , m_scrollView(new PageScrollView(*m_textView))
+    , m_place(new ReadingPlace(*m_textView))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +227,6 @@ void MarkdownView::awaitWhole(QFuture<DocumentRenderer::Output> whole, bool owne
     m_whole = whole;
     m_ownsWhole = owned;
     m_pendingAnchor.reset();
-    m_pendingOffset.reset();
     const int generation = ++m_wholeGeneration;
     if (!pending)
         return;
@@ -234,6 +246,7 @@ void MarkdownView::showWhole(DocumentRenderer::Output whole)
     // the same place, with the same words selected.
     QScrollBar& scroll = *m_textView->verticalScrollBar();
     const int top = scroll.value();
+    const std::optional<int> held = m_place->offset();
     // Read before the first screen's text goes: a cursor of freed text has no position.
     const QTextCursor selected = m_textView->textCursor();
     const int from = selected.anchor();
@@ -250,8 +263,8 @@ void MarkdownView::showWhole(DocumentRenderer::Output whole)
     if (PageLayout* layout = m_textView->pageLayout())
         layout->ensureLayoutDownTo(top + m_textView->viewport()->height());
     scroll.setValue(top);
-    if (const std::optional<int> offset = std::exchange(m_pendingOffset, std::nullopt))
-        m_textView->scrollToOffset(*offset, 0);
+    if (held)
+        m_place->hold(*held);
     if (const std::optional<QString> anchor = std::exchange(m_pendingAnchor, std::nullopt))
         scrollToAnchor(*anchor);
 }
@@ -260,13 +273,11 @@ void MarkdownView::showNewDocument(const Inputs& inputs)
 {
     m_documentID = inputs.documentID;
     m_textView->verticalScrollBar()->setValue(0);
-    if (inputs.restoreOffset && *inputs.restoreOffset >= 1) {
-        // An offset past the first screen waits for the whole page.
-        if (!m_output.complete && *inputs.restoreOffset >= m_textView->document()->characterCount() - 1)
-            m_pendingOffset = inputs.restoreOffset;
-        else
-            m_textView->scrollToOffset(*inputs.restoreOffset, 0);
-    }
+    m_place->release();
+    // The place it was left at, once the page is laid out that far (an
+    // offset past the first screen waits for the whole page).
+    if (inputs.restoreOffset && *inputs.restoreOffset >= 1)
+        m_place->hold(*inputs.restoreOffset);
     if (!m_host)
         return;
     // The pictures that are loading now arrive or fail first.
@@ -302,21 +313,21 @@ void MarkdownView::reportFirstScreen()
 
 void MarkdownView::scrollToAnchor(const QString& anchor)
 {
-    const QString slug = anchor.toLower();
     bool found = false;
     if (const std::optional<int> heading = anchorOffset(m_anchors, anchor)) {
         m_textView->scrollToOffset(*heading, anchorMargin);
         found = true;
-    } else if (slug.startsWith(textDirective)) {
-        // The passage's first words, up to any further part of the directive.
-        const QString words =
-            QUrl::fromPercentEncoding(slug.mid(textDirective.size()).section(u',', 0, 0).section(u'&', 0, 0).toUtf8());
-        const QTextCursor passage = words.isEmpty() ? QTextCursor() : m_textView->document()->find(words);
-        if (!passage.isNull()) {
-            m_textView->scrollToOffset(passage.selectionStart(), anchorMargin);
-            m_textView->setTextCursor(passage);
-            found = true;
-        }
+    } else if (const std::optional<std::pair<int, int>> passage
+               = textFragmentRange(m_textView->document()->toPlainText(), anchor)) {
+        const auto [from, to] = *passage;
+        m_textView->scrollToOffset(from, anchorMargin);
+        QTextCursor cursor(m_textView->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        m_textView->setTextCursor(cursor);
+        // Once the scroll has settled, the words flash where they stand.
+        QTimer::singleShot(0, m_textView, [view = m_textView, from, to] { FindIndicator::show(*view, from, to); });
+        found = true;
     }
     // Not in the first screen: perhaps in the rest of the page.
     if (!found && !m_output.complete)

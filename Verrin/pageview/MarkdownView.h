@@ -5,7 +5,8 @@
 // base address, zoom or theme changed, or for a new document number; the
 // browser model's rendering made ahead of time is taken when its key
 // matches. Switching theme or zoom keeps the paragraph at the top in place;
-// a new document starts at its top or at the offset it was left at.
+// a new document starts at its top or at the offset it was left at, held
+// there while it is laid out until the view scrolls otherwise.
 
 #include "Verrin/rendering/Prerendered.h"
 #include "Verrin/rendering/Theme.h"
@@ -23,6 +24,7 @@ class LinkTextView;
 class PageScrollView;
 class ImageCache;
 class PagePictures;
+class ReadingPlace;
 class PageViewHost;
 
 class MarkdownView : public QWidget {
@@ -58,6 +60,9 @@ public:
     int renderCount() const { return m_renderCount; }
     // Whether the view shows its page whole, not its first screen alone.
     bool showsWholePage() const { return m_output.complete; }
+    // Where the page is read: the paragraph at the top, or the place still
+    // held for it; none at the very top.
+    std::optional<int> readingOffset() const;
 
     // The offset of the heading that `fragment` names among `anchors` (slugs
     // to offsets): percent-decoded, compared without case and composition,
@@ -103,7 +108,7 @@ private:
     int m_wholeGeneration = 0;
     // What the first screen could not show, for the whole page.
     std::optional<QString> m_pendingAnchor;
-    std::optional<int> m_pendingOffset;
+    ReadingPlace* m_place;
     QHash<QString, int> m_anchors;
     std::vector<std::pair<int, QString>> m_sections;  // ascending by offset
     std::optional<QString> m_section;

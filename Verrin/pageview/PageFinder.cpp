@@ -1,5 +1,6 @@
 #include "Verrin/pageview/PageFinder.h"
 
+#include "Verrin/pageview/FindStep.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/rendering/PageLayout.h"
 
@@ -13,7 +14,7 @@
 namespace verrin {
 
 PageFinder::PageFinder(LinkTextView& view, PageHighlights& highlights)
-    : QObject(&view), m_view(view), m_highlights(highlights)
+    : TextFinder(&view), m_view(view), m_highlights(highlights)
 {
     // The watcher follows only the latest search; earlier ones are stopped.
     connect(&m_watcher, &QFutureWatcher<Result>::finished, this, [this] {
@@ -110,8 +111,7 @@ void PageFinder::step(int direction)
 {
     if (m_matches.empty())
         return;
-    const int count = int(m_matches.size());
-    m_current = m_current ? (*m_current + direction + count) % count : (direction > 0 ? 0 : count - 1);
+    m_current = steppedMatch(m_current, int(m_matches.size()), direction);
     showCurrent();
 }
 

@@ -9,10 +9,10 @@
 // view is searched again for the same words.
 
 #include "Verrin/pageview/PageHighlights.h"
+#include "Verrin/pageview/TextFinder.h"
 #include "base/FoldedText.h"
 
 #include <QFutureWatcher>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -24,7 +24,7 @@ namespace verrin {
 
 class LinkTextView;
 
-class PageFinder : public QObject {
+class PageFinder : public TextFinder {
     Q_OBJECT
 public:
     // A one-letter query on a large page would otherwise keep millions of ranges.
@@ -33,21 +33,15 @@ public:
     PageFinder(LinkTextView& view, PageHighlights& highlights);
     ~PageFinder() override;
 
-    // Searches for `query`; an empty one ends the find and clears its highlights.
-    void setQuery(const QString& query);
-    const QString& query() const { return m_query; }
-    void findNext();
-    void findPrevious();
+    void setQuery(const QString& query) override;
+    const QString& query() const override { return m_query; }
+    void findNext() override;
+    void findPrevious() override;
 
-    bool isSearching() const { return m_searching; }
-    int matchCount() const { return int(m_matches.size()); }
-    // The current match's index among the matches.
-    std::optional<int> current() const { return m_current; }
+    bool isSearching() const override { return m_searching; }
+    int matchCount() const override { return int(m_matches.size()); }
+    std::optional<int> current() const override { return m_current; }
     const std::vector<PageHighlights::Range>& matches() const { return m_matches; }
-
-Q_SIGNALS:
-    // The search started or finished, or the current match moved.
-    void resultsChanged();
 
 private:
     struct Result {

@@ -4,6 +4,7 @@
 #include "QuilletEditor/surface/BlockLineRewrites.h"
 
 #include "QStringPrinting.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 const QChar marker = u'|';
 
 struct CommandCase {
+    const char* name;
     const char* markdown;
     BlockCommand command;
     const char* expected;
@@ -30,19 +32,20 @@ TEST_P(BlockCommandRewrite, RewritesOnlyTheCaretLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, BlockCommandRewrite,
-    testing::Values(CommandCase{"|", BlockCommand::bulletList, "- |"},
-                    CommandCase{"#### Deep|", BlockCommand::cycleHeading, "Deep|"},
-                    CommandCase{"##Tag|", BlockCommand::cycleHeading, "# ##Tag|"},
-                    CommandCase{"Body|", BlockCommand::cycleHeading, "# Body|"},
-                    CommandCase{"# One|", BlockCommand::cycleHeading, "## One|"},
-                    CommandCase{"### Three|", BlockCommand::cycleHeading, "Three|"},
-                    CommandCase{"- item|", BlockCommand::numberedList, "1. item|"},
-                    CommandCase{"3) item|", BlockCommand::bulletList, "- item|"},
-                    CommandCase{"  1. item|", BlockCommand::numberedList, "  item|"},
-                    CommandCase{"- item|", BlockCommand::bulletList, "item|"},
-                    CommandCase{"```\nco|de\n```", BlockCommand::codeBlock, "```\n```\nco|de\n```\n```"},
-                    CommandCase{"fi|rst\n\nsecond", BlockCommand::quote, "> fi|rst\n\nsecond"},
-                    CommandCase{"> quoted|", BlockCommand::quote, "quoted|"}));
+    testing::Values(CommandCase{"BulletOnEmptyLine", "|", BlockCommand::bulletList, "- |"},
+                    CommandCase{"DeepestHeadingToBody", "#### Deep|", BlockCommand::cycleHeading, "Deep|"},
+                    CommandCase{"HashesWithoutSpaceAreText", "##Tag|", BlockCommand::cycleHeading, "# ##Tag|"},
+                    CommandCase{"BodyToHeading", "Body|", BlockCommand::cycleHeading, "# Body|"},
+                    CommandCase{"HeadingOneToTwo", "# One|", BlockCommand::cycleHeading, "## One|"},
+                    CommandCase{"HeadingThreeToBody", "### Three|", BlockCommand::cycleHeading, "Three|"},
+                    CommandCase{"BulletToNumbered", "- item|", BlockCommand::numberedList, "1. item|"},
+                    CommandCase{"NumberedToBullet", "3) item|", BlockCommand::bulletList, "- item|"},
+                    CommandCase{"IndentedNumberedOff", "  1. item|", BlockCommand::numberedList, "  item|"},
+                    CommandCase{"BulletOff", "- item|", BlockCommand::bulletList, "item|"},
+                    CommandCase{"CodeBlockAroundFence", "```\nco|de\n```", BlockCommand::codeBlock, "```\n```\nco|de\n```\n```"},
+                    CommandCase{"QuoteOn", "fi|rst\n\nsecond", BlockCommand::quote, "> fi|rst\n\nsecond"},
+                    CommandCase{"QuoteOff", "> quoted|", BlockCommand::quote, "quoted|"}),
+    test::ByCaseName());
 
 TEST(BlockLineRewrites, WithoutAMarkerNothingIsRewritten)
 {
@@ -50,6 +53,7 @@ TEST(BlockLineRewrites, WithoutAMarkerNothingIsRewritten)
 }
 
 struct ReturnCase {
+    const char* name;
     const char* markdown;
     const char* expected;  // empty: Return is no block edit
     Rewrite::Typing typing = Rewrite::Typing::kept;
@@ -76,15 +80,16 @@ TEST_P(ReturnRewrite, SplitsItemsAndLeavesListsAndQuotes)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReturnRewrite,
-    testing::Values(ReturnCase{"- a|", "- a\n- |"},
-                    ReturnCase{"2. a|bc", "2. a\n1. |bc"},
-                    ReturnCase{"- a\n  - |", "- a\n- |"},
-                    ReturnCase{"- a\n- |", "- a\n\n|", Rewrite::Typing::plain},
-                    ReturnCase{"plain|", ""},
-                    ReturnCase{"# Heading|", ""},
-                    ReturnCase{"> some text|", "> some text\n>\n> |", Rewrite::Typing::fromPreceding},
-                    ReturnCase{"> some text\n>\n> |", "> some text\n\n|", Rewrite::Typing::plain},
-                    ReturnCase{"> one\n> |two", "> one\n> \n>\n> |two"}));
+    testing::Values(ReturnCase{"SplitsAnItem", "- a|", "- a\n- |"},
+                    ReturnCase{"SplitsANumberedItem", "2. a|bc", "2. a\n1. |bc"},
+                    ReturnCase{"OutdentsAnEmptyNestedItem", "- a\n  - |", "- a\n- |"},
+                    ReturnCase{"EndsTheListOnAnEmptyItem", "- a\n- |", "- a\n\n|", Rewrite::Typing::plain},
+                    ReturnCase{"PlainTextIsNoBlockEdit", "plain|", ""},
+                    ReturnCase{"HeadingIsNoBlockEdit", "# Heading|", ""},
+                    ReturnCase{"ContinuesAQuote", "> some text|", "> some text\n>\n> |", Rewrite::Typing::fromPreceding},
+                    ReturnCase{"EndsTheQuoteOnAnEmptyLine", "> some text\n>\n> |", "> some text\n\n|", Rewrite::Typing::plain},
+                    ReturnCase{"SplitsAQuotedLine", "> one\n> |two", "> one\n> \n>\n> |two"}),
+    test::ByCaseName());
 
 TEST(BlockLineRewrites, TabNestsAnItemUnderThePreviousItemsContent)
 {

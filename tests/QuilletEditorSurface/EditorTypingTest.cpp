@@ -11,6 +11,8 @@
 #include "QuilletEditor/surface/RichTextView.h"
 
 #include "QStringPrinting.h"
+#include "tests/support/CaseNames.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InlineCase{"code", Qt::Key_E, Qt::ControlModifier, "Inline code", "one `two` three"},
                     InlineCase{"strikethrough", Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier,
                                "Strikethrough", "one ~~two~~ three"}),
-    [](const testing::TestParamInfo<InlineCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 // The glyphs of `words` in the view that are the font's box for a missing letter.
 int boxesIn(DecoratingTextView& view, const QString& words)
@@ -549,10 +551,9 @@ TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
     QApplication::processEvents();
     const QImage grab = editor->grab().toImage();
     ASSERT_FALSE(grab.isNull());
-    // Written as a look at it would be, into a folder of the test's own, so
-    // that runs side by side never share a file.
-    const QTemporaryDir folder;
-    grab.save(folder.filePath(QStringLiteral("rich-editor-grab.png")));
+    // Written to a folder of the test's own, never to a name other runs share.
+    const test::TempFolder folder;
+    EXPECT_TRUE(grab.save(folder.file(QStringLiteral("rich-editor-grab.png"))));
     // The quote bars stand left of the quoted text, one per level.
     const std::vector<QRectF> bars = view()->quoteBarRects();
     ASSERT_EQ(bars.size(), 3u);

@@ -11,6 +11,8 @@
 
 #include "QStringPrinting.h"
 
+#include "tests/support/CaseNames.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,21 +28,26 @@ AttributedString styled(const QString& markdown)
     return DisplayStyler::styledText(MarkdownBlockPreserver::attributedMarkdown(markdown), theme);
 }
 
-const char* const pages[] = {
-    "Plain text with **bold**, *italic*, ~~struck~~ and `code`, a [link](https://a.test/x \"T\").",
-    "# Heading\n\nBody\n\n## Second *one*",
-    "- one\n- two\n  1. nested\n  2. list\n- [x] done",
-    "> A quote\n> > nested\n\nafter",
-    "```cpp\nint main() {\n  return 0;\n}\n```",
-    "Intro\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nOutro",
-    "line one  \nhard break and a soft\nbreak\n\n---\n\nend",
+struct Page {
+    const char* name;
+    const char* markdown;
 };
 
-class StorageRoundTrip : public testing::TestWithParam<const char*> {};
+const Page pages[] = {
+    {"InlineStyles", "Plain text with **bold**, *italic*, ~~struck~~ and `code`, a [link](https://a.test/x \"T\")."},
+    {"Headings", "# Heading\n\nBody\n\n## Second *one*"},
+    {"NestedAndTaskLists", "- one\n- two\n  1. nested\n  2. list\n- [x] done"},
+    {"NestedQuotes", "> A quote\n> > nested\n\nafter"},
+    {"CodeBlock", "```cpp\nint main() {\n  return 0;\n}\n```"},
+    {"Table", "Intro\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nOutro"},
+    {"BreaksAndRule", "line one  \nhard break and a soft\nbreak\n\n---\n\nend"},
+};
+
+class StorageRoundTrip : public testing::TestWithParam<Page> {};
 
 TEST_P(StorageRoundTrip, TheDocumentGivesBackTheSameMarkdown)
 {
-    const AttributedString text = styled(QString::fromUtf8(GetParam()));
+    const AttributedString text = styled(QString::fromUtf8(GetParam().markdown));
     QTextDocument document;
     RichTextStorage storage(&document);
     storage.setText(text);
@@ -51,7 +58,7 @@ TEST_P(StorageRoundTrip, TheDocumentGivesBackTheSameMarkdown)
     EXPECT_EQ(StorageSerializer::serializeStorage(reread.text()), StorageSerializer::serializeStorage(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, StorageRoundTrip, testing::ValuesIn(pages));
+INSTANTIATE_TEST_SUITE_P(Pages, StorageRoundTrip, testing::ValuesIn(pages), test::ByCaseName());
 
 TEST(RichTextStorage, EditsOfTheDocumentReachTheText)
 {

@@ -1,5 +1,7 @@
 #include "base/FoldedText.h"
 
+#include "tests/support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace verrin;
@@ -7,6 +9,7 @@ using namespace verrin;
 namespace {
 
 struct MatchCase {
+    const char* name;
     const char16_t* text;
     const char16_t* needle;
     // The matches as the original's text, in order.
@@ -29,22 +32,23 @@ TEST_P(FoldedTextMatches, FindsRangesOfTheOriginal)
 INSTANTIATE_TEST_SUITE_P(Cases, FoldedTextMatches,
     testing::Values(
         // Case and diacritics do not count, both ways round.
-        MatchCase{u"Café, CAFE and cafe", u"cafe", {u"Café"_qs, u"CAFE"_qs, u"cafe"_qs}},
-        MatchCase{u"Cafe and café", u"CAFÉ", {u"Cafe"_qs, u"café"_qs}},
+        MatchCase{"CaseAndDiacritics", u"Café, CAFE and cafe", u"cafe", {u"Café"_qs, u"CAFE"_qs, u"cafe"_qs}},
+        MatchCase{"FoldedNeedle", u"Cafe and café", u"CAFÉ", {u"Cafe"_qs, u"café"_qs}},
         // A letter and its combining accent are one unit of the original.
-        MatchCase{u"cafe\u0301 ole", u"cafe", {u"cafe\u0301"_qs}},
+        MatchCase{"CombiningAccent", u"cafe\u0301 ole", u"cafe", {u"cafe\u0301"_qs}},
         // A letter that folds to two ("ß" to "ss") is matched whole by either.
-        MatchCase{u"Straße strasse", u"strasse", {u"Straße"_qs, u"strasse"_qs}},
-        MatchCase{u"Straße", u"s", {u"S"_qs, u"ß"_qs}},
+        MatchCase{"SharpSWhole", u"Straße strasse", u"strasse", {u"Straße"_qs, u"strasse"_qs}},
+        MatchCase{"SharpSFromOneLetter", u"Straße", u"s", {u"S"_qs, u"ß"_qs}},
         // Scalars beyond the first plane keep their two units together.
-        MatchCase{u"a 𝐀 b 𝐀", u"𝐀", {u"𝐀"_qs, u"𝐀"_qs}},
+        MatchCase{"BeyondTheFirstPlane", u"a 𝐀 b 𝐀", u"𝐀", {u"𝐀"_qs, u"𝐀"_qs}},
         // Letters of other scripts map unit by unit, around marks that go.
-        MatchCase{u"Привет мир, ПРИВЕТ, приве\u0301т", u"привет", {u"Привет"_qs, u"ПРИВЕТ"_qs, u"приве\u0301т"_qs}},
-        MatchCase{u"e\u0301\u0301x", u"ex", {u"e\u0301\u0301x"_qs}},
+        MatchCase{"OtherScript", u"Привет мир, ПРИВЕТ, приве\u0301т", u"привет", {u"Привет"_qs, u"ПРИВЕТ"_qs, u"приве\u0301т"_qs}},
+        MatchCase{"DroppedMarks", u"e\u0301\u0301x", u"ex", {u"e\u0301\u0301x"_qs}},
         // Matches do not overlap; an empty needle finds nothing.
-        MatchCase{u"aaaa", u"aa", {u"aa"_qs, u"aa"_qs}},
-        MatchCase{u"words", u"", {}},
-        MatchCase{u"words", u"\u0301", {}}));
+        MatchCase{"NoOverlap", u"aaaa", u"aa", {u"aa"_qs, u"aa"_qs}},
+        MatchCase{"EmptyNeedle", u"words", u"", {}},
+        MatchCase{"NeedleOfAMark", u"words", u"\u0301", {}}),
+    test::ByCaseName());
 
 TEST(FoldedText, FindsTheFirstMatchFromAnOffsetAndStopsAtItsLimit)
 {

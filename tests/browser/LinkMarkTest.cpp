@@ -20,33 +20,6 @@ TEST(LinkMark, TextDirectivesKeepShortPassagesWholeAndLongOnesByTheirEnds)
         EXPECT_EQ(textDirective(QString::fromUtf16(passage)), QString::fromUtf16(directive));
 }
 
-TEST(LinkMark, AFragmentNamesTheRangeOfItsPassage)
-{
-    const QString text = u"One start here, then the end. Another start, then Ënd again."_qs;
-    struct Case {
-        const char16_t* fragment;
-        std::optional<QString> range;
-    };
-    const Case cases[] = {
-        {u":~:text=start,end&x=1", u"start here, then the end"_qs},
-        {u":~:text=,end", u"end"_qs},
-        {u":~:text=start,missing", u"start"_qs},
-        {u":~:text=ANOTHER%20START,%C3%8BND", u"Another start, then Ënd"_qs},
-        {u":~:text=another%20start,end", u"Another start, then Ënd"_qs},
-        {u":~:text=", std::nullopt},
-        {u":~:text=nowhere", std::nullopt},
-        {u"heading", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.fragment).toStdString());
-        const auto range = textFragmentRange(text, QString::fromUtf16(c.fragment));
-        ASSERT_EQ(range.has_value(), c.range.has_value());
-        if (range) {
-            EXPECT_EQ(text.mid(range->first, range->second - range->first), *c.range);
-        }
-    }
-}
-
 TEST(LinkMark, TheTargetLinksToItsPageOrPassageAndTellsOnlyChanges)
 {
     const LinkMark::Target page{*URL::parse(u"https://example.com/notes.md#part"), u"Notes"_qs, std::nullopt};

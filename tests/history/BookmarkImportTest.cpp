@@ -4,6 +4,7 @@
 #include "Verrin/history/BookmarkStore.h"
 
 #include "tests/history/TreeText.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -134,7 +135,7 @@ const RefusedCase refusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BookmarkImport, RefusedImport, testing::ValuesIn(refusedCases),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 TEST(BookmarkImport, AFileWithoutOutlinesAddsNothing)
 {

@@ -4,6 +4,7 @@
 #include "Verrin/history/BookmarkStore.h"
 
 #include "tests/history/TreeText.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using test::tree;
 using test::treeText;
 
 struct SearchCase {
+    const char* name;
     const char* text;
     int limit;
     const char* found;  // titles, in order
@@ -42,15 +44,19 @@ TEST_P(Search, FindsLinksHoldingEveryWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(BookmarkStore, Search,
-    testing::Values(SearchCase{"comm spec", 4, "CommonMark spec"},
+    testing::Values(SearchCase{"TwoWords", "comm spec", 4, "CommonMark spec"},
         // Favorites are candidates, in tree order; the address counts.
-        SearchCase{"commonmark", 4, "Fav, CommonMark spec"}, SearchCase{"spec", 4, "CommonMark spec, Guide"},
-        SearchCase{"spec", 1, "CommonMark spec"}, SearchCase{"SPEC guide", 4, "Guide"},
+        SearchCase{"FavoritesAndAddresses", "commonmark", 4, "Fav, CommonMark spec"},
+        SearchCase{"OneWordInTitlesAndAddresses", "spec", 4, "CommonMark spec, Guide"},
+        SearchCase{"UpToTheLimit", "spec", 1, "CommonMark spec"},
+        SearchCase{"WordsOfTitleAndAddress", "SPEC guide", 4, "Guide"},
         // Diacritics and case are ignored on both sides.
-        SearchCase{"cafe", 4, "Café"}, SearchCase{"CAFÉ", 4, "Café"},
+        SearchCase{"WithoutDiacritics", "cafe", 4, "Café"}, SearchCase{"UpperCaseDiacritics", "CAFÉ", 4, "Café"},
         // Only spaces separate words: a tab is part of the word.
-        SearchCase{"comm\tspec", 4, ""}, SearchCase{"  ", 4, ""}, SearchCase{"", 4, ""},
-        SearchCase{"hidden", 4, ""}, SearchCase{"spec", 0, ""}));
+        SearchCase{"ATabIsPartOfAWord", "comm\tspec", 4, ""}, SearchCase{"OnlySpaces", "  ", 4, ""},
+        SearchCase{"NoWords", "", 4, ""}, SearchCase{"NotInALinksChildren", "hidden", 4, ""},
+        SearchCase{"NoneAtLimitZero", "spec", 0, ""}),
+    test::ByCaseName());
 
 TEST(BookmarkStore, TheStoreAnswersTheCompletersSearch)
 {

@@ -7,6 +7,7 @@
 #include "Verrin/history/BookmarksFile.h"
 
 #include "tests/history/TreeText.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -137,7 +138,7 @@ const OperationCase operationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BookmarkStore, Operations, testing::ValuesIn(operationCases),
-    [](const testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 TEST(BookmarkStore, AMovedFavoriteKeepsItsIdentityTitleAndDate)
 {
@@ -286,7 +287,7 @@ const ReadCase readCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BookmarkStore, FileReading, testing::ValuesIn(readCases),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 TEST(BookmarkStore, AnOtherDateFormIsDroppedOnTheWayThrough)
 {

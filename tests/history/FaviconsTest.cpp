@@ -9,6 +9,7 @@
 
 #include "tests/history/IconImages.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(SiteIcons, RefusedIcon,
         RefusedBody{"SVG", [] { return image(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\">").leftJustified(200, ' ') + "</svg>", "image/svg+xml"); }},
         RefusedBody{"TinyGIF", [] { return image(test::tinyGIF(), "image/gif"); }},
         RefusedBody{"NotFound", [] { return status(404); }}),
-    [](const testing::TestParamInfo<RefusedBody>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 struct RedirectCase {
     const char* name;
@@ -381,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(SiteIcons, IconRedirect,
         RedirectCase{"HttpsToHttp", "https://a.test/", "http://a.test/real.ico", false},
         // Each hop is judged from the one before: no step down after a step up.
         RedirectCase{"BackDownAfterAStepUp", "http://a.test/", "https://a.test/step", false}),
-    [](const testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 TEST(SiteIcons, DeclaredAddressesOfOtherSitesAreDropped)
 {

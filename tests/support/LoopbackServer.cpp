@@ -2,6 +2,7 @@
 
 #include "tests/support/TestCertificate.h"
 
+#include <QPointer>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -180,7 +181,15 @@ private:
         const bool close = request.version != "HTTP/1.1" || listsToken(request.header("Connection").value_or(""), "close");
         const Answer answer = m_server.answerFor(request);
         m_busy = true;
-        QTimer::singleShot(answer.delay, this, [this, answer, headOnly, close] { send(answer, headOnly, close); });
+        const auto start = [connection = QPointer(this), answer, headOnly, close] {
+            if (connection)
+                QTimer::singleShot(answer.delay, connection,
+                    [connection, answer, headOnly, close] { connection->send(answer, headOnly, close); });
+        };
+        if (answer.gate)
+            answer.gate->pass(start);
+        else
+            start();
         return true;
     }
 
@@ -276,6 +285,21 @@ private:
     bool m_sendingSlowly = false;
     bool m_refused = false;
 };
+
+void AnswerGate::open()
+{
+    m_open = true;
+    for (const std::function<void()>& send : std::exchange(m_waiting, {}))
+        send();
+}
+
+void AnswerGate::pass(std::function<void()> send)
+{
+    if (m_open)
+        send();
+    else
+        m_waiting.push_back(std::move(send));
+}
 
 LoopbackServer::LoopbackServer(QList<Route> routes)
     : LoopbackServer(std::move(routes), std::make_unique<QTcpServer>(), false)

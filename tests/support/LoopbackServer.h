@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QTcpServer;
 
@@ -45,6 +46,23 @@ enum class BodyMode {
 // How many bytes a cut-off body claims beyond those it sends.
 constexpr qsizetype cutOffShortfall = 1024;
 
+// Holds the answers that name it until the test opens it, so that a test can
+// look at what a client does while its request is outstanding, however slow
+// the machine. Opening it sends what waits; later answers go at once.
+class AnswerGate {
+public:
+    void open();
+    bool isOpen() const { return m_open; }
+    // How many answers wait for the gate.
+    int waiting() const { return int(m_waiting.size()); }
+    // Runs `send` now when open, else once the gate opens.
+    void pass(std::function<void()> send);
+
+private:
+    bool m_open = false;
+    std::vector<std::function<void()>> m_waiting;
+};
+
 struct Answer {
     int status = 200;
     // Empty: the usual phrase for the status.
@@ -55,6 +73,8 @@ struct Answer {
     QByteArray body;
     // How long the server waits before it sends the status line.
     std::chrono::milliseconds delay{0};
+    // When set, the delay starts only once the gate is open.
+    std::shared_ptr<AnswerGate> gate{};
     BodyMode mode = BodyMode::whole;
     qsizetype pieceSize = 64;
     std::chrono::milliseconds pieceInterval{20};

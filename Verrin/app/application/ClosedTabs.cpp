@@ -4,24 +4,32 @@
 
 namespace verrin {
 
-void ClosedTabs::remember(const URL& address)
+void ClosedTabs::remember(const URL& address, QObject* window, int index)
 {
-    std::erase(m_addresses, address);
-    m_addresses.push_back(address);
-    if (m_addresses.size() > maxClosedTabs)
-        m_addresses.pop_front();
+    std::erase_if(m_tabs, [&](const Tab& tab) { return tab.url == address; });
+    m_tabs.push_back({address, window, index});
+    if (m_tabs.size() > maxClosedTabs)
+        m_tabs.pop_front();
 }
 
-std::optional<URL> ClosedTabs::takeLast()
+std::optional<ClosedTabs::Tab> ClosedTabs::takeLast()
 {
-    if (m_addresses.empty())
+    if (m_tabs.empty())
         return std::nullopt;
-    URL address = m_addresses.back();
-    m_addresses.pop_back();
-    const QString scheme = address.scheme.value_or(QString()).toLower();
+    Tab tab = m_tabs.back();
+    m_tabs.pop_back();
+    const QString scheme = tab.url.scheme.value_or(QString()).toLower();
     if (scheme != u"http"_qs && scheme != u"https"_qs && scheme != u"file"_qs)
         return std::nullopt;
-    return address;
+    return tab;
+}
+
+std::deque<URL> ClosedTabs::addresses() const
+{
+    std::deque<URL> addresses;
+    for (const Tab& tab : m_tabs)
+        addresses.push_back(tab.url);
+    return addresses;
 }
 
 }  // namespace verrin

@@ -149,9 +149,10 @@ void WindowRegistry::moveToNewWindow(BrowserTab* tab)
 
 void WindowRegistry::tabClosed(BrowserTab* tab)
 {
+    BrowserWindow* window = tab->browserWindow();
     if (tab->url() != aboutHomeURL())
-        m_closedTabs.remember(tab->url());
-    m_router.setHasClosedTabs(!m_closedTabs.addresses().empty());
+        m_closedTabs.remember(tab->url(), window, window ? window->indexOf(tab) : 0);
+    m_router.setHasClosedTabs(!m_closedTabs.isEmpty());
     if (m_activeTab == tab)
         setActiveTab(nullptr);
     stateChanged();
@@ -159,10 +160,14 @@ void WindowRegistry::tabClosed(BrowserTab* tab)
 
 void WindowRegistry::reopenClosedTab(BrowserTab* host)
 {
-    const std::optional<URL> address = m_closedTabs.takeLast();
-    m_router.setHasClosedTabs(!m_closedTabs.addresses().empty());
-    if (address)
-        openInNewTab(host, *address, false);
+    const std::optional<ClosedTabs::Tab> closed = m_closedTabs.takeLast();
+    m_router.setHasClosedTabs(!m_closedTabs.isEmpty());
+    if (!closed)
+        return;
+    // Back in the window it was closed in, where it stood, when that is the host's.
+    if (host && closed->window && closed->window == host->browserWindow())
+        m_tabPlace = closed->index;
+    openInNewTab(host, closed->url, false);
 }
 
 BrowserTab* WindowRegistry::frontmostTab() const
@@ -326,6 +331,7 @@ void WindowRegistry::stateChanged()
 
 void WindowRegistry::adopt(BrowserTab* tab)
 {
+    const std::optional<int> place = std::exchange(m_tabPlace, std::nullopt);
     BrowserWindow* hostWindow = m_tabHost ? m_tabHost->browserWindow() : nullptr;
     if (!hostWindow || !hostWindow->isVisible() || isClosing(hostWindow)) {
         moveToNewWindow(tab);
@@ -334,11 +340,15 @@ void WindowRegistry::adopt(BrowserTab* tab)
     BrowserTab* host = m_tabHost;
     const bool staysInFront = std::exchange(m_tabHostStaysInFront, false);
     m_tabHost.clear();
-    tab->opener = host;
-    int index = hostWindow->indexOf(host) + 1;
-    while (index < hostWindow->count() && hostWindow->tabAt(index)->opener == host)
-        ++index;
-    hostWindow->insertTab(index, tab);
+    if (place) {
+        hostWindow->insertTab(*place, tab);
+    } else {
+        tab->opener = host;
+        int index = hostWindow->indexOf(host) + 1;
+        while (index < hostWindow->count() && hostWindow->tabAt(index)->opener == host)
+            ++index;
+        hostWindow->insertTab(index, tab);
+    }
     hostWindow->setCurrentTab(staysInFront ? host : tab);
 }
 

@@ -76,7 +76,8 @@ public:
 
     // Remembers the address of a tab that closes.
     void tabClosed(BrowserTab* tab);
-    // Reopens the most recently closed tab as a tab of `host`'s window.
+    // Reopens the most recently closed tab as a tab of `host`'s window: where
+    // it stood when it was closed in that window, else after `host`.
     void reopenClosedTab(BrowserTab* host);
     const ClosedTabs& closedTabs() const { return m_closedTabs; }
 
@@ -135,8 +136,9 @@ Q_SIGNALS:
     void checkForUpdatesRequested();
 
 private:
-    // Places a new tab: after its host (and the tabs opened from that host
-    // before it) when a host is waiting and visible, else in a new window.
+    // Places a new tab: at the place waiting for it, else after its host (and
+    // the tabs opened from that host before it), when a host is waiting and
+    // visible; else in a new window.
     void adopt(BrowserTab* tab);
     BrowserWindow* newWindow();
     void setActiveTab(BrowserTab* tab);
@@ -155,6 +157,8 @@ private:
     std::optional<QDateTime> m_waitingSince;
     QPointer<BrowserTab> m_tabHost;
     bool m_tabHostStaysInFront = false;
+    // Where in the host's window the next tab goes, for a tab reopened at its place.
+    std::optional<int> m_tabPlace;
     QPointer<BrowserTab> m_activeTab;
     ClosedTabs m_closedTabs;
     CommandRouter m_router;

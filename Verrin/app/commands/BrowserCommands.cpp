@@ -310,7 +310,6 @@ bool commandBuilt(Command command)
     case Command::print:
     case Command::viewSource:
     case Command::toggleDevTools:
-    case Command::showTabBar:
         return false;
     default:
         return true;

@@ -121,8 +121,8 @@ QString shortcutText(Command command);
 bool commandEnabled(Command command, const CommandContext& context);
 // Whether the program carries the command out yet. One whose work comes with
 // a later feature (sharing, printing, the source window, developer tools,
-// the tab bar choice, links to a marked page) stays disabled everywhere it
-// shows, never a silent no-op.
+// links to a marked page) stays disabled everywhere it shows, never a
+// silent no-op.
 bool commandBuilt(Command command);
 // The sign-in and sign-out items come and go by the target's access; the
 // first two bookmark items are there only for a target away from the home page.

@@ -34,6 +34,7 @@ QString iconName(Icon icon)
     case Icon::developerTools: return QStringLiteral("applications-development");
     case Icon::follow: return QStringLiteral("application-rss+xml");
     case Icon::globe: return QStringLiteral("applications-internet");
+    case Icon::document: return QStringLiteral("text-x-generic");
     case Icon::folder: return QStringLiteral("folder");
     case Icon::drive: return QStringLiteral("drive-harddisk");
     case Icon::checkmark: return QStringLiteral("object-select");

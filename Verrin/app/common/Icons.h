@@ -34,8 +34,9 @@ enum class Icon {
     languages,
     developerTools,
     follow,
-    // The path bar's steps and the contents list.
+    // The path bar's steps and the contents list; a dragged page's kind.
     globe,
+    document,
     folder,
     drive,
     checkmark,

@@ -5,6 +5,10 @@
 #include "Verrin/app/editor/EditorSplit.h"
 #include "Verrin/editing/EditorState.h"
 
+#include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/MarkdownEditor.h"
+#include "QuilletEditor/surface/RichTextView.h"
+
 #include <QVBoxLayout>
 
 namespace verrin {
@@ -61,6 +65,17 @@ QString EditorView::selectedText() const
     if (!m_split)
         return {};
     return m_split->source()->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QList<QWidget*> EditorView::texts() const
+{
+    QList<QWidget*> texts;
+    if (m_split)
+        texts.append(m_split->source());
+    if (m_rich && m_rich->component())
+        for (RichTextView* block : m_rich->component()->textViews())
+            texts.append(block->textView());
+    return texts;
 }
 
 EditorSource* EditorView::source() const

@@ -35,6 +35,9 @@ public:
     void focusEditor();
     // The words selected in the source; none in rich mode.
     QString selectedText() const;
+    // The texts a find searches, in order: the source, or the rich editor's
+    // text blocks once it has started.
+    QList<QWidget*> texts() const;
 
     EditorState* editor() const { return m_editor; }
     // In rich mode, else null.

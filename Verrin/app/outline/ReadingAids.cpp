@@ -3,6 +3,7 @@
 #include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/LinkMark.h"
+#include "Verrin/loading/addresses/TextFragment.h"
 #include "Verrin/browser/LoadingLogoDelay.h"
 #include "Verrin/pageview/FindBar.h"
 #include "Verrin/pageview/LinkTextView.h"
@@ -22,6 +23,8 @@ namespace {
 
 const QString outlineVisibleKey = QStringLiteral("outline.visible");
 const QString outlineWidthKey = QStringLiteral("outline.width");
+// The outline shows only for a page with at least this many headings.
+constexpr qsizetype minimumOutlineItems = 2;
 
 }  // namespace
 
@@ -36,9 +39,17 @@ ReadingAids::ReadingAids(BrowserModel& model, MarkdownView& view, Settings& sett
     , m_outline(new OutlineSidebar)
     , m_edge(new SidebarEdge(OutlineSidebar::minimumWidth, OutlineSidebar::maximumWidth))
 {
-    connect(m_findBar, &FindBar::closed, this, [this] { m_view.textView().setFocus(Qt::OtherFocusReason); });
+    connect(m_findBar, &FindBar::closed, this, [this] {
+        // The editor's text the find stopped in, else the page, takes the keys back.
+        QWidget* text = m_textFinder ? m_textFinder->currentText() : nullptr;
+        (text ? text : &m_view.textView())->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_outline, &OutlineSidebar::go, &model, [&model](const QString& slug) { model.setScrollAnchor(slug); });
-    connect(&model, &BrowserModel::outlineChanged, this, [this] { m_outline->setItems(m_model.outline()); });
+    connect(&model, &BrowserModel::outlineChanged, this, [this] {
+        m_outline->setItems(m_model.outline());
+        showOutline();
+    });
+    connect(&model, &BrowserModel::editorChanged, this, &ReadingAids::showOutline);
     connect(&model, &BrowserModel::currentSectionChanged, this,
             [this] { m_outline->setCurrent(m_model.currentSection()); });
     connect(m_edge, &SidebarEdge::sidebarWidthChanged, this, [this](double width) { m_outline->setFixedWidth(int(width)); });
@@ -84,6 +95,15 @@ bool ReadingAids::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void ReadingAids::findInTexts(std::optional<TextEditFinder::Texts> texts)
+{
+    // The bar lets go of the finder before, which then goes.
+    TextEditFinder* before = m_textFinder;
+    m_textFinder = texts ? new TextEditFinder(std::move(*texts), this) : nullptr;
+    m_findBar->setFinder(m_textFinder ? static_cast<TextFinder&>(*m_textFinder) : *m_finder);
+    delete before;
+}
+
 bool ReadingAids::perform(Command command)
 {
     switch (command) {
@@ -91,12 +111,12 @@ bool ReadingAids::perform(Command command)
     case Command::findNext:
     case Command::findPrevious:
         // Without words to step through, the bar opens to take them.
-        if (m_findBar->isHidden() || m_finder->query().isEmpty())
+        if (m_findBar->isHidden() || m_findBar->finder().query().isEmpty())
             m_findBar->open();
         else if (command == Command::findNext)
-            m_finder->findNext();
+            m_findBar->finder().findNext();
         else
-            m_finder->findPrevious();
+            m_findBar->finder().findPrevious();
         return true;
     case Command::markPage: markSelection(); return true;
     default: return false;
@@ -114,7 +134,9 @@ void ReadingAids::markSelection()
 
 void ReadingAids::showOutline()
 {
-    const bool visible = m_settings.value(outlineVisibleKey).toBool(false);
+    // Beside an editor, or for a page of one heading, the outline has nothing to offer.
+    const bool visible = m_settings.value(outlineVisibleKey).toBool(false) && !m_model.editor()
+        && m_model.outline().size() >= minimumOutlineItems;
     const QJsonValue stored = m_settings.value(outlineWidthKey);
     m_edge->setSidebarWidth(stored.isDouble() ? stored.toDouble() : OutlineSidebar::defaultWidth);
     m_outline->setFixedWidth(int(m_edge->sidebarWidth()));

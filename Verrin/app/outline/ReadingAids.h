@@ -4,11 +4,13 @@
 // search, the headings outline with the edge that resizes it, the marked
 // passage painted on its page, and the loading logo over a slow page. The tab places the bar and the
 // sidebar and hands the find and mark commands here. The outline shows
-// while the setting "outline.visible" is on, "outline.width" wide (150 to
-// 480, 230 at first), which a drag of the edge changes for every window.
+// while the setting "outline.visible" is on, no editor is open and the page
+// has two headings or more, "outline.width" wide (150 to 480, 230 at
+// first), which a drag of the edge changes for every window.
 
 #include "Verrin/app/commands/BrowserCommands.h"
 #include "Verrin/pageview/LoadingLogo.h"
+#include "Verrin/pageview/TextEditFinder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +33,10 @@ public:
 
     FindBar* findBar() const { return m_findBar; }
     PageFinder& finder() const { return *m_finder; }
+    // While the tab shows an editor in place of its page, Find searches its
+    // texts (focused after the find); none searches the page again.
+    void findInTexts(std::optional<TextEditFinder::Texts> texts);
+    TextEditFinder* textFinder() const { return m_textFinder; }
     PageHighlights& highlights() const { return *m_highlights; }
     OutlineSidebar* outline() const { return m_outline; }
     SidebarEdge* edge() const { return m_edge; }
@@ -53,6 +59,7 @@ private:
     Settings& m_settings;
     PageHighlights* m_highlights;
     PageFinder* m_finder;
+    QPointer<TextEditFinder> m_textFinder;
     FindBar* m_findBar;
     OutlineSidebar* m_outline;
     SidebarEdge* m_edge;

@@ -2,25 +2,21 @@
 
 #include "Verrin/app/commands/BrowserCommands.h"
 #include "Verrin/app/toolbar/AddressDrag.h"
+#include "Verrin/app/toolbar/PageDragArea.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/loading/addresses/WebAddress.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
 #include <QVariantAnimation>
 
-#include <functional>
-#include <memory>
 
 namespace verrin {
 
@@ -42,46 +38,6 @@ protected:
     }
 };
 
-// The transparent layer over the field: a click focuses the field, a drag
-// takes the page's address out.
-class PageDragArea : public QWidget {
-public:
-    PageDragArea(AddressBar* bar, QWidget* parent)
-        : QWidget(parent)
-        , m_bar(bar)
-    {
-        setCursor(Qt::IBeamCursor);
-    }
-
-    std::function<std::unique_ptr<QMimeData>()> dragData;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { m_pressedAt = event->position().toPoint(); }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!m_pressedAt || !(event->buttons() & Qt::LeftButton))
-            return;
-        if ((event->position().toPoint() - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
-            return;
-        m_pressedAt.reset();
-        auto* drag = new QDrag(this);
-        drag->setMimeData(dragData().release());
-        drag->exec(Qt::CopyAction | Qt::LinkAction);
-    }
-
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_pressedAt)
-            m_bar->focusField();
-        m_pressedAt.reset();
-    }
-
-private:
-    AddressBar* m_bar;
-    std::optional<QPoint> m_pressedAt;
-};
-
 namespace {
 
 // Where the progress line lies in the bar.
@@ -94,6 +50,27 @@ constexpr double progressStart = 0.05;
 constexpr double progressWaiting = 0.8;
 constexpr int progressGrowMilliseconds = 3000;
 constexpr int progressFinishMilliseconds = 250;
+
+// `icon` turned clockwise by `degrees` about its centre.
+QIcon turned(const QIcon& icon, double degrees)
+{
+    if (degrees == 0)
+        return icon;
+    constexpr int side = 16;
+    const QPixmap plain = icon.pixmap(side, side);
+    QPixmap rotated(plain.size());
+    rotated.setDevicePixelRatio(plain.devicePixelRatio());
+    rotated.fill(Qt::transparent);
+    QPainter painter(&rotated);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(QPointF(), plain.deviceIndependentSize()).center();
+    painter.translate(centre);
+    painter.rotate(degrees);
+    painter.translate(-centre);
+    painter.drawPixmap(0, 0, plain);
+    painter.end();
+    return QIcon(rotated);
+}
 
 QIcon lockIcon()
 {
@@ -119,7 +96,9 @@ AddressBar::AddressBar(QWidget* parent)
     , m_lock(new QLabel(this))
     , m_field(new QLineEdit(this))
     , m_button(new QToolButton(this))
-    , m_dragArea(new PageDragArea(this, m_field))
+    , m_accessories(new QWidget(this))
+    , m_dragArea(new PageDragArea(*m_field, m_field))
+    , m_lockDragArea(new PageDragArea(*m_field, m_lock))
     , m_progressLine(new ProgressLine(this))
     , m_progressAnimation(new QVariantAnimation(this))
 {
@@ -128,14 +107,29 @@ AddressBar::AddressBar(QWidget* parent)
     layout->setSpacing(6);
     m_lock->setPixmap(lockIcon().pixmap(16, 16));
     m_lock->setToolTip(tr("Secure connection (HTTPS)"));
+    m_lock->installEventFilter(this);
     layout->addWidget(m_lock);
     m_field->setPlaceholderText(tr("Address, or words from a page you read"));
     m_field->installEventFilter(this);
     layout->addWidget(m_field, 1);
+    auto* accessories = new QHBoxLayout(m_accessories);
+    accessories->setContentsMargins(0, 0, 0, 0);
+    accessories->setSpacing(layout->spacing());
+    layout->addWidget(m_accessories);
     m_button->setAutoRaise(true);
     layout->addWidget(m_button);
 
-    m_dragArea->dragData = [this] { return addressMimeData(m_address, m_title); };
+    // The page's address is dragged out from the field and from the lock;
+    // a click on the field's area puts the focus into the field.
+    for (PageDragArea* area : {m_dragArea, m_lockDragArea}) {
+        area->dragData = [this] { return addressMimeData(m_address, m_title); };
+        area->dragImage = [this](double scale) {
+            return pageDragImage(m_title, hasFileScheme(m_address), palette(), scale);
+        };
+    }
+    m_dragArea->setCursor(Qt::IBeamCursor);
+    m_dragArea->onClick = [this] { focusField(); };
+    m_lockDragArea->setToolTip(m_lock->toolTip());
     m_progressLine->hide();
     connect(m_progressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progressLine->value = value.toDouble();
@@ -158,8 +152,15 @@ AddressBar::AddressBar(QWidget* parent)
 
 void AddressBar::addAccessory(QWidget* widget)
 {
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    row->insertWidget(row->indexOf(m_button), widget);
+    m_accessories->layout()->addWidget(widget);
+}
+
+void AddressBar::setPullProgress(double progress)
+{
+    if (progress == m_pullProgress)
+        return;
+    m_pullProgress = progress;
+    refresh();
 }
 
 void AddressBar::setPage(const URL& address, const QString& title)
@@ -227,6 +228,7 @@ void AddressBar::resizeEvent(QResizeEvent* event)
     m_progressLine->setGeometry(progressInset, height() - progressBottomGap - progressHeight,
         std::max(0, width() - 2 * progressInset), progressHeight);
     m_dragArea->setGeometry(m_field->rect());
+    m_lockDragArea->setGeometry(m_lock->rect());
 }
 
 bool AddressBar::eventFilter(QObject* watched, QEvent* event)
@@ -236,6 +238,8 @@ bool AddressBar::eventFilter(QObject* watched, QEvent* event)
             refresh();
         else if (event->type() == QEvent::Resize)
             m_dragArea->setGeometry(m_field->rect());
+    } else if (watched == m_lock && event->type() == QEvent::Resize) {
+        m_lockDragArea->setGeometry(m_lock->rect());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -261,13 +265,17 @@ void AddressBar::refresh()
         m_button->setToolTip(tr("Stop Loading (%1)").arg(shortcutText(Command::stop)));
         m_button->setAccessibleName(tr("Stop"));
     } else {
-        m_button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        // Pulling the page down to reload turns the arrow with the pull.
+        m_button->setIcon(turned(style()->standardIcon(QStyle::SP_BrowserReload), m_pullProgress * 360));
         m_button->setToolTip(tr("Reload (%1)").arg(shortcutText(Command::reload)));
         m_button->setAccessibleName(tr("Reload"));
     }
     m_button->setVisible(m_loading || !atStart);
-    m_dragArea->setVisible(!m_field->hasFocus() && !atStart && !m_loading);
+    const bool typing = m_field->hasFocus();
+    m_dragArea->setVisible(!typing && !atStart && !m_loading);
     m_dragArea->raise();
+    // The page's own buttons (following its feed) wait while it loads or an address is typed.
+    m_accessories->setVisible(!typing && !m_loading);
 }
 
 void AddressBar::startProgress()

@@ -1,10 +1,11 @@
 #pragma once
 
 // The address bar at the top of every browser tab: a lock for pages that came
-// over HTTPS, the address field, and a stop or reload button, with a thin
-// progress line along its bottom while a page loads. While the field is not
-// being edited a transparent layer lies over it: a click puts the focus into
-// the field, a drag takes the page's address out.
+// over HTTPS, the address field, the page's own buttons (the follow
+// button), and a stop or reload button, with a thin progress line along its
+// bottom while a page loads. While the field is not being edited a
+// transparent layer lies over it: a click puts the focus into the field, a
+// drag takes the page's address out, as it does from the lock.
 //
 // The bar knows no browser model: the tab tells it the page and the load
 // state and listens to its signals.
@@ -39,8 +40,13 @@ public:
     void documentShown();
     // Puts the focus into the field and selects its text.
     void focusField();
-    // Places a button of the page's (the follow button) before the reload button.
+    // Places a button of the page's (the follow button) before the reload
+    // button; it waits while a page loads or an address is typed.
     void addAccessory(QWidget* widget);
+    // How far the page is pulled down to reload it (0 to 1): the reload
+    // arrow turns with it.
+    void setPullProgress(double progress);
+    double pullProgress() const { return m_pullProgress; }
 
     bool isLoading() const { return m_loading; }
     bool showsLock() const;
@@ -49,6 +55,11 @@ public:
     std::optional<double> progress() const;
     QLineEdit* field() const { return m_field; }
     QToolButton* stopOrReloadButton() const { return m_button; }
+    // Over the field and over the lock; the page's address is dragged out from them.
+    PageDragArea* dragArea() const { return m_dragArea; }
+    PageDragArea* lockDragArea() const { return m_lockDragArea; }
+    // Holds the page's buttons added with addAccessory().
+    QWidget* accessories() const { return m_accessories; }
 
 Q_SIGNALS:
     // Return in the field, with its text.
@@ -71,10 +82,13 @@ private:
     URL m_address;
     QString m_title;
     bool m_loading = false;
+    double m_pullProgress = 0;
     QLabel* m_lock;
     QLineEdit* m_field;
     QToolButton* m_button;
+    QWidget* m_accessories;
     PageDragArea* m_dragArea;
+    PageDragArea* m_lockDragArea;
     ProgressLine* m_progressLine;
     QVariantAnimation* m_progressAnimation;
 };

@@ -21,6 +21,7 @@
 #include "Verrin/app/application/LibraryThemes.h"
 #include "Verrin/app/window/NoticeOverlay.h"
 #include "Verrin/app/window/OpenHTMLPageButton.h"
+#include "Verrin/app/window/PageButtonOverlay.h"
 #include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/app/site/PathBar.h"
 #include "Verrin/app/outline/OutlineGrid.h"
@@ -154,6 +155,8 @@ BrowserTab::BrowserTab(
     noteRow->addWidget(m_htmlPageButton);
     layout->addWidget(m_noteRow);
     m_view->setMinimumHeight(minimumPageHeight);
+    // "Sign In to View" or "Create This Page" at the bottom of a page that needs it.
+    new PageButtonOverlay(*m_model, m_view);
     // The cache whose pictures a reload marks as stale.
     if (services.imageCache)
         m_view->setImageCache(*services.imageCache);
@@ -226,6 +229,10 @@ void BrowserTab::windowCommand(Command command)
     case Command::showNextTab:
         if (window)
             window->showNeighbourTab(1);
+        break;
+    case Command::showTabBar:
+        if (window)
+            window->toggleTabBar();
         break;
     case Command::linkToNewPage:
         // In the editor the model links the editor's own selection.
@@ -311,6 +318,7 @@ void BrowserTab::connectModel()
     connect(model, &BrowserModel::phaseChanged, this,
         [this] { m_addressBar->setLoading(m_model->phase().kind == BrowserModel::Phase::Kind::loading); });
     connect(model, &BrowserModel::documentIDChanged, m_addressBar, &AddressBar::documentShown);
+    connect(model, &BrowserModel::pullProgressChanged, this, [this] { m_addressBar->setPullProgress(m_model->pullProgress()); });
     for (auto changed : {&BrowserModel::backStackChanged, &BrowserModel::forwardStackChanged})
         connect(model, changed, this, &BrowserTab::stateChanged);
     connect(model, &BrowserModel::urlChanged, this, &BrowserTab::stateChanged);
@@ -375,7 +383,11 @@ void BrowserTab::showEditor()
     const bool hadFocus = m_editorView && m_editorView->isAncestorOf(QApplication::focusWidget());
     delete std::exchange(m_banner, nullptr);
     delete std::exchange(m_editorView, nullptr);
+    // Find searches the editor's texts while it is shown, else the page.
+    auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly);
+    aids->findInTexts(std::nullopt);
     if (!editor) {
+        showNote();
         showCard();
         if (hadFocus)
             focusPage();
@@ -383,8 +395,10 @@ void BrowserTab::showEditor()
     }
     m_banner = new EditorBanner(*editor, EditorBanner::Details::full,
         {[model = m_model.get()] { return model->canDraft(); }, [model = m_model.get()] { model->draftPage(); }});
+    // The banner takes the note's row, above the page.
     auto* column = static_cast<QVBoxLayout*>(layout());
-    column->insertWidget(column->indexOf(m_pageArea), m_banner);
+    column->insertWidget(column->indexOf(m_noteRow), m_banner);
+    showNote();
     m_editorView = new EditorView(*editor);
     m_editorView->setHost(&m_pageActions);
     const PageLook look = PageLook::current(m_settings, m_themes, m_model->url());
@@ -392,6 +406,7 @@ void BrowserTab::showEditor()
     m_pageArea->addWidget(m_editorView);
     m_pageArea->setCurrentWidget(m_editorView);
     m_editorView->focusEditor();
+    aids->findInTexts([view = QPointer(m_editorView)] { return view ? view->texts() : QList<QWidget*>(); });
 }
 
 QString BrowserTab::selectedWords() const
@@ -431,7 +446,7 @@ void BrowserTab::showNote()
     const std::optional<QString> note = page ? page->note : std::nullopt;
     m_note->setText(note.value_or(QString()));
     m_htmlPageButton->setPage(note && page->htmlPage ? page->htmlPage : std::nullopt);
-    m_noteRow->setVisible(note.has_value());
+    m_noteRow->setVisible(note && !m_banner);
 }
 
 void BrowserTab::showCard()
@@ -562,9 +577,12 @@ SavedTab BrowserTab::savedState() const
     // A restored tab that was never shown still has what it was restored with.
     if (!m_appeared && m_saved)
         return *m_saved;
-    const bool shown = m_model->phase().kind == BrowserModel::Phase::Kind::loaded;
-    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON(),
-        shown ? readingOffset().value_or(0) : 0};
+    // A page still loading keeps the place it is to open at.
+    const BrowserModel::Phase::Kind phase = m_model->phase().kind;
+    const int offset = phase == BrowserModel::Phase::Kind::loaded ? readingOffset().value_or(0)
+        : phase == BrowserModel::Phase::Kind::loading             ? m_model->pendingRestore().value_or(0)
+                                                                  : 0;
+    return SavedTab{m_request, m_model->url().toString(), m_model->history().toJSON(), offset};
 }
 
 void BrowserTab::askToLeave(std::function<void()> action)
@@ -616,11 +634,7 @@ bool BrowserTab::openDropped(const QMimeData& data)
 
 std::optional<int> BrowserTab::readingOffset() const
 {
-    const LinkTextView& text = m_view->textView();
-    const QRectF visible = text.visibleRect();
-    if (visible.top() <= 0)
-        return std::nullopt;
-    return text.textOffset(visible.top());
+    return m_view->readingOffset();
 }
 
 void BrowserTab::removeUndoActions()

@@ -77,9 +77,21 @@ void BrowserWindow::showNeighbourTab(int step)
     m_tabBar->setCurrentIndex(((m_tabBar->currentIndex() + step) % tabs + tabs) % tabs);
 }
 
+void BrowserWindow::toggleTabBar()
+{
+    m_showsTabBar = !m_tabBar->isVisible();
+    m_tabBar->setAutoHide(false);
+    m_tabBar->setVisible(*m_showsTabBar);
+}
+
 void BrowserWindow::insertTab(int index, BrowserTab* tab)
 {
     index = std::clamp(index, 0, count());
+    // A new tab shows the tab bar hidden by the user again.
+    if (m_showsTabBar == false) {
+        m_showsTabBar.reset();
+        m_tabBar->setAutoHide(true);
+    }
     // The page goes in first: adding the first tab makes it current at once.
     m_pages->insertWidget(index, tab);
     m_tabBar->insertTab(index, tab->title());
@@ -237,7 +249,7 @@ void BrowserWindow::showTabMenu(const QPoint& position)
     closeOthers->setEnabled(count() > 1);
     menu.addSeparator();
     QAction* reopen = menu.addAction(tr("Reopen Closed Tab"), this, [this, tab] { m_registry.reopenClosedTab(tab); });
-    reopen->setEnabled(!m_registry.closedTabs().addresses().empty());
+    reopen->setEnabled(!m_registry.closedTabs().isEmpty());
     menu.exec(m_tabBar->mapToGlobal(position));
 }
 

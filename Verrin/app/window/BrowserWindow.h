@@ -2,9 +2,9 @@
 
 // A browser window: its menu bar, built from the command model, over a tab
 // bar over the stacked tabs of the window. Its menu commands go to the
-// current tab. The bar
-// hides while the window holds a single tab, as a window without a tab group
-// shows none. Each tab has its own address bar and page (BrowserTab).
+// current tab. The bar hides while the window holds a single tab, as a
+// window without a tab group shows none, unless Show Tab Bar asks for it.
+// Each tab has its own address bar and page (BrowserTab).
 //
 // Closing a tab or the window asks first when a tab holds unpublished
 // changes (the close guard): that tab comes to the front and asks whether to
@@ -12,6 +12,8 @@
 
 #include <QList>
 #include <QMainWindow>
+
+#include <optional>
 
 class QStackedWidget;
 class QTabBar;
@@ -47,6 +49,9 @@ public:
 
     // Whether the window shows a tab list: it holds two tabs or more.
     bool hasTabList() const { return count() > 1; }
+    // Show Tab Bar: shows the tab bar when it is hidden, also for a single
+    // tab, and hides it when it shows, until a new tab comes.
+    void toggleTabBar();
     // Selects tab `number` (1 to 9; 9 is the last tab) when it exists.
     void selectTabNumber(int number);
     // Selects the tab `step` places after the current one, wrapping around.
@@ -70,6 +75,8 @@ private:
 
     WindowRegistry& m_registry;
     QTabBar* m_tabBar;
+    // The user's choice of Show Tab Bar; none: shown while there are two tabs or more.
+    std::optional<bool> m_showsTabBar;
     QStackedWidget* m_pages;
     CurrentTabTarget* m_commands;
 };

@@ -431,6 +431,11 @@ bool isBrowsableAddress(const URL& address)
     return scheme == u"http" || scheme == u"https" || scheme == u"file";
 }
 
+bool hasFileScheme(const URL& address)
+{
+    return address.scheme && address.scheme->compare(u"file", Qt::CaseInsensitive) == 0;
+}
+
 QString cleanAddressText(QStringView text, CollapseRuns collapseRuns)
 {
     const QString collapsed = collapseRuns == CollapseRuns::yes ? collapsedBlankRuns(text) : text.toString();

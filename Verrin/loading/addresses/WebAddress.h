@@ -48,6 +48,8 @@ QString cleanAddressText(QStringView text, CollapseRuns collapseRuns);
 // Whether the browser opens `address` in a tab: "http", "https" or "file"
 // (in any case).
 bool isBrowsableAddress(const URL& address);
+// Whether `address` names a local file: its scheme is "file" (in any case).
+bool hasFileScheme(const URL& address);
 
 // Whether typed text looks like an address rather than words: no space, and
 // "://", a leading "about:" or "localhost", a "." or a "/".

@@ -133,7 +133,7 @@ TEST(BrowserWindows, TabsOpenAfterTheirHostInFrontOrBehind)
     test::waitUntil([&] { return !first->model().isLoadPending(); });
 }
 
-TEST(BrowserWindows, ClosedTabsReopenAfterTheCurrentTab)
+TEST(BrowserWindows, AClosedTabReopensWhereItStood)
 {
     Sites sites;
     WindowRegistry registry(std::nullopt, sites.services());
@@ -144,9 +144,21 @@ TEST(BrowserWindows, ClosedTabsReopenAfterTheCurrentTab)
     window.closeTab(window.tabAt(1));
     EXPECT_EQ(registry.closedTabs().addresses(), std::deque<URL>{address(u"http://a.test/1.md"_qs)});
     registry.reopenClosedTab(window.currentTab());
-    EXPECT_EQ(addressesOf(window), (Addresses{"http://home.test/start.md", "http://b.test/1.md", "http://a.test/1.md"}));
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://home.test/start.md", "http://a.test/1.md", "http://b.test/1.md"}));
     EXPECT_EQ(window.currentTab()->url(), address(u"http://a.test/1.md"_qs));
     EXPECT_TRUE(registry.closedTabs().addresses().empty());
+
+    // A tab closed in another window comes back in the host's, after the host.
+    registry.openInNewWindow(address(u"http://a.test/2.md"_qs));
+    BrowserWindow& other = *registry.windows().front();
+    ASSERT_NE(&other, &window);
+    registry.openInNewTab(other.currentTab(), address(u"http://a.test/3.md"_qs), true);
+    other.closeTab(other.tabAt(0));
+    window.setCurrentTab(home);
+    registry.reopenClosedTab(home);
+    EXPECT_EQ(addressesOf(window), (Addresses{"http://home.test/start.md", "http://a.test/2.md", "http://a.test/1.md",
+                                       "http://b.test/1.md"}));
+    EXPECT_EQ(addressesOf(other), (Addresses{"http://a.test/3.md"}));
     for (BrowserTab* tab : registry.tabs())
         test::waitForLoad(tab->model());
 }

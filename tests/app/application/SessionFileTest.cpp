@@ -105,7 +105,7 @@ TEST(ClosedTabs, KeepsTwentyDistinctAddressesAndReopensWebAndFileOnes)
     mixed.remember(url("file:///tmp/a.md"));
     mixed.remember(url("about:blank"));
     EXPECT_EQ(mixed.takeLast(), std::nullopt);
-    EXPECT_EQ(mixed.takeLast(), url("file:///tmp/a.md"));
+    EXPECT_EQ(mixed.takeLast().value().url, url("file:///tmp/a.md"));
     EXPECT_EQ(mixed.takeLast(), std::nullopt);
 }
 

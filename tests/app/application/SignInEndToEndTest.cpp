@@ -2,16 +2,18 @@
 // 401, discovery finds the site's sign-in, the program registers, the web
 // browser (a script here) follows the authorization redirect, the callback
 // comes back through a second start's hand-over, the code is exchanged and
-// the page is fetched again with the token. Signing out from the menu
-// command ends it.
+// the page is fetched again with the token; it all starts with the "Sign In
+// to View" button under the page. Signing out from the menu command ends it.
 
 #include "Verrin/app/application/AuthSignIn.h"
 #include "Verrin/app/application/BrowserApplication.h"
 #include "Verrin/app/commands/BrowserModelTarget.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/PageButtonOverlay.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/loading/fetching/PageLoader.h"
+#include "Verrin/pageview/MarkdownView.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/editing/ScriptedBrowser.h"
@@ -81,10 +83,15 @@ TEST(SignInEndToEnd, AProtectedPageSignsInThroughTheBrowserAndOutFromTheMenu)
     ASSERT_TRUE(test::waitUntil([&] { return model.page() && model.page()->status == 401; }));
     ASSERT_TRUE(test::waitUntil([&] { return model.access().kind == Kind::signInAvailable; }));
 
-    // The menu command, as the access badge's button does it.
-    BrowserModelTarget target(model, nullptr, {});
-    target.perform(Command::signIn);
+    // The button under the private page signs in.
+    BrowserTab& tab = *registry.tabs().front();
+    auto* button = tab.pageView()->findChild<PageButtonOverlay*>();
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible(); }));
+    EXPECT_EQ(button->text(), u"Sign In to View");
+    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return model.page() && model.page()->status == 200; }));
+    EXPECT_FALSE(button->isVisible());
     EXPECT_EQ(program.secondStarts, QList<bool>{true});
     EXPECT_EQ(model.page()->source, QString::fromUtf8(test::OAuthServer::privateText));
     EXPECT_EQ(model.access(), (BrowserModel::EditAccess{Kind::granted, u"ada"_qs}));
@@ -101,14 +108,17 @@ TEST(SignInEndToEnd, AProtectedPageSignsInThroughTheBrowserAndOutFromTheMenu)
         program.settings, unused);
     EXPECT_EQ(restarted.credential(program.site.origin()), credential);
 
+    // The menu command signs out; the page is private again, with its button.
+    BrowserModelTarget target(model, {});
     target.perform(Command::signOut);
     ASSERT_TRUE(test::waitUntil([&] { return model.page() && model.page()->status == 401; }));
     EXPECT_FALSE(program.manager.credential(program.site.origin()));
     EXPECT_TRUE(program.keyring.secrets.isEmpty());
     EXPECT_EQ(program.pageAuthorizations().last(), "none");
     ASSERT_TRUE(test::waitUntil([&] { return model.access().kind == Kind::signInAvailable; }));
-    for (BrowserTab* tab : registry.tabs())
-        test::waitForLoad(tab->model());
+    EXPECT_TRUE(test::waitUntil([&] { return button->isVisible(); }));
+    for (BrowserTab* each : registry.tabs())
+        test::waitForLoad(each->model());
     // The reload's held click and the transfers ended on the way finish.
     QTest::qWait(300);
 }

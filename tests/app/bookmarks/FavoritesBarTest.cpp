@@ -14,6 +14,7 @@
 #include "tests/browser/BrowserFakes.h"
 #include "tests/history/TreeText.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/CaseNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(FavoritesBar, Renaming,
             "New=http://a.test/ Other=http://b.test/"},
         RenameCase{"ABlankNameKeepsTheOldOne", "   ", [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Return); },
             "Old=http://a.test/ Other=http://b.test/"}),
-    [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+    test::ByCaseName());
 
 QAction* actionNamed(const QList<QAction*>& actions, const char16_t* text)
 {

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ const std::set<Command> outsideTheProgram{
     Command::showBookmarksFile,  // opens the desktop's file manager
 };
 
-// What a user can see of the program: windows and tabs, the current tab's
+// What a user can see of the program: windows, tabs and the tab bar, the current tab's
 // address, load, lists and scrolling, its bookmark star and favorites bar,
 // the zoom, the outline beside the page, the notice over it, and where the
 // keyboard focus is. Flags and settings that nothing
@@ -48,7 +49,8 @@ QString observed(WindowRegistry& registry, Settings& settings)
 {
     QStringList seen;
     for (BrowserWindow* window : registry.windows()) {
-        seen << QString::number(window->count()) << QString::number(window->indexOf(window->currentTab()));
+        seen << QString::number(window->count()) << QString::number(window->indexOf(window->currentTab()))
+             << QString::number(window->tabBar()->isVisible());
         const BrowserModel& model = window->currentTab()->model();
         seen << model.url().toString() << model.addressText() << QString::number(int(model.phase().kind))
              << QString::number(model.backStack().size()) << QString::number(model.forwardStack().size())

@@ -77,8 +77,7 @@ TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
 
     // A look at the editor and its preview.
     const QImage grab = window.grab().toImage();
-    grab.save(QDir::temp().filePath(u"verrin-editor.png"_qs));
-    EXPECT_FALSE(grab.isNull());
+    EXPECT_TRUE(grab.save(rig.browser.folder.file(u"editor.png"_qs)));
 
     QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
@@ -221,8 +220,7 @@ TEST(EditingInAWindow, RichByDefaultTypeBoldAndPublishKeepingTheAuthorsWording)
 
     // A look at the rich editor with its list, quote and table.
     const QImage grab = window.grab().toImage();
-    grab.save(QDir::temp().filePath(u"verrin-rich-editor.png"_qs));
-    EXPECT_FALSE(grab.isNull());
+    EXPECT_TRUE(grab.save(rig.browser.folder.file(u"rich-editor.png"_qs)));
 
     select(*text, u"first line"_qs);
     QTextCursor cursor = text->textCursor();

@@ -382,7 +382,7 @@ TEST(OutlineGridInAWindow, AnOutlinePageShowsAsCardsWhoseLinksOpenAsThePagesDo)
     ASSERT_TRUE(test::waitUntil([&] { return tab->model().hoveredLink() == URL::parse(u"http://b.test/journal"_qs); }));
     QApplication::processEvents();
     const QImage grab = tab->browserWindow()->grab().toImage();
-    EXPECT_TRUE(grab.save(u"/tmp/verrin-outline-grid.png"_qs));
+    EXPECT_TRUE(grab.save(site.rig.folder.file(u"outline-grid.png"_qs)));
 
     // A remote page may not open a file, from its menu as from a click.
     top.menu(3)->actions().front()->trigger();

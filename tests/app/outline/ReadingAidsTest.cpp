@@ -6,23 +6,35 @@
 
 #include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/app/commands/CommandRouter.h"
+#include "Verrin/app/editor/EditorRich.h"
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/EditorView.h"
 #include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/app/outline/ReadingAids.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/LinkMark.h"
+#include "Verrin/editing/EditorState.h"
 #include "Verrin/pageview/FindBar.h"
+#include "Verrin/pageview/FindIndicator.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageFinder.h"
 #include "Verrin/pageview/PageHighlights.h"
 #include "Verrin/pageview/SidebarEdge.h"
 
+#include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/MarkdownEditor.h"
+#include "QuilletEditor/surface/RichTextView.h"
+
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -142,7 +154,7 @@ TEST(ReadingAidsInAWindow, CtrlFFindsWordsOnTheLongPage)
     // The page with its outline and the find in progress, to look at.
     window.text().scrollToOffset(window.at(u"Section 5"_qs), 0);
     QTest::qWait(50);
-    window.tab->browserWindow()->grab().save(u"/tmp/verrin-reading-aids.png"_qs);
+    EXPECT_TRUE(window.tab->browserWindow()->grab().save(site.rig.folder.file(u"reading-aids.png"_qs)));
 }
 
 TEST(ReadingAidsInAWindow, AMarkedPassageIsPaintedAndKeptAcrossAReload)
@@ -195,6 +207,162 @@ TEST(ReadingAidsInAWindow, AMarkedPassageIsPaintedAndKeptAcrossAReload)
     ASSERT_TRUE(test::waitUntil(marked));
     EXPECT_TRUE(painted());
     LinkMark::shared().setTarget(std::nullopt);
+}
+
+// A local page, which may be edited, in a window of its own.
+struct LocalWindow {
+    WindowRegistry registry;
+    BrowserTab* tab;
+    LocalWindow(Site& site, const QString& name, const QByteArray& text)
+        : registry(std::nullopt, site.rig.services())
+        , tab(registry.openBrowser(
+              TabRequest{QUuid::createUuid(), *urlFromQUrl(QUrl::fromLocalFile(site.rig.folder.write(name, text)))}))
+    {
+        tab->browserWindow()->resize(1100, 800);
+        tab->browserWindow()->activateWindow();
+    }
+    bool loaded() { return QTest::qWaitForWindowActive(tab->browserWindow()) && test::waitForLoad(tab->model()); }
+    ReadingAids& aids() { return *tab->findChild<ReadingAids*>(); }
+    bool outlineShown() { return aids().outline()->isVisible() && aids().edge()->isVisible(); }
+    bool toggleEnabled() { return tab->toolbar()->action(ToolbarItem::outline)->isEnabled(); }
+};
+
+QByteArray headings(int count)
+{
+    QByteArray page;
+    for (int i = 1; i <= count; ++i)
+        page += "# Heading " + QByteArray::number(i) + "\n\nWords under it.\n\n";
+    return page;
+}
+
+TEST(ReadingAidsInAWindow, TheOutlineShowsBesideAPageOfTwoHeadingsOrMoreAndNotBesideTheEditor)
+{
+    struct Case {
+        const char* name;
+        bool setting;
+        int headings;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"thirty headings", true, 30, true},
+        {"two headings", true, 2, true},
+        {"one heading", true, 1, false},
+        {"no heading", true, 0, false},
+        {"setting off", false, 30, false},
+    };
+    Site site;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.rig.settings->setValue(u"outline.visible"_qs, c.setting);
+        LocalWindow window(site, QString::fromUtf8(c.name) + u".md"_qs, headings(c.headings));
+        ASSERT_TRUE(window.loaded());
+        EXPECT_TRUE(test::waitUntil([&] { return window.toggleEnabled() == (c.headings >= 2); }));
+        EXPECT_EQ(window.outlineShown(), c.shown);
+
+        // Beside the editor, never; once it closes, as before.
+        window.tab->model().edit();
+        ASSERT_TRUE(window.tab->editorView());
+        EXPECT_FALSE(window.outlineShown());
+        EXPECT_TRUE(test::waitUntil([&] { return !window.toggleEnabled(); }));
+        window.tab->model().cancelEdit();
+        ASSERT_FALSE(window.tab->editorView());
+        EXPECT_EQ(window.outlineShown(), c.shown);
+    }
+}
+
+TEST(ReadingAidsInAWindow, ATextFragmentLinkSelectsItsPassageAndFlashesIt)
+{
+    Site site;
+    QByteArray page = sectionsPage();
+    page += "## Coffee\n\nA naïve café, at last.\n";
+    site.rig.plainA.setRoutes({{"GET", "/guide.md", std::nullopt, test::textAnswer(page), {}}});
+    Window window(site);
+    ASSERT_TRUE(window.loaded());
+    const auto words = [&](const QString& found, int skip = 0) {
+        const int from = window.at(found) + skip;
+        return std::pair(from, int(from + found.size() - skip));
+    };
+    struct Case {
+        const char* fragment;
+        std::pair<int, int> range;
+    };
+    const Case cases[] = {
+        // Accents and case fold away.
+        {":~:text=NAIVE%20cafe", words(u"naïve café"_qs)},
+        // A start and an end name everything from the one to the other.
+        {":~:text=Section%2012,section%2013", {window.at(u"Section 12"_qs), words(u"Section 13"_qs).second}},
+        // A prefix and a suffix choose among the same words.
+        {":~:text=section%2020%20with-,a%20needle,-%2C%20in", words(u"section 20 with a needle"_qs, 16)},
+    };
+    LinkTextView& text = window.text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        // Followed as a link in the page is, to a passage of the same page.
+        text.setTextCursor(QTextCursor(text.document()));
+        URL link = address(u"http://a.test/guide.md"_qs);
+        link.fragment = QString::fromUtf8(c.fragment);
+        window.tab->model().openLink(link);
+        ASSERT_TRUE(test::waitUntil([&] { return text.textCursor().hasSelection(); }));
+        EXPECT_EQ(std::pair(text.textCursor().selectionStart(), text.textCursor().selectionEnd()), c.range);
+        // The passage is brought into view, and the indicator flashes over it.
+        FindIndicator* indicator = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (indicator = text.viewport()->findChild<FindIndicator*>()) != nullptr; }));
+        ASSERT_FALSE(indicator->rects().empty());
+        EXPECT_TRUE(text.visibleRect().contains(indicator->rects().front()));
+        // It fades away by itself.
+        const QPointer<FindIndicator> flashing(indicator);
+        EXPECT_TRUE(test::waitUntil([&] { return !flashing; }));
+    }
+}
+
+// Words in the Markdown source and in the rich editor's blocks, as Ctrl+F
+// finds them while the editor is shown.
+TEST(ReadingAidsInAWindow, FindSearchesTheEditorsTextWhileItIsShown)
+{
+    Site site;
+    site.rig.settings->setValue(QString(EditorState::richSetting), false);
+    LocalWindow window(site, u"notes.md"_qs,
+        "# Notes\n\nA needle in the first block.\n\n- a Needle in a list\n- and none\n\nThe last needle.\n");
+    ASSERT_TRUE(window.loaded());
+    CommandRouter& router = window.registry.commandRouter();
+    router.perform(Command::edit);
+    ASSERT_TRUE(window.tab->editorView());
+    EditorSource& source = *window.tab->editorView()->source();
+
+    router.perform(Command::find);
+    FindBar& bar = *window.aids().findBar();
+    ASSERT_TRUE(bar.isVisible());
+    QTest::keyClicks(bar.field(), u"needle"_qs);
+    EXPECT_EQ(bar.countLabel()->text(), u"1 of 3");
+    // Every match is marked in the source, the current one selected there.
+    EXPECT_EQ(source.extraSelections().size(), 3);
+    EXPECT_EQ(source.textCursor().selectedText(), u"needle");
+    router.perform(Command::findNext);
+    EXPECT_EQ(bar.countLabel()->text(), u"2 of 3");
+    EXPECT_EQ(source.textCursor().selectedText(), u"Needle");
+    // An edit is searched again.
+    source.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&source, u"One more needle."_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return bar.countLabel()->text() == u"2 of 4"; }));
+
+    // In the rich editor, the same words in its blocks.
+    window.tab->model().editor()->setRich(true);
+    EditorRich& rich = *window.tab->editorView()->rich();
+    ASSERT_TRUE(test::waitUntil([&] { return rich.component() && !rich.component()->textViews().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return bar.countLabel()->text() == u"1 of 4"; }));
+    const TextEditFinder& texts = *window.aids().textFinder();
+    ASSERT_EQ(texts.matches().size(), 4u);
+    router.perform(Command::findNext);
+    router.perform(Command::findNext);
+    EXPECT_EQ(bar.countLabel()->text(), u"3 of 4");
+    auto* block = qobject_cast<DecoratingTextView*>(texts.matches()[2].text);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->textCursor().selectedText(), u"needle");
+    EXPECT_EQ(block->textCursor().selectionStart(), block->toPlainText().indexOf(u"The last needle"_qs) + 9);
+    // Done: the editor has the keys again, with the match still selected.
+    QTest::keyClick(bar.field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(qobject_cast<DecoratingTextView*>(QApplication::focusWidget()));
 }
 
 }  // namespace

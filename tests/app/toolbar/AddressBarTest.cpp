@@ -1,6 +1,10 @@
 #include "Verrin/app/toolbar/AddressBar.h"
 #include "Verrin/app/toolbar/AddressDrag.h"
+#include "Verrin/app/toolbar/PageDragArea.h"
 
+#include "tests/support/AsyncTest.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -46,6 +50,63 @@ TEST(AddressBar, ShowsLockReloadAndDragLayerOnlyWhereTheyApply)
     bar.stopOrReloadButton()->click();
     EXPECT_EQ(reload.size(), 1);
     EXPECT_EQ(stop.size(), 1);
+}
+
+// A press moved no farther than three pixels is a click, which focuses the
+// field; the lock's area takes no click. The page's own buttons wait while
+// a page loads or an address is typed, and the reload arrow turns with the pull.
+TEST(AddressBar, TheDragAreasClickTheFollowButtonWaitsAndTheArrowTurns)
+{
+    AddressBar bar;
+    auto* follow = new QWidget;
+    bar.addAccessory(follow);
+    bar.resize(600, 40);
+    bar.show();
+    bar.setPage(url("https://a.test/page.md"), u"A page"_qs);
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    PageDragArea& area = *bar.dragArea();
+    // The window gave the field its focus; the page is not being typed over.
+    bar.field()->clearFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return area.isVisible(); }));
+    EXPECT_TRUE(bar.lockDragArea()->isVisible());
+    EXPECT_EQ(bar.lockDragArea()->toolTip(), u"Secure connection (HTTPS)"_qs);
+    EXPECT_FALSE(bar.lockDragArea()->onClick);
+    EXPECT_TRUE(follow->isVisible());
+
+    QTest::mousePress(&area, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(&area, QPoint(23, 10));
+    QTest::mouseRelease(&area, Qt::LeftButton, {}, QPoint(23, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return bar.field()->hasFocus(); }));
+    // Typing: nothing lies over the field, and the follow button waits.
+    EXPECT_FALSE(area.isVisible());
+    EXPECT_FALSE(follow->isVisible());
+    bar.field()->clearFocus();
+    EXPECT_TRUE(test::waitUntil([&] { return follow->isVisible(); }));
+    bar.setLoading(true);
+    EXPECT_FALSE(follow->isVisible());
+    bar.setLoading(false);
+    EXPECT_TRUE(follow->isVisible());
+
+    const QImage still = bar.stopOrReloadButton()->icon().pixmap(16, 16).toImage();
+    bar.setPullProgress(0.25);
+    EXPECT_NE(bar.stopOrReloadButton()->icon().pixmap(16, 16).toImage(), still);
+    bar.setPullProgress(0);
+    EXPECT_EQ(bar.stopOrReloadButton()->icon().pixmap(16, 16).toImage(), still);
+}
+
+TEST(PageDragArea, TheDraggedPageShowsItsTitleOnOneLineBesideItsKind)
+{
+    const QPalette palette = QApplication::palette();
+    const QPixmap web = pageDragImage(u"Notes"_qs, false, palette, 1);
+    const QPixmap file = pageDragImage(u"Notes"_qs, true, palette, 1);
+    EXPECT_EQ(web.size(), file.size());
+    // A document for a local file, a globe for the web.
+    EXPECT_NE(web.toImage(), file.toImage());
+    const QPixmap long_ = pageDragImage(QString(500, u'w'), false, palette, 2);
+    EXPECT_LE(long_.deviceIndependentSize().width(), maxDragImageWidth);
+    EXPECT_EQ(long_.deviceIndependentSize().height(), web.height());
+    EXPECT_EQ(long_.devicePixelRatio(), 2);
 }
 
 TEST(AddressBar, TheProgressLineGrowsWhileLoadingAndGoesAfterwards)

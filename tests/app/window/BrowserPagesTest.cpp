@@ -3,6 +3,7 @@
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/LoadingLogo.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/ImageCache.h"
 
@@ -11,6 +12,7 @@
 #include "tests/support/TestPictures.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -37,6 +39,8 @@ QString longText()
 struct PictureSite {
     test::BrowserRig rig;
     ImageCache pictures{*rig.pages, *rig.tokens};
+    // Holds the short page back until a test lets it come.
+    std::shared_ptr<test::AnswerGate> shortPage = std::make_shared<test::AnswerGate>();
 
     PictureSite()
     {
@@ -55,7 +59,9 @@ struct PictureSite {
         }
         routes.append({"GET", "/pictures.md", std::nullopt, test::textAnswer(page), {}});
         routes.append({"GET", "/long.md", std::nullopt, test::textAnswer("# Long\n\n" + longText().toUtf8()), {}});
-        routes.append({"GET", "/short.md", std::nullopt, test::textAnswer("# Short\n\nOne line.\n"), {}});
+        test::Answer shortAnswer = test::textAnswer("# Short\n\nOne line.\n");
+        shortAnswer.gate = shortPage;
+        routes.append({"GET", "/short.md", std::nullopt, shortAnswer, {}});
         rig.plainA.setRoutes(routes);
         rig.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
         rig.settings->setValue(u"homePage"_qs, u"http://home.test/start.md"_qs);
@@ -84,6 +90,7 @@ void wheelDown(LinkTextView& view, int steps)
 TEST(BrowserPages, APageOfPicturesSurvivesScrollingReplacingAndClosingItsTab)
 {
     PictureSite site;
+    site.shortPage->open();
     WindowRegistry registry(std::nullopt, site.services());
     BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/pictures.md"_qs)});
     BrowserWindow& window = *tab->browserWindow();
@@ -137,32 +144,144 @@ TEST(BrowserPages, EachShownPageIsRenderedOnce)
     EXPECT_EQ(view.renderCount(), renders + 1);
 }
 
+// The paragraph at the top of `text`.
+int topOffset(LinkTextView& text)
+{
+    return text.textOffset(text.visibleRect().top()).value_or(-1);
+}
+
+// Read by the wheel, the session written at once as the program quits; on
+// the next start the current tab opens where it was read, and both tabs keep
+// their places when the program quits again before they came.
 TEST(BrowserPages, ARestoredTabOpensWhereItWasRead)
 {
     PictureSite site;
     const SessionFile file(site.rig.folder.file(u"session.json"_qs));
     int readTo = 0;
+    int behindReadTo = 0;
     {
         WindowRegistry registry(file, site.services());
-        BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/long.md"_qs)});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->browserWindow()));
-        ASSERT_TRUE(test::waitForLoad(tab->model()));
-        LinkTextView& text = tab->pageView()->textView();
-        const QTextBlock middle = text.document()->findBlockByNumber(121);
-        text.scrollToOffset(middle.position(), 0);
-        QCoreApplication::processEvents();
-        readTo = middle.position();
+        BrowserTab* behind = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/long.md"_qs)});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(behind->browserWindow()));
+        ASSERT_TRUE(test::waitForLoad(behind->model()));
+        wheelDown(behind->pageView()->textView(), 10);
+        behindReadTo = topOffset(behind->pageView()->textView());
+        registry.openInNewTab(behind, address(u"http://a.test/long.md"_qs), false);
+        BrowserTab* current = behind->browserWindow()->currentTab();
+        ASSERT_NE(current, behind);
+        ASSERT_TRUE(test::waitForLoad(current->model()));
+        wheelDown(current->pageView()->textView(), 25);
+        readTo = topOffset(current->pageView()->textView());
         registry.saveSession();
     }
+    ASSERT_GT(behindReadTo, 0);
+    ASSERT_GT(readTo, behindReadTo);
+    const auto savedOffsets = [&] {
+        std::vector<int> offsets;
+        const Session session = file.read();
+        for (const SavedTab& tab : session.windows.at(0).tabs)
+            offsets.push_back(tab.offset);
+        return offsets;
+    };
+    EXPECT_EQ(savedOffsets(), (std::vector<int>{behindReadTo, readTo}));
+
     WindowRegistry restored(file, site.services());
     restored.restoreSaved();
-    ASSERT_EQ(restored.tabs().size(), 1);
-    BrowserTab* tab = restored.tabs().front();
-    ASSERT_TRUE(test::waitForLoad(tab->model()));
-    LinkTextView& text = tab->pageView()->textView();
-    EXPECT_TRUE(test::waitUntil([&] { return text.textOffset(text.visibleRect().top()) == readTo; }))
-        << "at " << text.textOffset(text.visibleRect().top()).value_or(-1) << ", read to " << readTo;
+    ASSERT_EQ(restored.tabs().size(), 2);
+    // Quit again before the page came: the places are kept.
+    restored.saveSession();
+    EXPECT_EQ(savedOffsets(), (std::vector<int>{behindReadTo, readTo}));
+
+    BrowserWindow& window = *restored.tabs().front()->browserWindow();
+    BrowserTab* current = window.currentTab();
+    ASSERT_TRUE(test::waitForLoad(current->model()));
+    LinkTextView& text = current->pageView()->textView();
+    EXPECT_TRUE(test::waitUntil([&] { return topOffset(text) == readTo; }))
+        << "at " << topOffset(text) << ", read to " << readTo;
+    // Laid out anew, at another width, the place stays.
+    window.resize(window.width() - 200, window.height());
+    EXPECT_TRUE(test::waitUntil([&] { return topOffset(text) == readTo; })) << "at " << topOffset(text);
+    // The reader scrolls on: the page follows the reader from there.
+    wheelDown(text, 3);
+    EXPECT_GT(topOffset(text), readTo);
 }
+
+// The rows of `area` whose pixels on screen (the window's backing store)
+// differ from the same area drawn afresh: what the last updates left out.
+int staleRows(QWidget& area)
+{
+    QWidget& window = *area.window();
+    const QPoint at = area.mapTo(&window, QPoint(0, 0));
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId(), at.x(), at.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return area.height();
+    int stale = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        stale += std::memcmp(shown.constScanLine(y), fresh.constScanLine(y), size_t(shown.bytesPerLine())) != 0;
+    return stale;
+}
+
+// How the shorter page comes into the tab that shows the long one.
+enum class ShorterPage { typedWebAddress, typedFileAddress, forward };
+
+class ShorterPageAfterLonger : public testing::TestWithParam<ShorterPage> {};
+
+TEST_P(ShorterPageAfterLonger, LeavesNothingOfTheLongerOneOnScreen)
+{
+    PictureSite site;
+    const bool files = GetParam() == ShorterPage::typedFileAddress;
+    const auto fileAddress = [&](const QString& name, const QByteArray& text) {
+        return *urlFromQUrl(QUrl::fromLocalFile(site.rig.folder.write(name, text)));
+    };
+    const URL longPage = files ? fileAddress(u"long.md"_qs, "# Long\n\n" + longText().toUtf8())
+                               : address(u"http://a.test/long.md"_qs);
+    const URL shortPage = files ? fileAddress(u"short.md"_qs, "# Short\n\nOne line.\n") : address(u"http://a.test/short.md"_qs);
+    WindowRegistry registry(std::nullopt, site.services());
+    BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), longPage});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->browserWindow()));
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    QWidget& page = *tab->pageView()->textView().viewport();
+    ASSERT_TRUE(test::waitUntil([&] { return staleRows(page) == 0; }));
+
+    if (GetParam() == ShorterPage::forward) {
+        site.shortPage->open();
+        tab->open(shortPage);
+        ASSERT_TRUE(test::waitForLoad(tab->model()));
+        tab->model().goBack(1);
+        ASSERT_TRUE(test::waitForLoad(tab->model()));
+        ASSERT_TRUE(test::waitUntil([&] { return staleRows(page) == 0; }));
+        tab->model().goForward(1);
+    } else {
+        tab->open(shortPage);
+    }
+    // A web page held back long enough shows the loading logo first.
+    if (GetParam() == ShorterPage::typedWebAddress) {
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto* logo = tab->pageView()->findChild<LoadingLogo*>();
+            return logo && logo->isShowingLogo();
+        }));
+        site.shortPage->open();
+    }
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    ASSERT_TRUE(tab->model().document().title() == u"Short"_qs);
+    EXPECT_EQ(tab->pageView()->findChild<LoadingLogo*>(), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return staleRows(page) == 0; })) << staleRows(page) << " rows left over";
+}
+
+INSTANTIATE_TEST_SUITE_P(BrowserPages, ShorterPageAfterLonger,
+    testing::Values(ShorterPage::typedWebAddress, ShorterPage::typedFileAddress, ShorterPage::forward),
+    [](const testing::TestParamInfo<ShorterPage>& info) {
+        switch (info.param) {
+        case ShorterPage::typedWebAddress: return "TypedWebAddress";
+        case ShorterPage::typedFileAddress: return "TypedFileAddress";
+        case ShorterPage::forward: return "Forward";
+        }
+        return "";
+    });
 
 }  // namespace
 }  // namespace verrin

@@ -1,0 +1,64 @@
+#include "Verrin/pageview/ReadingPlace.h"
+
+#include "Verrin/pageview/LinkTextView.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace verrin {
+
+ReadingPlace::ReadingPlace(LinkTextView& view) : QObject(&view), m_view(view)
+{
+    QScrollBar& scroll = *view.verticalScrollBar();
+    // The range changes as the text is laid out, and the place with it.
+    connect(&scroll, &QScrollBar::rangeChanged, this, &ReadingPlace::apply);
+    connect(&scroll, &QScrollBar::valueChanged, this, [this] {
+        if (!m_applying)
+            release();
+    });
+    view.viewport()->installEventFilter(this);
+}
+
+void ReadingPlace::hold(int offset)
+{
+    m_offset = offset;
+    apply();
+}
+
+void ReadingPlace::release()
+{
+    m_offset.reset();
+}
+
+bool ReadingPlace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        applyLater();
+    return QObject::eventFilter(watched, event);
+}
+
+void ReadingPlace::apply()
+{
+    const QTextDocument* document = m_view.document();
+    // A hidden view has no size to lay its text out in; a first screen may
+    // not reach the place yet.
+    if (!m_offset || !m_view.isVisible() || m_view.viewport()->height() == 0 || !document
+        || *m_offset >= document->characterCount() - 1)
+        return;
+    m_applying = true;
+    m_view.scrollToBlock(*m_offset, 0);
+    m_applying = false;
+}
+
+void ReadingPlace::applyLater()
+{
+    if (!m_offset || std::exchange(m_applyQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_applyQueued = false;
+        apply();
+    }, Qt::QueuedConnection);
+}
+
+}  // namespace verrin
