@@ -77,7 +77,10 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
         addDivider(strip);
     if (has(features, Feature::heading))
         addButton(strip, tr("Heading"), QStringLiteral("format-text-heading"), QStringLiteral("H"),
-                  [](RichEditorController& c) { c.applyBlockCommand(Command::cycleHeading); });
+                  [this](RichEditorController& c) {
+                      c.applyBlockCommand(Command::cycleHeading);
+                      announceHeading(c.blockStateAtCaret().headingLevel);
+                  });
     if (has(features, Feature::bulletList))
         addButton(strip, tr("Bulleted list"), QStringLiteral("format-list-unordered"), QStringLiteral("•"),
                   [](RichEditorController& c) { c.applyBlockCommand(Command::bulletList); });
@@ -160,6 +163,14 @@ QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, co
     row->addWidget(button);
     m_order.append(title);
     return button;
+}
+
+void EditorToolbar::announceHeading(int level)
+{
+    const QString text = level < 1 ? tr("Body text") : tr("Heading %1").arg(level);
+    // Qt 6.4 has no announcement event: the words go to whoever listens,
+    // and the button's own value follows the level.
+    Q_EMIT announced(text);
 }
 
 void EditorToolbar::addDivider(QHBoxLayout* row)

@@ -45,10 +45,16 @@ public:
     // The controls in the order they stand: titles, "|" for a divider.
     QStringList layoutDescription() const;
 
+Q_SIGNALS:
+    // Words for assistive technology after a change the bar does not show
+    // at once: the paragraph's style after "Heading" ("Body text", "Heading 2").
+    void announced(const QString& text);
+
 private:
     QToolButton* addButton(QHBoxLayout* row, const QString& title, const QString& iconName, const QString& glyph,
                            std::function<void(RichEditorController&)> action);
     void addDivider(QHBoxLayout* row);
+    void announceHeading(int level);
     void refresh();
 
     Options m_options;

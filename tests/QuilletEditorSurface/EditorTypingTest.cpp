@@ -1,10 +1,10 @@
 // The rich editor typed into like a user: keys, shortcuts and toolbar
 // buttons in a shown editor, and the Markdown its binding receives.
 
+#include "QuilletEditor/surface/AddLinkSheet.h"
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
-#include "QuilletEditor/surface/LinkDialog.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
 #include "QuilletEditor/surface/RichEditorController.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -280,11 +281,16 @@ TEST_F(RichEditorTyping, TheHeadingButtonCyclesThroughThreeLevels)
 {
     open(QStringLiteral("Title"));
     caretAfter(QStringLiteral("Title"));
+    QStringList announced;
+    QObject::connect(editor->toolbar(), &EditorToolbar::announced,
+                     [&](const QString& text) { announced.append(text); });
     const char* const expected[] = {"# Title", "## Title", "### Title", "Title"};
     for (const char* markdownAfterPress : expected) {
         clickButton(QStringLiteral("Heading"));
         EXPECT_EQ(markdown(), QString::fromUtf8(markdownAfterPress));
     }
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Heading 1"), QStringLiteral("Heading 2"),
+                                      QStringLiteral("Heading 3"), QStringLiteral("Body text")}));
     clickButton(QStringLiteral("Heading"));
     clickButton(QStringLiteral("Heading"));
     QToolButton* heading = editor->toolbar()->button(QStringLiteral("Heading"));
@@ -362,27 +368,27 @@ TEST_F(RichEditorTyping, UndoAndRedoOfTyping)
     EXPECT_EQ(markdown(), QStringLiteral("Text more"));
 }
 
-TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkWindowAndEditedAgain)
+TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkSheetAndEditedAgain)
 {
     open(QStringLiteral("See here"));
     select(QStringLiteral("here"));
     key(Qt::Key_K, Qt::ControlModifier);
-    LinkDialog* dialog = editor->linkDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->text(), QStringLiteral("here"));
-    dialog->urlField()->setText(QStringLiteral("https://a.test/page"));
-    dialog->accept();
+    AddLinkSheet* sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->textField()->text(), QStringLiteral("here"));
+    QTest::keyClicks(sheet->urlField(), QStringLiteral("a.test/page"));
+    QTest::keyClick(sheet->urlField(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(markdown(), QStringLiteral("See [here](https://a.test/page)"));
     EXPECT_FALSE(editor->model()->linkRequest());
     // The caret just behind the link finds it again; the new link replaces it whole.
     caretAfter(QStringLiteral("here"));
     key(Qt::Key_K, Qt::ControlModifier);
-    dialog = editor->linkDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->url(), QStringLiteral("https://a.test/page"));
-    dialog->textField()->setText(QStringLiteral("there"));
-    dialog->accept();
+    sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->urlField()->text(), QStringLiteral("https://a.test/page"));
+    sheet->textField()->setText(QStringLiteral("there"));
+    sheet->confirmButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(markdown(), QStringLiteral("See [there](https://a.test/page)"));
     // Typing right after a link is plain text.
@@ -390,6 +396,21 @@ TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkWindowAndEditedAgain)
     caretAfter(QStringLiteral("there"));
     type(QStringLiteral("!"));
     EXPECT_EQ(markdown(), QStringLiteral("See [there](https://a.test/page)!"));
+}
+
+TEST_F(RichEditorTyping, TheLinkSheetRefusesScriptAddresses)
+{
+    open(QStringLiteral("See here"));
+    select(QStringLiteral("here"));
+    key(Qt::Key_K, Qt::ControlModifier);
+    AddLinkSheet* sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->urlField(), QStringLiteral("javascript://a.test/%0Aalert(1)"));
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    QTest::keyClick(sheet->urlField(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(markdown(), QStringLiteral("See here"));
+    EXPECT_FALSE(editor->model()->linkRequest());
 }
 
 TEST_F(RichEditorTyping, ACharacterEqualToTheCaretMarkerIsKept)
