@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -560,6 +562,37 @@ TEST(RichEditorToolbar, FeaturesDecideTheButtonsAndDividers)
     }
     EditorToolbar counted({{F::bold}, std::nullopt, [] {}, {}, {}, QStringLiteral("12/10")});
     EXPECT_EQ(counted.layoutDescription().join(u','), QStringLiteral("Bold,|,Add image"));
+}
+
+TEST(RichEditorToolbar, TheStripFadesAtAnEndWithButtonsBeyondIt)
+{
+    EditorToolbar toolbar({MarkdownFeatureSets::standard(), std::nullopt, {}, {}, {}, std::nullopt});
+    toolbar.resize(160, toolbar.sizeHint().height());
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+    QScrollBar* scroll = toolbar.strip()->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10);
+    using Ends = EditorToolbar::HiddenEnds;
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{false, true}));
+    scroll->setValue(1);
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{false, true})) << "one pixel from the start is the start";
+    scroll->setValue(2);
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{true, true}));
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{true, false}));
+}
+
+TEST(RichEditorToolbar, APlainBarTakesTheHostsColours)
+{
+    MarkdownEditorTypes::Appearance plain(std::nullopt, 1, Qt::darkGreen, Qt::gray, Qt::blue, Qt::lightGray,
+                                          QColor(250, 240, 200), std::nullopt, false, false, false, {});
+    EditorToolbar painted({{MarkdownFeature::bold}, plain, {}, {}, {}, std::nullopt});
+    EXPECT_TRUE(painted.autoFillBackground());
+    EXPECT_EQ(painted.palette().color(QPalette::Window), QColor(250, 240, 200));
+    EXPECT_EQ(painted.palette().color(QPalette::ButtonText), QColor(Qt::darkGreen));
+    plain.glassToolbar = true;
+    EditorToolbar glass({{MarkdownFeature::bold}, plain, {}, {}, {}, std::nullopt});
+    EXPECT_FALSE(glass.autoFillBackground());
 }
 
 TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)
