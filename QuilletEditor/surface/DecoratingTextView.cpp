@@ -1,5 +1,7 @@
 #include "QuilletEditor/surface/DecoratingTextView.h"
 
+#include "QuilletEditor/PasteboardMedia.h"
+
 #include "QuilletEditor/QuilletAttributes.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
 
@@ -225,19 +227,15 @@ void DecoratingTextView::inputMethodEvent(QInputMethodEvent* event)
 
 bool DecoratingTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasText() || (onPasteMedia && (source->hasImage() || source->hasUrls()));
+    return source->hasText() || (onPasteMedia && PasteboardMedia::hasMedia(*source));
 }
 
 void DecoratingTextView::insertFromMimeData(const QMimeData* source)
 {
-    if (onPasteMedia && (source->hasImage() || source->hasUrls())) {
-        std::vector<MarkdownEditorTypes::ItemProvider> items;
-        for (const QString& format : source->formats())
-            if (format.startsWith(u"image/") || format.startsWith(u"video/"))
-                items.push_back({format, QString(), [data = source->data(format)] { return data; }});
-        if (!items.empty() && onPasteMedia(MarkdownEditorTypes::PastedMedia(std::move(items))))
+    if (onPasteMedia)
+        if (std::optional<MarkdownEditorTypes::PastedMedia> media = PasteboardMedia::read(*source);
+            media && onPasteMedia(*media))
             return;
-    }
     // Formatted text from elsewhere comes in as its plain characters.
     if (!source->hasText() || !mayReplace(selectionRange()))
         return;

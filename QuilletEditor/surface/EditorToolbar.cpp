@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace verrin {
@@ -77,7 +79,10 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
         addDivider(strip);
     if (has(features, Feature::heading))
         addButton(strip, tr("Heading"), QStringLiteral("format-text-heading"), QStringLiteral("H"),
-                  [](RichEditorController& c) { c.applyBlockCommand(Command::cycleHeading); });
+                  [this](RichEditorController& c) {
+                      c.applyBlockCommand(Command::cycleHeading);
+                      announceHeading(c.blockStateAtCaret().headingLevel);
+                  });
     if (has(features, Feature::bulletList))
         addButton(strip, tr("Bulleted list"), QStringLiteral("format-list-unordered"), QStringLiteral("•"),
                   [](RichEditorController& c) { c.applyBlockCommand(Command::bulletList); });
@@ -107,6 +112,11 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(stripContent->sizeHint().height());
     bar->addWidget(scroll, 1);
+    m_strip = scroll;
+    m_leadingFade = new EndFade(Qt::LeftEdge, scroll);
+    m_trailingFade = new EndFade(Qt::RightEdge, scroll);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &EditorToolbar::followStrip);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &EditorToolbar::followStrip);
 
     if (m_options.counter || m_options.onImage || m_options.onAudio || m_options.onToggleMode) {
         auto* trailing = new QHBoxLayout;
@@ -133,7 +143,83 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
         }
         bar->addLayout(trailing);
     }
+    paintBar();
     refresh();
+}
+
+void EditorToolbar::paintBar()
+{
+    const std::optional<MarkdownEditorTypes::Appearance>& look = m_options.appearance;
+    QPalette colors = palette();
+    if (look) {
+        colors.setColor(QPalette::WindowText, look->textColor);
+        colors.setColor(QPalette::ButtonText, look->textColor);
+    }
+    // A plain bar is painted in the host's colours; a glass one lets the
+    // window's own show through.
+    const bool plain = look && !look->glassToolbar;
+    if (plain)
+        colors.setColor(QPalette::Window, look->background);
+    setAutoFillBackground(plain);
+    setPalette(colors);
+    QColor highlight = look ? look->textColor : colors.color(QPalette::Text);
+    highlight.setAlphaF(look ? 0.25F : 0.1F);
+    // Only the inline styles show their on state as a fill; block buttons are
+    // selected without one.
+    const QString on = QStringLiteral("QToolButton:checked { background: %1; border: none; border-radius: 7px; }")
+                           .arg(highlight.name(QColor::HexArgb));
+    const QString off = QStringLiteral("QToolButton:checked { background: transparent; border: none; }");
+    for (const QString& title : {tr("Bold"), tr("Italic"), tr("Strikethrough"), tr("Inline code")})
+        if (QToolButton* b = button(title))
+            b->setStyleSheet(on);
+    for (const QString& title : {tr("Heading"), tr("Bulleted list"), tr("Numbered list"), tr("Blockquote"), tr("Code block")})
+        if (QToolButton* b = button(title))
+            b->setStyleSheet(off);
+    m_leadingFade->setColor(colors.color(QPalette::Window));
+    m_trailingFade->setColor(colors.color(QPalette::Window));
+}
+
+void EditorToolbar::followStrip()
+{
+    const QScrollBar* scroll = m_strip->horizontalScrollBar();
+    // More than a pixel beyond an end: buttons lie hidden there.
+    m_hiddenEnds = {scroll->value() > scroll->minimum() + 1, scroll->value() < scroll->maximum() - 1};
+    m_leadingFade->setVisible(m_hiddenEnds.leading);
+    m_trailingFade->setVisible(m_hiddenEnds.trailing);
+    const QRect area = m_strip->viewport()->geometry();
+    m_leadingFade->setGeometry(area.left(), area.top(), EndFade::width, area.height());
+    m_trailingFade->setGeometry(area.right() + 1 - EndFade::width, area.top(), EndFade::width, area.height());
+    m_leadingFade->raise();
+    m_trailingFade->raise();
+}
+
+void EditorToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followStrip();
+}
+
+EditorToolbar::EndFade::EndFade(Qt::Edge edge, QWidget* parent) : QWidget(parent), m_edge(edge)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void EditorToolbar::EndFade::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void EditorToolbar::EndFade::paintEvent(QPaintEvent*)
+{
+    // From the bar's colour at the edge to clear inwards: the buttons fade out.
+    QLinearGradient fade(rect().topLeft(), rect().topRight());
+    QColor clear = m_color;
+    clear.setAlpha(0);
+    fade.setColorAt(m_edge == Qt::LeftEdge ? 0 : 1, m_color);
+    fade.setColorAt(m_edge == Qt::LeftEdge ? 1 : 0, clear);
+    QPainter(this).fillRect(rect(), fade);
 }
 
 QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, const QString& iconName,
@@ -160,6 +246,14 @@ QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, co
     row->addWidget(button);
     m_order.append(title);
     return button;
+}
+
+void EditorToolbar::announceHeading(int level)
+{
+    const QString text = level < 1 ? tr("Body text") : tr("Heading %1").arg(level);
+    // Qt 6.4 has no announcement event: the words go to whoever listens,
+    // and the button's own value follows the level.
+    Q_EMIT announced(text);
 }
 
 void EditorToolbar::addDivider(QHBoxLayout* row)

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QScrollArea;
 class QToolButton;
 
 namespace verrin {
@@ -45,10 +46,46 @@ public:
     // The controls in the order they stand: titles, "|" for a divider.
     QStringList layoutDescription() const;
 
+    // Which ends of the strip have buttons scrolled away beyond them; those
+    // ends fade out.
+    struct HiddenEnds {
+        bool leading = false;
+        bool trailing = false;
+        bool operator==(const HiddenEnds&) const = default;
+    };
+    HiddenEnds hiddenEnds() const { return m_hiddenEnds; }
+    QScrollArea* strip() const { return m_strip; }
+
+Q_SIGNALS:
+    // Words for assistive technology after a change the bar does not show
+    // at once: the paragraph's style after "Heading" ("Body text", "Heading 2").
+    void announced(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The gradient over one end of the strip.
+    class EndFade : public QWidget {
+    public:
+        static constexpr int width = 16;
+        EndFade(Qt::Edge edge, QWidget* parent);
+        void setColor(const QColor& color);
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        Qt::Edge m_edge;
+        QColor m_color;
+    };
+
+    void paintBar();
+    void followStrip();
     QToolButton* addButton(QHBoxLayout* row, const QString& title, const QString& iconName, const QString& glyph,
                            std::function<void(RichEditorController&)> action);
     void addDivider(QHBoxLayout* row);
+    void announceHeading(int level);
     void refresh();
 
     Options m_options;
@@ -56,6 +93,10 @@ private:
     QMetaObject::Connection m_stateConnection;
     QLabel* m_counter = nullptr;
     QStringList m_order;
+    QScrollArea* m_strip = nullptr;
+    EndFade* m_leadingFade = nullptr;
+    EndFade* m_trailingFade = nullptr;
+    HiddenEnds m_hiddenEnds;
 };
 
 }  // namespace verrin

@@ -2,11 +2,14 @@
 
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/EditorTheme.h"
+#include "QuilletEditor/surface/AddLinkSheet.h"
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
-#include "QuilletEditor/surface/LinkDialog.h"
+#include "QuilletEditor/surface/ImageBlockView.h"
+#include "QuilletEditor/surface/PictureLoader.h"
 #include "QuilletEditor/surface/RichTextView.h"
+#include "QuilletEditor/surface/SourceTextView.h"
 
 #include "base/UnicodeText.h"
 
@@ -36,6 +39,17 @@ qsizetype userPerceivedCharacters(const QString& text)
     return count;
 }
 
+// The rows of one kind, in the order of the blocks.
+template <typename View>
+QList<View*> rowsOf(const std::vector<EditorBlock>& blocks, const QHash<QUuid, QPointer<QWidget>>& rows)
+{
+    QList<View*> views;
+    for (const EditorBlock& block : blocks)
+        if (auto* view = qobject_cast<View*>(rows.value(block.id()).data()))
+            views.append(view);
+    return views;
+}
+
 }  // namespace
 
 MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfiguration configuration, QWidget* parent)
@@ -45,28 +59,32 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
     m_model = new EditorModel(markdown, theme, this);
     m_model->onMarkdownChanged = [this](const QString& text) {
         m_markdown = text;
-        if (m_toolbar)
-            m_toolbar->setCounter(counterText());
+        showCounter();
         Q_EMIT markdownChanged(text);
     };
     m_model->onPasteMedia = m_configuration.onPasteMedia;
+    m_pictures = new PictureLoader(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_rich = new QWidget;
+    auto* rich = new QVBoxLayout(m_rich);
+    rich->setContentsMargins(0, 0, 0, 0);
+    rich->setSpacing(0);
+    layout->addWidget(m_rich, m_configuration.ownsScrolling ? 1 : 0);
     if (!m_configuration.enabledFeatures.empty()) {
-        // The switch to source mode is not offered: this editor has only the rich mode.
         m_toolbar = new EditorToolbar({m_configuration.enabledFeatures, m_configuration.appearance,
-                                       m_configuration.onImageButton, m_configuration.onAudioButton, {},
+                                       m_configuration.onImageButton, m_configuration.onAudioButton, modeSwitch(),
                                        counterText()});
         auto* bar = new QVBoxLayout;
         bar->setContentsMargins(0, 6, 0, 6);
         bar->addWidget(m_toolbar);
-        layout->addLayout(bar);
+        rich->addLayout(bar);
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(divider);
+        rich->addWidget(divider);
     }
     m_column = new QWidget;
     m_columnLayout = new QVBoxLayout(m_column);
@@ -77,18 +95,19 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(m_column);
-        layout->addWidget(scroll, 1);
+        rich->addWidget(scroll, 1);
     } else {
         m_columnLayout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_column);
+        rich->addWidget(m_column);
     }
 
     connect(m_model, &EditorModel::blocksChanged, this, &MarkdownEditor::rebuildColumn);
     connect(m_model, &EditorModel::activeChanged, this, &MarkdownEditor::followActiveBlock);
+    connect(m_model, &EditorModel::selectedImageChanged, this, &MarkdownEditor::showSelection);
     connect(m_model, &EditorModel::focusRequested, this, [this] {
         QTimer::singleShot(0, this, &MarkdownEditor::honourFocusRequest);
     });
-    connect(m_model, &EditorModel::linkRequestChanged, this, &MarkdownEditor::showLinkDialog);
+    connect(m_model, &EditorModel::linkRequestChanged, this, &MarkdownEditor::showLinkSheet);
     rebuildColumn();
     followActiveBlock();
 }
@@ -105,9 +124,63 @@ void MarkdownEditor::setMarkdown(const QString& markdown)
     if (m_markdown == markdown)
         return;
     m_markdown = markdown;
-    if (m_toolbar)
-        m_toolbar->setCounter(counterText());
+    showCounter();
     m_model->applyExternalMarkdown(markdown);
+    if (m_source)
+        m_source->syncFromBinding();
+}
+
+std::function<void()> MarkdownEditor::modeSwitch()
+{
+    if (!m_configuration.showsSourceToggle)
+        return {};
+    return [this] { toggleMode(); };
+}
+
+void MarkdownEditor::toggleMode()
+{
+    if (m_mode == Mode::rich) {
+        m_mode = Mode::source;
+        // Typing in source mode writes the host's text at once; the model
+        // rebuilds its blocks from every text, so rich mode shows it as it is.
+        SourceTextView::Binding binding{[this] { return m_markdown; },
+                                        [this](const QString& text) {
+                                            m_markdown = text;
+                                            showCounter();
+                                            m_model->applyExternalMarkdown(text);
+                                            Q_EMIT markdownChanged(text);
+                                        }};
+        m_source = new SourceTextView(std::move(binding), m_model->theme(),
+                                      {m_configuration.onImageButton, m_configuration.onAudioButton, modeSwitch(),
+                                       counterText(), m_configuration.tintColor, textLabel(), true});
+        layout()->addWidget(m_source);
+        static_cast<QBoxLayout*>(layout())->setStretchFactor(m_source, 1);
+        m_rich->hide();
+        m_source->show();
+    } else {
+        m_mode = Mode::rich;
+        // The source view may be in the middle of its own button's click.
+        m_source->hide();
+        m_source->deleteLater();
+        m_source = nullptr;
+        m_rich->show();
+        QTimer::singleShot(0, m_model, [model = m_model] { model->focus(); });
+    }
+    Q_EMIT modeChanged(m_mode);
+}
+
+void MarkdownEditor::showCounter()
+{
+    const std::optional<QString> counter = counterText();
+    if (m_toolbar)
+        m_toolbar->setCounter(counter);
+    if (m_source)
+        m_source->setCounter(counter);
+}
+
+QString MarkdownEditor::textLabel() const
+{
+    return m_configuration.accessibilityLabel.value_or(tr("Text"));
 }
 
 QString MarkdownEditor::normalizedMarkdown(const QString& markdown)
@@ -125,11 +198,12 @@ std::optional<QString> MarkdownEditor::counterText() const
 
 QList<RichTextView*> MarkdownEditor::textViews() const
 {
-    QList<RichTextView*> views;
-    for (const EditorBlock& block : m_model->blocks())
-        if (auto* view = qobject_cast<RichTextView*>(m_rows.value(block.id()).data()))
-            views.append(view);
-    return views;
+    return rowsOf<RichTextView>(m_model->blocks(), m_rows);
+}
+
+QList<ImageBlockView*> MarkdownEditor::imageViews() const
+{
+    return rowsOf<ImageBlockView>(m_model->blocks(), m_rows);
 }
 
 QWidget* MarkdownEditor::makeRow(const EditorBlock& block)
@@ -140,27 +214,22 @@ QWidget* MarkdownEditor::makeRow(const EditorBlock& block)
                                       [this, id](const QString& text) { m_model->updateText(text, id); }};
         auto* view = new RichTextView(std::move(binding), m_model->theme(), m_model->controllerForBlock(id));
         view->textView()->onPasteMedia = m_configuration.onPasteMedia;
-        if (m_configuration.accessibilityLabel)
-            view->textView()->setAccessibleName(*m_configuration.accessibilityLabel);
+        view->textView()->setAccessibleName(textLabel());
         view->onActivate = [this, id] { m_model->activateBlock(id); };
         return view;
     }
-    // A picture or video line: its description and address, and a delete button.
     const EditorBlock::Image& image = *block.asImage();
-    auto* row = new QFrame;
-    row->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(row);
-    const QString description = m_model->altText(id);
-    auto* label = new QLabel((description.isEmpty() ? tr("Picture") : description) + QStringLiteral(" — ") + image.url);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
-    auto* remove = new QToolButton;
-    remove->setText(tr("Delete"));
-    remove->setAccessibleName(tr("Delete"));
-    connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeBlock(id); });
-    layout->addWidget(remove);
-    return row;
+    ImageBlockView::Block shown{absoluteAddress(image.url), m_model->imageData(id), image.video, m_model->altText(id)};
+    ImageBlockView::Actions actions{[this, id] { m_model->removeBlock(id); },
+                                    [this, id] { m_model->toggleImageSelection(id); },
+                                    [this, id](const QString& text) {
+                                        m_model->setAltText(text, id);
+                                        rebuildColumn();
+                                    }};
+    auto* view = new ImageBlockView(std::move(shown), m_model->theme().tint(), m_configuration.baseURL, m_pictures,
+                                    std::move(actions));
+    view->setSelected(m_model->selectedImageID() == id);
+    return view;
 }
 
 void MarkdownEditor::rebuildColumn()
@@ -170,12 +239,15 @@ void MarkdownEditor::rebuildColumn()
         QPointer<QWidget> row = m_rows.take(block.id());
         if (auto* view = qobject_cast<RichTextView*>(row.data()))
             view->syncFromBinding();
-        else if (row && block.asText()) {
+        else if (row && (block.asText() || m_rowImages.value(block.id()) != rowImage(block))) {
             row->deleteLater();
             row = nullptr;
         }
-        if (!row)
+        if (!row) {
             row = makeRow(block);
+            if (block.asImage())
+                m_rowImages.insert(block.id(), rowImage(block));
+        }
         rows.insert(block.id(), row);
     }
     // Rows of blocks that went may be in the middle of a call of their own.
@@ -185,18 +257,38 @@ void MarkdownEditor::rebuildColumn()
             gone->deleteLater();
         }
     m_rows = rows;
+    for (auto it = m_rowImages.begin(); it != m_rowImages.end();)
+        it = m_rows.contains(it.key()) ? std::next(it) : m_rowImages.erase(it);
     while (m_columnLayout->count() > 0)
         delete m_columnLayout->takeAt(0);
     const std::vector<EditorBlock>& blocks = m_model->blocks();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         QWidget* row = m_rows.value(blocks[i].id());
         const bool fills = m_configuration.ownsScrolling && i + 1 == blocks.size() && blocks[i].asText();
-        row->setSizePolicy(QSizePolicy::Preferred, fills ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
+        // A picture row keeps its height following its width.
+        QSizePolicy policy = row->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
+        policy.setVerticalPolicy(fills ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
+        row->setSizePolicy(policy);
         m_columnLayout->addWidget(row, fills ? 1 : 0);
         row->show();
     }
     if (!m_configuration.ownsScrolling || !blocks.back().asText())
         m_columnLayout->addStretch(1);
+}
+
+QString MarkdownEditor::rowImage(const EditorBlock& block) const
+{
+    // What an image row shows of its block: when it changes, the row is made again.
+    const EditorBlock::Image& image = *block.asImage();
+    return image.url + u'\n' + image.video.value_or(QString()) + u'\n' + m_model->altText(block.id());
+}
+
+void MarkdownEditor::showSelection()
+{
+    for (const EditorBlock& block : m_model->blocks())
+        if (auto* view = qobject_cast<ImageBlockView*>(m_rows.value(block.id()).data()))
+            view->setSelected(m_model->selectedImageID() == block.id());
 }
 
 void MarkdownEditor::followActiveBlock()
@@ -214,25 +306,39 @@ void MarkdownEditor::honourFocusRequest()
         view->focusTextView();
 }
 
-void MarkdownEditor::showLinkDialog()
+void MarkdownEditor::showLinkSheet()
 {
     const std::optional<RichEditorController::LinkRequest> request = m_model->linkRequest();
-    if (!request || m_linkDialog)
+    if (!request || m_linkSheet)
         return;
-    auto* dialog = new LinkDialog(request->text, request->url.value_or(QString()), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_linkDialog = dialog;
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    auto insert = [this](const QString& text, const URL& address) {
         if (RichEditorController* controller = m_model->requestingController())
-            controller->insertLink(dialog->text(), dialog->url());
-    });
-    connect(dialog, &QDialog::finished, this, [this] { m_model->clearLinkRequest(); });
-    dialog->open();
+            controller->insertLink(text, address.toString());
+    };
+    auto* sheet = new AddLinkSheet(request->text, absoluteAddress(request->url.value_or(QString())), m_configuration.tintColor,
+                                   m_configuration.baseURL, std::move(insert), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_linkSheet = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { m_model->clearLinkRequest(); });
+    sheet->open();
 }
 
-LinkDialog* MarkdownEditor::linkDialog() const
+QString MarkdownEditor::absoluteAddress(const QString& address) const
 {
-    return m_linkDialog;
+    const std::optional<URL> reference = URL::parse(address);
+    if (address.isEmpty() || !reference || !m_configuration.baseURL)
+        return address;
+    return reference->resolved(*m_configuration.baseURL).toString();
+}
+
+SourceTextView* MarkdownEditor::sourceView() const
+{
+    return m_source;
+}
+
+AddLinkSheet* MarkdownEditor::linkSheet() const
+{
+    return m_linkSheet;
 }
 
 void MarkdownEditorHandle::connectTo(EditorModel* model)

@@ -2,7 +2,8 @@
 
 // The rich editor as a host places it: the formatting bar over a column of
 // blocks, a RichTextView per text block and a picture row per media block,
-// in a scroll area when the editor owns its scrolling. The host's Markdown is
+// in a scroll area when the editor owns its scrolling; or, in source mode,
+// the Markdown itself in a SourceTextView. The host's Markdown is
 // the editor's binding: markdown() reads it, setMarkdown() is a change made
 // by the host, and markdownChanged() carries every text the editor writes,
 // on every keystroke. The EditorModel is made once per editor.
@@ -22,8 +23,10 @@ namespace verrin {
 
 class EditorModel;
 class EditorToolbar;
-class LinkDialog;
+class AddLinkSheet;
+class PictureLoader;
 class RichTextView;
+class SourceTextView;
 
 class MarkdownEditor : public QWidget, public MarkdownEditorTypes {
     Q_OBJECT
@@ -35,34 +38,56 @@ public:
     void setMarkdown(const QString& markdown);
 
     EditorModel* model() const { return m_model; }
+    Mode mode() const { return m_mode; }
+    // Flips between the rich blocks and the Markdown source; converts nothing.
+    void toggleMode();
+    // The source view while in source mode.
+    SourceTextView* sourceView() const;
     EditorToolbar* toolbar() const { return m_toolbar; }
     // In the order of the blocks.
     QList<RichTextView*> textViews() const;
-    // The link window while it is open.
-    LinkDialog* linkDialog() const;
+    QList<class ImageBlockView*> imageViews() const;
+    // The link sheet while it is open.
+    AddLinkSheet* linkSheet() const;
 
     // The text the editor writes back for a Markdown text before any edit.
     static QString normalizedMarkdown(const QString& markdown);
 
 Q_SIGNALS:
     void markdownChanged(const QString& markdown);
+    void modeChanged(MarkdownEditorTypes::Mode mode);
 
 private:
     void rebuildColumn();
     QWidget* makeRow(const class EditorBlock& block);
     void honourFocusRequest();
-    void showLinkDialog();
+    void showLinkSheet();
+    // `address` resolved against the page's address, as the sheets show it;
+    // unchanged when it cannot be.
+    QString absoluteAddress(const QString& address) const;
     void followActiveBlock();
+    void showSelection();
+    QString rowImage(const class EditorBlock& block) const;
     std::optional<QString> counterText() const;
+    void showCounter();
+    // The switch the bars offer, or none when the host hides it.
+    std::function<void()> modeSwitch();
+    // The accessible name of the text views.
+    QString textLabel() const;
 
     QString m_markdown;
     MarkdownEditorConfiguration m_configuration;
     EditorModel* m_model = nullptr;
+    Mode m_mode = Mode::rich;
     EditorToolbar* m_toolbar = nullptr;
+    QWidget* m_rich = nullptr;
+    QPointer<SourceTextView> m_source;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
     QHash<QUuid, QPointer<QWidget>> m_rows;
-    QPointer<LinkDialog> m_linkDialog;
+    QHash<QUuid, QString> m_rowImages;
+    PictureLoader* m_pictures = nullptr;
+    QPointer<AddLinkSheet> m_linkSheet;
 };
 
 // A host's remote control of one editor, holding its model weakly.

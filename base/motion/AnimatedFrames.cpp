@@ -1,6 +1,7 @@
 #include "base/motion/AnimatedFrames.h"
 
 #include "base/PictureFormats.h"
+#include "base/motion/AnimatedPNG.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -29,13 +30,17 @@ void openReader(QBuffer& buffer, QImageReader& reader)
 // one before, so going back means starting over. Used by one thread at a time.
 struct AnimatedFrames::Decoder {
     QByteArray bytes;
+    std::shared_ptr<const AnimatedPNG> png;
     int largestPixelSize = 0;
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QImageReader> reader;
     int next = 0;  // the frame the reader reads next
+    std::unique_ptr<AnimatedPNG::Composer> composer;
 
     Frame frame(int index)
     {
+        if (png)
+            return pngFrame(index);
         if (!reader || index < next) {
             reader.reset();
             buffer = std::make_unique<QBuffer>();
@@ -60,6 +65,17 @@ struct AnimatedFrames::Decoder {
         return frame;
     }
 
+    // Composed at the canvas's size, then made smaller as Qt's reader would.
+    Frame pngFrame(int index)
+    {
+        if (!composer)
+            composer = std::make_unique<AnimatedPNG::Composer>(png);
+        QImage image = composer->frame(index);
+        if (largestPixelSize > 0 && !image.isNull() && std::max(image.width(), image.height()) > largestPixelSize)
+            image = image.scaled(largestPixelSize, largestPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return {std::move(image), delayOf(int(png->frameDelay(index).count()))};
+    }
+
     static std::chrono::milliseconds delayOf(int milliseconds)
     {
         const std::chrono::milliseconds delay(milliseconds);
@@ -71,6 +87,13 @@ std::optional<AnimatedFrames> AnimatedFrames::make(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
+    if (std::optional<AnimatedPNG> png = AnimatedPNG::read(bytes)) {
+        const int count = std::min(png->frameCount(), maxFrames);
+        const QSize size = png->size();
+        if (count < 2 || qint64(size.width()) * size.height() > maxFramePixels)
+            return std::nullopt;
+        return AnimatedFrames(bytes, count, size, std::make_shared<const AnimatedPNG>(std::move(*png)));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader;
@@ -90,18 +113,18 @@ std::optional<AnimatedFrames> AnimatedFrames::make(const QByteArray& bytes)
     const int count = std::min(reader.imageCount(), maxFrames);
     if (count < 2)
         return std::nullopt;
-    return AnimatedFrames(bytes, count, size);
+    return AnimatedFrames(bytes, count, size, nullptr);
 }
 
 QImage AnimatedFrames::frameImage(int index, int largestPixelSize) const
 {
-    Decoder decoder{m_bytes, largestPixelSize, {}, {}, 0};
+    Decoder decoder{m_bytes, m_png, largestPixelSize, {}, {}, 0, {}};
     return decoder.frame(index).image;
 }
 
 std::chrono::milliseconds AnimatedFrames::frameDelay(int index) const
 {
-    Decoder decoder{m_bytes, 1, {}, {}, 0};
+    Decoder decoder{m_bytes, m_png, 1, {}, {}, 0, {}};
     return decoder.frame(index).delay;
 }
 
@@ -113,7 +136,7 @@ std::unique_ptr<AnimatedFrames::Playback> AnimatedFrames::play(int largestPixelS
 
 AnimatedFrames::Playback::Playback(const AnimatedFrames& frames, int largestPixelSize,
                                    std::function<void(const QImage&)> show)
-    : m_decoder(std::make_shared<Decoder>(Decoder{frames.m_bytes, largestPixelSize, {}, {}, 0})),
+    : m_decoder(std::make_shared<Decoder>(Decoder{frames.m_bytes, frames.m_png, largestPixelSize, {}, {}, 0, {}})),
       m_show(std::move(show)),
       m_count(frames.m_count)
 {

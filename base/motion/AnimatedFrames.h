@@ -20,6 +20,8 @@ template <typename T> class QFutureWatcher;
 
 namespace verrin {
 
+class AnimatedPNG;
+
 class AnimatedFrames {
 public:
     // A frame of more pixels is not decoded ten times a second: such a
@@ -61,9 +63,14 @@ public:
     struct Decoder;
 
 private:
-    AnimatedFrames(QByteArray bytes, int count, QSize size) : m_bytes(std::move(bytes)), m_count(count), m_size(size) {}
+    AnimatedFrames(QByteArray bytes, int count, QSize size, std::shared_ptr<const AnimatedPNG> png)
+        : m_bytes(std::move(bytes)), m_png(std::move(png)), m_count(count), m_size(size)
+    {
+    }
 
     QByteArray m_bytes;  // shared with every copy and every playback
+    // An animated PNG's frames, which Qt's reader does not see.
+    std::shared_ptr<const AnimatedPNG> m_png;
     int m_count = 0;
     QSize m_size;
 };

@@ -1,10 +1,10 @@
 // The rich editor typed into like a user: keys, shortcuts and toolbar
 // buttons in a shown editor, and the Markdown its binding receives.
 
+#include "QuilletEditor/surface/AddLinkSheet.h"
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
-#include "QuilletEditor/surface/LinkDialog.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
 #include "QuilletEditor/surface/RichEditorController.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
@@ -21,6 +21,9 @@
 #include <QTextLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -281,11 +284,16 @@ TEST_F(RichEditorTyping, TheHeadingButtonCyclesThroughThreeLevels)
 {
     open(QStringLiteral("Title"));
     caretAfter(QStringLiteral("Title"));
+    QStringList announced;
+    QObject::connect(editor->toolbar(), &EditorToolbar::announced,
+                     [&](const QString& text) { announced.append(text); });
     const char* const expected[] = {"# Title", "## Title", "### Title", "Title"};
     for (const char* markdownAfterPress : expected) {
         clickButton(QStringLiteral("Heading"));
         EXPECT_EQ(markdown(), QString::fromUtf8(markdownAfterPress));
     }
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Heading 1"), QStringLiteral("Heading 2"),
+                                      QStringLiteral("Heading 3"), QStringLiteral("Body text")}));
     clickButton(QStringLiteral("Heading"));
     clickButton(QStringLiteral("Heading"));
     QToolButton* heading = editor->toolbar()->button(QStringLiteral("Heading"));
@@ -363,27 +371,27 @@ TEST_F(RichEditorTyping, UndoAndRedoOfTyping)
     EXPECT_EQ(markdown(), QStringLiteral("Text more"));
 }
 
-TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkWindowAndEditedAgain)
+TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkSheetAndEditedAgain)
 {
     open(QStringLiteral("See here"));
     select(QStringLiteral("here"));
     key(Qt::Key_K, Qt::ControlModifier);
-    LinkDialog* dialog = editor->linkDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->text(), QStringLiteral("here"));
-    dialog->urlField()->setText(QStringLiteral("https://a.test/page"));
-    dialog->accept();
+    AddLinkSheet* sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->textField()->text(), QStringLiteral("here"));
+    QTest::keyClicks(sheet->urlField(), QStringLiteral("a.test/page"));
+    QTest::keyClick(sheet->urlField(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(markdown(), QStringLiteral("See [here](https://a.test/page)"));
     EXPECT_FALSE(editor->model()->linkRequest());
     // The caret just behind the link finds it again; the new link replaces it whole.
     caretAfter(QStringLiteral("here"));
     key(Qt::Key_K, Qt::ControlModifier);
-    dialog = editor->linkDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->url(), QStringLiteral("https://a.test/page"));
-    dialog->textField()->setText(QStringLiteral("there"));
-    dialog->accept();
+    sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->urlField()->text(), QStringLiteral("https://a.test/page"));
+    sheet->textField()->setText(QStringLiteral("there"));
+    sheet->confirmButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(markdown(), QStringLiteral("See [there](https://a.test/page)"));
     // Typing right after a link is plain text.
@@ -391,6 +399,21 @@ TEST_F(RichEditorTyping, LinksAreInsertedThroughTheLinkWindowAndEditedAgain)
     caretAfter(QStringLiteral("there"));
     type(QStringLiteral("!"));
     EXPECT_EQ(markdown(), QStringLiteral("See [there](https://a.test/page)!"));
+}
+
+TEST_F(RichEditorTyping, TheLinkSheetRefusesScriptAddresses)
+{
+    open(QStringLiteral("See here"));
+    select(QStringLiteral("here"));
+    key(Qt::Key_K, Qt::ControlModifier);
+    AddLinkSheet* sheet = editor->linkSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->urlField(), QStringLiteral("javascript://a.test/%0Aalert(1)"));
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    QTest::keyClick(sheet->urlField(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(markdown(), QStringLiteral("See here"));
+    EXPECT_FALSE(editor->model()->linkRequest());
 }
 
 TEST_F(RichEditorTyping, ACharacterEqualToTheCaretMarkerIsKept)
@@ -540,6 +563,37 @@ TEST(RichEditorToolbar, FeaturesDecideTheButtonsAndDividers)
     }
     EditorToolbar counted({{F::bold}, std::nullopt, [] {}, {}, {}, QStringLiteral("12/10")});
     EXPECT_EQ(counted.layoutDescription().join(u','), QStringLiteral("Bold,|,Add image"));
+}
+
+TEST(RichEditorToolbar, TheStripFadesAtAnEndWithButtonsBeyondIt)
+{
+    EditorToolbar toolbar({MarkdownFeatureSets::standard(), std::nullopt, {}, {}, {}, std::nullopt});
+    toolbar.resize(160, toolbar.sizeHint().height());
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+    QScrollBar* scroll = toolbar.strip()->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10);
+    using Ends = EditorToolbar::HiddenEnds;
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{false, true}));
+    scroll->setValue(1);
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{false, true})) << "one pixel from the start is the start";
+    scroll->setValue(2);
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{true, true}));
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(toolbar.hiddenEnds(), (Ends{true, false}));
+}
+
+TEST(RichEditorToolbar, APlainBarTakesTheHostsColours)
+{
+    MarkdownEditorTypes::Appearance plain(std::nullopt, 1, Qt::darkGreen, Qt::gray, Qt::blue, Qt::lightGray,
+                                          QColor(250, 240, 200), std::nullopt, false, false, false, {});
+    EditorToolbar painted({{MarkdownFeature::bold}, plain, {}, {}, {}, std::nullopt});
+    EXPECT_TRUE(painted.autoFillBackground());
+    EXPECT_EQ(painted.palette().color(QPalette::Window), QColor(250, 240, 200));
+    EXPECT_EQ(painted.palette().color(QPalette::ButtonText), QColor(Qt::darkGreen));
+    plain.glassToolbar = true;
+    EditorToolbar glass({{MarkdownFeature::bold}, plain, {}, {}, {}, std::nullopt});
+    EXPECT_FALSE(glass.autoFillBackground());
 }
 
 TEST_F(RichEditorTyping, AGrabOfAListAQuoteAndATable)

@@ -3,9 +3,11 @@
 // it is stopped.
 
 #include "base/motion/AnimatedFrames.h"
+#include "base/motion/AnimatedPNG.h"
 #include "base/motion/DesktopMotion.h"
 
 #include "tests/support/AsyncTest.h"
+#include "tests/support/TestAnimatedPNG.h"
 #include "tests/support/TestPictures.h"
 
 #include <QDBusVariant>
@@ -84,6 +86,92 @@ TEST(AnimatedFrames, PlaybackShowsTheFramesInTurnFromTheFirstAgainAfterTheLast)
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.size(), count);
     EXPECT_FALSE(playback->isPlaying());
+}
+
+using test::PNGFrame;
+
+const QSize canvas(4, 4);
+const QRect whole(QPoint(), canvas);
+const QRect corner(2, 2, 2, 2);
+
+TEST(AnimatedPNG, ItsFramesPlayWithTheirOwnDelays)
+{
+    const QByteArray bytes = test::apngBytes(canvas, {{Qt::red, whole, 1, 10}, {Qt::green, whole, 50, 1000},
+                                                      {Qt::blue, whole, 33, 0}});
+    const std::optional<AnimatedFrames> frames = AnimatedFrames::make(bytes);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->count(), 3);
+    EXPECT_EQ(frames->size(), canvas);
+    EXPECT_EQ(frames->frameImage(0, 4).pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(frames->frameImage(2, 4).pixelColor(1, 1), QColor(Qt::blue));
+    // Numerator over denominator seconds; a denominator of 0 means hundredths.
+    EXPECT_EQ(frames->frameDelay(0), 100ms);
+    EXPECT_EQ(frames->frameDelay(1), 50ms);
+    EXPECT_EQ(frames->frameDelay(2), 330ms);
+    EXPECT_EQ(frames->frameImage(1, 2).size(), QSize(2, 2));
+
+    std::vector<QColor> shown;
+    const auto playback = frames->play(4, [&](const QImage& frame) { shown.push_back(frame.pixelColor(3, 3)); });
+    ASSERT_TRUE(test::waitUntil([&] { return shown.size() >= 4; }));
+    playback->stop();
+    EXPECT_EQ(std::vector<QColor>(shown.begin(), shown.begin() + 4),
+              (std::vector<QColor>{Qt::red, Qt::green, Qt::blue, Qt::red}));
+}
+
+TEST(AnimatedPNG, FramesAreComposedAsTheirDisposeAndBlendSay)
+{
+    const QColor halfBlue(0, 0, 255, 128);
+    const struct {
+        const char* name;
+        quint8 dispose, blend;
+        QColor atCornerInFrame1, atCornerInFrame2;
+    } cases[] = {
+        {"kept, drawn over", 0, 1, QColor(127, 0, 128), QColor(127, 0, 128)},
+        {"kept, replacing", 0, 0, halfBlue, halfBlue},
+        {"cleared after", 1, 0, halfBlue, Qt::transparent},
+        {"restored after", 2, 1, QColor(127, 0, 128), Qt::red},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::optional<AnimatedPNG> picture = AnimatedPNG::read(test::apngBytes(
+            canvas, {{Qt::red, whole}, {halfBlue, corner, 1, 10, test.dispose, test.blend}, {Qt::green, QRect(0, 0, 1, 1)}}));
+        ASSERT_TRUE(picture);
+        AnimatedPNG::Composer composer(std::make_shared<const AnimatedPNG>(*picture));
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                   && std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+        };
+        const QImage second = composer.frame(1);
+        EXPECT_TRUE(near(second.pixelColor(3, 3), test.atCornerInFrame1)) << second.pixelColor(3, 3).name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(second.pixelColor(0, 0), QColor(Qt::red));
+        const QImage third = composer.frame(2);
+        EXPECT_TRUE(near(third.pixelColor(3, 3), test.atCornerInFrame2)) << third.pixelColor(3, 3).name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(third.pixelColor(0, 0), QColor(Qt::green));
+        // Going back starts over from the first frame.
+        EXPECT_EQ(composer.frame(0).pixelColor(3, 3), QColor(Qt::red));
+    }
+}
+
+TEST(AnimatedPNG, WhatIsNoAnimationOrPastTheBoundsStaysStill)
+{
+    EXPECT_FALSE(AnimatedPNG::read(test::pngBytes(4, 4))) << "no acTL";
+    EXPECT_FALSE(AnimatedFrames::isAnimated(test::apngBytes(canvas, {{Qt::red, whole}}))) << "one frame";
+    EXPECT_FALSE(AnimatedPNG::read(test::apngBytes(canvas, {{Qt::red, whole}, {Qt::blue, QRect(3, 3, 2, 2)}})))
+        << "a frame off the canvas";
+    EXPECT_FALSE(AnimatedPNG::read(test::apngBytes(canvas, {{Qt::red, corner}, {Qt::blue, whole}})))
+        << "a first frame that is the default picture but not all of it";
+    QByteArray huge = test::apngBytes(canvas, {{Qt::red, whole}, {Qt::blue, whole}});
+    huge[16] = char(0x7f);  // a canvas 2 billion pixels wide
+    EXPECT_FALSE(AnimatedPNG::read(huge));
+
+    // Cut short, the frames that are there still play; the rest are not decoded.
+    const QByteArray whole3 = test::apngBytes(canvas, {{Qt::red, whole}, {Qt::green, whole}, {Qt::blue, whole}});
+    const QByteArray cut = whole3.left(whole3.size() - 40);
+    const std::optional<AnimatedPNG> picture = AnimatedPNG::read(cut);
+    ASSERT_TRUE(picture);
+    AnimatedPNG::Composer composer(std::make_shared<const AnimatedPNG>(*picture));
+    EXPECT_EQ(composer.frame(0).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(composer.frame(picture->frameCount() - 1).isNull() || picture->frameCount() < 3);
 }
 
 TEST(DesktopMotion, TheDesktopsAnswersAreRead)

@@ -13,46 +13,21 @@ namespace {
 
 constexpr int sheetWidth = 460;
 
-bool isFileAddress(const URL& address)
-{
-    return address.scheme && address.scheme->toLower() == u"file"_qs;
-}
-
-// Spaces and tabs only: a line break in the field is part of what was typed.
-QString trimmedBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 }  // namespace
 
 LinkAddressSheet::Target LinkAddressSheet::targetAddress(const QString& typed, const std::optional<URL>& page)
 {
-    const QString text = trimmedBlanks(typed);
+    const QString text = LinkRule::typedAddress(typed);
     if (text.isEmpty())
         return {};
     const std::optional<URL> reference = URL::parse(text);
     if (!reference)
         return {std::nullopt, tr("This is not an address.")};
     const URL address = page ? reference->resolved(*page) : *reference;
-    if (!address.scheme)
-        return {std::nullopt, tr("A path needs a page to lead from; type a whole address.")};
-    const QString scheme = address.scheme->toLower();
-    if (scheme == u"http"_qs || scheme == u"https"_qs || scheme == u"mailto"_qs)
-        return {address, {}};
-    if (scheme == u"file"_qs) {
-        if (page && isFileAddress(*page))
-            return {address, {}};
-        return {std::nullopt, tr("A page on the web cannot link to files on this computer.")};
-    }
-    return {std::nullopt, tr("Links to \u201C%1:\u201D addresses are not allowed.").arg(*address.scheme)};
+    const QString refusal = LinkRule::refusal(address, page);
+    if (!refusal.isEmpty())
+        return {std::nullopt, refusal};
+    return {address, {}};
 }
 
 QString LinkAddressSheet::prefill(const QString& clipboard)

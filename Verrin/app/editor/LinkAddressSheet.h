@@ -3,9 +3,10 @@
 // The sheet that asks where selected words should link to. It takes web
 // addresses, "mailto:" addresses and paths on the page's own site; a local
 // page may link to local files too. Any other scheme ("javascript:",
-// "data:", "file:" from a web page) is refused, with a line saying why, and
-// "Link" stays off until the address is one it takes.
+// "data:", "file:" from a web page) is refused by LinkRule, with a line
+// saying why, and "Link" stays off until the address is one it takes.
 
+#include "base/LinkRule.h"
 #include "base/URL.h"
 
 #include <QDialog>
@@ -25,10 +26,7 @@ public:
     // The address `typed` leads to from the page at `page` (none: no page),
     // or, when it leads nowhere it may, why not (empty when there is
     // nothing to say, as for an empty field).
-    struct Target {
-        std::optional<URL> address;
-        QString refusal;
-    };
+    using Target = LinkRule::Target;
     static Target targetAddress(const QString& typed, const std::optional<URL>& page);
     // What the field opens with, given the text of the clipboard: a web
     // address the clipboard holds, trimmed, else nothing.

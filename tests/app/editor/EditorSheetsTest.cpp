@@ -2,6 +2,7 @@
 #include "Verrin/app/editor/NewPageSheet.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 
+#include "tests/support/LinkRuleCases.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
@@ -58,6 +59,17 @@ TEST(LinkAddressSheet, TakesWebMailAndSiteAddressesAndRefusesOtherSchemes)
         else
             EXPECT_EQ(target.address, std::nullopt);
         EXPECT_EQ(!target.refusal.isEmpty(), test.explained) << target.refusal.toStdString();
+    }
+}
+
+TEST(LinkAddressSheet, FollowsTheLinkRule)
+{
+    for (const test::LinkRuleCase& test : test::linkRuleCases) {
+        SCOPED_TRACE(test.typed);
+        const LinkAddressSheet::Target target =
+            LinkAddressSheet::targetAddress(QString::fromUtf8(test.typed), test::linkRulePage(test));
+        EXPECT_EQ(target.address.has_value(), test.taken);
+        EXPECT_EQ(target.refusal.isEmpty(), test.taken);
     }
 }
 

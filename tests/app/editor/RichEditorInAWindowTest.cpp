@@ -5,11 +5,15 @@
 
 #include "Verrin/app/editor/EditorSource.h"
 
+#include "tests/support/TestPictures.h"
+
 #include "QuilletEditor/surface/EditorToolbar.h"
+#include "QuilletEditor/surface/ImageBlockView.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QNetworkProxy>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -129,6 +133,29 @@ TEST(RichEditorInAWindow, AListIsInLineFromTheFirstPaintAsAfterAnEdit)
     for (size_t item = 0; item < opened.size(); ++item)
         EXPECT_EQ(edited[item], opened[item]) << items[qsizetype(item)].toStdString();
     EXPECT_EQ(edited[3], opened[0]);
+}
+
+TEST(RichEditorInAWindow, APictureLineShowsThePictureFromThePagesSite)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    QList<test::Route> routes = rig.site.routes();
+    routes.append(test::route("/cat.png", {200, {}, {{"Content-Type", "image/png"}}, test::pngBytes(60, 30, Qt::green)}));
+    rig.browser.plainA.setRoutes(routes);
+    // The component loads its pictures itself, through the proxy that leads to the test's hosts.
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(rig.browser.proxy.networkProxy());
+    BrowserTab* tab = nullptr;
+    ASSERT_TRUE(openRich(rig, "# Field Notes\n\n![a cat](cat.png)\n\nThe first line.\n", u"The first line."_qs, tab));
+    MarkdownEditor* component = tab->editorView()->rich()->component();
+    ASSERT_EQ(component->imageViews().size(), 1);
+    ImageBlockView* picture = component->imageViews().at(0);
+    EXPECT_TRUE(test::waitUntil([&] { return !picture->picture().isNull() || picture->loadFailed(); }));
+    QNetworkProxy::setApplicationProxy(before);
+    EXPECT_FALSE(picture->loadFailed());
+    EXPECT_EQ(picture->picture().pixelColor(10, 10), QColor(Qt::green));
+    EXPECT_EQ(picture->accessibleName(), u"a cat"_qs);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_GT(picture->height(), 100);
 }
 
 TEST(RichEditorInAWindow, SourceLinesAreThreePointsApart)

@@ -1,0 +1,204 @@
+// Picture and video lines as blocks of the rich editor: the picture loaded
+// from the page's place and shown, selected by a click, described in the
+// sheet and deleted, with the rest of the Markdown kept byte for byte.
+
+#include "QuilletEditor/surface/AltTextSheet.h"
+#include "QuilletEditor/surface/EditorModel.h"
+#include "QuilletEditor/surface/ImageBlockView.h"
+#include "QuilletEditor/surface/MarkdownEditor.h"
+#include "QuilletEditor/surface/PictureLoader.h"
+
+#include "base/motion/DesktopMotion.h"
+
+#include "tests/support/AsyncTest.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAnimatedPNG.h"
+#include "tests/support/TestPictures.h"
+
+#include "QStringPrinting.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+
+namespace {
+
+class ImageBlocks : public testing::Test {
+protected:
+    void open(const QString& markdown, const QString& page)
+    {
+        MarkdownEditorConfiguration configuration;
+        configuration.enabledFeatures = MarkdownFeatureSets::standard();
+        configuration.baseURL = URL::parse(page);
+        editor = std::make_unique<MarkdownEditor>(markdown, std::move(configuration));
+        editor->resize(640, 600);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    ImageBlockView* image(int index = 0) const { return editor->imageViews().value(index); }
+    bool settled(int index = 0) const
+    {
+        return image(index) && (!image(index)->picture().isNull() || image(index)->loadFailed());
+    }
+    void writePicture(const QString& name, QColor color = Qt::red) { folder.write(name, test::pngBytes(40, 20, color)); }
+    QString pageAddress() const { return QUrl::fromLocalFile(folder.path() + QStringLiteral("/page.md")).toString(); }
+
+    test::TempFolder folder;
+    std::unique_ptr<MarkdownEditor> editor;
+};
+
+TEST_F(ImageBlocks, APictureLineIsSelectedDescribedAndDeleted)
+{
+    writePicture(QStringLiteral("cat.png"));
+    const QString before = QStringLiteral("Intro  *odd*  spacing\n\n");
+    const QString after = QStringLiteral("\n\n* star item\n+ plus item");
+    open(before + QStringLiteral("![a cat](cat.png)") + after, pageAddress());
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    ImageBlockView* view = image();
+    EXPECT_FALSE(view->loadFailed());
+    EXPECT_EQ(view->picture().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("a cat"));
+    EXPECT_FALSE(view->deleteButton()->isVisible());
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 50));
+    EXPECT_TRUE(view->isSelected());
+    EXPECT_TRUE(view->deleteButton()->isVisible());
+    EXPECT_EQ(view->deleteButton()->accessibleName(), QStringLiteral("Remove image"));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 50));
+    EXPECT_FALSE(view->isSelected());
+
+    view->altBadge()->click();
+    AltTextSheet* sheet = view->altSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->field()->toPlainText(), QStringLiteral("a cat"));
+    sheet->field()->setPlainText(QStringLiteral("a striped cat"));
+    sheet->doneButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->markdown(), before + QStringLiteral("![a striped cat](cat.png)") + after);
+    ASSERT_TRUE(image());
+    EXPECT_EQ(image()->accessibleName(), QStringLiteral("a striped cat"));
+
+    QTest::mouseClick(image(), Qt::LeftButton, {}, QPoint(100, 50));
+    image()->deleteButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(image());
+    EXPECT_EQ(editor->markdown(), QStringLiteral("Intro  *odd*  spacing\n\n* star item\n+ plus item"));
+}
+
+TEST_F(ImageBlocks, AVideoLineShowsItsPosterWithAPlayMark)
+{
+    writePicture(QStringLiteral("poster.png"), Qt::blue);
+    open(QStringLiteral("[![](poster.png)](clip.mp4)"), pageAddress());
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    EXPECT_TRUE(image()->isVideo());
+    EXPECT_EQ(image()->picture().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(image()->accessibleName(), QStringLiteral("Video, no description"));
+    EXPECT_EQ(image()->accessibleDescription(), QStringLiteral("Adds a description."));
+    EXPECT_EQ(image()->altBadge()->accessibleName(), QStringLiteral("Add description"));
+    // The mark is drawn over the poster's middle.
+    const QImage shown = image()->grab().toImage();
+    EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+}
+
+TEST_F(ImageBlocks, PicturesComeFromThePagesPlaceOnly)
+{
+    writePicture(QStringLiteral("local.png"));
+    const QByteArray png = test::pngBytes(30, 30, Qt::green);
+    test::LoopbackServer server({test::route("/web.png", {200, {}, {{"Content-Type", "image/png"}}, png}),
+                                 test::route("/page.txt", test::textAnswer("not a picture", "image/png")),
+                                 test::route("/gone.png", {404, {}, {}, png})});
+    const QString local = QUrl::fromLocalFile(folder.path() + QStringLiteral("/local.png")).toString();
+    const struct {
+        QString markdown;
+        bool shown;
+    } cases[] = {
+        {u"![](%1)"_qs.arg(server.url(u"/web.png").toString()), true},
+        {u"![](/web.png)"_qs, true},
+        {u"![](%1)"_qs.arg(local), false},
+        {u"![](/page.txt)"_qs, false},
+        {u"![](/gone.png)"_qs, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.markdown.toStdString());
+        open(test.markdown, server.url(u"/notes/page.md").toString());
+        ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+        EXPECT_EQ(!image()->loadFailed(), test.shown);
+    }
+}
+
+TEST(PictureLoader, DecodesWebFormatsWithinTheBounds)
+{
+    EXPECT_TRUE(PictureLoader::decode(test::pngBytes(3, 3)));
+    EXPECT_FALSE(PictureLoader::decode(QByteArray("P1\n1 1\n1\n"))) << "a portable bitmap is no web format";
+    // A header of 20,000 by 20,000 pixels, more than any block should decode.
+    QByteArray huge("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    test::appendPNGWord(header, 20'000);
+    test::appendPNGWord(header, 20'000);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    test::appendPNGChunk(huge, "IHDR", header);
+    test::appendPNGChunk(huge, "IDAT", {});
+    test::appendPNGChunk(huge, "IEND", {});
+    EXPECT_FALSE(PictureLoader::decode(huge));
+    // The header itself is sound: the size is what refuses it.
+    QBuffer buffer(&huge);
+    EXPECT_EQ(QImageReader(&buffer).size(), QSize(20'000, 20'000));
+}
+
+TEST(AltTextSheet, TheDescriptionIsCutAtItsLimit)
+{
+    QString given;
+    AltTextSheet sheet(QString(), QImage(), false, [&](const QString& text) { given = text; });
+    sheet.show();
+    sheet.field()->insertPlainText(QString(600, u'a'));
+    EXPECT_EQ(sheet.field()->toPlainText().size(), AltTextSheet::limit);
+    EXPECT_EQ(sheet.counter()->text(), QStringLiteral("500/500"));
+    // A character made of several code units counts once.
+    sheet.field()->setPlainText(QStringLiteral("e\u0301\U0001F600"));
+    EXPECT_EQ(sheet.counter()->text(), QStringLiteral("2/500"));
+    sheet.doneButton()->click();
+    EXPECT_EQ(given, QStringLiteral("e\u0301\U0001F600"));
+
+    given = QStringLiteral("untouched");
+    AltTextSheet cancelled(QStringLiteral("old"), QImage(), true, [&](const QString& text) { given = text; });
+    EXPECT_EQ(cancelled.windowTitle(), QStringLiteral("Video description"));
+    cancelled.reject();
+    EXPECT_EQ(given, QStringLiteral("untouched"));
+}
+
+TEST(ImageBlockView, LocalAnimatedDataPlaysOnlyWhileMotionIsAllowed)
+{
+    DesktopMotion& motion = DesktopMotion::shared();
+    const bool before = motion.reduced();
+    motion.setReduced(true);
+    const QByteArray gif = test::gifBytes(8, 8, {{Qt::red, 2}, {Qt::green, 2}});
+    ImageBlockView view({QStringLiteral("https://a.test/x.gif"), gif, std::nullopt, QString()}, Qt::blue, std::nullopt,
+                        nullptr, {});
+    view.resize(200, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_FALSE(view.picture().isNull());
+    EXPECT_FALSE(view.isAnimating());
+    motion.setReduced(false);
+    EXPECT_TRUE(view.isAnimating());
+    std::set<QRgb> seen;
+    ASSERT_TRUE(test::waitUntil([&] {
+        seen.insert(view.picture().pixel(4, 4));
+        return seen.size() >= 2;
+    }));
+    motion.setReduced(true);
+    EXPECT_FALSE(view.isAnimating());
+    motion.setReduced(before);
+}
+
+}  // namespace
