@@ -254,6 +254,11 @@ void PageScrollView::scrollByPage(QAbstractScrollArea& area, int direction)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool PageScrollView::isPaging(const QAbstractScrollArea& area)
+{
+    return area.findChild<QPropertyAnimation*>(QStringLiteral("spacePaging")) != nullptr;
+}
+
 void PageScrollView::scrollToEnd(QAbstractScrollArea& area, int direction)
 {
     delete area.findChild<QPropertyAnimation*>(QStringLiteral("spacePaging"));

@@ -58,6 +58,8 @@ public:
     static void scrollByPage(QAbstractScrollArea& area, int direction);
     // Scrolls `area` to its top (negative direction) or its bottom, at once.
     static void scrollToEnd(QAbstractScrollArea& area, int direction);
+    // Whether a scroll by a page of `area` is still under way.
+    static bool isPaging(const QAbstractScrollArea& area);
     // The step one press of space scrolls for a visible height.
     static double pageStep(double visibleHeight);
 

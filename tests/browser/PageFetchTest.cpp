@@ -4,8 +4,6 @@
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 using namespace verrin;
@@ -129,18 +127,16 @@ TEST(PageFetch, HomePageRacesAgainstTwoSeconds)
     }
     {
         BrowserRig rig;
+        // An answer that comes after the test: only the model's clock runs out.
         Answer late = textAnswer("# Remote home");
-        late.delay = 5s;
+        late.delay = 1h;
         rig.home.setRoutes({Route{"GET", "/homepage.md", std::nullopt, late, {}}});
         auto window = rig.model(u"about:home"_qs);
-        QElapsedTimer timer;
-        timer.start();
         // Each tick moves the model's clock on by a tenth of a second.
         ASSERT_TRUE(waitUntil([&] {
             rig.clock.advance(100ms);
             return window->phase().kind == BrowserModel::Phase::Kind::loaded;
         }));
-        EXPECT_LT(timer.elapsed(), 4000);
         EXPECT_EQ(window->page()->url, aboutHomeURL()) << "the built-in home page";
         EXPECT_EQ(window->document().title(), u"Verrin"_qs);
     }

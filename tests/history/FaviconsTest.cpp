@@ -301,15 +301,16 @@ TEST(SiteIcons, ASilentSiteEndsTheFetchAtTheDeadline)
     test::Answer slow = image(test::pngFile(180, 180));
     slow.delay = 2s;
     rig.plainA.setRoutes({get("/tile.png", slow), get("/favicon.ico", image(test::icoFile({16})))});
-    const auto started = std::chrono::steady_clock::now();
     rig.icons->collectIcons(address("http://a.test/"), declared(std::nullopt, std::nullopt, std::nullopt, address("http://a.test/tile.png")), true);
     ASSERT_TRUE(rig.fetched());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_EQ(rig.plainA.answeredRequests(), 0) << "the fetch ended before the answer was due";
     // After no answer, no new request in that fetch.
     EXPECT_EQ(paths(rig.plainA), QStringList{u"/tile.png"_qs});
     EXPECT_FALSE(rig.icons->image(address("http://a.test/")));
     EXPECT_FALSE(QFileInfo::exists(rig.cacheFile(u"http://a.test"_qs)));
-    QTest::qWait(2000);
+    // The answer's time comes and goes without an icon.
+    ASSERT_TRUE(test::waitUntil([&] { return rig.plainA.answeredRequests() == 1; }));
+    EXPECT_FALSE(rig.icons->image(address("http://a.test/")));
 }
 
 struct RefusedBody {
@@ -442,7 +443,9 @@ TEST(SiteIcons, ForgettingKeepsOnlyTheGivenSitesAndDropsFetchesInFlight)
     EXPECT_EQ(rig.icons->images().keys(), QStringList{u"https://a.test"_qs});
     EXPECT_EQ(QDir(rig.folder.file(u"Favicons"_qs)).entryList(QDir::Files), QStringList{iconFileName(u"https://a.test"_qs)});
     // The fetch that was in flight delivers nothing and writes nothing.
-    QTest::qWait(1200);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !rig.icons->isFetching() && rig.plainB.answeredRequests() == rig.plainB.requests().size();
+    }));
     EXPECT_FALSE(rig.icons->image(address("http://b.test/")));
     EXPECT_FALSE(QFileInfo::exists(rig.cacheFile(u"http://b.test"_qs)));
     // Forgetting what is already gone notifies nobody.

@@ -430,7 +430,7 @@ TEST(PageScrollView, AWheelWithoutPhasesEndsItsGestureWhenIdle)
         wheel(*page.text().viewport(), 20, Qt::NoScrollPhase);
     EXPECT_TRUE(page.view.scrollView().isArmed());
     EXPECT_EQ(host.reloads, 0);
-    QTest::qWait(int(PageScrollView::idleEnd.count()) * 2);
+    ASSERT_TRUE(test::waitUntil([&] { return host.reloads > 0; }));
     EXPECT_EQ(host.reloads, 1);
 }
 
@@ -459,7 +459,7 @@ TEST(PageScrollView, SpacePagesByAlmostAScreen)
     ASSERT_TRUE(PageScrollView::handleSpaceKey(space, page.text()));
     ASSERT_TRUE(PageScrollView::handleSpaceKey(space, page.text()));
     const int step = int(PageScrollView::pageStep(page.text().viewport()->height()));
-    QTest::qWait(int(PageScrollView::pagingDuration.count()) + 200);
+    ASSERT_TRUE(test::waitUntil([&] { return !PageScrollView::isPaging(page.text()); }));
     EXPECT_NEAR(page.text().verticalScrollBar()->value(), 2 * step, 1);
 }
 
@@ -547,10 +547,12 @@ TEST(LinkTextView, SpinnersTurnOnlyWhileAPictureOnScreenLoads)
 
     // A turn repaints the spinner and nothing else.
     const QImage first = page.view.viewport()->grab().toImage();
-    QTest::qWait(120);
-    const QImage turned = page.view.viewport()->grab().toImage();
     const QRect spinner = page.loading().front().toAlignedRect();
-    EXPECT_NE(first.copy(spinner), turned.copy(spinner));
+    QImage turned;
+    EXPECT_TRUE(test::waitUntil([&] {
+        turned = page.view.viewport()->grab().toImage();
+        return first.copy(spinner) != turned.copy(spinner);
+    }));
     EXPECT_EQ(first.copy(0, 0, first.width(), spinner.top()), turned.copy(0, 0, turned.width(), spinner.top()));
 
     page.pictures.arrive();
@@ -569,8 +571,7 @@ TEST(LinkTextView, SpinnersRestWhenNothingLoadsOrTheLoadingPictureIsOffScreen)
     ASSERT_TRUE(below.view.isAnimatingPictures());
     below.view.verticalScrollBar()->setValue(below.view.verticalScrollBar()->maximum());
     below.view.viewport()->repaint();
-    QTest::qWait(120);
-    EXPECT_FALSE(below.view.isAnimatingPictures());
+    EXPECT_TRUE(test::waitUntil([&] { return !below.view.isAnimatingPictures(); }));
 }
 
 TEST(LinkTextView, APictureShowsItsTitleElseItsAltAsItsToolTip)
@@ -664,7 +665,7 @@ TEST(LinkTextView, ScrollingByWheelStepsDrawsWhatAFullRepaintDraws)
     PictureView page(repaintPage(WithPictures::yes));
     page.pictures.arrive();
     // The pictures' lines are laid out again, and repainted.
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return page.view.pageLayout()->isComplete(); }));
     QWidget& viewport = *page.view.viewport();
     // Down in steps of one and three lines, so that the exposed strips
     // start and end all over the rows, then back up part of the way.
@@ -809,8 +810,7 @@ TEST(LinkTextView, KeysScrollAReadOnlyPageWhereverTheClickWas)
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&text, key, modifiers);
         // Paging is animated; going to the top or the bottom is not.
-        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp)
-            QTest::qWait(int(PageScrollView::pagingDuration.count()) + 50);
+        EXPECT_TRUE(test::waitUntil([&] { return !PageScrollView::isPaging(text); }));
         return bar.value();
     };
     const int step = int(PageScrollView::pageStep(text.viewport()->height()));

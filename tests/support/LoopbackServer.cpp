@@ -195,6 +195,7 @@ private:
 
     void send(const Answer& answer, bool headOnly, bool close)
     {
+        ++m_server.m_answeredRequests;
         // The client may have gone while the answer waited.
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;

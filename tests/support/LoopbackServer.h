@@ -125,6 +125,9 @@ public:
     int connectionCount() const { return m_connectionCount; }
     // Slow answers whose connection closed before their last byte went out.
     int unfinishedAnswers() const { return m_unfinishedAnswers; }
+    // Requests whose answer's delay is over: answered, or passed over as
+    // their client had gone.
+    int answeredRequests() const { return m_answeredRequests; }
 
 private:
     class Connection;
@@ -140,6 +143,7 @@ private:
     QList<HttpRequest> m_requests;
     int m_connectionCount = 0;
     int m_unfinishedAnswers = 0;
+    int m_answeredRequests = 0;
 };
 
 }  // namespace verrin::test

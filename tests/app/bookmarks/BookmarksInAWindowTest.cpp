@@ -174,15 +174,17 @@ TEST(BookmarksInAWindow, StarMenuBarImportAndTheNextRun)
     EXPECT_EQ(tab->model().notice(), u"Imported 2 bookmarks; 1 link that is not a web or file address was left out."_qs);
     EXPECT_TRUE(bookmarkMenuTitles(window).contains(u"Owls"_qs));
 
-    // The grab, for a person to look at; the icons are on the bar.
-    QTest::qWait(600);
-    const QImage shot = window.grab().toImage();
-    EXPECT_TRUE(shot.save(QDir::current().filePath(u"BrowserWindowWithFavorites.png"_qs)));
+    // The icons are drawn on the bar; the grab, for a person to look at.
     const QWidget& bar = *tab->favoritesBar();
     const qreal ratio = window.devicePixelRatio();
     const QRect barArea(bar.mapTo(&window, QPoint()) * ratio, bar.size() * ratio);
-    EXPECT_GT(shareOf(shot, barArea, QColor(220, 30, 30)), 0.002);
-    EXPECT_GT(shareOf(shot, barArea, QColor(30, 120, 220)), 0.002);
+    QImage shot;
+    EXPECT_TRUE(test::waitUntil([&] {
+        shot = window.grab().toImage();
+        return shareOf(shot, barArea, QColor(220, 30, 30)) > 0.002
+            && shareOf(shot, barArea, QColor(30, 120, 220)) > 0.002;
+    }));
+    EXPECT_TRUE(shot.save(QDir::current().filePath(u"BrowserWindowWithFavorites.png"_qs)));
 
     // The next run finds it all again: the tree from the file, the icons from the cache.
     const QString tree = test::treeText(rig.bookmarks->items());

@@ -166,9 +166,10 @@ TEST(EditingInAWindow, TheLinkSheetPutsALinkAtTheEditorsSelection)
     cursor.setPosition(start + 5, QTextCursor::KeepAnchor);
     source.setTextCursor(cursor);
     ASSERT_TRUE(test::waitUntil([&] { return tab->model().hasWordsSelected(); }));
-    QTest::qWait(50);
 
-    // The Page menu's "Link to Address…".
+    // The Page menu's "Link to Address…", once the selection enables it.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return commandEnabled(Command::linkToAddress, rig.registry->commandRouter().context()); }));
     tab->commands()->perform(Command::linkToAddress);
     ASSERT_EQ(tab->model().linkingWords(), u"first"_qs);
     ASSERT_TRUE(tab->dialogs()->linkSheet());

@@ -69,7 +69,7 @@ TEST(EditorSplit, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
     // Seven keystrokes, one rendering still to come, none made yet.
     EXPECT_TRUE(view.preview()->hasPendingRender());
     EXPECT_EQ(rendered.size(), 0);
-    ASSERT_TRUE(rendered.wait(2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !rendered.isEmpty(); }));
     EXPECT_EQ(rendered.size(), 1);
     EXPECT_TRUE(previewText(view).contains(u"Second."_qs));
     EXPECT_FALSE(view.preview()->hasPendingRender());

@@ -118,12 +118,12 @@ TEST(AddressBar, TheProgressLineGrowsWhileLoadingAndGoesAfterwards)
     bar.setLoading(true);
     ASSERT_TRUE(bar.progress());
     EXPECT_GE(*bar.progress(), 0.05);
-    QTest::qWait(100);
-    EXPECT_LT(*bar.progress(), 0.8);
+    // It grows, and stops short of the end while the load goes on.
+    ASSERT_TRUE(test::waitUntil([&] { return bar.progress() && *bar.progress() > 0.05; }));
+    EXPECT_LE(*bar.progress(), 0.8);
     // A failed load finishes the line as well.
     bar.setLoading(false);
-    QTest::qWait(600);
-    EXPECT_EQ(bar.progress(), std::nullopt);
+    EXPECT_TRUE(test::waitUntil([&] { return !bar.progress(); }));
     // A document shown without a load runs the finish from the start.
     bar.documentShown();
     EXPECT_TRUE(bar.progress());

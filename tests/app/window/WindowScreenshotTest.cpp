@@ -61,8 +61,8 @@ TEST(WindowScreenshot, AWindowShowsAPageFromTheSite)
     BrowserWindow& window = *tab->browserWindow();
     ASSERT_TRUE(test::waitForLoad(tab->model()));
     ASSERT_TRUE(test::waitUntil([&] { return tab->model().documentID() > 0; }));
-    // The progress line finishes and fades.
-    QTest::qWait(600);
+    // The progress line finishes and goes.
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->addressBar()->progress(); }));
 
     EXPECT_EQ(window.windowTitle(), u"A Page From the Loopback Site"_qs);
     EXPECT_FALSE(tab->addressBar()->text().isEmpty());
@@ -123,7 +123,7 @@ TEST(WindowScreenshot, EachThemeColoursTheWholeWindow)
         BrowserWindow& window = *tab->browserWindow();
         ASSERT_TRUE(test::waitForLoad(tab->model()));
         ASSERT_TRUE(test::waitUntil([&] { return tab->model().documentID() > 0; }));
-        QTest::qWait(600);
+        ASSERT_TRUE(test::waitUntil([&] { return !tab->addressBar()->progress(); }));
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(QDir::current().filePath(QString::fromUtf8(test.file))));
         const double scale = window.devicePixelRatio();
