@@ -45,7 +45,9 @@ function(verrin_test name)
   target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
   # A parameterised test is named by its case (the suite's name generator),
   # not by the printed bytes of its parameter, which change from run to run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+  # Listing a large test program under the sanitizers takes seconds on a busy
+  # machine, past the 5 s CMake allows by default.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
