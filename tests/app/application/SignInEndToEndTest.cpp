@@ -109,7 +109,7 @@ TEST(SignInEndToEnd, AProtectedPageSignsInThroughTheBrowserAndOutFromTheMenu)
     EXPECT_EQ(restarted.credential(program.site.origin()), credential);
 
     // The menu command signs out; the page is private again, with its button.
-    BrowserModelTarget target(model, {});
+    BrowserModelTarget target(model, nullptr, {});
     target.perform(Command::signOut);
     ASSERT_TRUE(test::waitUntil([&] { return model.page() && model.page()->status == 401; }));
     EXPECT_FALSE(program.manager.credential(program.site.origin()));
