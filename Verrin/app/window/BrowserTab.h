@@ -57,6 +57,7 @@ class PathBar;
 class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
+class TabShare;
 class WebPageCard;
 class WindowRegistry;
 
@@ -112,6 +113,8 @@ public:
     OpenHTMLPageButton* htmlPageButton() const { return m_htmlPageButton; }
     // Carries out the menu commands while this tab is its window's current one.
     BrowserModelTarget* commands() const { return m_commands; }
+    // The share menu of the toolbar's Share button and the File menu's Share.
+    TabShare* share() const { return m_share; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -179,6 +182,7 @@ private:
     BrowserToolbar* m_toolbar;
     FavoritesBarAccessory* m_favorites;
     FollowControl* m_follow = nullptr;
+    TabShare* m_share = nullptr;
     PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;
