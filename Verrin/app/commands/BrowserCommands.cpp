@@ -305,7 +305,6 @@ QString shortcutText(Command command)
 bool commandBuilt(Command command)
 {
     switch (command) {
-    case Command::share:
     case Command::exportPDF:
     case Command::print:
     case Command::viewSource:

@@ -28,6 +28,7 @@
 #include "Verrin/app/outline/ReadingAids.h"
 #include "Verrin/app/window/ScanLinesOverlay.h"
 #include "Verrin/app/window/StatusBar.h"
+#include "Verrin/app/window/TabShare.h"
 #include "Verrin/app/toolbar/SuggestionPanel.h"
 #include "Verrin/app/window/WebPageCard.h"
 #include "Verrin/app/window/WindowDialogs.h"
@@ -138,6 +139,7 @@ BrowserTab::BrowserTab(
     connect(m_statusBar, &StatusBar::forgetMark, this, [] { LinkMark::shared().setTarget(std::nullopt); });
     connect(m_statusBar, &StatusBar::linkToMarked, this, [this] { windowCommand(Command::linkToMarked); });
     showMark();
+    m_share = new TabShare(*m_model, *m_toolbar, this);
     m_follow = new FollowControl(*m_model, m_settings, m_addressBar);
     m_addressBar->addAccessory(m_follow->button());
     setAcceptDrops(true);
@@ -220,6 +222,7 @@ void BrowserTab::windowCommand(Command command)
             m_registry.openInNewTab(this, *chosen, false);
         break;
     case Command::quit: m_registry.quit(); break;
+    case Command::share: m_share->show(); break;
     case Command::importBookmarks: importBookmarks(window, *m_model->services().bookmarks, m_model.get()); break;
     case Command::showBookmarksFile: showBookmarksFile(*m_model->services().bookmarks); break;
     case Command::showPreviousTab:
@@ -248,7 +251,7 @@ void BrowserTab::windowCommand(Command command)
         break;
     default:
         // The reading aids take finding, the outline and marks; printing
-        // and sharing have no window side yet.
+        // has no window side yet.
         if (auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly))
             aids->perform(command);
         break;

@@ -57,6 +57,7 @@ class PathBar;
 class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
+class TabShare;
 class WebPageCard;
 class WindowRegistry;
 class WindowUndo;
@@ -115,6 +116,8 @@ public:
     BrowserModelTarget* commands() const { return m_commands; }
     // The notices over the bottom of the page.
     NoticeOverlay* noticeOverlay() const { return m_notice; }
+    // The share menu of the toolbar's Share button and the File menu's Share.
+    TabShare* share() const { return m_share; }
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -185,6 +188,7 @@ private:
     BrowserToolbar* m_toolbar;
     FavoritesBarAccessory* m_favorites;
     FollowControl* m_follow = nullptr;
+    TabShare* m_share = nullptr;
     PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;

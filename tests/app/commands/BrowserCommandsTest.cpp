@@ -240,6 +240,7 @@ TEST(BrowserCommands, EnabledStates)
         {"actual size at 0.91", Command::actualSize, [](CommandContext& c) { c.app.zoom = 0.91; }, true},
         {"share on an about: page", Command::share,
             [](CommandContext& c) { c.target->url = address("about:home"); }, false},
+        {"share a web page", Command::share, [](CommandContext&) {}, true},
     };
     for (const EnabledCase& test : cases) {
         CommandContext context{shownPage(), {}};

@@ -9,6 +9,8 @@
 #include "Verrin/app/bookmarks/FavoriteButton.h"
 #include "Verrin/app/bookmarks/FavoritesBarAccessory.h"
 #include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/TabShare.h"
+#include "Verrin/settings/ShareMenu.h"
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/app/outline/ReadingAids.h"
@@ -42,8 +44,8 @@ const std::set<Command> outsideTheProgram{
 
 // What a user can see of the program: windows, tabs and the tab bar, the current tab's
 // address, load, lists and scrolling, its bookmark star and favorites bar,
-// the zoom, the outline beside the page, the notice over it, and where the
-// keyboard focus is. Flags and settings that nothing
+// the zoom, the outline beside the page, the notice over it, the share
+// menu, and where the keyboard focus is. Flags and settings that nothing
 // shows yet do not count.
 QString observed(WindowRegistry& registry, Settings& settings)
 {
@@ -59,7 +61,8 @@ QString observed(WindowRegistry& registry, Settings& settings)
         const BrowserTab& tab = *window->currentTab();
         seen << tab.toolbar()->bookmarkButton()->toolTip() << QString::number(tab.favoritesBar()->isVisible())
              << QString::number(tab.favoritesBar()->bar()->shownButtons().size())
-             << QString::number(tab.findChild<ReadingAids*>()->outline()->isVisible());
+             << QString::number(tab.findChild<ReadingAids*>()->outline()->isVisible())
+             << QString::number(tab.share()->menu()->isVisible());
     }
     seen << settings.value(u"textZoom"_qs).toVariant().toString();
     const QWidget* focus = QApplication::focusWidget();

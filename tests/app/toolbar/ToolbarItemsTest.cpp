@@ -96,9 +96,8 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
                 s.url = address("about:home");
             },
             true, false, QStringLiteral("Add to bookmarks (Ctrl+D)")},
-        // Sharing comes with its own feature; until then the button stays disabled, its help unchanged.
-        {"share hidden while editing", ToolbarItem::share, editing, false, false, QStringLiteral("Share")},
-        {"share on a web page", ToolbarItem::share, none, true, false, QStringLiteral("Share")},
+        {"share hidden while editing", ToolbarItem::share, editing, false, true, QStringLiteral("Share")},
+        {"share on a web page", ToolbarItem::share, none, true, true, QStringLiteral("Share")},
         {"share on about:home", ToolbarItem::share, [](BrowserState& s) { s.url = address("about:home"); }, true,
             false, QStringLiteral("Share")},
         {"publish hidden while browsing", ToolbarItem::publish, none, false, false,
