@@ -308,7 +308,6 @@ bool commandBuilt(Command command)
     case Command::share:
     case Command::exportPDF:
     case Command::print:
-    case Command::viewSource:
     case Command::toggleDevTools:
     case Command::showTabBar:
         return false;
