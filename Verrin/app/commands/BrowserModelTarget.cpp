@@ -63,6 +63,10 @@ void BrowserModelTarget::perform(Command command)
     case Command::newPageOnSite: model.setIsCreatingPage(true); break;
     case Command::edit: model.edit(); break;
     case Command::toggleDevTools: model.setShowsDevTools(!model.showsDevTools()); break;
+    case Command::viewSource:
+        if (std::optional<SourceRequest> request = SourceRequest::forPage(model))
+            model.setSourceToShow(std::move(*request));
+        break;
     case Command::undo:
         if (m_undo)
             m_undo->undo();

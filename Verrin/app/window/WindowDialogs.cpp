@@ -2,7 +2,7 @@
 
 #include "Verrin/app/editor/LinkAddressSheet.h"
 #include "Verrin/app/editor/NewPageSheet.h"
-#include "Verrin/app/editor/SourceTextWindow.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageLinking.h"
@@ -162,10 +162,10 @@ void WindowDialogs::showKeptVersion()
     const std::optional<SourceRequest> kept = m_model.keptVersionToShow();
     if (!kept)
         return;
-    m_keptVersion = SourceTextWindow::open(*kept);
+    m_keptVersion = SourceWindow::open(*kept);
     // The store lets go of the version only once the user has seen it; a
     // newer kept version, or a window closed first, leaves it in the store.
-    connect(m_keptVersion, &SourceTextWindow::shown, this, [this, id = kept->id] {
+    connect(m_keptVersion, &SourceWindow::shown, this, [this, id = kept->id] {
         if (m_model.keptVersionToShow() && m_model.keptVersionToShow()->id == id)
             m_model.forgetKeptVersion();
     });
@@ -176,7 +176,7 @@ void WindowDialogs::showSource()
     const std::optional<SourceRequest> request = m_model.sourceToShow();
     if (!request)
         return;
-    SourceTextWindow::open(*request);
+    SourceWindow::open(*request);
     // Consumed: the same request opens no second window.
     m_model.setSourceToShow(std::nullopt);
 }

@@ -14,7 +14,7 @@
 
 #include "Verrin/app/editor/LinkAddressSheet.h"
 #include "Verrin/app/editor/NewPageSheet.h"
-#include "Verrin/app/editor/SourceTextWindow.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 
 #include <QMessageBox>
@@ -39,7 +39,7 @@ public:
     QMessageBox* leaveQuestion() const { return m_leave; }
     QMessageBox* publicationQuestion() const { return m_publication; }
     // The window of the last kept version shown, while it is open.
-    SourceTextWindow* keptVersionWindow() const { return m_keptVersion; }
+    SourceWindow* keptVersionWindow() const { return m_keptVersion; }
 
 private:
     void showNewPageSheet();
@@ -61,7 +61,7 @@ private:
     QPointer<LinkAddressSheet> m_link;
     QPointer<QMessageBox> m_leave;
     QPointer<QMessageBox> m_publication;
-    QPointer<SourceTextWindow> m_keptVersion;
+    QPointer<SourceWindow> m_keptVersion;
 };
 
 }  // namespace verrin

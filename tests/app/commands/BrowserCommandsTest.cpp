@@ -144,11 +144,12 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        // Printing and the source window come with their own features:
-        // until then they stay disabled where they would apply.
+        // Printing comes with its own feature: until then it stays disabled
+        // where it would apply. View Source works on a page of our own.
         {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, false},
         {"print on a web page card", Command::exportPDF,
             [](CommandContext& c) { c.target->page->webPageTitle = QStringLiteral("Card"); }, false},
+        {"view source on a page", Command::viewSource, [](CommandContext&) {}, true},
         {"view source on a card", Command::viewSource,
             [](CommandContext& c) { c.target->page->webPageTitle = QStringLiteral("Card"); }, false},
         {"find on a page", Command::find, [](CommandContext&) {}, true},

@@ -9,6 +9,7 @@
 #include "Verrin/app/editor/EditorRich.h"
 #include "Verrin/app/editor/EditorView.h"
 #include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/toolbar/BrowserToolbar.h"
 #include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/app/window/BrowserTab.h"
@@ -29,6 +30,7 @@
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -128,6 +130,22 @@ inline bool toolbarEnabled(BrowserTab& tab, ToolbarItem item)
 {
     return test::waitUntil([&] { return tab.toolbar()->action(item)->isEnabled(); });
 }
+
+// The source windows open, in no particular order.
+inline QList<SourceWindow*> sourceWindows()
+{
+    QList<SourceWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<SourceWindow*>(widget))
+            found.append(window);
+    return found;
+}
+
+// The source windows a test opened, closed when it ends: they are windows
+// of their own, which no browser window takes with it.
+struct SourceWindowsClosed {
+    ~SourceWindowsClosed() { qDeleteAll(sourceWindows()); }
+};
 
 // Types at the end of the source editor.
 inline void typeAtEnd(EditorSource& source, const QString& text)

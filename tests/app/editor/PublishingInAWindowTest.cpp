@@ -6,7 +6,8 @@
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/app/editor/EditorView.h"
-#include "Verrin/app/editor/SourceTextWindow.h"
+#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 #include "Verrin/app/window/NoticeOverlay.h"
 #include "Verrin/app/window/PublishedNotice.h"
@@ -31,31 +32,13 @@ namespace {
 
 using test::EditingRig;
 using test::pageText;
+using test::SourceWindowsClosed;
+using test::sourceWindows;
 using test::WindowClock;
 
 const QString typed = u"A line typed here."_qs;
 const QByteArray original = "# Field Notes\n\nThe first line.\n";
 const QByteArray published = "# Field Notes\n\nThe first line.\nA line typed here.";
-
-// The source windows a test opened, closed when it ends: they are windows
-// of their own, which no browser window takes with it.
-struct SourceWindowsClosed {
-    ~SourceWindowsClosed()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<SourceTextWindow*>(widget))
-                delete widget;
-    }
-};
-
-QList<SourceTextWindow*> sourceWindows()
-{
-    QList<SourceTextWindow*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<SourceTextWindow*>(widget))
-            found.append(window);
-    return found;
-}
 
 QAction* menuAction(BrowserTab& tab, Command command)
 {
@@ -255,10 +238,10 @@ TEST(PublishingInAWindow, ARedoThatCannotBeDoneShowsTheUsersVersionBeforeTheStor
     EXPECT_TRUE(keptWhenHandedOver) << "the store holds the version until its window was on screen";
     EXPECT_FALSE(shownWhenHandedOver);
 
-    SourceTextWindow& kept = *tab->dialogs()->keptVersionWindow();
+    SourceWindow& kept = *tab->dialogs()->keptVersionWindow();
     ASSERT_TRUE(test::waitUntil([&] { return kept.wasShown(); }));
     EXPECT_TRUE(kept.isVisible());
-    EXPECT_EQ(kept.windowTitle(), u"Field Notes"_qs);
+    EXPECT_EQ(kept.windowTitle(), u"Source of \u201CField Notes\u201D"_qs);
     EXPECT_EQ(kept.text()->toPlainText(), QString::fromUtf8(published));
     EXPECT_TRUE(kept.text()->isReadOnly());
     EXPECT_FALSE(rig.undone.undonePublication(address)) << "seen, the version is let go of";
@@ -266,7 +249,7 @@ TEST(PublishingInAWindow, ARedoThatCannotBeDoneShowsTheUsersVersionBeforeTheStor
 
     // The version's window outlives the browser window, once the user has
     // taken note of the alert there.
-    const QPointer<SourceTextWindow> stays(&kept);
+    const QPointer<SourceWindow> stays(&kept);
     const QPointer<BrowserWindow> window(tab->browserWindow());
     QMessageBox* alert = nullptr;
     for (QMessageBox* box : tab->findChildren<QMessageBox*>())
@@ -327,7 +310,7 @@ TEST(PublishingInAWindow, VersionsOfALocalFileFromThePageMenu)
     sheet.viewButtons()[0]->click();
     ASSERT_EQ(sourceWindows().size(), 1);
     EXPECT_EQ(sourceWindows()[0]->text()->toPlainText(), QString::fromUtf8(original));
-    EXPECT_TRUE(sourceWindows()[0]->windowTitle().startsWith(u"Field Notes \u2014 "_qs));
+    EXPECT_TRUE(sourceWindows()[0]->windowTitle().startsWith(u"Source of \u201CField Notes \u2014 "_qs));
     EXPECT_FALSE(tab->model().sourceToShow()) << "a request opens one window";
     EXPECT_TRUE(sheet.isVisible());
 

@@ -1,6 +1,7 @@
 #include "Verrin/app/window/WindowDialogs.h"
 #include "Verrin/app/editor/EditorSource.h"
-#include "Verrin/app/editor/SourceTextWindow.h"
+#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 
 #include "tests/browser/BrowserFakes.h"
@@ -102,7 +103,7 @@ TEST(WindowDialogs, AKeptVersionOpensInAWindowOfItsOwnOnlyWhenItChangesAndGoesOn
     model->setKeptVersionToShow(std::nullopt);
     model->setKeptVersionToShow(kept);
     ASSERT_TRUE(dialogs.keptVersionWindow());
-    const std::unique_ptr<SourceTextWindow> opened(dialogs.keptVersionWindow());
+    const std::unique_ptr<SourceWindow> opened(dialogs.keptVersionWindow());
     EXPECT_EQ(opened->request(), kept);
     EXPECT_EQ(model->keptVersionToShow(), kept) << "kept until its window was on screen";
     ASSERT_TRUE(test::waitUntil([&] { return opened->wasShown(); }));
@@ -120,13 +121,13 @@ TEST(WindowDialogs, ASourceToShowOpensOneWindow)
         u"# Notes\n"_qs, u"text/markdown"_qs, 8, std::nullopt};
     model->setSourceToShow(request);
     EXPECT_EQ(model->sourceToShow(), std::nullopt);
-    QList<SourceTextWindow*> windows;
+    QList<SourceWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* source = qobject_cast<SourceTextWindow*>(widget))
+        if (auto* source = qobject_cast<SourceWindow*>(widget))
             windows.append(source);
     ASSERT_EQ(windows.size(), 1);
-    const std::unique_ptr<SourceTextWindow> opened(windows[0]);
-    EXPECT_EQ(opened->windowTitle(), request.title);
+    const std::unique_ptr<SourceWindow> opened(windows[0]);
+    EXPECT_EQ(opened->windowTitle(), u"Source of \u201CNotes \u2014 10:00\u201D"_qs);
     EXPECT_EQ(opened->text()->toPlainText(), request.source);
     EXPECT_TRUE(opened->text()->isReadOnly());
 }

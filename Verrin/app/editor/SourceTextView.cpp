@@ -1,0 +1,31 @@
+#include "Verrin/app/editor/SourceTextView.h"
+
+#include "Verrin/app/editor/MarkdownSourceHighlighter.h"
+
+#include <QFontDatabase>
+
+namespace verrin {
+namespace {
+
+// Room around the text, across and then down.
+constexpr int horizontalInset = 18;
+constexpr int verticalInset = 16;
+
+}  // namespace
+
+SourceTextView::SourceTextView(const QString& source, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
+    setBackgroundRole(QPalette::Base);
+    setReadOnly(true);
+    // Read-only, the text can still be selected and copied with the keys.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(textSize);
+    setFont(font);
+    new MarkdownSourceHighlighter(document());
+    setPlainText(source);
+}
+
+}  // namespace verrin

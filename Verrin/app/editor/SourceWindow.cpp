@@ -1,0 +1,142 @@
+#include "Verrin/app/editor/SourceWindow.h"
+
+#include "Verrin/app/common/Tints.h"
+#include "Verrin/app/editor/SourceTextView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace verrin {
+namespace {
+
+// The strip's caption font: this much of the window's font size.
+constexpr double captionScale = 0.85;
+// Room at the strip's ends and between its items.
+constexpr int stripPadding = 14;
+constexpr int stripSpacing = 12;
+
+QHash<SourceRequest, SourceWindow*>& openWindows()
+{
+    static QHash<SourceRequest, SourceWindow*> windows;
+    return windows;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    applyTint(*label, Tint::secondary);
+    return label;
+}
+
+}  // namespace
+
+SourceWindow* SourceWindow::open(const SourceRequest& request)
+{
+    if (SourceWindow* window = find(request)) {
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    auto* window = new SourceWindow(request);
+    openWindows().insert(request, window);
+    window->show();
+    return window;
+}
+
+SourceWindow* SourceWindow::find(const SourceRequest& request)
+{
+    return openWindows().value(request);
+}
+
+SourceWindow::SourceWindow(const SourceRequest& request) : m_request(request), m_text(new SourceTextView(request.source))
+{
+    // A window of its own, which outlives the browser window it came from:
+    // closing that one does not take the text with it.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Source of \u201C%1\u201D").arg(request.title));
+    setMinimumSize(minimumContentSize);
+    resize(openingSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeStrip());
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+    layout->addWidget(m_text, 1);
+}
+
+SourceWindow::~SourceWindow()
+{
+    openWindows().remove(m_request);
+}
+
+QWidget* SourceWindow::makeStrip()
+{
+    m_strip = new QWidget(this);
+    m_strip->setFixedHeight(stripHeight);
+    m_strip->setAutoFillBackground(true);
+    m_strip->setBackgroundRole(QPalette::Window);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * captionScale);
+    m_strip->setFont(caption);
+    auto* row = new QHBoxLayout(m_strip);
+    row->setContentsMargins(stripPadding, 0, stripPadding, 0);
+    row->setSpacing(stripSpacing);
+    // The address can be selected and copied whole; a long one scrolls in its field.
+    auto* address = new QLineEdit(m_request.url.toString(), m_strip);
+    address->setReadOnly(true);
+    address->setFrame(false);
+    address->setCursorPosition(0);
+    address->setAutoFillBackground(false);
+    address->setStyleSheet(u"QLineEdit { background: transparent; }"_qs);
+    applyTint(*address, Tint::secondary);
+    row->addWidget(address, 1);
+    row->addWidget(captionLabel(m_request.contentType, m_strip));
+    row->addWidget(captionLabel(QLocale().formattedDataSize(m_request.byteCount, 1, QLocale::DataSizeSIFormat), m_strip));
+    if (m_request.etag)
+        row->addWidget(captionLabel(tr("ETag %1").arg(*m_request.etag), m_strip));
+    return m_strip;
+}
+
+QStringList SourceWindow::information() const
+{
+    QStringList items;
+    for (const QWidget* item : m_strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (const auto* field = qobject_cast<const QLineEdit*>(item))
+            items.append(field->text());
+        else if (const auto* label = qobject_cast<const QLabel*>(item))
+            items.append(label->text());
+    }
+    return items;
+}
+
+void SourceWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // On screen is when the desktop exposes the window, which may be later
+    // than being shown.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+}
+
+bool SourceWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()
+        && !std::exchange(m_wasShown, true)) {
+        windowHandle()->removeEventFilter(this);
+        Q_EMIT shown();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace verrin
