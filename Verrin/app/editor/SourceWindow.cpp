@@ -1,7 +1,7 @@
 #include "Verrin/app/editor/SourceWindow.h"
 
 #include "Verrin/app/common/Tints.h"
-#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -56,7 +56,7 @@ SourceWindow* SourceWindow::find(const SourceRequest& request)
     return openWindows().value(request);
 }
 
-SourceWindow::SourceWindow(const SourceRequest& request) : m_request(request), m_text(new SourceTextView(request.source))
+SourceWindow::SourceWindow(const SourceRequest& request) : m_request(request), m_text(new SourceWindowTextView(request.source))
 {
     // A window of its own, which outlives the browser window it came from:
     // closing that one does not take the text with it.

@@ -15,7 +15,7 @@
 
 namespace verrin {
 
-class SourceTextView;
+class SourceWindowTextView;
 
 class SourceWindow : public QWidget {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     ~SourceWindow() override;
 
     const SourceRequest& request() const { return m_request; }
-    SourceTextView* text() const { return m_text; }
+    SourceWindowTextView* text() const { return m_text; }
     // The strip's items, in order: address, content type, size and, when
     // there is one, "ETag " and the tag.
     QStringList information() const;
@@ -54,7 +54,7 @@ private:
     QWidget* makeStrip();
 
     SourceRequest m_request;
-    SourceTextView* m_text;
+    SourceWindowTextView* m_text;
     QWidget* m_strip = nullptr;
     bool m_wasShown = false;
 };

@@ -6,7 +6,7 @@
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/app/editor/EditorView.h"
-#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 #include "Verrin/app/window/NoticeOverlay.h"

@@ -3,7 +3,7 @@
 // page above the coloured text; one window for each request.
 
 #include "Verrin/app/commands/MenuBarCommands.h"
-#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/app/editor/SourceWindow.h"
 
 #include "tests/app/editor/EditingRig.h"
@@ -114,7 +114,7 @@ TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
     EXPECT_EQ(formatAt(u"Heading"_qs).fontWeight(), QFont::Bold);
     for (const QString& construct : {u"Heading"_qs, u"Quoted"_qs, u"`code`"_qs, u"[a link]"_qs, u"```cpp"_qs, u"int"_qs})
         EXPECT_NE(formatAt(construct).foreground(), QBrush()) << construct.toStdString();
-    EXPECT_EQ(window->text()->font().pointSizeF(), SourceTextView::textSize);
+    EXPECT_EQ(window->text()->font().pointSizeF(), SourceWindowTextView::textSize);
     EXPECT_TRUE(window->text()->font().fixedPitch() || QFontInfo(window->text()->font()).fixedPitch());
 }
 

@@ -1,6 +1,6 @@
 #include "Verrin/app/window/WindowDialogs.h"
 #include "Verrin/app/editor/EditorSource.h"
-#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/browser/BrowserModel.h"
 

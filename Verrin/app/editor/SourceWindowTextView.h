@@ -8,13 +8,13 @@
 
 namespace verrin {
 
-class SourceTextView : public QPlainTextEdit {
+class SourceWindowTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
     // The text size in points.
     static constexpr double textSize = 13;
 
-    explicit SourceTextView(const QString& source, QWidget* parent = nullptr);
+    explicit SourceWindowTextView(const QString& source, QWidget* parent = nullptr);
 };
 
 }  // namespace verrin

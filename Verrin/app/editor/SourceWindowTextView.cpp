@@ -1,4 +1,4 @@
-#include "Verrin/app/editor/SourceTextView.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
@@ -13,7 +13,7 @@ constexpr int verticalInset = 16;
 
 }  // namespace
 
-SourceTextView::SourceTextView(const QString& source, QWidget* parent) : QPlainTextEdit(parent)
+SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
