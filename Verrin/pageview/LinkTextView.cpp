@@ -375,6 +375,11 @@ bool LinkTextView::viewportEvent(QEvent* event)
     return QTextBrowser::viewportEvent(event);
 }
 
+void LinkTextView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+}
+
 void LinkTextView::paintEvent(QPaintEvent* event)
 {
     QTextBrowser::paintEvent(event);

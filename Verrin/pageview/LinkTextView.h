@@ -134,6 +134,10 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Shown, the page stays where it stands: the text edit's own first show
+    // after a page set while hidden scrolls to the text cursor, which would
+    // take a hidden tab away from the place it was left at.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void addPageEditItems(QMenu& menu, const QPoint& point, QAction* before);

@@ -1,9 +1,13 @@
 #include "Verrin/app/common/Icons.h"
 
 #include "Verrin/rendering/SystemAppearance.h"
+#include "Verrin/rendering/Theme.h"
 
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <vector>
 
 namespace verrin {
 
@@ -52,12 +56,58 @@ QIcon themedIcon(Icon icon)
     return QIcon::fromTheme(iconName(icon), QIcon(fallbackIconPath(icon)));
 }
 
+namespace {
+
+// The size the contrast of an icon is judged at: a toolbar's.
+constexpr int judgedSide = 24;
+
+double contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& color) {
+        return relativeLuminance(color.redF(), color.greenF(), color.blueF()) + 0.05;
+    };
+    const double first = luminance(one);
+    const double second = luminance(other);
+    return std::max(first, second) / std::min(first, second);
+}
+
+// `icon` drawn on `background` at a toolbar's size.
+QImage drawnOn(const QIcon& icon, const QColor& background)
+{
+    QImage image(judgedSide, judgedSide, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    return image;
+}
+
+}  // namespace
+
 QIcon themedIcon(Icon icon, const QPalette& palette)
 {
-    const QIcon plain = themedIcon(icon);
-    if (SystemAppearance::schemeOf(palette) == ColorScheme::light)
-        return plain;
-    return tintedIcon(plain, palette.color(QPalette::ButtonText));
+    const QIcon own = themedIcon(icon);
+    const QColor button = palette.color(QPalette::Button);
+    if (SystemAppearance::schemeOf(palette) == ColorScheme::light
+        && iconContrast(drawnOn(own, button), button) >= minimumIconContrast)
+        return own;
+    return tintedIcon(own, palette.color(QPalette::ButtonText));
+}
+
+double iconContrast(const QImage& drawn, const QColor& background)
+{
+    // Differences this small are the background's own noise.
+    constexpr double unchanged = 1.05;
+    constexpr double strongPart = 0.8;
+    std::vector<double> contrasts;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const double ratio = contrast(drawn.pixelColor(x, y), background); ratio > unchanged)
+                contrasts.push_back(ratio);
+    if (contrasts.empty())
+        return 1;
+    const auto at = contrasts.begin() + std::ptrdiff_t(double(contrasts.size() - 1) * strongPart);
+    std::nth_element(contrasts.begin(), at, contrasts.end());
+    return *at;
 }
 
 QIcon tintedIcon(const QIcon& icon, const QColor& color)

@@ -5,6 +5,7 @@
 // (a Qt resource) where the theme has none.
 
 #include <QIcon>
+#include <QImage>
 #include <QPalette>
 #include <QString>
 
@@ -53,11 +54,21 @@ QString fallbackIconPath(Icon icon);
 
 // The theme's icon, else ours.
 QIcon themedIcon(Icon icon);
-// The same for a control drawn in `palette`: in a dark palette, where the
-// usual dark glyphs would vanish, the icon is drawn in the palette's button
+// The same for a control drawn in `palette`: where the icon's own colours
+// would not stand out from the button (the usual dark glyphs in a dark
+// palette, a yellow star on a pale bar), it is drawn in the palette's button
 // text colour.
 QIcon themedIcon(Icon icon, const QPalette& palette);
 // Every picture of `icon` drawn in `color` alone.
 QIcon tintedIcon(const QIcon& icon, const QColor& color);
+
+// The least contrast an icon keeps with the bar it is drawn on (the usual
+// 3:1 for what must be seen to be used).
+constexpr double minimumIconContrast = 3;
+// The contrast with `background` of what `drawn` shows on it: that of its
+// strong part (the pixel at four fifths of those that differ from the
+// background, ranked by contrast), so the edges blended into the background
+// count for little. 1 where nothing is drawn.
+double iconContrast(const QImage& drawn, const QColor& background);
 
 }  // namespace verrin

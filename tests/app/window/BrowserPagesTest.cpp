@@ -151,8 +151,9 @@ int topOffset(LinkTextView& text)
 }
 
 // Read by the wheel, the session written at once as the program quits; on
-// the next start the current tab opens where it was read, and both tabs keep
-// their places when the program quits again before they came.
+// the next start the current tab opens where it was read, and so does the
+// tab behind it once shown; both keep their places when the program quits
+// again before they came.
 TEST(BrowserPages, ARestoredTabOpensWhereItWasRead)
 {
     PictureSite site;
@@ -204,6 +205,15 @@ TEST(BrowserPages, ARestoredTabOpensWhereItWasRead)
     // The reader scrolls on: the page follows the reader from there.
     wheelDown(text, 3);
     EXPECT_GT(topOffset(text), readTo);
+
+    // The tab behind, loaded while hidden, opens where it was read once shown.
+    BrowserTab* behind = window.tabs().front();
+    ASSERT_NE(behind, current);
+    ASSERT_TRUE(test::waitForLoad(behind->model()));
+    window.setCurrentTab(behind);
+    LinkTextView& behindText = behind->pageView()->textView();
+    EXPECT_TRUE(test::waitUntil([&] { return topOffset(behindText) == behindReadTo; }))
+        << "at " << topOffset(behindText) << ", read to " << behindReadTo;
 }
 
 // The rows of `area` whose pixels on screen (the window's backing store)

@@ -1,6 +1,7 @@
 // A browser window as a whole, showing a page from a loopback site, grabbed
 // to "BrowserWindow.png" in the test's working folder for a person to look at.
 
+#include "Verrin/app/common/Icons.h"
 #include "Verrin/app/toolbar/AddressBar.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/toolbar/BrowserToolbar.h"
@@ -17,7 +18,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,54 @@ TEST(WindowScreenshot, EachThemeColoursTheWholeWindow)
         const QRect below(pageArea.left() + 20, pageArea.bottom() - 120 * scale, 200 * scale, 90 * scale);
         EXPECT_EQ(hasScanLines(shot, below), test.scanLines);
         EXPECT_GT(inkShare(shot, pageArea.adjusted(0, 0, 0, -pageArea.height() / 2)), 0.002) << "the page shows";
+    }
+}
+
+// In each built-in theme, every icon button the toolbar shows, and every
+// icon it may come to show (the starred bookmark, stop, publish, ...) drawn
+// in the toolbar's colours, stands out from the bar.
+TEST(WindowScreenshot, EachToolbarIconStandsOutFromTheBarInEachTheme)
+{
+    for (const Theme::ID id : Theme::allIDs()) {
+        SCOPED_TRACE(Theme::rawValue(id).toStdString());
+        test::BrowserRig rig;
+        rig.plainA.setRoutes({{"GET", "/page.md", std::nullopt, test::textAnswer(page), {}}});
+        rig.settings->setValue(u"theme"_qs, Theme::rawValue(id));
+        WindowRegistry registry(std::nullopt, rig.services());
+        BrowserTab* tab
+            = registry.openBrowser(TabRequest{QUuid::createUuid(), test::address(u"http://a.test/page.md"_qs)});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->browserWindow()));
+        ASSERT_TRUE(test::waitForLoad(tab->model()));
+        BrowserToolbar& toolbar = *tab->toolbar();
+        const QColor bar = toolbar.palette().color(QPalette::Button);
+        Theme theme = Theme::builtIn().at(id);
+        theme.appearance = SystemAppearance::shared().colorScheme();
+        const ThemeSheet::RGBA expected = windowBar(theme)->color;
+        ASSERT_EQ(bar, QColor::fromRgbF(float(expected.red), float(expected.green), float(expected.blue)));
+
+        int shown = 0;
+        for (QToolButton* button : toolbar.findChildren<QToolButton*>()) {
+            if (!button->isVisible() || !button->isEnabled() || button->icon().isNull()
+                || button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                continue;
+            ++shown;
+            const QImage drawn = button->grab().toImage();
+            const QRect icon(QPoint(), button->iconSize() * drawn.devicePixelRatio());
+            EXPECT_GE(iconContrast(drawn.copy(icon.translated(drawn.rect().center() - icon.center())), bar),
+                minimumIconContrast)
+                << button->text().toStdString() << " on " << bar.name().toStdString();
+        }
+        EXPECT_GE(shown, 3);
+        for (int each = 0; each <= int(Icon::checkmark); ++each) {
+            const Icon icon = Icon(each);
+            QImage drawn(24, 24, QImage::Format_RGB32);
+            drawn.fill(bar);
+            QPainter painter(&drawn);
+            themedIcon(icon, toolbar.palette()).paint(&painter, drawn.rect());
+            painter.end();
+            EXPECT_GE(iconContrast(drawn, bar), minimumIconContrast)
+                << iconName(icon).toStdString() << " on " << bar.name().toStdString();
+        }
     }
 }
 
