@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace verrin;
 
 namespace {
@@ -63,6 +65,27 @@ const QString authorsPage = QStringLiteral(
     "\n");
 const QList<Element> sectionsOfThePage{Element::page, Element::heading1, Element::codeBlock, Element::table,
                                        Element::quote};
+
+// A page before and after the colour #123456 is set for an element.
+struct ColorSettingCase {
+    const char16_t* source;
+    Element element;
+    const char16_t* expected;
+};
+
+// Each page gets the setting where the case says, and reads it back.
+void expectColorSettings(std::span<const ColorSettingCase> cases)
+{
+    for (const ColorSettingCase& c : cases) {
+        const QString source = QString::fromUtf16(c.source);
+        const QString updated = updatingSetting(QStringLiteral("color"), c.element, QStringLiteral("#123456"), source);
+        EXPECT_EQ(updated, QString::fromUtf16(c.expected)) << show(source);
+        EXPECT_EQ(parseThemeSheet(updated).themeValue(c.element, QStringLiteral("color")),
+                  ThemeSheet::Value(ThemeSheet::Color{{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1},
+                                                      {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}}))
+            << show(source);
+    }
+}
 
 }  // namespace
 
@@ -198,12 +221,7 @@ TEST(ThemeSheetEditing, RewritesOneSetting)
 // block's closing fence, and a block the page leaves open is closed first.
 TEST(ThemeSheetEditing, ASettingNeverLandsInACodeBlock)
 {
-    struct Case {
-        const char16_t* source;
-        Element element;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
+    const ColorSettingCase cases[] = {
         // A page that ends inside a fence gets its new section after the fence is closed.
         {u"~~~", Element::heading2, u"~~~\n~~~\n\n## Heading 2\n- color: #123456\n"},
         {u"Page\n```\nnot closed\n\n\n", Element::quote,
@@ -213,15 +231,7 @@ TEST(ThemeSheetEditing, ASettingNeverLandsInACodeBlock)
          u"```\n// Code block\n\nint x;\n```\n- color: #123456\n"},
         {u"````\nCode block\nmore", Element::codeBlock, u"````\nCode block\nmore\n````\n- color: #123456"},
     };
-    for (const Case& c : cases) {
-        const QString source = QString::fromUtf16(c.source);
-        const QString updated = updatingSetting(QStringLiteral("color"), c.element, QStringLiteral("#123456"), source);
-        EXPECT_EQ(updated, QString::fromUtf16(c.expected)) << show(source);
-        EXPECT_EQ(parseThemeSheet(updated).themeValue(c.element, QStringLiteral("color")),
-                  ThemeSheet::Value(ThemeSheet::Color{{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1},
-                                                      {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}}))
-            << show(source);
-    }
+    expectColorSettings(cases);
 }
 
 // A setting goes where the reader takes it: under the theme's title the
@@ -229,27 +239,14 @@ TEST(ThemeSheetEditing, ASettingNeverLandsInACodeBlock)
 // opener's own note, as its first line may open another section.
 TEST(ThemeSheetEditing, ASettingLandsInTheSectionTheReaderTakes)
 {
-    struct Case {
-        const char16_t* source;
-        Element element;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
+    const ColorSettingCase cases[] = {
         {u"- font-weight: bold\n# My Theme\n- color: red\n", Element::page,
          u"- font-weight: bold\n# My Theme\n- color: #123456\n"},
         {u"Page\n```\n// Code block\n```\n", Element::page, u"Page\n- color: #123456\n```\n// Code block\n```\n"},
         {u"Page\n- color: red\n---\nWords\n```\n// Code block\n```\n", Element::rule,
          u"Page\n- color: red\n---\nWords\n- color: #123456\n```\n// Code block\n```\n"},
     };
-    for (const Case& c : cases) {
-        const QString source = QString::fromUtf16(c.source);
-        const QString updated = updatingSetting(QStringLiteral("color"), c.element, QStringLiteral("#123456"), source);
-        EXPECT_EQ(updated, QString::fromUtf16(c.expected)) << show(source);
-        EXPECT_EQ(parseThemeSheet(updated).themeValue(c.element, QStringLiteral("color")),
-                  ThemeSheet::Value(ThemeSheet::Color{{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1},
-                                                      {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}}))
-            << show(source);
-    }
+    expectColorSettings(cases);
 }
 
 // Every key of every element, written into the author's page: the sheet then

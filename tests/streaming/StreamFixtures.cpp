@@ -114,8 +114,12 @@ QByteArray upgradeRequest(quint16 port, const QByteArray& target, const QByteArr
 
 QByteArray clientFrame(WebSocket::Opcode opcode, QByteArrayView payload, bool fin)
 {
-    const char mask[4] = {'\x37', '\xFA', '\x21', '\x3D'};
-    QByteArray frame(1, char((fin ? 0x80 : 0) | quint8(opcode)));
+    return maskedFrame(quint8((fin ? 0x80 : 0) | quint8(opcode)), payload, "\x37\xFA\x21\x3D");
+}
+
+QByteArray maskedFrame(quint8 first, QByteArrayView payload, QByteArrayView mask)
+{
+    QByteArray frame(1, char(first));
     const quint64 length = quint64(payload.size());
     if (length <= 125) {
         frame.append(char(0x80 | length));
@@ -130,7 +134,7 @@ QByteArray clientFrame(WebSocket::Opcode opcode, QByteArrayView payload, bool fi
         qToBigEndian(length, bytes);
         frame.append(bytes, 8);
     }
-    frame.append(mask, 4);
+    frame.append(mask);
     for (qsizetype i = 0; i < payload.size(); ++i)
         frame.append(char(payload[i] ^ mask[i % 4]));
     return frame;

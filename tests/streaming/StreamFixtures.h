@@ -92,6 +92,9 @@ QByteArray upgradeRequest(quint16 port, const QByteArray& target, const QByteArr
 
 // A client frame masked as browsers mask theirs.
 QByteArray clientFrame(WebSocket::Opcode opcode, QByteArrayView payload, bool fin = true);
+// A client frame of the first byte `first` (its flags and opcode), masked with
+// the four bytes of `mask`.
+QByteArray maskedFrame(quint8 first, QByteArrayView payload, QByteArrayView mask = "\x12\x34\x56\x78");
 
 // One HTTP answer taken apart.
 struct ParsedAnswer {

@@ -1,39 +1,12 @@
 #include "streaming/WebSocket.h"
 
-#include <QtEndian>
+#include "tests/streaming/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace verrin;
 using namespace verrin::WebSocket;
-
-namespace {
-
-// A client frame as a browser sends it: masked with `mask`.
-QByteArray maskedFrame(quint8 first, QByteArrayView payload, QByteArrayView mask = "\x12\x34\x56\x78")
-{
-    QByteArray frame(1, char(first));
-    const quint64 length = quint64(payload.size());
-    if (length <= 125) {
-        frame.append(char(0x80 | length));
-    } else if (length <= 0xFFFF) {
-        frame.append(char(0x80 | 126));
-        char bytes[2];
-        qToBigEndian(quint16(length), bytes);
-        frame.append(bytes, 2);
-    } else {
-        frame.append(char(0x80 | 127));
-        char bytes[8];
-        qToBigEndian(length, bytes);
-        frame.append(bytes, 8);
-    }
-    frame.append(mask);
-    for (qsizetype i = 0; i < payload.size(); ++i)
-        frame.append(char(payload[i] ^ mask[i % 4]));
-    return frame;
-}
-
-}  // namespace
+using verrin::test::maskedFrame;
 
 TEST(WebSocket, AcceptKeyOfTheRFCExample)
 {

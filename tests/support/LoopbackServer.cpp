@@ -181,10 +181,14 @@ private:
         const bool close = request.version != "HTTP/1.1" || listsToken(request.header("Connection").value_or(""), "close");
         const Answer answer = m_server.answerFor(request);
         m_busy = true;
-        const auto start = [connection = QPointer(this), answer, headOnly, close] {
-            if (connection)
-                QTimer::singleShot(answer.delay, connection,
-                    [connection, answer, headOnly, close] { connection->send(answer, headOnly, close); });
+        // The delay runs on the server, so that an answer whose client has
+        // gone (and its connection with it) still comes due.
+        const auto start = [server = &m_server, connection = QPointer(this), answer, headOnly, close] {
+            QTimer::singleShot(answer.delay, server, [server, connection, answer, headOnly, close] {
+                ++server->m_answeredRequests;
+                if (connection)
+                    connection->send(answer, headOnly, close);
+            });
         };
         if (answer.gate)
             answer.gate->pass(start);
@@ -195,7 +199,6 @@ private:
 
     void send(const Answer& answer, bool headOnly, bool close)
     {
-        ++m_server.m_answeredRequests;
         // The client may have gone while the answer waited.
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
