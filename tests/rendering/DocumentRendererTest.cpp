@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace verrin;
 
 namespace {
@@ -599,42 +601,55 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
 
 TEST(DocumentRenderer, ChemistryFormulasAreTypesetInPages)
 {
-    const QString hostile = u"\\ce{"_qs + u"H2O "_qs.repeated(2400) + u'}';
-    const QString page = u"Water is $\\ce{H2O}$, made as\n\n$$\\ce{2H2 + O2 ->[spark] 2H2O}$$\n\n"
-                         u"by $\\pu{286 kJ//mol}$; $\\ce{A\\bond{?}B}$ and $"_qs
-        + hostile + u"$.\n"_qs;
-    const auto output = renderPage(page);
-    std::map<QString, std::shared_ptr<const MathAttachment>> formulas;
-    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextCharFormat format = fragment.fragment().charFormat();
-            if (format.objectType() == TextObject::formula) {
-                const auto attachment = format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
-                formulas[attachment->latex] = attachment;
+    // The formulas of a page by their source, in the order they stand.
+    const auto formulasOf = [](const QString& page) {
+        std::vector<std::pair<QString, std::shared_ptr<const MathAttachment>>> formulas;
+        const auto output = renderPage(page);
+        for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextCharFormat format = fragment.fragment().charFormat();
+                if (format.objectType() == TextObject::formula) {
+                    const auto attachment =
+                        format.property(TextProperty::attachment).value<std::shared_ptr<const MathAttachment>>();
+                    formulas.emplace_back(attachment->latex, attachment);
+                }
             }
         }
-    }
-    // Each formula is set from the TeX its notation gives.
-    const std::pair<QString, QString> typeset[] = {
-        {u"\\ce{H2O}"_qs, uR"({\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs},
-        {u"\\ce{2H2 + O2 ->[spark] 2H2O}"_qs,
-         uR"({2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}} {}+{} \mathrm{O}{\vphantom{X}}_{\smash[t]{2}}\xrightarrow{\mathrm{spark}}2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs},
-        {u"\\pu{286 kJ//mol}"_qs,
-         uR"({286~\mathchoice{\textstyle\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}})"_qs},
+        return formulas;
     };
-    for (const auto& [latex, tex] : typeset) {
-        ASSERT_TRUE(formulas.count(latex)) << latex.toStdString();
-        const MathFormula& piece = formulas[latex]->piece;
+    const QString hostile = u"\\ce{"_qs + u"H2O "_qs.repeated(2400) + u'}';
+    const QString shape = u"Water is $%1$, made as\n\n$$%2$$\n\nby $%3$; $%4$ and $"_qs;
+    // Each formula is set from the TeX its notation gives: parsed alike, and
+    // drawn in the page as that TeX is.
+    const QString notation[] = {u"\\ce{H2O}"_qs, u"\\ce{2H2 + O2 ->[spark] 2H2O}"_qs, u"\\pu{286 kJ//mol}"_qs};
+    const QString tex[] = {
+        uR"({\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs,
+        uR"({2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}} {}+{} \mathrm{O}{\vphantom{X}}_{\smash[t]{2}}\xrightarrow{\mathrm{spark}}2\,\mathrm{H}{\vphantom{X}}_{\smash[t]{2}}\mathrm{O}})"_qs,
+        uR"({286~\mathchoice{\textstyle\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}{\frac{\mathrm{kJ}}{\mathrm{mol}}}})"_qs,
+    };
+    const QString malformed = u"\\ce{A\\bond{?}B}"_qs;
+    const QString page = shape.arg(notation[0], notation[1], notation[2], malformed) + hostile + u"$.\n"_qs;
+    const auto formulas = formulasOf(page);
+    const auto asTeX = formulasOf(shape.arg(tex[0], tex[1], tex[2], malformed) + hostile + u"$.\n"_qs);
+    ASSERT_EQ(formulas.size(), 4u);
+    ASSERT_EQ(asTeX.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(formulas[i].first, notation[i]);
         MathMacros macros;
-        EXPECT_EQ(*piece.nodes, parseFormula(tex, macros).nodes) << latex.toStdString();
+        EXPECT_EQ(parseFormula(notation[i], macros).nodes, parseFormula(tex[i], macros).nodes)
+            << notation[i].toStdString();
+        const MathFormula& piece = formulas[i].second->piece;
+        const MathFormula& expected = asTeX[i].second->piece;
         EXPECT_GT(piece.width, 0);
+        EXPECT_EQ(std::tuple(piece.width, piece.ascent, piece.descent, piece.items.size()),
+                  std::tuple(expected.width, expected.ascent, expected.descent, expected.items.size()))
+            << notation[i].toStdString();
     }
     // A malformed text is typeset as its source; one past the budget shows
     // its source as code, as any formula that cannot be laid out.
-    ASSERT_TRUE(formulas.count(u"\\ce{A\\bond{?}B}"_qs));
-    EXPECT_EQ(*formulas[u"\\ce{A\\bond{?}B}"_qs]->piece.nodes,
-              math::NodeList{math::Node::Error{u"\\ce{A\\bond{?}B}"_qs}});
-    EXPECT_FALSE(formulas.count(hostile));
+    EXPECT_EQ(formulas[3].first, malformed);
+    MathMacros macros;
+    EXPECT_EQ(parseFormula(malformed, macros).nodes, math::NodeList{math::Node::Error{malformed}});
     const QString shown = QString(hostile).replace(u"\\"_qs, u"\\\\"_qs);
     EXPECT_NE(dump(page).find(QStringLiteral("run \"$%1$\" monospace").arg(shown).toStdString()), std::string::npos);
 }
