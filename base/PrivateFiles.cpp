@@ -27,8 +27,11 @@ bool makePrivateFolder(const QString& path)
          level = QFileInfo(level).path())
         missing.prepend(level);
     if (missing.isEmpty()) {
-        if (!QFileInfo(folder).isDir())
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
             return false;
+        if (status.st_mode & S_ISVTX)
+            return true;
         return ::chmod(QFile::encodeName(folder).constData(), privateFolderMode) == 0;
     }
     // Made with the private mode, so no other user can ever step in, not even

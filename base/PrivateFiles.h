@@ -11,8 +11,9 @@ namespace verrin {
 
 // Makes the folder at `path` with every missing folder above it, each new
 // one private to the user (0700), and sets `path` itself to 0700 when it was
-// there already. Folders above `path` that exist are left as they are.
-// False when `path` is no folder afterwards.
+// there already, unless it is a folder users share (sticky, as /tmp is):
+// narrowing that would lock every other user out of it. Folders above `path`
+// that exist are left as they are. False when `path` is no folder afterwards.
 bool makePrivateFolder(const QString& path);
 
 // What makePrivateFile() does when nothing is at the path.
