@@ -60,13 +60,15 @@ QString linkAsMarkdown(const SharedLink& link)
     return u'[' + HTMLMarkdown::escapeMarkdown(text) + u"]("_qs + markdownDestination(address) + u')';
 }
 
-QStringList emailArguments(const SharedLink& link)
+QStringList emailArguments(const SharedLink& link, const std::optional<QString>& attachment)
 {
     // Without --utf8 xdg-email reads its arguments in the locale's encoding.
     QStringList arguments{u"--utf8"_qs};
     if (link.preview && !link.preview->title.isEmpty())
         arguments << u"--subject"_qs << link.preview->title;
     arguments << u"--body"_qs << link.url.toString();
+    if (attachment)
+        arguments << u"--attach"_qs << *attachment;
     return arguments;
 }
 
