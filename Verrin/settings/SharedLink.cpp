@@ -1,5 +1,6 @@
 #include "Verrin/settings/SharedLink.h"
 
+#include "Verrin/loading/addresses/ShownAddress.h"
 #include "markdown/HTMLMarkdown.h"
 
 #include <QMimeData>
@@ -32,7 +33,8 @@ QString markdownDestination(const QString& address)
 SharedLink sharedLink(
     const URL& url, const std::optional<LoadedPage>& page, const PageMetadata& metadata, const QString& windowTitle)
 {
-    SharedLink link{url, std::nullopt};
+    // A user name and password stay with the requests of this window.
+    SharedLink link{withoutUserInfo(url), std::nullopt};
     if (!page || page->url != url)
         return link;
     link.preview = SharedLink::Preview{windowTitle, std::nullopt};
