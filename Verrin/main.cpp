@@ -10,7 +10,7 @@
 #include "Verrin/app/application/LaunchTrace.h"
 #include "Verrin/app/application/SessionFile.h"
 #include "Verrin/app/application/SchemeHandler.h"
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 #include "Verrin/app/application/SiteIconHistory.h"
 #include "Verrin/editing/SecretServiceStore.h"
 #include "Verrin/settings/LanguageSetting.h"

@@ -7,7 +7,7 @@
 // With --uri-list, a text/uri-list read from standard input follows the
 // items of the command line.
 
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 #include "VerrinShare/SharedItems.h"
 
 #include <QCoreApplication>

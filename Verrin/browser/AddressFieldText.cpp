@@ -2,6 +2,7 @@
 
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/editing/FilePlaces.h"
+#include "Verrin/loading/addresses/ShownAddress.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -17,10 +18,7 @@ QString addressFieldText(const URL& address)
         return *place;
     // "http://a.test:1@b.test/" reads as a page of a.test; the field names
     // the host alone.
-    URL shown = address;
-    shown.user.reset();
-    shown.password.reset();
-    const QString text = shown.toString();
+    const QString text = withoutUserInfo(address).toString();
     if (address.hasScheme(u"about")) {
         const QByteArray decoded = QByteArray::fromPercentEncoding(text.toUtf8());
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -179,8 +179,9 @@ QList<BookmarkSearch::Match> BookmarkStore::searchBookmarks(const QString& text,
     return matches;
 }
 
-void BookmarkStore::add(const QString& title, const URL& url)
+void BookmarkStore::add(const QString& title, const URL& given)
 {
+    const URL url = withoutUserInfo(given);
     if (isBookmarked(url))
         return;
     BookmarkList items = m_items;
@@ -188,28 +189,32 @@ void BookmarkStore::add(const QString& title, const URL& url)
     change(std::move(items));
 }
 
-void BookmarkStore::remove(const URL& url)
+void BookmarkStore::remove(const URL& given)
 {
+    const URL url = withoutUserInfo(given);
     change(removingAddress(m_items, url));
 }
 
-void BookmarkStore::toggle(const QString& title, const URL& url)
+void BookmarkStore::toggle(const QString& title, const URL& given)
 {
+    const URL url = withoutUserInfo(given);
     if (isBookmarked(url))
         remove(url);
     else
         add(title, url);
 }
 
-bool BookmarkStore::isFavorite(const URL& url) const
+bool BookmarkStore::isFavorite(const URL& given) const
 {
+    const URL url = withoutUserInfo(given);
     const Bookmark* folder = favoritesFolder(m_items);
     return folder
         && std::any_of(folder->children.begin(), folder->children.end(), [&](const Bookmark& item) { return item.url == url; });
 }
 
-void BookmarkStore::addFavorite(const QString& title, const URL& url, std::optional<qsizetype> index)
+void BookmarkStore::addFavorite(const QString& title, const URL& given, std::optional<qsizetype> index)
 {
+    const URL url = withoutUserInfo(given);
     BookmarkList items = m_items;
     if (!favoritesFolder(items))
         items.insert(items.begin(), newFavoritesFolder());
@@ -217,8 +222,9 @@ void BookmarkStore::addFavorite(const QString& title, const URL& url, std::optio
     change(std::move(items));
 }
 
-void BookmarkStore::addToFolder(const QString& title, const URL& url, const QUuid& folderID)
+void BookmarkStore::addToFolder(const QString& title, const URL& given, const QUuid& folderID)
 {
+    const URL url = withoutUserInfo(given);
     const Bookmark* folder = findBookmark(m_items, folderID);
     if (!folder || folder->url
         || std::any_of(folder->children.begin(), folder->children.end(), [&](const Bookmark& child) { return child.url == url; }))

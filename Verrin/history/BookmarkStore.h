@@ -14,6 +14,7 @@
 
 #include "Verrin/history/BookmarkSearch.h"
 #include "Verrin/history/BookmarkTree.h"
+#include "Verrin/loading/addresses/ShownAddress.h"
 #include "base/WriteAtomically.h"
 
 #include <QObject>
@@ -85,7 +86,9 @@ public:
     // BookmarkSearch: the completer's word search.
     QList<Match> searchBookmarks(const QString& text, int limit) const override;
 
-    bool isBookmarked(const URL& url) const { return verrin::isBookmarked(m_items, url); }
+    // Links never keep a user name or password: each address taken here is
+    // read without them.
+    bool isBookmarked(const URL& url) const { return verrin::isBookmarked(m_items, withoutUserInfo(url)); }
     // Appends a link for `url`, unless it is bookmarked already.
     void add(const QString& title, const URL& url);
     // Drops every link to `url` outside the favorites folder; always saves.

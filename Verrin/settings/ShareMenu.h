@@ -3,20 +3,30 @@
 // The share menu, the desktop's stand-in for a share sheet: "Copy Link"
 // (the address with its title for the clipboard's formats that carry one),
 // "Copy Link as Markdown" and, where the desktop has xdg-email, "Email
-// Link…". Each item shares what `link` gives at the moment it is chosen.
+// Link…". Each item shares what `link` gives at the moment it is chosen;
+// the page's picture is fetched only by the items that hand it over (the
+// clipboard's image, the email's attachment).
 
 #include "Verrin/settings/SharedLink.h"
 
+#include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace verrin {
 
 class ShareMenu : public QMenu {
     Q_OBJECT
 public:
-    explicit ShareMenu(std::function<SharedLink()> link, QWidget* parent = nullptr);
+    // The PNG of a page's picture, or nothing (SharedPicture::fetchPNG).
+    using PictureFetch = std::function<QCoro::Task<std::optional<QByteArray>>(const URL& picture)>;
+
+    ShareMenu(std::function<SharedLink()> link, PictureFetch picture, QWidget* parent = nullptr);
 
     QAction* copyLinkAction() const { return m_copyLink; }
     QAction* copyMarkdownAction() const { return m_copyMarkdown; }
@@ -25,9 +35,14 @@ public:
 private:
     // The email item is offered only while the desktop has xdg-email.
     void offerEmail();
-    void email();
+    void copyLink();
+    // Adds the picture to the link on the clipboard, unless something else
+    // was copied meanwhile.
+    QCoro::Task<> addPicture(SharedLink link, QPointer<QMimeData> copied);
+    QCoro::Task<> email();
 
     std::function<SharedLink()> m_link;
+    PictureFetch m_picture;
     QAction* m_copyLink;
     QAction* m_copyMarkdown;
     QAction* m_email;

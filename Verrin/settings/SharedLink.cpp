@@ -1,5 +1,6 @@
 #include "Verrin/settings/SharedLink.h"
 
+#include "Verrin/loading/addresses/ShownAddress.h"
 #include "markdown/HTMLMarkdown.h"
 
 #include <QMimeData>
@@ -32,7 +33,8 @@ QString markdownDestination(const QString& address)
 SharedLink sharedLink(
     const URL& url, const std::optional<LoadedPage>& page, const PageMetadata& metadata, const QString& windowTitle)
 {
-    SharedLink link{url, std::nullopt};
+    // A user name and password stay with the requests of this window.
+    SharedLink link{withoutUserInfo(url), std::nullopt};
     if (!page || page->url != url)
         return link;
     link.preview = SharedLink::Preview{windowTitle, std::nullopt};
@@ -60,13 +62,15 @@ QString linkAsMarkdown(const SharedLink& link)
     return u'[' + HTMLMarkdown::escapeMarkdown(text) + u"]("_qs + markdownDestination(address) + u')';
 }
 
-QStringList emailArguments(const SharedLink& link)
+QStringList emailArguments(const SharedLink& link, const std::optional<QString>& attachment)
 {
     // Without --utf8 xdg-email reads its arguments in the locale's encoding.
     QStringList arguments{u"--utf8"_qs};
     if (link.preview && !link.preview->title.isEmpty())
         arguments << u"--subject"_qs << link.preview->title;
     arguments << u"--body"_qs << link.url.toString();
+    if (attachment)
+        arguments << u"--attach"_qs << *attachment;
     return arguments;
 }
 

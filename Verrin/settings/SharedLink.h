@@ -51,7 +51,8 @@ std::unique_ptr<QMimeData> linkClipboardData(const SharedLink& link);
 QString linkAsMarkdown(const SharedLink& link);
 
 // The arguments of xdg-email for a message with the preview's title as its
-// subject (none without a preview) and the address as its body.
-QStringList emailArguments(const SharedLink& link);
+// subject (none without a preview), the address as its body and, when given,
+// the picture file `attachment`.
+QStringList emailArguments(const SharedLink& link, const std::optional<QString>& attachment = std::nullopt);
 
 }  // namespace verrin

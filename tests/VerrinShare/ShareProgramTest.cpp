@@ -3,7 +3,7 @@
 // program beside it when none listens, and ends quietly with nothing to
 // hand over.
 
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"

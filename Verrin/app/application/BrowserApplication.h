@@ -7,7 +7,7 @@
 #include "Verrin/app/application/AppActivation.h"
 #include "Verrin/app/application/AppSettingsHost.h"
 #include "Verrin/app/application/ApplicationKeys.h"
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 #include "Verrin/app/application/StoreHistoryClearing.h"
 #include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/settings/SettingsWindow.h"

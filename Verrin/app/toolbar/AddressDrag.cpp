@@ -1,5 +1,6 @@
 #include "Verrin/app/toolbar/AddressDrag.h"
 
+#include "Verrin/loading/addresses/ShownAddress.h"
 #include "Verrin/loading/addresses/WebAddress.h"
 
 #include <QMimeData>
@@ -30,8 +31,9 @@ std::optional<QString> cleanTitle(const QString& title)
 
 }  // namespace
 
-std::unique_ptr<QMimeData> addressMimeData(const URL& address, const QString& title)
+std::unique_ptr<QMimeData> addressMimeData(const URL& page, const QString& title)
 {
+    const URL address = withoutUserInfo(page);
     auto data = std::make_unique<QMimeData>();
     const QString text = address.toString();
     data->setUrls({toQUrl(address)});

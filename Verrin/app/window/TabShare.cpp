@@ -3,7 +3,9 @@
 #include "Verrin/app/toolbar/BrowserToolbar.h"
 #include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 #include "Verrin/settings/ShareMenu.h"
+#include "Verrin/settings/SharedPicture.h"
 
 #include <QCursor>
 
@@ -17,6 +19,8 @@ TabShare::TabShare(BrowserModel& model, BrowserToolbar& toolbar, QWidget* tab)
               return model ? sharedLink(model->url(), model->page(), model->metadata(), model->windowTitle())
                            : SharedLink{};
           },
+          [session = &model.services().loader->session()](
+              const URL& picture) { return SharedPicture::fetchPNG(picture, *session); },
           tab))
 {
     connect(&toolbar, &BrowserToolbar::share, this, &TabShare::show);

@@ -1,5 +1,5 @@
 #include "Verrin/app/application/IncomingAddresses.h"
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"

@@ -327,3 +327,30 @@ TEST(PublishingInAWindow, VersionsOfALocalFileFromThePageMenu)
 
 }  // namespace
 }  // namespace verrin
+
+namespace verrin {
+namespace {
+
+// A sentence typed in the source editor, then the switch to the rich editor
+// by the toolbar's button and a publication from there: the site gets the
+// sentence, and so does the page shown after it.
+TEST(PublishingInAWindow, WhatTheSourceHeldIsPublishedFromTheRichEditor)
+{
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView() && tab->editorView()->source());
+    test::typeAtEnd(*tab->editorView()->source(), typed);
+
+    Q_EMIT tab->toolbar()->richEditorChosen(true);
+    ASSERT_TRUE(test::richTextShowing(*tab, typed));
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->browserWindow(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+
+    EXPECT_TRUE(rig.site.text.contains(typed.toUtf8())) << rig.site.text.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return pageText(*tab).contains(typed); })) << pageText(*tab).toStdString();
+}
+
+}  // namespace
+}  // namespace verrin

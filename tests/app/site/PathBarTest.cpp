@@ -275,3 +275,65 @@ TEST(PathBarWindow, AWindowWalksItsSitesContents)
 
 }  // namespace
 }  // namespace verrin
+
+namespace verrin {
+namespace {
+
+// A site whose contents include a blog's calendar of its own.
+constexpr char contentsWithBlog[] = R"(<?xml version="1.0"?>
+<opml version="2.0"><head><title>The Handbook</title></head><body>
+  <outline text="Getting Started" url="/start.md"/>
+  <outline type="include" text="The Blog" url="/blog/toc.opml"/>
+  <outline text="Where to Go From Here" url="/end.md"/>
+</body></opml>
+)";
+
+constexpr char blogCalendar[] = R"(<?xml version="1.0"?>
+<opml version="2.0"><head><title>Blog</title></head><body>
+  <outline type="calendarYear" name="2024">
+    <outline type="calendarMonth" name="4">
+      <outline type="calendarDay" name="10" text="Spring" url="/blog/2024/04/10.md"/>
+      <outline type="calendarDay" name="12" text="Rain" url="/blog/2024/04/12.md"/>
+    </outline>
+  </outline>
+</body></opml>
+)";
+
+TEST(PathBarWindow, AnIncludedBlogCalendarShowsItsMonthFromAPostOfIt)
+{
+    test::BrowserRig rig;
+    test::RigSiteFiles siteFiles(rig);
+    rig.secureA.setRoutes({
+        page("/.well-known/toc.opml", contentsWithBlog, "text/x-opml"),
+        page("/blog/toc.opml", blogCalendar, "text/x-opml"),
+        page("/start.md", "# Getting Started\n\nWelcome."),
+        page("/end.md", "# Where to Go\n\nThe end."),
+        page("/blog/2024/04/10.md", "# Spring\n\nBuds."),
+        page("/blog/2024/04/12.md", "# Rain\n\nWet."),
+    });
+    BrowserServices services = rig.services();
+    services.clock = &Clock::steady();
+    WindowRegistry registry(std::nullopt, services);
+    BrowserTab* tab
+        = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"https://a.test/blog/2024/04/10.md"_qs)});
+    Model& model = tab->model();
+    ASSERT_TRUE(test::waitForLoad(model));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<SequenceControl*>(tab->pathBar()->control()); }));
+    QPointer<SequenceControl> control = qobject_cast<SequenceControl*>(tab->pathBar()->control());
+    EXPECT_TRUE(control->forwardButton()->isEnabled());
+
+    control->showContents();
+    ASSERT_TRUE(control->contents());
+    TOCCalendarView* calendar = control->contents()->calendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->shown(), (TOCCalendar::Month{2024, 4}));
+    EXPECT_TRUE(calendar->dayButton(10));
+    EXPECT_TRUE(calendar->dayButton(12));
+    EXPECT_FALSE(calendar->dayButton(11));
+    // The settings files of the blog's folder and of the site, asked for
+    // once the page had its place, come before the settings go.
+    EXPECT_TRUE(test::waitUntil([&] { return siteFiles.settings.cachedFolderCount() >= 2; }));
+}
+
+}  // namespace
+}  // namespace verrin

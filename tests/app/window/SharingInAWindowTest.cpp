@@ -16,10 +16,13 @@
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/TestPictures.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
@@ -34,6 +37,8 @@ using test::address;
 
 // The title has what a shell would act on, had the email's arguments gone through one.
 const QByteArray pageText = "# Notes & \"Birds\"; $(touch shell-ran) 'x'\n\nA page about birds.\n";
+// A page that names a picture of itself, larger than a share hands over.
+const QByteArray picturedText = "---\nmetaImage: /picture.png\n---\n# Pictured\n\nA page with a picture.\n";
 
 // PATH set to `folder` for the life of this value.
 class PathOverride {
@@ -58,6 +63,8 @@ struct ShareRig {
         browser.plainA.setRoutes({
             {"GET", "/page.md", std::nullopt, test::textAnswer(pageText), {}},
             {"GET", "/slow.md", std::nullopt, slow, {}},
+            {"GET", "/pictured.md", std::nullopt, test::textAnswer(picturedText), {}},
+            {"GET", "/picture.png", std::nullopt, test::textAnswer(test::pngBytes(1600, 800), "image/png"), {}},
         });
         registry = std::make_unique<WindowRegistry>(std::nullopt, browser.services());
     }
@@ -76,6 +83,13 @@ struct ShareRig {
 
     // A fake xdg-email that writes its arguments, each ended by a NUL, to
     // "arguments" once it has them all.
+    bool pictureAskedFor() const
+    {
+        const QList<test::HttpRequest> requests = browser.plainA.requests();
+        return std::any_of(
+            requests.begin(), requests.end(), [](const test::HttpRequest& request) { return request.path() == "/picture.png"; });
+    }
+
     QString fakeEmailTool() const
     {
         const QString out = tools.file(u"arguments"_qs);
@@ -150,6 +164,56 @@ TEST(SharingInAWindow, EmailLinkRunsXdgEmailWithTheTitleAndTheAddressAsArguments
         + '\0' + "--body" + '\0' + "http://a.test/page.md" + '\0';
     EXPECT_EQ(file.readAll(), expected);
     EXPECT_FALSE(QFile::exists(rig.tools.file(u"shell-ran"_qs)));
+}
+
+TEST(SharingInAWindow, CopyLinkAddsThePagesPictureOnceItCame)
+{
+    ShareRig rig;
+    BrowserTab* tab = rig.open(u"http://a.test/pictured.md"_qs);
+    ShareMenu& menu = *tab->share()->menu();
+    QTest::mouseClick(tab->toolbar()->widgetForAction(shareButton(*tab)), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }));
+    // Showing the button and the menu fetches nothing.
+    EXPECT_FALSE(rig.pictureAskedFor());
+
+    menu.copyLinkAction()->trigger();
+    menu.hide();
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), u"http://a.test/pictured.md"_qs);
+    ASSERT_TRUE(test::waitUntil([] { return QGuiApplication::clipboard()->mimeData()->hasFormat(u"image/png"_qs); }));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->data(u"text/uri-list"_qs), QByteArray("http://a.test/pictured.md\r\n"));
+    EXPECT_EQ(copied->html(), u"<a href=\"http://a.test/pictured.md\">Pictured</a>"_qs);
+    EXPECT_EQ(QImage::fromData(copied->data(u"image/png"_qs), "PNG").size(), QSize(1200, 600));
+}
+
+TEST(SharingInAWindow, EmailLinkAttachesThePagesPictureFromAPrivateFolder)
+{
+    ShareRig rig;
+    const QString recorded = rig.fakeEmailTool();
+    const PathOverride path(rig.tools.path());
+    BrowserTab* tab = rig.open(u"http://a.test/pictured.md"_qs);
+    ShareMenu& menu = *tab->share()->menu();
+
+    shareButton(*tab)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }));
+    menu.emailAction()->trigger();
+    menu.hide();
+
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(recorded); }));
+    QFile file(recorded);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> arguments = file.readAll().split('\0');
+    // Each argument ends with a NUL: the last piece is empty.
+    ASSERT_EQ(arguments.size(), 8);
+    EXPECT_EQ(arguments.mid(0, 6), (QList<QByteArray>{"--utf8", "--subject", "Pictured", "--body",
+                                       "http://a.test/pictured.md", "--attach"}));
+    const QFileInfo attached(QString::fromUtf8(arguments[6]));
+    EXPECT_EQ(QImage::fromData([&] {
+        QFile picture(attached.filePath());
+        return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
+    }(), "PNG").size(), QSize(1200, 600));
+    EXPECT_EQ(QFileInfo(attached.path()).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+        QFile::Permissions());
 }
 
 TEST(SharingInAWindow, WithoutXdgEmailTheMenuOffersNoEmail)

@@ -1,4 +1,4 @@
-#include "Verrin/app/application/SingleInstance.h"
+#include "Verrin/instance/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
