@@ -110,6 +110,8 @@ MentionSheet::MentionSheet(const QString& initialQuery, std::optional<QColor> ti
     field->addWidget(m_clear);
     searchRow->addWidget(fieldBox, 1);
     auto* cancel = new QPushButton(tr("Cancel"));
+    // No button of the sheet is a default one: Return in the field does
+    // nothing further, as the lookup follows the text.
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     searchRow->addWidget(cancel);
@@ -129,8 +131,6 @@ MentionSheet::MentionSheet(const QString& initialQuery, std::optional<QColor> ti
     m_delay->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, [this] { lookUp(m_generation); });
     connect(m_field, &QLineEdit::textEdited, this, &MentionSheet::setQuery);
-    // Return does nothing further: the lookup follows the text.
-    connect(m_field, &QLineEdit::returnPressed, this, [] {});
 
     restartLookup();
     refresh();
