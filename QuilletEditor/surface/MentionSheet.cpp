@@ -22,11 +22,6 @@ namespace {
 constexpr int smallestSide = 440;
 constexpr int searchFieldHeight = 40;
 
-bool sameHost(const std::optional<QString>& a, const std::optional<QString>& b)
-{
-    return a == b;
-}
-
 std::optional<QString> lookupHost(const std::optional<MarkdownEditorTypes::MentionSearch>& answer)
 {
     if (!answer || !answer->lookup)
@@ -206,7 +201,8 @@ MentionSheet::Phase MentionSheet::phaseFor(const QString& query, const std::opti
         return Phase::intro;
     const bool awaiting = answered != query && !query.isEmpty();
     const bool address = isBlogAddress(trimmed);
-    if (awaiting && address && !sameHost(lookupHost(answer), blogHost(trimmed)))
+    // Hosts compare as optional values: no answer, no lookup and no host are all nothing.
+    if (awaiting && address && lookupHost(answer) != blogHost(trimmed))
         return Phase::looking;
     if (answer) {
         if (foundBlog(answer))
