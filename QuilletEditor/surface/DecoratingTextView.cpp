@@ -8,10 +8,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace verrin {
 
@@ -42,6 +44,7 @@ const std::vector<DecoratingTextView::Shortcut>& DecoratingTextView::shortcuts()
         {Qt::Key_X, true, Command::strikethrough},
         {Qt::Key_8, true, Command::bulletList},
         {Qt::Key_7, true, Command::numberedList},
+        {Qt::Key_M, true, Command::mention},
     };
     return table;
 }
@@ -100,8 +103,60 @@ bool DecoratingTextView::runShortcut(Shortcut::Command command)
     case Command::strikethrough: controller->toggleStrikethrough(); break;
     case Command::bulletList: controller->applyBlockCommand(RichEditorController::BlockCommand::bulletList); break;
     case Command::numberedList: controller->applyBlockCommand(RichEditorController::BlockCommand::numberedList); break;
+    case Command::mention: startMentionAtCaret(); break;
     }
     return true;
+}
+
+bool DecoratingTextView::offers(Shortcut::Command command) const
+{
+    return m_controller && (command != Shortcut::Command::mention || mentionsEnabled);
+}
+
+void DecoratingTextView::startMentionAtCaret()
+{
+    if (m_controller)
+        m_controller->armMentionTrigger(selectionRange().location);
+}
+
+bool DecoratingTextView::deletedWholeMentions(CharacterRange range)
+{
+    if (!m_controller)
+        return false;
+    const RichEditorController::MentionDeletion deletion = m_controller->mentionDeletionRange(range);
+    if (!deletion.touchedMention || deletion.range == range)
+        return false;
+    m_controller->deleteRangeProgrammatically(deletion.range);
+    return true;
+}
+
+std::optional<CharacterRange> DecoratingTextView::mentionRange(const QPoint& point) const
+{
+    if (!m_controller)
+        return std::nullopt;
+    // The insertion point nearest the click, or the character before it: a
+    // click on the right half of a mention's last character counts.
+    const qsizetype index = cursorForPosition(point).position();
+    for (const qsizetype candidate : {index, index - 1})
+        if (const std::optional<CharacterRange> mention = m_controller->mentionAt(candidate))
+            return mention;
+    return std::nullopt;
+}
+
+void DecoratingTextView::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (mentionsEnabled && event->button() == Qt::LeftButton && modifiers == Qt::NoModifier)
+        if (const std::optional<CharacterRange> mention = mentionRange(event->position().toPoint())) {
+            // The caret stays where it was: the mention opens for editing.
+            event->accept();
+            if (!hasFocus())
+                setFocus(Qt::MouseFocusReason);
+            if (m_controller)
+                m_controller->beginMentionEdit(*mention);
+            return;
+        }
+    QTextEdit::mousePressEvent(event);
 }
 
 void DecoratingTextView::setTypingAttributes(const QTextCharFormat& format)
@@ -113,10 +168,12 @@ void DecoratingTextView::setTypingAttributes(const QTextCharFormat& format)
 bool DecoratingTextView::event(QEvent* event)
 {
     // The editor's shortcuts win over the window's while the text has the focus.
-    if (event->type() == QEvent::ShortcutOverride && m_controller
-        && commandFor(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+        const std::optional<Shortcut::Command> command = commandFor(*static_cast<QKeyEvent*>(event));
+        if (command && offers(*command)) {
+            event->accept();
+            return true;
+        }
     }
     return QTextEdit::event(event);
 }
@@ -159,7 +216,7 @@ void DecoratingTextView::report(QStringView replacement)
 
 void DecoratingTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (const std::optional<Shortcut::Command> command = commandFor(*event); command && m_controller) {
+    if (const std::optional<Shortcut::Command> command = commandFor(*event); command && offers(*command)) {
         runShortcut(*command);
         event->accept();
         return;
@@ -189,16 +246,22 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (isDeletion(*event)) {
-        if (!mayReplace(deletionRange(*event))) {
+        const CharacterRange range = deletionRange(*event);
+        if (!mayReplace(range)) {
             event->accept();
             return;
         }
         report(u"");
+        if (deletedWholeMentions(range)) {
+            event->accept();
+            return;
+        }
     } else if (event->matches(QKeySequence::Cut)) {
         if (!mayReplace(selectionRange())) {
             event->accept();
             return;
         }
+        selectWholeMentions();
     } else if (!event->text().isEmpty() && event->text().front().isPrint()) {
         if (!mayReplace(selectionRange())) {
             event->accept();
@@ -207,8 +270,33 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
         report(event->text());
         if (m_controller)
             m_controller->cleanTypingAttributes();
+        armMentionAfter(event->text());
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void DecoratingTextView::selectWholeMentions()
+{
+    if (!m_controller)
+        return;
+    const CharacterRange range = m_controller->mentionDeletionRange(selectionRange()).range;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void DecoratingTextView::armMentionAfter(const QString& typed)
+{
+    const CharacterRange range = selectionRange();
+    if (typed != u"@" || !mentionsEnabled || !m_controller || range.length != 0
+        || !m_controller->canStartMention(range.location))
+        return;
+    // Once the "@" is in the text.
+    QTimer::singleShot(0, m_controller, [controller = m_controller, at = range.location] {
+        if (controller)
+            controller->armMentionTrigger(at);
+    });
 }
 
 void DecoratingTextView::inputMethodEvent(QInputMethodEvent* event)
@@ -221,6 +309,7 @@ void DecoratingTextView::inputMethodEvent(QInputMethodEvent* event)
         report(event->commitString());
         if (m_controller)
             m_controller->cleanTypingAttributes();
+        armMentionAfter(event->commitString());
     }
     QTextEdit::inputMethodEvent(event);
 }

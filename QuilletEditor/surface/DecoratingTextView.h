@@ -6,7 +6,8 @@
 // caret, the editor's shortcuts, Return, Tab and Shift+Tab handed to the
 // controller, paste as plain text (or media to the host), and edits that
 // would cut a raw block refused wherever they come in: keys, input methods,
-// paste, drop and cut.
+// paste, drop and cut. A mention is one piece: a deletion takes it whole,
+// and a plain click on it edits it.
 
 #include "QuilletEditor/MarkdownEditorTypes.h"
 #include "QuilletEditor/surface/RichEditorController.h"
@@ -38,6 +39,7 @@ public:
             strikethrough,
             bulletList,
             numberedList,
+            mention,  // starts a mention at the caret
         } command;
     };
     static const std::vector<Shortcut>& shortcuts();
@@ -63,6 +65,9 @@ public:
     std::function<bool(const MarkdownEditorTypes::PastedMedia&)> onPasteMedia;
     // Told of every change the user types.
     std::function<void(MarkdownEditorTypes::Keystroke)> onKeystroke;
+    // Whether the host offers mentions: "@" after a space opens one, so do
+    // Ctrl+Shift+M and a plain click on a mention.
+    bool mentionsEnabled = false;
 
     // The quote bars in viewport coordinates, of the paragraphs that meet
     // `area` (all of them without one).
@@ -83,6 +88,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     CharacterRange selectionRange() const;
@@ -91,6 +97,17 @@ private:
     CharacterRange deletionRange(const QKeyEvent& event) const;
     void report(QStringView replacement);
     void insertTyped(const QString& text);
+    // Whether the command can run here: a mention needs the host's mentions.
+    bool offers(Shortcut::Command command) const;
+    // A deletion that would take part of a mention takes all of it, as the
+    // controller's edit; true when it did.
+    bool deletedWholeMentions(CharacterRange range);
+    void startMentionAtCaret();
+    // Cut takes the mentions the selection touches whole.
+    void selectWholeMentions();
+    // After an "@" typed where a mention may start, the mention opens.
+    void armMentionAfter(const QString& typed);
+    std::optional<CharacterRange> mentionRange(const QPoint& point) const;
 
     RichTextStorage* m_storage = nullptr;
     QPointer<RichEditorController> m_controller;

@@ -119,6 +119,10 @@ RichEditorController* EditorModel::controllerForBlock(const QUuid& id)
         model->m_linkRequest = request;
         Q_EMIT model->linkRequestChanged();
     };
+    controller->onMentionQueryChanged = [model, weak](const std::optional<QString>& query) {
+        if (model)
+            model->mentionQueryChanged(weak, query);
+    };
     m_controllers.insert(id, controller);
     return controller;
 }
@@ -134,6 +138,24 @@ void EditorModel::clearLinkRequest()
         return;
     m_linkRequest.reset();
     Q_EMIT linkRequestChanged();
+}
+
+void EditorModel::mentionQueryChanged(RichEditorController* controller, const std::optional<QString>& query)
+{
+    if (query)
+        m_requestingController = controller;
+    else if (m_requestingController.data() != controller)
+        // Only the controller that opened the search ends it.
+        return;
+    if (!m_mentionSession && !query)
+        return;
+    if (!query)
+        m_mentionSession.reset();
+    else if (m_mentionSession)
+        m_mentionSession->query = *query;
+    else
+        m_mentionSession = MentionSession{QUuid::createUuid(), *query};
+    Q_EMIT mentionSessionChanged();
 }
 
 void EditorModel::activateBlock(const QUuid& id)

@@ -1,11 +1,12 @@
 #pragma once
 
 // The state behind one rich editor: the column of blocks, one controller per
-// text block shown, the active block, focus and link requests, and the
-// author's wording kept (SourcePreserving). It is the one place where the
-// document becomes Markdown for the host: every change is published at once,
-// synchronously, through onMarkdownChanged, and a text that comes back from
-// the host equal to the last one exchanged (its own echo) is ignored.
+// text block shown, the active block, focus, link requests, the open
+// mention search and the author's wording kept (SourcePreserving). It is the
+// one place where the document becomes Markdown for the host: every change is
+// published at once, synchronously, through onMarkdownChanged, and a text
+// that comes back from the host equal to the last one exchanged (its own
+// echo) is ignored.
 
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/EditorTheme.h"
@@ -28,6 +29,13 @@ namespace verrin {
 class EditorModel : public QObject {
     Q_OBJECT
 public:
+    // An open mention search; one sheet per id, left up while its query changes.
+    struct MentionSession {
+        QUuid id;
+        QString query;
+        bool operator==(const MentionSession&) const = default;
+    };
+
     EditorModel(const QString& markdown, const EditorTheme& theme, QObject* parent = nullptr);
 
     const std::vector<EditorBlock>& blocks() const { return m_blocks; }
@@ -36,6 +44,7 @@ public:
     const std::optional<QUuid>& focusRequestID() const { return m_focusRequestID; }
     const std::optional<RichEditorController::LinkRequest>& linkRequest() const { return m_linkRequest; }
     void clearLinkRequest();
+    const std::optional<MentionSession>& mentionSession() const { return m_mentionSession; }
     RichEditorController* requestingController() const { return m_requestingController; }
     const QString& lastSerialized() const { return m_lastSerialized; }
 
@@ -69,6 +78,7 @@ Q_SIGNALS:
     void selectedImageChanged();
     void focusRequested();
     void linkRequestChanged();
+    void mentionSessionChanged();
 
 private:
     void normalize(std::vector<EditorBlock> blocks);
@@ -77,11 +87,13 @@ private:
     std::optional<QUuid> firstTextBlockID() const;
     void setFocusRequest(std::optional<QUuid> id);
     void removeController(const QUuid& id);
+    void mentionQueryChanged(RichEditorController* controller, const std::optional<QString>& query);
 
     std::vector<EditorBlock> m_blocks;
     std::optional<QUuid> m_activeID;
     std::optional<QUuid> m_selectedImageID;
     std::optional<RichEditorController::LinkRequest> m_linkRequest;
+    std::optional<MentionSession> m_mentionSession;
     QPointer<RichEditorController> m_requestingController;
     std::optional<QUuid> m_focusRequestID;
     EditorTheme m_theme;

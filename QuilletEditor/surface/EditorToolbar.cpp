@@ -1,5 +1,6 @@
 #include "QuilletEditor/surface/EditorToolbar.h"
 
+#include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/RichEditorController.h"
 
 #include <QFrame>
@@ -53,8 +54,12 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
     strip->setSpacing(1);
     const MarkdownFeatures& features = m_options.features;
 
-    // Mentions need the host's people search, which this editor is not given
-    // a sheet for: the feature shows no button.
+    if (has(features, Feature::mention))
+        addButton(strip, tr("Insert mention"), QString(), QStringLiteral("@"),
+                  [](RichEditorController& c) {
+                      if (DecoratingTextView* view = c.textView())
+                          c.armMentionTrigger(view->textCursor().selectionStart());
+                  });
     if (has(features, Feature::link))
         addButton(strip, tr("Link"), QStringLiteral("insert-link"), QStringLiteral("↗"),
                   [](RichEditorController& c) { c.requestLink(); });

@@ -7,6 +7,7 @@
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
 #include "QuilletEditor/surface/ImageBlockView.h"
+#include "QuilletEditor/surface/MentionSheet.h"
 #include "QuilletEditor/surface/PictureLoader.h"
 #include "QuilletEditor/surface/RichTextView.h"
 #include "QuilletEditor/surface/SourceTextView.h"
@@ -108,6 +109,7 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
         QTimer::singleShot(0, this, &MarkdownEditor::honourFocusRequest);
     });
     connect(m_model, &EditorModel::linkRequestChanged, this, &MarkdownEditor::showLinkSheet);
+    connect(m_model, &EditorModel::mentionSessionChanged, this, &MarkdownEditor::showMentionSheet);
     rebuildColumn();
     followActiveBlock();
 }
@@ -141,6 +143,9 @@ void MarkdownEditor::toggleMode()
 {
     if (m_mode == Mode::rich) {
         m_mode = Mode::source;
+        // A mention being typed ends with the rich text.
+        if (RichEditorController* controller = m_model->requestingController())
+            controller->cancelMention();
         // Typing in source mode writes the host's text at once; the model
         // rebuilds its blocks from every text, so rich mode shows it as it is.
         SourceTextView::Binding binding{[this] { return m_markdown; },
@@ -215,6 +220,7 @@ QWidget* MarkdownEditor::makeRow(const EditorBlock& block)
         auto* view = new RichTextView(std::move(binding), m_model->theme(), m_model->controllerForBlock(id));
         view->textView()->onPasteMedia = m_configuration.onPasteMedia;
         view->textView()->setAccessibleName(textLabel());
+        view->textView()->mentionsEnabled = offersMentions();
         view->onActivate = [this, id] { m_model->activateBlock(id); };
         return view;
     }
@@ -323,6 +329,51 @@ void MarkdownEditor::showLinkSheet()
     sheet->open();
 }
 
+bool MarkdownEditor::offersMentions() const
+{
+    return m_configuration.enabledFeatures.contains(MarkdownFeature::mention);
+}
+
+void MarkdownEditor::showMentionSheet()
+{
+    const std::optional<EditorModel::MentionSession>& session = m_model->mentionSession();
+    if (!session) {
+        // The mention ended (picked, or cancelled in the text): its sheet goes.
+        if (MentionSheet* sheet = m_mentionSheet) {
+            m_mentionSheet = nullptr;
+            sheet->close();
+        }
+        return;
+    }
+    // One sheet per search: a new query of the same search leaves it up.
+    if (m_mentionSheet && m_mentionSheetSession == session->id)
+        return;
+    if (MentionSheet* old = m_mentionSheet) {
+        m_mentionSheet = nullptr;
+        old->close();
+    }
+    const MarkdownEditorConfiguration& configuration = m_configuration;
+    auto search = [this](const QString& query) { return m_configuration.searchMentions(query); };
+    auto pick = [this](const MarkdownEditorTypes::Mention& mention) {
+        if (RichEditorController* controller = m_model->requestingController())
+            controller->insertMention(mention);
+    };
+    auto* sheet = new MentionSheet(session->query, configuration.tintColor, configuration.mentionNetwork,
+                                   std::move(search), configuration.onMentionFollow, std::move(pick), m_pictures, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_mentionSheet = sheet;
+    m_mentionSheetSession = session->id;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        // Dismissed by the user: the mention being typed ends too.
+        if (m_mentionSheet != sheet)
+            return;
+        m_mentionSheet = nullptr;
+        if (RichEditorController* controller = m_model->requestingController())
+            controller->cancelMention();
+    });
+    sheet->open();
+}
+
 QString MarkdownEditor::absoluteAddress(const QString& address) const
 {
     const std::optional<URL> reference = URL::parse(address);
@@ -339,6 +390,11 @@ SourceTextView* MarkdownEditor::sourceView() const
 AddLinkSheet* MarkdownEditor::linkSheet() const
 {
     return m_linkSheet;
+}
+
+MentionSheet* MarkdownEditor::mentionSheet() const
+{
+    return m_mentionSheet;
 }
 
 void MarkdownEditorHandle::connectTo(EditorModel* model)

@@ -24,6 +24,7 @@ namespace verrin {
 class EditorModel;
 class EditorToolbar;
 class AddLinkSheet;
+class MentionSheet;
 class PictureLoader;
 class RichTextView;
 class SourceTextView;
@@ -49,6 +50,8 @@ public:
     QList<class ImageBlockView*> imageViews() const;
     // The link sheet while it is open.
     AddLinkSheet* linkSheet() const;
+    // The mention sheet while a mention search is open.
+    MentionSheet* mentionSheet() const;
 
     // The text the editor writes back for a Markdown text before any edit.
     static QString normalizedMarkdown(const QString& markdown);
@@ -62,6 +65,8 @@ private:
     QWidget* makeRow(const class EditorBlock& block);
     void honourFocusRequest();
     void showLinkSheet();
+    void showMentionSheet();
+    bool offersMentions() const;
     // `address` resolved against the page's address, as the sheets show it;
     // unchanged when it cannot be.
     QString absoluteAddress(const QString& address) const;
@@ -88,6 +93,8 @@ private:
     QHash<QUuid, QString> m_rowImages;
     PictureLoader* m_pictures = nullptr;
     QPointer<AddLinkSheet> m_linkSheet;
+    QPointer<MentionSheet> m_mentionSheet;
+    QUuid m_mentionSheetSession;
 };
 
 // A host's remote control of one editor, holding its model weakly.

@@ -7,6 +7,8 @@
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
 
+#include "base/UnicodeText.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -597,6 +599,197 @@ void RichEditorController::insertLink(const QString& text, const QString& url)
     --m_editing;
     resetTypingAttributes();
     commitEdit();
+}
+
+// Mentions ------------------------------------------------------------------------
+
+namespace {
+
+// No space goes between a mention and one of these after it.
+bool isClosingPunctuation(QChar c)
+{
+    static const QString closing = QStringLiteral(".,;:!?)]}\u00BB\u2026\u2019'\"");
+    return closing.contains(c);
+}
+
+bool isWhiteSpaceOrLineBreak(QChar c)
+{
+    return isWhiteSpace(c.unicode()) || isLineTerminator(c.unicode());
+}
+
+bool exceedsCharacters(const QString& text, qsizetype limit)
+{
+    Characters characters(text);
+    qsizetype count = 0;
+    for (Character character; characters.next(character);)
+        if (++count > limit)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void RichEditorController::reportMentionQuery(const std::optional<QString>& query)
+{
+    if (onMentionQueryChanged)
+        onMentionQueryChanged(query);
+}
+
+void RichEditorController::armMentionTrigger(qsizetype index)
+{
+    m_mentionEditRange.reset();
+    m_mentionTriggerIndex = index;
+    reportMentionQuery(QString());
+}
+
+void RichEditorController::beginMentionEdit(CharacterRange range)
+{
+    m_mentionTriggerIndex.reset();
+    m_mentionEditRange = range;
+    QString query;
+    if (RichTextStorage* text = storage())
+        query = text->text().string().mid(range.location, range.length);
+    if (query.startsWith(u'@'))
+        query.remove(0, 1);
+    reportMentionQuery(query);
+}
+
+void RichEditorController::updateMentionQuery()
+{
+    RichTextStorage* text = storage();
+    if (!m_mentionTriggerIndex || !text)
+        return;
+    const qsizetype trigger = *m_mentionTriggerIndex;
+    const CharacterRange range = selection();
+    const QString& string = text->text().string();
+    if (range.length != 0 || trigger >= range.location || trigger >= string.size() || string[trigger] != u'@') {
+        cancelMention();
+        return;
+    }
+    const QString query = string.mid(trigger + 1, range.location - trigger - 1);
+    // A single space keeps names of several words; more ends the mention.
+    if (query.startsWith(u' ') || query.contains(u'\n') || query.contains(QChar(QChar::LineSeparator))
+        || query.contains(QStringLiteral("  ")) || exceedsCharacters(query, maxMentionQueryCharacters)) {
+        cancelMention();
+        return;
+    }
+    reportMentionQuery(query);
+}
+
+void RichEditorController::cancelMention()
+{
+    if (!m_mentionTriggerIndex && !m_mentionEditRange)
+        return;
+    m_mentionTriggerIndex.reset();
+    m_mentionEditRange.reset();
+    reportMentionQuery(std::nullopt);
+}
+
+void RichEditorController::insertMention(const MarkdownEditorTypes::Mention& mention)
+{
+    RichTextStorage* string = storage();
+    if (!string || !m_theme)
+        return;
+    const qsizetype length = string->length();
+    CharacterRange target = selection();
+    if (m_mentionEditRange) {
+        const qsizetype start = std::min(m_mentionEditRange->location, length);
+        target = {start, std::min(m_mentionEditRange->end(), length) - start};
+    } else if (m_mentionTriggerIndex && *m_mentionTriggerIndex <= length) {
+        const qsizetype trigger = *m_mentionTriggerIndex;
+        target = {trigger, std::max<qsizetype>(0, std::min(length, target.location) - trigger)};
+    }
+    m_mentionTriggerIndex.reset();
+    m_mentionEditRange.reset();
+    reportMentionQuery(std::nullopt);
+
+    const QString shown = mention.handle.startsWith(u'@') ? mention.handle : u'@' + mention.handle;
+    const auto& intent = TextAttribute::presentationIntent();
+    TextAttributes attributes;
+    attributes.set(TextAttribute::font(), m_theme->bodyFont());
+    attributes.set(TextAttribute::foregroundColor(), m_theme->tint());
+    QColor highlight = m_theme->tint();
+    highlight.setAlphaF(0.15f);
+    attributes.set(TextAttribute::backgroundColor(), highlight);
+    attributes.set(QuilletAttributes::link(), mention.url.toString());
+    attributes.set(QuilletAttributes::mention(), true);
+    if (length > 0)
+        attributes.set(intent, string->text().attributesAt(std::min(length - 1, target.location)).value(intent));
+
+    ++m_editing;
+    string->replace(target, AttributedString(shown, attributes));
+    const qsizetype end = target.location + shown.size();
+    const QString& text = string->text().string();
+    qsizetype caret = end + 1;
+    if (end < text.size() && (text[end] == u' ' || text[end] == QChar(QChar::Nbsp))) {
+        caret = end + 1;
+    } else if (end < text.size() && (isWhiteSpaceOrLineBreak(text[end]) || isClosingPunctuation(text[end]))) {
+        caret = end;
+    } else {
+        TextAttributes space;
+        space.set(TextAttribute::font(), m_theme->bodyFont());
+        space.set(TextAttribute::foregroundColor(), m_theme->textColor());
+        space.set(intent, attributes.value(intent));
+        string->replace({end, 0}, AttributedString(QStringLiteral(" "), space));
+    }
+    setSelection({caret, 0});
+    --m_editing;
+    resetTypingAttributes();
+    commitEdit();
+}
+
+bool RichEditorController::canStartMention(qsizetype index) const
+{
+    RichTextStorage* text = storage();
+    if (!text || index < 1 || text->length() < index)
+        return true;
+    const QChar before = text->text().string()[index - 1];
+    if (before.isSurrogate())
+        return false;
+    return isWhiteSpaceOrLineBreak(before);
+}
+
+std::optional<CharacterRange> RichEditorController::mentionAt(qsizetype index) const
+{
+    RichTextStorage* text = storage();
+    if (!text || index < 0 || index >= text->length())
+        return std::nullopt;
+    const AttributedString& string = text->text();
+    CharacterRange mentionRange;
+    if (string.attribute(QuilletAttributes::mention(), index, &mentionRange).toBool() != true)
+        return std::nullopt;
+    // Two mentions side by side are two pieces: each is its own address's run.
+    CharacterRange linkRange = mentionRange;
+    if (string.attribute(QuilletAttributes::link(), index, &linkRange).isValid()) {
+        const qsizetype start = std::max(mentionRange.location, linkRange.location);
+        return CharacterRange{start, std::min(mentionRange.end(), linkRange.end()) - start};
+    }
+    return mentionRange;
+}
+
+RichEditorController::MentionDeletion RichEditorController::mentionDeletionRange(CharacterRange range) const
+{
+    RichTextStorage* text = storage();
+    if (!text)
+        return {range, false};
+    const qsizetype start = std::clamp<qsizetype>(range.location, 0, text->length());
+    const qsizetype end = std::clamp<qsizetype>(range.end(), start, text->length());
+    MentionDeletion deletion{{start, end - start}, false};
+    if (deletion.range.length == 0)
+        return deletion;
+    qsizetype first = start;
+    qsizetype last = end;
+    for (qsizetype i = start; i < end; ++i) {
+        const std::optional<CharacterRange> mention = mentionAt(i);
+        if (!mention)
+            continue;
+        deletion.touchedMention = true;
+        first = std::min(first, mention->location);
+        last = std::max(last, mention->end());
+        i = mention->end() - 1;
+    }
+    deletion.range = {first, last - first};
+    return deletion;
 }
 
 void RichEditorController::deleteRangeProgrammatically(CharacterRange range)

@@ -3,13 +3,14 @@
 // The editing logic of one text block: inline styles over the selection, the
 // styles and block state at the caret (published for the toolbar), the guard
 // of raw blocks, block commands and list editing (serialize with a caret
-// marker, rewrite Markdown lines, render again) and links. It edits the
+// marker, rewrite Markdown lines, render again), links and mentions. It edits the
 // storage of its text view, which it holds weakly; the editor model owns it.
 // Every change it makes itself empties the text view's undo history: only
 // plain typing can be undone.
 
 #include "QuilletEditor/AttributedString.h"
 #include "QuilletEditor/EditorTheme.h"
+#include "QuilletEditor/MarkdownEditorTypes.h"
 #include "QuilletEditor/surface/BlockLineRewrites.h"
 
 #include <QObject>
@@ -60,6 +61,8 @@ public:
     void setTheme(const EditorTheme& theme) { m_theme = theme; }
     std::function<void(const QString&)> onMarkdownChanged;
     std::function<void(const LinkRequest&)> onLinkRequested;
+    // A query (possibly empty) opens or updates the mention picker; none closes it.
+    std::function<void(const std::optional<QString>&)> onMentionQueryChanged;
 
     // Published; stateChanged() follows a change, from the event loop.
     bool activeBold() const { return m_bold; }
@@ -110,6 +113,28 @@ public:
     // Deletes the range as an edit of the controller.
     void deleteRangeProgrammatically(CharacterRange range);
 
+    // Mentions: idle (neither field), typing after the "@" at the trigger
+    // index, or editing the mention over the edit range.
+    std::optional<qsizetype> mentionTriggerIndex() const { return m_mentionTriggerIndex; }
+    std::optional<CharacterRange> mentionEditRange() const { return m_mentionEditRange; }
+    // A typed query longer than this is no name: the mention closes.
+    static constexpr qsizetype maxMentionQueryCharacters = 40;
+    void armMentionTrigger(qsizetype index);
+    void beginMentionEdit(CharacterRange range);
+    void updateMentionQuery();
+    void cancelMention();
+    void insertMention(const MarkdownEditorTypes::Mention& mention);
+    // Whether an "@" typed at `index` may open a mention: at the start or after white space.
+    bool canStartMention(qsizetype index) const;
+    struct MentionDeletion {
+        CharacterRange range;
+        bool touchedMention = false;
+    };
+    // The range grown to take every mention it touches whole.
+    MentionDeletion mentionDeletionRange(CharacterRange range) const;
+    // The whole mention that the character at `index` belongs to.
+    std::optional<CharacterRange> mentionAt(qsizetype index) const;
+
 Q_SIGNALS:
     void stateChanged();
 
@@ -125,12 +150,15 @@ private:
     // Whether the typing attributes are a style toggled at a bare caret,
     // still at the caret or carried on by the text typed since.
     bool typingStyleIsPending() const;
+    void reportMentionQuery(const std::optional<QString>& query);
     void publish(bool bold, bool italic, bool strikethrough, bool code, bool inList, BlockState block);
 
     QPointer<DecoratingTextView> m_textView;
     std::optional<EditorTheme> m_theme;
     std::optional<CharacterRange> m_lastSelection;
     std::optional<CharacterRange> m_linkEditRange;
+    std::optional<qsizetype> m_mentionTriggerIndex;
+    std::optional<CharacterRange> m_mentionEditRange;
     // A style toggled with nothing selected: where, and the format typing takes.
     struct PendingTyping {
         qsizetype at = 0;

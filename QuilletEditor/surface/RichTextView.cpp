@@ -107,8 +107,10 @@ void RichTextView::textChanged()
     const QString markdown = StorageSerializer::serializeStorage(m_textView->storage()->text());
     m_storageMarkdown = markdown;
     m_markdown.write(markdown);
-    if (m_controller)
+    if (m_controller) {
         m_controller->refreshActiveState();
+        m_controller->updateMentionQuery();
+    }
     updateGeometry();
 }
 
@@ -125,6 +127,7 @@ void RichTextView::selectionChanged()
         return;
     m_controller->cleanTypingAttributes();
     m_controller->refreshActiveState();
+    m_controller->updateMentionQuery();
 }
 
 void RichTextView::focusTextView()

@@ -7,6 +7,8 @@
 
 #include "tests/support/TestPictures.h"
 
+#include "QuilletEditor/QuilletAttributes.h"
+#include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
 #include "QuilletEditor/surface/ImageBlockView.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
@@ -156,6 +158,54 @@ TEST(RichEditorInAWindow, APictureLineShowsThePictureFromThePagesSite)
     EXPECT_EQ(picture->accessibleName(), u"a cat"_qs);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_GT(picture->height(), 100);
+}
+
+// The program gives the editor no people to mention, so nothing opens one;
+// a mention already on the page is kept through publishing, shows as a
+// mention when the page is edited again, and goes as one piece.
+TEST(RichEditorInAWindow, AMentionOnThePageIsKeptThroughPublishingAndDeletedAsOnePiece)
+{
+    EditingRig rig(OpensIn::richByDefault, test::WindowClock::manual);
+    BrowserTab* tab = nullptr;
+    DecoratingTextView* text =
+        openRich(rig, "# Field Notes\n\nAsk [@bob](http://x.example/bob) today.\n", u"Ask @bob today."_qs, tab);
+    ASSERT_TRUE(text);
+    MarkdownEditor* component = tab->editorView()->rich()->component();
+    EXPECT_FALSE(component->toolbar()->button(u"Insert mention"_qs)) << "no people to mention: no button";
+    caretAfter(*text, u"today."_qs);
+    QTest::keyClicks(text, u" Thanks @"_qs);
+    QApplication::processEvents();
+    EXPECT_FALSE(component->model()->mentionSession()) << "an @ is only text here";
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    const QString kept = u"# Field Notes\n\nAsk [@bob](http://x.example/bob) today. Thanks\n"_qs;
+    EXPECT_EQ(tab->model().editor()->text().toStdString(), kept.toStdString());
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.puts[0].toStdString(), kept.toStdString());
+    ASSERT_TRUE(test::waitUntil([&] { return test::pageText(*tab).contains(u"Ask @bob today. Thanks"_qs); }));
+
+    // Edited again from the published page: the mention is one piece.
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    text = richTextShowing(*tab, u"Ask @bob today. Thanks"_qs);
+    ASSERT_TRUE(text);
+    const qsizetype at = text->toPlainText().indexOf(u"@bob"_qs);
+    EXPECT_TRUE(text->storage()->text().attributesAt(at + 2).contains(QuilletAttributes::mention()));
+    // A click on the right half of its last letter puts the caret behind it.
+    QTextCursor end = text->textCursor();
+    end.setPosition(int(at + 4));
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(end).center() - QPoint(1, 0));
+    ASSERT_EQ(text->textCursor().position(), at + 4);
+    EXPECT_FALSE(tab->editorView()->rich()->component()->model()->mentionSession());
+    QTest::keyClick(text, Qt::Key_Backspace);
+    const QString deleted = u"# Field Notes\n\nAsk  today. Thanks\n"_qs;
+    EXPECT_EQ(tab->model().editor()->text().toStdString(), deleted.toStdString());
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.site.puts.size() == 2; }));
+    EXPECT_EQ(rig.site.puts[1].toStdString(), deleted.toStdString());
 }
 
 TEST(RichEditorInAWindow, SourceLinesAreThreePointsApart)
