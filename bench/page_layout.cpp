@@ -2,10 +2,15 @@
 // Markdown) the way the page view does: a first slice at once, the rest in
 // slices from the event loop. Reports the longest slice, which must stay
 // under 8 ms so the GUI thread never stalls, and the time until the whole
-// page is laid out.
+// page is laid out. Then the whole ordinary page of bench/BenchPages.h laid
+// out at once at 1 MiB and 4 MiB in the same run, and how that grows
+// ("growth", at most 4.4 for four times the page).
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageLayout.h"
+#include "bench/BenchPages.h"
+#include "bench/Percentiles.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
@@ -13,6 +18,8 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 using namespace verrin;
 
@@ -49,5 +56,49 @@ void BM_IncrementalPageLayout(benchmark::State& state)
     state.counters["longest_slice_ms"] = longest;
 }
 BENCHMARK(BM_IncrementalPageLayout)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+struct Timing {
+    double nanoseconds = 0;
+    double threadNanoseconds = 0;
+};
+
+// The whole of a rendered page laid out at once, 800 pixels wide; the
+// rendering is not timed.
+Timing timedWholeLayout(const MarkdownDocument& document)
+{
+    const std::shared_ptr<QTextDocument> text =
+        DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt, Theme::standard(), 1).text;
+    auto* layout = new PageLayout(text.get());
+    text->setDocumentMargin(0);
+    text->setTextWidth(800);
+    text->setDocumentLayout(layout);
+    QElapsedTimer timer;
+    timer.start();
+    const double threadStart = bench::threadNanoseconds();
+    layout->layoutAll();
+    return {double(timer.nsecsElapsed()), bench::threadNanoseconds() - threadStart};
+}
+
+void BM_WholePageLayoutGrowth(benchmark::State& state)
+{
+    const MarkdownDocument one = MarkdownParser::parse(bench::pageOfSize(1 << 20), MarkdownParser::Macros::keep);
+    const MarkdownDocument four = MarkdownParser::parse(bench::pageOfSize(4 << 20), MarkdownParser::Macros::keep);
+    std::vector<double> ones, fours, oneThreads, fourThreads;
+    for (auto _ : state) {
+        const Timing small = timedWholeLayout(one);
+        const Timing large = timedWholeLayout(four);
+        ones.push_back(small.nanoseconds);
+        fours.push_back(large.nanoseconds);
+        oneThreads.push_back(small.threadNanoseconds);
+        fourThreads.push_back(large.threadNanoseconds);
+        state.SetIterationTime((ones.back() + fours.back()) / 1e9);
+    }
+    state.counters["1MiB_ms"] = bench::median(ones) / 1e6;
+    state.counters["4MiB_ms"] = bench::median(fours) / 1e6;
+    state.counters["growth"] = bench::median(fours) / bench::median(ones);
+    state.counters["1MiB_cpu_ms"] = bench::median(oneThreads) / 1e6;
+    state.counters["cpu_growth"] = bench::median(fourThreads) / bench::median(oneThreads);
+}
+BENCHMARK(BM_WholePageLayoutGrowth)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

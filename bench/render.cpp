@@ -4,6 +4,8 @@
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "bench/BenchPages.h"
+#include "bench/Percentiles.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
@@ -12,23 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <vector>
 
 using namespace verrin;
 using verrin::bench::pageOfSize;
 
 namespace {
-
-// The calling thread's own time in nanoseconds: on a shared machine a
-// wall-clock time also holds other processes' turns.
-double threadNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-}
 
 struct Rendering {
     double nanoseconds = 0;
@@ -46,10 +37,10 @@ Rendering timedRender(const MarkdownDocument& document)
     {
         QElapsedTimer timer;
         timer.start();
-        const double threadStart = threadNanoseconds();
+        const double threadStart = bench::threadNanoseconds();
         DocumentRenderer::Output output =
             DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
-        rendering = {double(timer.nsecsElapsed()), threadNanoseconds() - threadStart};
+        rendering = {double(timer.nsecsElapsed()), bench::threadNanoseconds() - threadStart};
         benchmark::DoNotOptimize(output.text->blockCount());
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -84,15 +75,11 @@ void BM_RenderGrowth(benchmark::State& state)
         fourThreads.push_back(large.threadNanoseconds);
         state.SetIterationTime((ones.back() + fours.back()) / 1e9);
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["1MiB_ms"] = median(ones) / 1e6;
-    state.counters["4MiB_ms"] = median(fours) / 1e6;
-    state.counters["growth"] = median(fours) / median(ones);
-    state.counters["1MiB_cpu_ms"] = median(oneThreads) / 1e6;
-    state.counters["cpu_growth"] = median(fourThreads) / median(oneThreads);
+    state.counters["1MiB_ms"] = bench::median(ones) / 1e6;
+    state.counters["4MiB_ms"] = bench::median(fours) / 1e6;
+    state.counters["growth"] = bench::median(fours) / bench::median(ones);
+    state.counters["1MiB_cpu_ms"] = bench::median(oneThreads) / 1e6;
+    state.counters["cpu_growth"] = bench::median(fourThreads) / bench::median(oneThreads);
 }
 BENCHMARK(BM_RenderGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
