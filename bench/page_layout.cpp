@@ -9,8 +9,7 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "bench/BenchPages.h"
-#include "bench/Percentiles.h"
-#include "bench/ThreadTime.h"
+#include "bench/Growth.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
@@ -18,8 +17,6 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 using namespace verrin;
 
@@ -57,14 +54,9 @@ void BM_IncrementalPageLayout(benchmark::State& state)
 }
 BENCHMARK(BM_IncrementalPageLayout)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-struct Timing {
-    double nanoseconds = 0;
-    double threadNanoseconds = 0;
-};
-
 // The whole of a rendered page laid out at once, 800 pixels wide; the
 // rendering is not timed.
-Timing timedWholeLayout(const MarkdownDocument& document)
+bench::Timing timedWholeLayout(const MarkdownDocument& document)
 {
     const std::shared_ptr<QTextDocument> text =
         DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt, Theme::standard(), 1).text;
@@ -83,21 +75,7 @@ void BM_WholePageLayoutGrowth(benchmark::State& state)
 {
     const MarkdownDocument one = MarkdownParser::parse(bench::pageOfSize(1 << 20), MarkdownParser::Macros::keep);
     const MarkdownDocument four = MarkdownParser::parse(bench::pageOfSize(4 << 20), MarkdownParser::Macros::keep);
-    std::vector<double> ones, fours, oneThreads, fourThreads;
-    for (auto _ : state) {
-        const Timing small = timedWholeLayout(one);
-        const Timing large = timedWholeLayout(four);
-        ones.push_back(small.nanoseconds);
-        fours.push_back(large.nanoseconds);
-        oneThreads.push_back(small.threadNanoseconds);
-        fourThreads.push_back(large.threadNanoseconds);
-        state.SetIterationTime((ones.back() + fours.back()) / 1e9);
-    }
-    state.counters["1MiB_ms"] = bench::median(ones) / 1e6;
-    state.counters["4MiB_ms"] = bench::median(fours) / 1e6;
-    state.counters["growth"] = bench::median(fours) / bench::median(ones);
-    state.counters["1MiB_cpu_ms"] = bench::median(oneThreads) / 1e6;
-    state.counters["cpu_growth"] = bench::median(fourThreads) / bench::median(oneThreads);
+    bench::reportGrowth<MarkdownDocument>(state, one, four, timedWholeLayout);
 }
 BENCHMARK(BM_WholePageLayoutGrowth)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,7 @@
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "bench/BenchPages.h"
-#include "bench/Percentiles.h"
-#include "bench/ThreadTime.h"
+#include "bench/Growth.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
@@ -14,26 +13,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 using namespace verrin;
 using verrin::bench::pageOfSize;
 
 namespace {
 
-struct Rendering {
-    double nanoseconds = 0;
-    double threadNanoseconds = 0;
-};
-
 // One rendering of a parsed page; its text is released untimed, as the
 // page view releases it later and elsewhere. A long text is freed on a pool
 // thread: the next rendering waits for that, or it would be timed against
 // the freeing's turns at the allocator.
-Rendering timedRender(const MarkdownDocument& document)
+bench::Timing timedRender(const MarkdownDocument& document)
 {
     const std::optional<URL> base = URL::parse(u"https://example.com/page");
-    Rendering rendering;
+    bench::Timing rendering;
     {
         QElapsedTimer timer;
         timer.start();
@@ -65,21 +57,7 @@ void BM_RenderGrowth(benchmark::State& state)
 {
     const MarkdownDocument one = MarkdownParser::parse(pageOfSize(1 << 20), MarkdownParser::Macros::keep);
     const MarkdownDocument four = MarkdownParser::parse(pageOfSize(4 << 20), MarkdownParser::Macros::keep);
-    std::vector<double> ones, fours, oneThreads, fourThreads;
-    for (auto _ : state) {
-        const Rendering small = timedRender(one);
-        const Rendering large = timedRender(four);
-        ones.push_back(small.nanoseconds);
-        fours.push_back(large.nanoseconds);
-        oneThreads.push_back(small.threadNanoseconds);
-        fourThreads.push_back(large.threadNanoseconds);
-        state.SetIterationTime((ones.back() + fours.back()) / 1e9);
-    }
-    state.counters["1MiB_ms"] = bench::median(ones) / 1e6;
-    state.counters["4MiB_ms"] = bench::median(fours) / 1e6;
-    state.counters["growth"] = bench::median(fours) / bench::median(ones);
-    state.counters["1MiB_cpu_ms"] = bench::median(oneThreads) / 1e6;
-    state.counters["cpu_growth"] = bench::median(fourThreads) / bench::median(oneThreads);
+    bench::reportGrowth<MarkdownDocument>(state, one, four, timedRender);
 }
 BENCHMARK(BM_RenderGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
