@@ -161,11 +161,12 @@ bool isASCII(QStringView text)
 
 qsizetype indexOfAny(QStringView text, QStringView characters)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (characters.contains(text[i]))
-            return i;
-    }
-    return text.size();
+    // The few characters are compared in place: QStringView::contains
+    // searches through a call for each character of the text.
+    const auto found = std::find_if(text.begin(), text.end(), [characters](QChar c) {
+        return std::find(characters.begin(), characters.end(), c) != characters.end();
+    });
+    return found - text.begin();
 }
 
 namespace {

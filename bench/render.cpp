@@ -4,6 +4,7 @@
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "bench/BenchPages.h"
+#include "bench/Growth.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
@@ -12,44 +13,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
-#include <vector>
-
 using namespace verrin;
 using verrin::bench::pageOfSize;
 
 namespace {
 
-// The calling thread's own time in nanoseconds: on a shared machine a
-// wall-clock time also holds other processes' turns.
-double threadNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-}
-
-struct Rendering {
-    double nanoseconds = 0;
-    double threadNanoseconds = 0;
-};
-
 // One rendering of a parsed page; its text is released untimed, as the
 // page view releases it later and elsewhere. A long text is freed on a pool
 // thread: the next rendering waits for that, or it would be timed against
 // the freeing's turns at the allocator.
-Rendering timedRender(const MarkdownDocument& document)
+bench::Timing timedRender(const MarkdownDocument& document)
 {
     const std::optional<URL> base = URL::parse(u"https://example.com/page");
-    Rendering rendering;
+    bench::Timing rendering;
     {
         QElapsedTimer timer;
         timer.start();
-        const double threadStart = threadNanoseconds();
+        const double threadStart = bench::threadNanoseconds();
         DocumentRenderer::Output output =
             DocumentRenderer::render(document.blocks, document.frontMatter, base, Theme::standard(), 1);
-        rendering = {double(timer.nsecsElapsed()), threadNanoseconds() - threadStart};
+        rendering = {double(timer.nsecsElapsed()), bench::threadNanoseconds() - threadStart};
         benchmark::DoNotOptimize(output.text->blockCount());
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -74,25 +57,7 @@ void BM_RenderGrowth(benchmark::State& state)
 {
     const MarkdownDocument one = MarkdownParser::parse(pageOfSize(1 << 20), MarkdownParser::Macros::keep);
     const MarkdownDocument four = MarkdownParser::parse(pageOfSize(4 << 20), MarkdownParser::Macros::keep);
-    std::vector<double> ones, fours, oneThreads, fourThreads;
-    for (auto _ : state) {
-        const Rendering small = timedRender(one);
-        const Rendering large = timedRender(four);
-        ones.push_back(small.nanoseconds);
-        fours.push_back(large.nanoseconds);
-        oneThreads.push_back(small.threadNanoseconds);
-        fourThreads.push_back(large.threadNanoseconds);
-        state.SetIterationTime((ones.back() + fours.back()) / 1e9);
-    }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["1MiB_ms"] = median(ones) / 1e6;
-    state.counters["4MiB_ms"] = median(fours) / 1e6;
-    state.counters["growth"] = median(fours) / median(ones);
-    state.counters["1MiB_cpu_ms"] = median(oneThreads) / 1e6;
-    state.counters["cpu_growth"] = median(fourThreads) / median(oneThreads);
+    bench::reportGrowth<MarkdownDocument>(state, one, four, timedRender);
 }
 BENCHMARK(BM_RenderGrowth)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -29,13 +29,23 @@ bool AttributedText::joins(const QTextCharFormat& format) const
     return !m_runs.empty() && m_runs.back().format == format && format.objectType() == QTextFormat::NoObject;
 }
 
-std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetype characters) const
+void AttributedText::append(Run&& run)
+{
+    if (run.text.isEmpty() || joins(run.format)) {
+        append(run.text, run.format);
+        return;
+    }
+    m_length += run.text.size();
+    m_runs.push_back(std::move(run));
+}
+
+std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetype characters) &&
 {
     std::vector<AttributedText> pieces(1);
     qsizetype pieceLines = 1;
     qsizetype pieceStart = 0;  // in the whole text
     qsizetype at = 0;          // where the run being split begins in the whole text
-    for (const Run& run : m_runs) {
+    for (Run& run : m_runs) {
         qsizetype from = 0;  // in the run
         for (qsizetype i = run.text.indexOf(QChar::LineSeparator); i >= 0;
              i = run.text.indexOf(QChar::LineSeparator, i + 1)) {
@@ -49,9 +59,14 @@ std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetyp
             pieceStart = at + from;
             pieceLines = 1;
         }
-        pieces.back().append(from == 0 ? run.text : run.text.sliced(from), run.format);
         at += run.text.size();
+        if (from == 0)
+            pieces.back().append(std::move(run));
+        else
+            pieces.back().append(run.text.sliced(from), run.format);
     }
+    m_runs.clear();
+    m_length = 0;
     return pieces;
 }
 

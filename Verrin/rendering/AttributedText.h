@@ -30,8 +30,9 @@ public:
     bool joins(const QTextCharFormat& format) const;
     // The text cut at line separators (U+2028) into pieces of at most
     // `lines` lines and, where its lines allow, about `characters`
-    // characters; the separators at the cuts are dropped.
-    std::vector<AttributedText> splitLines(qsizetype lines, qsizetype characters) const;
+    // characters; the separators at the cuts are dropped. The runs not cut
+    // move into the pieces.
+    std::vector<AttributedText> splitLines(qsizetype lines, qsizetype characters) &&;
 
     const std::vector<Run>& runs() const { return m_runs; }
     qsizetype length() const { return m_length; }
@@ -41,6 +42,8 @@ public:
     QString text() const;
 
 private:
+    void append(Run&& run);
+
     std::vector<Run> m_runs;
     qsizetype m_length = 0;
 };

@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -483,11 +484,11 @@ AttributedText DocumentRenderer::inlineText(const Inlines& inlines, const QFont&
 // The block paragraph step
 
 std::shared_ptr<BlockDecoration> DocumentRenderer::decoration(BlockDecoration::Kind kind, const BlockContext& context,
-                                                              const AttributedText& text) const
+                                                              bool hasInlineCode) const
 {
     auto decoration = std::make_shared<BlockDecoration>(std::move(kind), context.indent, context.bars, m_zoom, m_sharedTheme);
     decoration->group = context.group;
-    decoration->hasInlineCode = text.hasProperty(TextProperty::inlineCode);
+    decoration->hasInlineCode = hasInlineCode;
     return decoration;
 }
 
@@ -496,7 +497,7 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
 {
     // The paragraph that spends the budget still comes; the rest is plain.
     m_budget.charge(PageBudget::Piece::paragraph);
-    auto made = decoration(std::move(kind), context, text);
+    auto made = decoration(std::move(kind), context, text.hasProperty(TextProperty::inlineCode));
     pushParagraph(std::move(text), format, std::move(made));
 }
 
@@ -507,15 +508,16 @@ void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat
     m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
 }
 
-void DocumentRenderer::appendLines(const AttributedText& text, const QTextBlockFormat& format,
+void DocumentRenderer::appendLines(AttributedText text, const QTextBlockFormat& format,
                                    BlockDecoration::Kind kind, const BlockContext& context)
 {
-    std::vector<AttributedText> pieces = text.splitLines(maxPieceLines, maxPieceCharacters);
+    const bool hasInlineCode = text.hasProperty(TextProperty::inlineCode);
+    std::vector<AttributedText> pieces = std::move(text).splitLines(maxPieceLines, maxPieceCharacters);
     if (pieces.size() == 1) {
         appendParagraph(std::move(pieces.front()), format, std::move(kind), context);
         return;
     }
-    const auto shared = decoration(std::move(kind), context, text);
+    const auto shared = decoration(std::move(kind), context, hasInlineCode);
     QTextBlockFormat first = format;
     first.setBottomMargin(format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0);
     QTextBlockFormat inner = first;
@@ -900,7 +902,7 @@ void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
     }
     auto row = std::make_shared<TableRow>(geometry, index, std::move(cellStarts), std::move(cellNatural));
     // The row was charged with its cells.
-    auto made = decoration(BlockDecoration::TableRow{std::move(row)}, context, text);
+    auto made = decoration(BlockDecoration::TableRow{std::move(row)}, context, text.hasProperty(TextProperty::inlineCode));
     pushParagraph(std::move(text), format, std::move(made));
 }
 
@@ -1048,16 +1050,23 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     if (!language) {
         styled.append(text, base);
     } else {
+        // Each kind's format is made once a block: its colour is a theme
+        // setting looked up by name.
+        std::array<std::optional<QTextCharFormat>, size_t(Syntax::Kind::deleted) + 1> kindFormats;
+        const auto kindFormat = [&](Syntax::Kind kind) -> const QTextCharFormat& {
+            std::optional<QTextCharFormat>& kept = kindFormats[size_t(kind)];
+            if (!kept)
+                kept = m_formats.coloredFormat(kind == Syntax::Kind::keyword ? keyword : regular,
+                                               m_theme.resolved(Syntax::kindColor(kind, m_theme)));
+            return *kept;
+        };
         qsizetype at = 0;
         for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
             // Past the budget the rest of the code keeps its code colour.
             if (!m_budget.charge(PageBudget::Piece::run, 2))
                 break;
             styled.append(text.sliced(at, token.start - at), base);
-            const QTextCharFormat format = m_formats.coloredFormat(
-                token.kind == Syntax::Kind::keyword ? keyword : regular,
-                m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
-            styled.append(text.sliced(token.start, token.length), format);
+            styled.append(text.sliced(token.start, token.length), kindFormat(token.kind));
             at = token.start + token.length;
         }
         styled.append(text.sliced(at), base);
@@ -1066,7 +1075,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
                                               m_zoom * 12 + context.spacing);
     format.setRightMargin(m_zoom * 14);
     format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
-    appendLines(styled, format, BlockDecoration::Code{code.language}, context);
+    appendLines(std::move(styled), format, BlockDecoration::Code{code.language}, context);
 }
 
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)

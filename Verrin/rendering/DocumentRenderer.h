@@ -163,10 +163,10 @@ private:
     // Appends text of many lines as paragraphs of maxPieceLines that share
     // one decoration and stand as one: the spacing before the first, after
     // the last, the line spacing between them.
-    void appendLines(const AttributedText& text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
+    void appendLines(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                      const BlockContext& context);
     std::shared_ptr<BlockDecoration> decoration(BlockDecoration::Kind kind, const BlockContext& context,
-                                                const AttributedText& text) const;
+                                                bool hasInlineCode) const;
     // Past the budget: keeps the plain text of what is not rendered, in
     // page order, for the end.
     void keepPlain(const Blocks& blocks);

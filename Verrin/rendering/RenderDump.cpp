@@ -35,17 +35,23 @@ QString escaped(const QString& text)
 {
     if (std::none_of(text.begin(), text.end(), needsEscape))
         return text;
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
     QString out;
+    out.reserve(text.size() + text.size() / 4);
     for (QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\' + QString(c);
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x200B || c.unicode() == 0xFFFC
-                 || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0)
-            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
-        else
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
             out += c;
+        } else if (c == u'\t') {
+            out += u"\\t";
+        } else if (needsEscape(c)) {
+            const char16_t code = c.unicode();
+            const char16_t escape[] = {u'\\', u'u', hexDigits[code >> 12], hexDigits[(code >> 8) & 0xF],
+                                       hexDigits[(code >> 4) & 0xF], hexDigits[code & 0xF]};
+            out += QStringView(escape, 6);
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -126,19 +132,18 @@ QString groupText(const BlockGroup* group)
     return parts.join(u'>');
 }
 
-QString decorationText(const BlockDecoration* decoration)
+// A decoration but for its group.
+QString decorationText(const BlockDecoration& decoration)
 {
-    if (!decoration)
-        return QStringLiteral("none");
-    QString text = kindText(decoration->kind) + QStringLiteral(" indent=") + number(decoration->indent);
-    if (!decoration->bars.empty())
-        text += QStringLiteral(" bars=") + numbersText(decoration->bars) + QStringLiteral(" above=")
-            + setText(decoration->barsAbove) + QStringLiteral(" below=") + setText(decoration->barsBelow);
-    if (decoration->task)
-        text += QStringLiteral(" task=") + (*decoration->task ? QStringLiteral("checked") : QStringLiteral("unchecked"));
-    if (decoration->hasInlineCode)
+    QString text = kindText(decoration.kind) + QStringLiteral(" indent=") + number(decoration.indent);
+    if (!decoration.bars.empty())
+        text += QStringLiteral(" bars=") + numbersText(decoration.bars) + QStringLiteral(" above=")
+            + setText(decoration.barsAbove) + QStringLiteral(" below=") + setText(decoration.barsBelow);
+    if (decoration.task)
+        text += QStringLiteral(" task=") + (*decoration.task ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+    if (decoration.hasInlineCode)
         text += QStringLiteral(" inlineCode");
-    return text + QStringLiteral(" group=") + groupText(decoration->group.get());
+    return text;
 }
 
 QString blockFormatText(const QTextBlockFormat& format)
@@ -214,16 +219,17 @@ QString charFormatText(const QTextCharFormat& format)
 
 QString RenderDump::paragraph(const QTextBlock& block)
 {
-    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n");
-    dump += QStringLiteral("  block ") + decorationText(blockDecoration(block));
+    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n  block ");
+    if (const BlockDecoration* decoration = blockDecoration(block))
+        dump += decorationText(*decoration) + QStringLiteral(" group=") + groupText(decoration->group.get());
+    else
+        dump += QStringLiteral("none");
     if (const FloatPicture* picture = floatPicture(block))
         dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
-    dump += u'\n';
-    dump += QStringLiteral("  style ") + blockFormatText(block.blockFormat()) + u'\n';
+    dump += QStringLiteral("\n  style ") + styleText(block) + u'\n';
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
-        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ")
-            + formatText(piece) + u'\n';
+        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ") + formatText(piece) + u'\n';
     }
     return dump;
 }
@@ -233,6 +239,22 @@ const QString& RenderDump::formatText(const QTextFragment& fragment)
     auto found = m_formats.find(fragment.charFormatIndex());
     if (found == m_formats.end())
         found = m_formats.insert(fragment.charFormatIndex(), charFormatText(fragment.charFormat()));
+    return *found;
+}
+
+const QString& RenderDump::styleText(const QTextBlock& block)
+{
+    auto found = m_styles.find(block.blockFormatIndex());
+    if (found == m_styles.end())
+        found = m_styles.insert(block.blockFormatIndex(), blockFormatText(block.blockFormat()));
+    return *found;
+}
+
+const QString& RenderDump::groupText(const BlockGroup* group)
+{
+    auto found = m_groups.find(group);
+    if (found == m_groups.end())
+        found = m_groups.insert(group, verrin::groupText(group));
     return *found;
 }
 

@@ -11,18 +11,24 @@
 
 namespace verrin {
 
+class BlockGroup;
+
 // The dump of one document, paragraph by paragraph, so that a long page can
-// be written out as it goes rather than held whole. Runs of one format share
-// its text, made once: one RenderDump serves one document, which does not
-// change meanwhile.
+// be written out as it goes rather than held whole. Runs of one format,
+// paragraphs of one format and of one group share their texts, made once:
+// one RenderDump serves one document, which does not change meanwhile.
 class RenderDump {
 public:
     QString paragraph(const QTextBlock& block);
 
 private:
     const QString& formatText(const QTextFragment& fragment);
+    const QString& styleText(const QTextBlock& block);
+    const QString& groupText(const BlockGroup* group);
 
     QHash<int, QString> m_formats;  // the document's format index to its text
+    QHash<int, QString> m_styles;   // the document's block format index to its text
+    QHash<const BlockGroup*, QString> m_groups;
 };
 
 QString dumpRenderedText(const QTextDocument& document);
