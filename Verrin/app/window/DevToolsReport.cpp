@@ -146,7 +146,9 @@ DevToolsSection requestSection(const LoadedPage& page, const BrowserServices& se
         addRow(section, u"Content-Location"_qs, page.contentLocation->toString());
     addRow(section, text("Note"), page.note);
     addRow(section, u"Accept"_qs, QString::fromLatin1(pageAccept));
-    addRow(section, u"Accept-Language"_qs, QString::fromUtf8(services.loader->session().options().acceptLanguage));
+    // Without languages of the user's, requests name none.
+    if (const QByteArray languages = services.loader->session().options().acceptLanguage; !languages.isEmpty())
+        addRow(section, u"Accept-Language"_qs, QString::fromUtf8(languages));
     addRow(section, u"User-Agent"_qs, QString::fromLatin1(userAgent));
     // Only that a token goes with the request; never the token itself.
     if (!std::holds_alternative<SignInService::SignedOut>(services.signIn->session(originKey(page.url))))

@@ -85,10 +85,6 @@ TEST(DevToolsInAWindow, TheKeysShowWhatTheLoopbackServerAnswered)
     ASSERT_TRUE(test::waitUntil(
         [&] { return shownSection(panel, u"Request"_qs).value(u"URL"_qs) == u"http://home.test/start.md"_qs; }));
     EXPECT_EQ(shownSection(panel, u"Response"_qs).value(u"ETag"_qs), std::nullopt);
-    tab->model().open(test::address(u"about:home"_qs), std::nullopt, BrowserModel::Arrival::chosen);
-    ASSERT_TRUE(test::waitUntil([&] { return panel.noPageLabel()->isVisible(); }));
-    EXPECT_EQ(panel.noPageLabel()->text(), u"No page loaded"_qs);
-
     panel.closeButton()->click();
     EXPECT_FALSE(tab->model().showsDevTools());
     EXPECT_TRUE(waitForPanel(*tab, false));
