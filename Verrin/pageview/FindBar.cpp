@@ -69,6 +69,16 @@ void FindBar::open()
     m_finder->setQuery(m_field->text());
 }
 
+void FindBar::step(int direction)
+{
+    if (isHidden() || m_finder->query().isEmpty())
+        open();
+    else if (direction > 0)
+        m_finder->findNext();
+    else
+        m_finder->findPrevious();
+}
+
 void FindBar::close()
 {
     hide();

@@ -31,6 +31,9 @@ public:
     // Shows the bar with the focus in its field, the words there selected.
     void open();
     void close();
+    // Find Next (`direction` 1) and Find Previous (-1): without words to
+    // step through, the bar opens to take them.
+    void step(int direction);
 
     QLineEdit* field() const { return m_field; }
     QLabel* countLabel() const { return m_count; }

@@ -48,9 +48,11 @@ TEST_F(BrowserBarsTest, BarsFollowTheModelAndTheSettings)
 
 TEST_F(BrowserBarsTest, ClicksReachTheModelAndTheSettings)
 {
-    // Developer tools come with their own feature: until then the button is disabled.
+    // The developer tools button turns the panel on and off.
     auto* devTools = statusBar.findChild<QToolButton*>(QStringLiteral("developerTools"));
-    EXPECT_FALSE(devTools->isEnabled());
+    EXPECT_TRUE(devTools->isEnabled());
+    devTools->click();
+    EXPECT_TRUE(model.showsDevTools());
     devTools->click();
     EXPECT_FALSE(model.showsDevTools());
 

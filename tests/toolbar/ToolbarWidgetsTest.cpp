@@ -129,11 +129,10 @@ TEST(StatusBar, ZoomLanguagesAndDeveloperTools)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].value<URL>(), address(QStringLiteral("https://a.test/de/page")));
 
-    // Developer tools come with their own feature; until then the button is disabled.
     auto* devToolsButton = bar.findChild<QToolButton*>(QStringLiteral("developerTools"));
-    EXPECT_FALSE(devToolsButton->isEnabled());
+    EXPECT_TRUE(devToolsButton->isEnabled());
     devToolsButton->click();
-    EXPECT_EQ(devTools.size(), 0);
+    EXPECT_EQ(devTools.size(), 1);
 }
 
 TEST(FileOrFolderDialog, TakesAFileOrAFolder)

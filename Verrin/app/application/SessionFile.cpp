@@ -98,6 +98,19 @@ std::optional<SavedTab> tabFromJSON(const QJsonObject& object)
     return tab;
 }
 
+QJsonArray geometryJSON(const QRect& geometry)
+{
+    return QJsonArray{geometry.x(), geometry.y(), geometry.width(), geometry.height()};
+}
+
+QRect geometryFromJSON(const QJsonValue& value)
+{
+    const QJsonArray geometry = value.toArray();
+    if (geometry.size() != 4)
+        return {};
+    return QRect(geometry[0].toInt(), geometry[1].toInt(), geometry[2].toInt(), geometry[3].toInt());
+}
+
 QJsonObject windowJSON(const SavedWindow& window)
 {
     QJsonArray tabs;
@@ -105,8 +118,7 @@ QJsonObject windowJSON(const SavedWindow& window)
         tabs.append(tabJSON(tab));
     QJsonObject object{{u"tabs"_qs, tabs}, {u"selectedTab"_qs, window.selectedTab}};
     if (!window.geometry.isEmpty())
-        object.insert(u"geometry"_qs,
-            QJsonArray{window.geometry.x(), window.geometry.y(), window.geometry.width(), window.geometry.height()});
+        object.insert(u"geometry"_qs, geometryJSON(window.geometry));
     return object;
 }
 
@@ -119,11 +131,41 @@ std::optional<SavedWindow> windowFromJSON(const QJsonObject& object)
     if (window.tabs.empty())
         return std::nullopt;
     window.selectedTab = std::clamp(object.value(u"selectedTab"_qs).toInt(), 0, int(window.tabs.size()) - 1);
-    const QJsonArray geometry = object.value(u"geometry"_qs).toArray();
-    if (geometry.size() == 4)
-        window.geometry
-            = QRect(geometry[0].toInt(), geometry[1].toInt(), geometry[2].toInt(), geometry[3].toInt());
+    window.geometry = geometryFromJSON(object.value(u"geometry"_qs));
     return window;
+}
+
+QJsonObject sourceWindowJSON(const SavedSourceWindow& window)
+{
+    QJsonObject object{{u"request"_qs, window.request.toJSON()}};
+    if (!window.geometry.isEmpty())
+        object.insert(u"geometry"_qs, geometryJSON(window.geometry));
+    return object;
+}
+
+std::optional<SavedSourceWindow> sourceWindowFromJSON(const QJsonObject& object)
+{
+    std::optional<SourceRequest> request = SourceRequest::fromJSON(object.value(u"request"_qs).toObject());
+    if (!request)
+        return std::nullopt;
+    return SavedSourceWindow{std::move(*request), geometryFromJSON(object.value(u"geometry"_qs))};
+}
+
+// The source windows that may be written, in order, until their texts reach
+// the bound.
+std::vector<SavedSourceWindow> sourceWindowsToSave(std::vector<SavedSourceWindow> windows)
+{
+    std::vector<SavedSourceWindow> kept;
+    qint64 characters = 0;
+    for (SavedSourceWindow& window : windows) {
+        if (!mayBeSaved(window.request.url))
+            continue;
+        characters += window.request.source.size() + window.request.title.size();
+        if (characters > SessionFile::maxSavedSourceCharacters)
+            break;
+        kept.push_back(std::move(window));
+    }
+    return kept;
 }
 
 }  // namespace
@@ -139,6 +181,7 @@ Session withoutSecrets(Session session)
     for (SavedWindow& window : session.windows)
         for (SavedTab& tab : window.tabs)
             tab = tabWithoutSecrets(std::move(tab));
+    session.sourceWindows = sourceWindowsToSave(std::move(session.sourceWindows));
     return session;
 }
 
@@ -147,15 +190,22 @@ QByteArray sessionJSON(const Session& session)
     QJsonArray windows;
     for (const SavedWindow& window : session.windows)
         windows.append(windowJSON(window));
-    return QJsonDocument(QJsonObject{{u"windows"_qs, windows}}).toJson();
+    QJsonArray sourceWindows;
+    for (const SavedSourceWindow& window : session.sourceWindows)
+        sourceWindows.append(sourceWindowJSON(window));
+    return QJsonDocument(QJsonObject{{u"windows"_qs, windows}, {u"sourceWindows"_qs, sourceWindows}}).toJson();
 }
 
 Session sessionFromJSON(const QByteArray& json)
 {
     Session session;
-    for (const QJsonValue& value : QJsonDocument::fromJson(json).object().value(u"windows"_qs).toArray())
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    for (const QJsonValue& value : object.value(u"windows"_qs).toArray())
         if (std::optional<SavedWindow> window = windowFromJSON(value.toObject()))
             session.windows.push_back(std::move(*window));
+    for (const QJsonValue& value : object.value(u"sourceWindows"_qs).toArray())
+        if (std::optional<SavedSourceWindow> window = sourceWindowFromJSON(value.toObject()))
+            session.sourceWindows.push_back(std::move(*window));
     return session;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Verrin/app/application/IncomingAddresses.h"
 #include "Verrin/app/bookmarks/BookmarkFileCommands.h"
+#include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/app/window/FileOrFolderDialog.h"
@@ -51,6 +52,7 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowRegistry::saveSession);
+    connect(&SourceWindow::list(), &SourceWindowList::changed, this, &WindowRegistry::stateChanged);
 }
 
 WindowRegistry::~WindowRegistry()
@@ -247,6 +249,8 @@ Session WindowRegistry::session() const
         if (!saved.tabs.empty())
             session.windows.push_back(std::move(saved));
     }
+    for (const SourceWindow* window : SourceWindow::openWindows())
+        session.sourceWindows.push_back({window->request(), window->geometry()});
     return session;
 }
 
@@ -274,6 +278,11 @@ void WindowRegistry::restore(const Session& session)
         window->show();
         for (BrowserTab* tab : tabs)
             registerBrowser(tab);
+    }
+    for (const SavedSourceWindow& saved : session.sourceWindows) {
+        SourceWindow* window = SourceWindow::open(saved.request);
+        if (!saved.geometry.isEmpty())
+            window->setGeometry(saved.geometry);
     }
 }
 

@@ -307,7 +307,6 @@ bool commandBuilt(Command command)
     switch (command) {
     case Command::exportPDF:
     case Command::print:
-    case Command::toggleDevTools:
         return false;
     default:
         return true;

@@ -2,10 +2,15 @@
 
 namespace verrin {
 
-bool BrowserState::isAboutHome() const
+bool isAboutHomeAddress(const URL& url)
 {
     return url.scheme && url.scheme->compare(QLatin1String("about"), Qt::CaseInsensitive) == 0 && !url.host
         && url.path == QLatin1String("home") && !url.query && !url.fragment;
+}
+
+bool BrowserState::isAboutHome() const
+{
+    return isAboutHomeAddress(url);
 }
 
 bool BrowserState::showsOwnPage() const

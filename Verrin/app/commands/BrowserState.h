@@ -77,6 +77,9 @@ struct BrowserState {
     bool showsOwnPage() const;
 };
 
+// `url` is "about:home".
+bool isAboutHomeAddress(const URL& url);
+
 // Editing is granted, whoever is signed in.
 bool isGranted(const BrowserState::Access& access);
 

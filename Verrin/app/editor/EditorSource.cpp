@@ -23,7 +23,7 @@ EditorSource::EditorSource(QWidget* parent)
     setBackgroundRole(QPalette::Base);
     setTabChangesFocus(false);
     setLook(1, Theme::standard());
-    giveLinesRoom();
+    giveLinesRoom(*document());
 }
 
 void EditorSource::setLook(double zoom, const Theme& theme)
@@ -41,24 +41,25 @@ void EditorSource::setTextKeepingCursor(const QString& text)
         return;
     const int position = textCursor().position();
     setPlainText(text);
-    giveLinesRoom();
+    giveLinesRoom(*document());
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(position, int(text.size())));
     setTextCursor(cursor);
 }
 
-void EditorSource::giveLinesRoom()
+void giveLinesRoom(QTextDocument& document)
 {
-    // Every line gets its room, also those typed later: a new line takes the
-    // format of the one it is split from. Set with undo off, so that Ctrl+Z
-    // never takes the room away (new text has no history to keep anyway).
-    document()->setUndoRedoEnabled(false);
-    QTextCursor all(document());
+    // A new line takes the format of the one it is split from. Set with undo
+    // off, so that Ctrl+Z never takes the room away (new text has no history
+    // to keep anyway).
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor all(&document);
     all.select(QTextCursor::Document);
     QTextBlockFormat spacing;
-    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    spacing.setLineHeight(EditorSource::lineSpacing, QTextBlockFormat::LineDistanceHeight);
     all.mergeBlockFormat(spacing);
-    document()->setUndoRedoEnabled(true);
+    document.setUndoRedoEnabled(undo);
 }
 
 void EditorSource::showEvent(QShowEvent* event)

@@ -34,10 +34,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void giveLinesRoom();
-
     MarkdownSourceHighlighter* m_highlighter;
     bool m_focused = false;
 };
+
+// Gives every line of `document`, also those typed later, the source's room
+// between lines (EditorSource::lineSpacing), without an undo step.
+void giveLinesRoom(QTextDocument& document);
 
 }  // namespace verrin

@@ -1,15 +1,19 @@
 #include "Verrin/app/editor/SourceWindow.h"
 
+#include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/common/FileSizeText.h"
+#include "Verrin/app/common/PlainLabel.h"
 #include "Verrin/app/common/Tints.h"
 #include "Verrin/app/editor/SourceWindowTextView.h"
+#include "Verrin/pageview/FindBar.h"
+#include "Verrin/pageview/TextEditFinder.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -22,18 +26,10 @@ constexpr double captionScale = 0.85;
 constexpr int stripPadding = 14;
 constexpr int stripSpacing = 12;
 
-QHash<SourceRequest, SourceWindow*>& openWindows()
+QList<SourceWindow*>& windowsOpen()
 {
-    static QHash<SourceRequest, SourceWindow*> windows;
+    static QList<SourceWindow*> windows;
     return windows;
-}
-
-QLabel* captionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTint(*label, Tint::secondary);
-    return label;
 }
 
 }  // namespace
@@ -46,17 +42,36 @@ SourceWindow* SourceWindow::open(const SourceRequest& request)
         return window;
     }
     auto* window = new SourceWindow(request);
-    openWindows().insert(request, window);
+    windowsOpen().append(window);
     window->show();
+    Q_EMIT list().changed();
     return window;
 }
 
 SourceWindow* SourceWindow::find(const SourceRequest& request)
 {
-    return openWindows().value(request);
+    for (SourceWindow* window : windowsOpen())
+        if (window->request() == request)
+            return window;
+    return nullptr;
 }
 
-SourceWindow::SourceWindow(const SourceRequest& request) : m_request(request), m_text(new SourceWindowTextView(request.source))
+QList<SourceWindow*> SourceWindow::openWindows()
+{
+    return windowsOpen();
+}
+
+SourceWindowList& SourceWindow::list()
+{
+    static SourceWindowList list;
+    return list;
+}
+
+SourceWindow::SourceWindow(const SourceRequest& request)
+    : m_request(request)
+    , m_text(new SourceWindowTextView(request.source))
+    , m_finder(new TextEditFinder([this] { return QList<QWidget*>{m_text}; }, this))
+    , m_findBar(new FindBar(*m_finder))
 {
     // A window of its own, which outlives the browser window it came from:
     // closing that one does not take the text with it.
@@ -72,12 +87,23 @@ SourceWindow::SourceWindow(const SourceRequest& request) : m_request(request), m
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_text, 1);
+    connect(m_findBar, &FindBar::closed, m_text, [this] { m_text->setFocus(Qt::OtherFocusReason); });
+    // The browser window's keys for finding.
+    const auto addShortcuts = [this](Command command, const std::function<void()>& action) {
+        for (const QKeySequence& keys : commandShortcuts(command))
+            connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    addShortcuts(Command::find, [this] { m_findBar->open(); });
+    addShortcuts(Command::findNext, [this] { m_findBar->step(1); });
+    addShortcuts(Command::findPrevious, [this] { m_findBar->step(-1); });
 }
 
 SourceWindow::~SourceWindow()
 {
-    openWindows().remove(m_request);
+    windowsOpen().removeAll(this);
+    Q_EMIT list().changed();
 }
 
 QWidget* SourceWindow::makeStrip()
@@ -101,10 +127,10 @@ QWidget* SourceWindow::makeStrip()
     address->setStyleSheet(u"QLineEdit { background: transparent; }"_qs);
     applyTint(*address, Tint::secondary);
     row->addWidget(address, 1);
-    row->addWidget(captionLabel(m_request.contentType, m_strip));
-    row->addWidget(captionLabel(QLocale().formattedDataSize(m_request.byteCount, 1, QLocale::DataSizeSIFormat), m_strip));
+    row->addWidget(plainLabel(m_request.contentType, Tint::secondary, m_strip));
+    row->addWidget(plainLabel(fileSizeText(m_request.byteCount), Tint::secondary, m_strip));
     if (m_request.etag)
-        row->addWidget(captionLabel(tr("ETag %1").arg(*m_request.etag), m_strip));
+        row->addWidget(plainLabel(tr("ETag %1").arg(*m_request.etag), Tint::secondary, m_strip));
     return m_strip;
 }
 

@@ -2,7 +2,8 @@
 
 // A window of its own that shows a page's source for reading: a strip with
 // the page's address, content type, size and ETag above the text, titled
-// with the page. There is one window for each request value: asking again
+// with the page; Ctrl+F finds words in the text with the browser window's
+// find bar. There is one window for each request value: asking again
 // with the same request raises the window open for it. Used for View
 // Source, for an earlier version of a local file and for a version kept
 // aside (the user's own after a redo that could not be done). It says when
@@ -15,7 +16,16 @@
 
 namespace verrin {
 
+class FindBar;
 class SourceWindowTextView;
+class TextEditFinder;
+
+// Tells when a source window opens or closes.
+class SourceWindowList : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
 
 class SourceWindow : public QWidget {
     Q_OBJECT
@@ -31,10 +41,16 @@ public:
     static SourceWindow* open(const SourceRequest& request);
     // The window open for `request`, if any.
     static SourceWindow* find(const SourceRequest& request);
+    // The windows open, in the order they were opened.
+    static QList<SourceWindow*> openWindows();
+    static SourceWindowList& list();
     ~SourceWindow() override;
 
     const SourceRequest& request() const { return m_request; }
     SourceWindowTextView* text() const { return m_text; }
+    // The bar for finding words in the text (Ctrl+F), and what it searches.
+    FindBar* findBar() const { return m_findBar; }
+    TextEditFinder* finder() const { return m_finder; }
     // The strip's items, in order: address, content type, size and, when
     // there is one, "ETag " and the tag.
     QStringList information() const;
@@ -55,6 +71,8 @@ private:
 
     SourceRequest m_request;
     SourceWindowTextView* m_text;
+    TextEditFinder* m_finder;
+    FindBar* m_findBar;
     QWidget* m_strip = nullptr;
     bool m_wasShown = false;
 };

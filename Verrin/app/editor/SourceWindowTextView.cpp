@@ -1,5 +1,6 @@
 #include "Verrin/app/editor/SourceWindowTextView.h"
 
+#include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
@@ -13,8 +14,9 @@ constexpr int verticalInset = 16;
 
 }  // namespace
 
-SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* parent) : QPlainTextEdit(parent)
+SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* parent) : QTextEdit(parent)
 {
+    setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     setBackgroundRole(QPalette::Base);
@@ -25,7 +27,9 @@ SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* paren
     font.setPointSizeF(textSize);
     setFont(font);
     new MarkdownSourceHighlighter(document());
+    document()->setDocumentMargin(0);
     setPlainText(source);
+    giveLinesRoom(*document());
 }
 
 }  // namespace verrin

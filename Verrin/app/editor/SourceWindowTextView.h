@@ -1,14 +1,15 @@
 #pragma once
 
 // The text of a source window: a page's Markdown, read-only but selectable,
-// in a monospaced font and coloured as the page editor colours its source.
-// The text is set once, when the view is made.
+// in a monospaced font with room between its lines, and coloured as the page
+// editor colours its source. The text is set once, when the view is made. A
+// QTextEdit, since the plain text edit's layout leaves no room between lines.
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace verrin {
 
-class SourceWindowTextView : public QPlainTextEdit {
+class SourceWindowTextView : public QTextEdit {
     Q_OBJECT
 public:
     // The text size in points.

@@ -108,16 +108,8 @@ bool ReadingAids::perform(Command command)
 {
     switch (command) {
     case Command::find: m_findBar->open(); return true;
-    case Command::findNext:
-    case Command::findPrevious:
-        // Without words to step through, the bar opens to take them.
-        if (m_findBar->isHidden() || m_findBar->finder().query().isEmpty())
-            m_findBar->open();
-        else if (command == Command::findNext)
-            m_findBar->finder().findNext();
-        else
-            m_findBar->finder().findPrevious();
-        return true;
+    case Command::findNext: m_findBar->step(1); return true;
+    case Command::findPrevious: m_findBar->step(-1); return true;
     case Command::markPage: markSelection(); return true;
     default: return false;
     }

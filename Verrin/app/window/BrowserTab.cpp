@@ -10,6 +10,7 @@
 #include "Verrin/app/bookmarks/BookmarkFileCommands.h"
 #include "Verrin/app/desktop/DefaultApplications.h"
 #include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/DevToolsPanel.h"
 #include "Verrin/app/desktop/DesktopActions.h"
 #include "Verrin/app/editor/EditorBanner.h"
 #include "Verrin/app/editor/EditorSource.h"
@@ -61,9 +62,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace verrin {
 namespace {
@@ -118,6 +122,7 @@ BrowserTab::BrowserTab(
     , m_note(new QLabel)
     , m_htmlPageButton(new OpenHTMLPageButton(m_elsewhere))
     , m_pageArea(new QStackedWidget)
+    , m_pageSplit(new QSplitter(Qt::Vertical))
     , m_view(new MarkdownView)
     , m_card(new WebPageCard(*m_model, services.icons, m_elsewhere))
     , m_grid(new OutlineGrid)
@@ -181,7 +186,10 @@ BrowserTab::BrowserTab(
     pageRow->setSpacing(0);
     pageRow->addWidget(aids->outline());
     pageRow->addWidget(aids->edge());
-    pageRow->addWidget(m_pageArea, 1);
+    // The developer tools come and go under the page.
+    m_pageSplit->setChildrenCollapsible(false);
+    m_pageSplit->addWidget(m_pageArea);
+    pageRow->addWidget(m_pageSplit, 1);
     layout->addLayout(pageRow, 1);
     layout->addWidget(m_statusBar);
     m_suggestions = new SuggestionPanel(m_model->completer(), this);
@@ -195,6 +203,7 @@ BrowserTab::BrowserTab(
     showCard();
     showLook();
     showEditor();
+    showDevTools();
 }
 
 BrowserTab::~BrowserTab()
@@ -275,9 +284,30 @@ void BrowserTab::connectPageEditing()
     };
 }
 
+DevToolsPanel* BrowserTab::devTools() const
+{
+    return m_devTools;
+}
+
+void BrowserTab::showDevTools()
+{
+    if (!m_model->showsDevTools()) {
+        delete m_devTools;
+        return;
+    }
+    if (m_devTools)
+        return;
+    m_devTools = new DevToolsPanel(*m_model, true);
+    m_pageSplit->addWidget(m_devTools);
+    const int total = m_pageSplit->height();
+    const int panel = std::clamp(total - minimumPageHeight, DevToolsPanel::minimumPanelHeight, DevToolsPanel::idealHeight);
+    m_pageSplit->setSizes({std::max(total - panel, 0), panel});
+}
+
 void BrowserTab::connectModel()
 {
     BrowserModel* model = m_model.get();
+    connect(model, &BrowserModel::showsDevToolsChanged, this, &BrowserTab::showDevTools);
     connect(m_addressBar, &AddressBar::textChanged, model, &BrowserModel::setAddressText);
     connect(m_addressBar, &AddressBar::submitted, this, [this](const QString& text) {
         m_model->setAddressText(text);

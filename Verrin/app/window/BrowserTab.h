@@ -33,6 +33,7 @@
 class QLabel;
 class QMimeData;
 class QMessageBox;
+class QSplitter;
 class QStackedWidget;
 
 namespace verrin {
@@ -43,6 +44,7 @@ class BrowserModelTarget;
 class BrowserToolbar;
 class BrowserModel;
 class BrowserWindow;
+class DevToolsPanel;
 class EditorBanner;
 class EditorView;
 class WindowDialogs;
@@ -118,6 +120,8 @@ public:
     NoticeOverlay* noticeOverlay() const { return m_notice; }
     // The share menu of the toolbar's Share button and the File menu's Share.
     TabShare* share() const { return m_share; }
+    // Under the page while the model shows the developer tools.
+    DevToolsPanel* devTools() const;
 
     // The tab this one was opened from, while it lives.
     QPointer<BrowserTab> opener;
@@ -161,6 +165,8 @@ private:
     void showAlert();
     // The editor views for the model's editor, or the page without one.
     void showEditor();
+    // The developer tools panel under the page, while the model asks for it.
+    void showDevTools();
     // The words selected in the editor, else on the page.
     QString selectedWords() const;
     // The address field's text changed: the completer searches for what
@@ -195,6 +201,8 @@ private:
     QLabel* m_note;
     OpenHTMLPageButton* m_htmlPageButton;
     QStackedWidget* m_pageArea;
+    QSplitter* m_pageSplit;
+    QPointer<DevToolsPanel> m_devTools;
     MarkdownView* m_view;
     EditorBanner* m_banner = nullptr;
     EditorView* m_editorView = nullptr;

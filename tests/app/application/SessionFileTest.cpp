@@ -88,6 +88,44 @@ TEST(SessionFile, UnreadableFilesAndTabsAreLeftOut)
     EXPECT_EQ(session.windows[0].tabs[0].request->url, url("https://a.test/"));
 }
 
+SourceRequest sourceOf(const char* address, qsizetype characters)
+{
+    return SourceRequest{QUuid::createUuid(), url(address), u"Notes"_qs, QString(characters, u'x'), u"text/markdown"_qs,
+        characters, std::nullopt};
+}
+
+// Source windows are kept in their order, without those whose address holds a
+// secret and without those past the bound on their texts.
+TEST(SessionFile, SourceWindowsAreKeptWithinTheirBound)
+{
+    using Window = SavedSourceWindow;
+    const qint64 half = SessionFile::maxSavedSourceCharacters / 2;
+    const Window first{sourceOf("https://a.test/one.md", 10), QRect(40, 50, 700, 600)};
+    const Window tagged{SourceRequest{QUuid::createUuid(), url("https://a.test/t.md"), u"T"_qs, u"# T"_qs,
+                            u"text/plain"_qs, 3, u"\"v2\""_qs},
+        {}};
+    const Window secret{sourceOf("https://a.test/cb?access_token=x", 10), {}};
+    const Window large{sourceOf("https://a.test/large.md", half), {}};
+    const Window tooMuch{sourceOf("https://a.test/more.md", half), {}};
+    const Window later{sourceOf("https://a.test/later.md", 10), {}};
+    Session session{{SavedWindow{{SavedTab{std::nullopt, u"about:home"_qs, std::nullopt}}, 0, {}}},
+        {first, tagged, secret, large, tooMuch, later}};
+
+    test::TempFolder folder;
+    SessionFile file(folder.file(u"session.json"_qs));
+    ASSERT_FALSE(file.write(session));
+    const Session read = file.read();
+    EXPECT_EQ(read.windows, session.windows);
+    EXPECT_EQ(read.sourceWindows, (std::vector<Window>{first, tagged, large}));
+
+    // A file of an earlier version has no source windows; unreadable ones are left out.
+    const QByteArray json = R"({"windows":[{"tabs":[{"page":"https://a.test/"}]}],
+        "sourceWindows":[{"request":{"id":"5d3cc1a8-8f35-4b43-9a8f-0c8d09a1d1f0"}}, 7]})";
+    const Session partial = SessionFile(folder.write(u"old.json"_qs, json)).read();
+    EXPECT_EQ(partial.windows.size(), 1u);
+    EXPECT_TRUE(partial.sourceWindows.empty());
+}
+
 TEST(ClosedTabs, KeepsTwentyDistinctAddressesAndReopensWebAndFileOnes)
 {
     ClosedTabs closed;

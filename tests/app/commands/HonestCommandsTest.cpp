@@ -9,6 +9,7 @@
 #include "Verrin/app/bookmarks/FavoriteButton.h"
 #include "Verrin/app/bookmarks/FavoritesBarAccessory.h"
 #include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/DevToolsPanel.h"
 #include "Verrin/app/window/TabShare.h"
 #include "Verrin/settings/ShareMenu.h"
 #include "Verrin/app/commands/MenuBarCommands.h"
@@ -62,7 +63,8 @@ QString observed(WindowRegistry& registry, Settings& settings)
         seen << tab.toolbar()->bookmarkButton()->toolTip() << QString::number(tab.favoritesBar()->isVisible())
              << QString::number(tab.favoritesBar()->bar()->shownButtons().size())
              << QString::number(tab.findChild<ReadingAids*>()->outline()->isVisible())
-             << QString::number(tab.share()->menu()->isVisible());
+             << QString::number(tab.share()->menu()->isVisible())
+             << QString::number(tab.devTools() && tab.devTools()->isVisible());
     }
     seen << settings.value(u"textZoom"_qs).toVariant().toString();
     const QWidget* focus = QApplication::focusWidget();

@@ -3,12 +3,22 @@
 // page above the coloured text; one window for each request.
 
 #include "Verrin/app/commands/MenuBarCommands.h"
+#include "Verrin/app/common/FileSizeText.h"
 #include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/app/editor/SourceWindow.h"
 
 #include "tests/app/editor/EditingRig.h"
 
+#include "Verrin/pageview/FindBar.h"
+#include "Verrin/pageview/TextEditFinder.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTextBlock>
 
@@ -55,7 +65,7 @@ TEST(SourceWindowInAWindow, CtrlUShowsThePageWithItsFactsAndOneWindowForEachRequ
     EXPECT_EQ(first->text()->toPlainText(), QString::fromUtf8(rig.site.text));
     EXPECT_TRUE(first->text()->isReadOnly());
     const QStringList facts{u"http://a.test/notes.md"_qs, tab->model().page()->contentType,
-        QLocale().formattedDataSize(rig.site.text.size(), 1, QLocale::DataSizeSIFormat), u"ETag \"v1\""_qs};
+        fileSizeText(rig.site.text.size()), u"ETag \"v1\""_qs};
     EXPECT_EQ(first->information(), facts);
     EXPECT_FALSE(tab->model().sourceToShow()) << "the request was taken";
 
@@ -90,8 +100,8 @@ TEST(SourceWindowInAWindow, APageWithoutATagShowsNoTagItem)
     EXPECT_EQ(window->information()[0], u"http://home.test/start.md"_qs);
 }
 
-// The source editor's colouring, read from the window's text: each construct
-// differs from plain text.
+// The source editor's colouring and room between lines, read from the
+// window's text: each construct differs from plain text.
 TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
 {
     const SourceWindowsClosed closed;
@@ -116,6 +126,107 @@ TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
         EXPECT_NE(formatAt(construct).foreground(), QBrush()) << construct.toStdString();
     EXPECT_EQ(window->text()->font().pointSizeF(), SourceWindowTextView::textSize);
     EXPECT_TRUE(window->text()->font().fixedPitch() || QFontInfo(window->text()->font()).fixedPitch());
+    // Lines stand three points apart, as in the source editor.
+    const QTextBlock plain = document.findBlockByNumber(2);
+    const QRectF plainRect = document.documentLayout()->blockBoundingRect(plain);
+    const QRectF nextRect = document.documentLayout()->blockBoundingRect(plain.next());
+    EXPECT_DOUBLE_EQ(nextRect.top() - plainRect.top(), plain.layout()->lineAt(0).height() + EditorSource::lineSpacing);
+}
+
+// Ctrl+F in the source window opens the browser window's find bar over its
+// text: typing finds, Return and Ctrl+G step, Escape closes and clears.
+TEST(SourceWindowInAWindow, CtrlFFindsWordsInTheSource)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig;
+    rig.site.text = "# Field Notes\n\nA note, another note.\n\n- last note\n";
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    SourceWindow* window = pressViewSource(*tab);
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(window->findBar()->isHidden());
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return window->findBar()->isVisible() && window->findBar()->field()->hasFocus(); }));
+    QTest::keyClicks(window->findBar()->field(), u"note"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return window->finder()->matchCount() == 4; }));
+    EXPECT_EQ(window->finder()->current(), 0);
+    const auto selected = [&] { return window->text()->textCursor().selectedText(); };
+    EXPECT_EQ(selected().toLower(), u"note"_qs);
+    const int firstAt = window->text()->textCursor().selectionStart();
+    QTest::keyClick(window->findBar()->field(), Qt::Key_Return);
+    EXPECT_EQ(window->finder()->current(), 1);
+    EXPECT_GT(window->text()->textCursor().selectionStart(), firstAt);
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(window->finder()->current(), 2);
+    QTest::keyClick(window->findBar()->field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(window->finder()->current(), 1);
+    EXPECT_EQ(window->findBar()->countLabel()->text(), u"2 of 4"_qs);
+    QTest::keyClick(window->findBar()->field(), Qt::Key_Escape);
+    EXPECT_TRUE(window->findBar()->isHidden());
+    EXPECT_EQ(window->finder()->matchCount(), 0);
+    EXPECT_TRUE(window->text()->hasFocus());
+    EXPECT_EQ(window->text()->toPlainText(), QString::fromUtf8(rig.site.text)) << "finding changes nothing";
+}
+
+// Source windows open when the program ends are there again at the next
+// start, with their requests; a session file of an earlier version, without
+// them, still restores its browser windows.
+TEST(SourceWindowInAWindow, SourceWindowsComeBackAtTheNextStart)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig;
+    const SessionFile file(rig.browser.folder.file(u"session.json"_qs));
+    BrowserServices services = rig.browser.services();
+    services.clock = &Clock::steady();
+    services.editing = &rig.editing;
+    SourceRequest shown;
+    {
+        WindowRegistry registry(file, services);
+        BrowserTab* tab = registry.openBrowser(TabRequest{QUuid::createUuid(), test::address(u"http://a.test/notes.md"_qs)});
+        tab->browserWindow()->show();
+        tab->browserWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tab->browserWindow()));
+        ASSERT_TRUE(test::waitForLoad(tab->model()));
+        SourceWindow* window = pressViewSource(*tab);
+        ASSERT_TRUE(window);
+        shown = window->request();
+        window->setGeometry(40, 50, 700, 600);
+        registry.saveSession();
+    }
+    qDeleteAll(sourceWindows());
+    ASSERT_TRUE(sourceWindows().isEmpty());
+
+    {
+        WindowRegistry restarted(file, services);
+        restarted.restoreSaved();
+        ASSERT_EQ(restarted.windows().size(), 1);
+        ASSERT_EQ(sourceWindows().size(), 1);
+        SourceWindow* window = SourceWindow::find(shown);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->request().etag, u"\"v1\""_qs);
+        EXPECT_EQ(window->text()->toPlainText(), QString::fromUtf8(rig.site.text));
+        EXPECT_EQ(window->windowTitle(), u"Source of \u201CField Notes\u201D"_qs);
+        EXPECT_EQ(window->geometry().size(), QSize(700, 600));
+        EXPECT_EQ(restarted.session().sourceWindows.size(), 1u);
+        test::waitForLoad(restarted.tabs().first()->model());
+    }
+    qDeleteAll(sourceWindows());
+
+    // The file as an earlier version wrote it: browser windows only.
+    QFile stored(file.path());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QJsonObject old = QJsonDocument::fromJson(stored.readAll()).object();
+    stored.close();
+    old.remove(u"sourceWindows"_qs);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(QJsonDocument(old).toJson());
+    stored.close();
+    WindowRegistry older(file, services);
+    older.restoreSaved();
+    EXPECT_EQ(older.windows().size(), 1);
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    test::waitForLoad(older.tabs().first()->model());
 }
 
 }  // namespace
