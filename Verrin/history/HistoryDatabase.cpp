@@ -15,6 +15,8 @@ namespace {
 // Runs on every start; every statement is idempotent. The full-text table
 // also keeps indexes of one- and two-letter prefixes, so that the first
 // letters typed into the address field are looked up rather than scanned.
+// pages_ranking holds what the ranking reads of every match, so that it is
+// read from the index and not from rows whose text lies in between.
 constexpr const char* schema = R"(PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS pages (
@@ -30,6 +32,7 @@ CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(
     title, url, text, content = 'pages', content_rowid = 'id',
     tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2'
 );
+CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);
 CREATE TRIGGER IF NOT EXISTS pages_ai AFTER INSERT ON pages BEGIN
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
 END;
