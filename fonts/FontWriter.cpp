@@ -82,13 +82,11 @@ int clampedCoordinate(double value)
     if (!std::isfinite(value))
         return 0;
     const double clamped = std::clamp(value, -maxCoordinate - 1, maxCoordinate + 1);
-    int whole = int(clamped);
+    const int whole = int(clamped);
     const double fraction = clamped - whole;
-    if (fraction >= 0.5)
-        ++whole;
-    else if (fraction <= -0.5)
-        --whole;
-    return std::clamp(whole, int(-maxCoordinate), int(maxCoordinate));
+    // Without branches: the fractions of a font's points are as good as random.
+    const int rounded = whole + int(fraction >= 0.5) - int(fraction <= -0.5);
+    return std::clamp(rounded, int(-maxCoordinate), int(maxCoordinate));
 }
 
 struct Point {
@@ -111,8 +109,11 @@ struct GlyphPoints {
                 continue;
             if (ends.size() >= maxContoursPerGlyph || std::int64_t(points.size() + contour.size()) > maxPointsPerGlyph)
                 break;
+            const std::size_t start = points.size();
+            points.resize(start + contour.size());
+            Point* out = points.data() + start;
             for (const FontFile::Point& p : contour)
-                points.push_back({clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve});
+                *out++ = {clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
             ends.push_back(std::int64_t(points.size()));
         }
     }
@@ -154,17 +155,21 @@ void writeGlyph(Output& glyf, const GlyphPoints& glyph, const Bounds& box)
     for (const std::int64_t end : glyph.ends)
         put16(end - 1);
     put16(0);  // no instructions
-    for (const Point& p : glyph.points)
-        *out++ = p.onCurve ? 1 : 0;
-    int previous = 0;
+    // Flags, x deltas and y deltas, filled side by side in one pass.
+    std::uint8_t* flags = out;
+    std::uint8_t* xs = flags + points;
+    std::uint8_t* ys = xs + 2 * points;
+    Point previous{0, 0, true};
     for (const Point& p : glyph.points) {
-        put16(p.x - previous);
-        previous = p.x;
-    }
-    previous = 0;
-    for (const Point& p : glyph.points) {
-        put16(p.y - previous);
-        previous = p.y;
+        *flags++ = p.onCurve ? 1 : 0;
+        const int dx = p.x - previous.x, dy = p.y - previous.y;
+        xs[0] = std::uint8_t(dx >> 8);
+        xs[1] = std::uint8_t(dx);
+        ys[0] = std::uint8_t(dy >> 8);
+        ys[1] = std::uint8_t(dy);
+        xs += 2;
+        ys += 2;
+        previous = p;
     }
     // The padding to 4 bytes was zeroed by grow().
 }
