@@ -32,7 +32,6 @@ CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(
     title, url, text, content = 'pages', content_rowid = 'id',
     tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2'
 );
-CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);
 CREATE TRIGGER IF NOT EXISTS pages_ai AFTER INSERT ON pages BEGIN
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
 END;
@@ -43,7 +42,8 @@ CREATE TRIGGER IF NOT EXISTS pages_au AFTER UPDATE ON pages
 WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
     INSERT INTO pages_fts(pages_fts, rowid, title, url, text) VALUES ('delete', old.id, old.title, old.url, old.text);
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
-END;)";
+END;
+CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);)";
 
 // The journal files SQLite keeps beside the database, by the ends of their names.
 const QString journalSuffixes[] = {u"-wal"_qs, u"-shm"_qs};
