@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace verrin::FontWriter {
 
@@ -16,9 +17,11 @@ constexpr std::int64_t maxPointsPerGlyph = 65535;
 // kern subtable lengths are 16 bits: 10000 pairs of 6 bytes fit.
 constexpr std::size_t maxPairsPerKernSubtable = 10000;
 
+// Bytes written big-endian. The storage is a QByteArray, so that the font
+// file is handed out without a copy.
 class Output {
 public:
-    void u8(std::uint32_t value) { m_bytes.push_back(std::uint8_t(value)); }
+    void u8(std::uint32_t value) { m_bytes.append(char(std::uint8_t(value))); }
     void u16(std::int64_t value)
     {
         u8(std::uint32_t(value >> 8));
@@ -29,43 +32,47 @@ public:
         u16(value >> 16);
         u16(value);
     }
-    void zeros(int count) { m_bytes.insert(m_bytes.end(), std::size_t(count), 0); }
-    void append(const Output& other) { m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end()); }
-    void append(QByteArrayView text) { m_bytes.insert(m_bytes.end(), text.begin(), text.end()); }
+    void zeros(int count) { m_bytes.append(qsizetype(count), '\0'); }
+    void append(const Output& other) { m_bytes.append(other.m_bytes); }
+    void append(QByteArrayView text) { m_bytes.append(text); }
     void pad4()
     {
         while (m_bytes.size() % 4)
-            m_bytes.push_back(0);
+            m_bytes.append('\0');
     }
-    void reserve(std::size_t size) { m_bytes.reserve(size); }
-    // Makes room for `count` bytes at the end and returns where they start.
+    void reserve(std::int64_t size) { m_bytes.reserve(qsizetype(size)); }
+    // Makes room for `count` zero bytes at the end and returns where they start.
     std::uint8_t* grow(std::size_t count)
     {
-        const std::size_t at = m_bytes.size();
-        m_bytes.resize(at + count);
-        return m_bytes.data() + at;
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + qsizetype(count));
+        std::uint8_t* room = data() + at;
+        std::memset(room, 0, count);
+        return room;
     }
     std::int64_t size() const { return std::int64_t(m_bytes.size()); }
-    std::uint8_t* data() { return m_bytes.data(); }
-    QByteArray toByteArray() const { return QByteArray(reinterpret_cast<const char*>(m_bytes.data()), qsizetype(m_bytes.size())); }
+    std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(m_bytes.data()); }
+    const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(m_bytes.constData()); }
+    QByteArray take() { return std::move(m_bytes); }
 
-    std::uint32_t checksum() const
+    // The table checksum of `count` bytes from `start`.
+    std::uint32_t checksum(std::int64_t start, std::int64_t count) const
     {
         std::uint32_t sum = 0;
-        const std::size_t count = m_bytes.size();
-        const std::uint8_t* b = m_bytes.data();
-        std::size_t i = 0;
+        const std::uint8_t* b = data() + start;
+        std::int64_t i = 0;
         for (; i + 4 <= count; i += 4)
             sum += std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 | std::uint32_t(b[i + 2]) << 8 | b[i + 3];
         // A last partial word is completed with zeros.
         std::uint32_t last = 0;
-        for (std::size_t k = 0; k < 4; ++k)
+        for (std::int64_t k = 0; k < 4; ++k)
             last = last << 8 | (i + k < count ? b[i + k] : 0);
         return sum + (i < count ? last : 0);
     }
+    std::uint32_t checksum() const { return checksum(0, size()); }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    QByteArray m_bytes;
 };
 
 // Rounded half away from zero, then clamped. Clamping first makes the
@@ -75,13 +82,11 @@ int clampedCoordinate(double value)
     if (!std::isfinite(value))
         return 0;
     const double clamped = std::clamp(value, -maxCoordinate - 1, maxCoordinate + 1);
-    int whole = int(clamped);
+    const int whole = int(clamped);
     const double fraction = clamped - whole;
-    if (fraction >= 0.5)
-        ++whole;
-    else if (fraction <= -0.5)
-        --whole;
-    return std::clamp(whole, int(-maxCoordinate), int(maxCoordinate));
+    // Without branches: the fractions of a font's points are as good as random.
+    const int rounded = whole + int(fraction >= 0.5) - int(fraction <= -0.5);
+    return std::clamp(rounded, int(-maxCoordinate), int(maxCoordinate));
 }
 
 struct Point {
@@ -104,8 +109,11 @@ struct GlyphPoints {
                 continue;
             if (ends.size() >= maxContoursPerGlyph || std::int64_t(points.size() + contour.size()) > maxPointsPerGlyph)
                 break;
+            const std::size_t start = points.size();
+            points.resize(start + contour.size());
+            Point* out = points.data() + start;
             for (const FontFile::Point& p : contour)
-                points.push_back({clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve});
+                *out++ = {clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
             ends.push_back(std::int64_t(points.size()));
         }
     }
@@ -116,7 +124,8 @@ struct Bounds {
 };
 
 struct Glyphs {
-    Output glyf, loca, hmtx;
+    std::int64_t glyfStart = 0;  // where the glyf table begins in the file
+    Output loca, hmtx;
     Bounds font;
     int advanceWidthMax = 0;
     int minLeftSideBearing = 0;
@@ -146,35 +155,50 @@ void writeGlyph(Output& glyf, const GlyphPoints& glyph, const Bounds& box)
     for (const std::int64_t end : glyph.ends)
         put16(end - 1);
     put16(0);  // no instructions
-    for (const Point& p : glyph.points)
-        *out++ = p.onCurve ? 1 : 0;
-    int previous = 0;
+    // Flags, x deltas and y deltas, filled side by side in one pass.
+    std::uint8_t* flags = out;
+    std::uint8_t* xs = flags + points;
+    std::uint8_t* ys = xs + 2 * points;
+    Point previous{0, 0, true};
     for (const Point& p : glyph.points) {
-        put16(p.x - previous);
-        previous = p.x;
-    }
-    previous = 0;
-    for (const Point& p : glyph.points) {
-        put16(p.y - previous);
-        previous = p.y;
+        *flags++ = p.onCurve ? 1 : 0;
+        const int dx = p.x - previous.x, dy = p.y - previous.y;
+        xs[0] = std::uint8_t(dx >> 8);
+        xs[1] = std::uint8_t(dx);
+        ys[0] = std::uint8_t(dy >> 8);
+        ys[1] = std::uint8_t(dy);
+        xs += 2;
+        ys += 2;
+        previous = p;
     }
     // The padding to 4 bytes was zeroed by grow().
 }
 
-Glyphs writeGlyphs(const FontFile& font)
+// The most the glyph records of `font` take.
+std::int64_t glyfBound(const FontFile& font)
+{
+    std::int64_t bytes = 16 * std::int64_t(font.glyphs.size());
+    for (const FontFile::Outline& outline : font.glyphs) {
+        bytes += 2 * std::int64_t(outline.size());
+        for (const FontFile::Contour& contour : outline)
+            bytes += 5 * std::int64_t(contour.size());
+    }
+    return bytes;
+}
+
+// Appends the glyf table to `file`, gathering loca, hmtx and the figures of
+// the other tables on the way. The records go straight into the file: a
+// large font's glyf table is most of it, and a copy costs fresh pages.
+Glyphs writeGlyphs(const FontFile& font, Output& file)
 {
     Glyphs out;
-    std::size_t pointCount = 0;
-    for (const FontFile::Outline& outline : font.glyphs)
-        for (const FontFile::Contour& contour : outline)
-            pointCount += contour.size();
-    out.glyf.reserve(pointCount * 5 + font.glyphs.size() * 16);
-    out.loca.reserve(4 * (font.glyphs.size() + 1));
-    out.hmtx.reserve(4 * font.glyphs.size());
+    out.glyfStart = file.size();
+    out.loca.reserve(4 * (std::int64_t(font.glyphs.size()) + 1));
+    out.hmtx.reserve(4 * std::int64_t(font.glyphs.size()));
     bool anyPoints = false;
     GlyphPoints glyph;
     for (std::size_t g = 0; g < font.glyphs.size(); ++g) {
-        out.loca.u32(out.glyf.size());
+        out.loca.u32(file.size() - out.glyfStart);
         glyph.take(font.glyphs[g]);
         const int advance = g < font.advances.size() ? std::clamp(font.advances[g], 0, 65535) : 0;
         out.advanceWidthMax = std::max(out.advanceWidthMax, advance);
@@ -204,9 +228,9 @@ Glyphs writeGlyphs(const FontFile& font)
         out.xMaxExtent = std::max(out.xMaxExtent, box.xMax);
         out.maxPoints = std::max(out.maxPoints, int(glyph.points.size()));
         out.maxContours = std::max(out.maxContours, int(glyph.ends.size()));
-        writeGlyph(out.glyf, glyph, box);
+        writeGlyph(file, glyph, box);
     }
-    out.loca.u32(out.glyf.size());
+    out.loca.u32(file.size() - out.glyfStart);
     return out;
 }
 
@@ -265,6 +289,9 @@ Output maxp(const FontFile& font, const Glyphs& glyphs)
     t.zeros(18);
     return t;
 }
+
+// The OS/2 table of version 4 has a fixed size.
+constexpr std::int64_t os2Bytes = 96;
 
 Output os2(const FontFile& font, const Glyphs& glyphs)
 {
@@ -417,57 +444,82 @@ Output kern(const FontFile& font)
     return t;
 }
 
+std::int64_t padded(std::int64_t size)
+{
+    return (size + 3) / 4 * 4;
+}
+
 }  // namespace
 
+// The file is written once, in place: the directory and the two tables that
+// come before glyf by their tags (OS/2 and cmap) are left as room and filled
+// once the glyphs are written, the other tables are appended after glyf.
 QByteArray write(const FontFile& font, const QString& fontName)
 {
-    Glyphs glyphs = writeGlyphs(font);
+    const Output cmapTable = cmap(font);
+    const std::int64_t numTables = font.kerning.empty() ? 10 : 11;
+    const std::int64_t os2Offset = 12 + 16 * numTables;
+    const std::int64_t cmapOffset = os2Offset + os2Bytes;
+    // Room for the tables after glyf: loca and hmtx, kern, name and the fixed ones.
+    const std::int64_t tailBound = 8 * (std::int64_t(font.glyphs.size()) + 1)
+        + 6 * std::int64_t(font.kerning.size()) + 8 * std::int64_t(fontName.size()) + 4096;
+    Output file;
+    file.reserve(cmapOffset + padded(cmapTable.size()) + glyfBound(font) + tailBound);
+    file.grow(std::size_t(cmapOffset + padded(cmapTable.size())));
+    const Glyphs glyphs = writeGlyphs(font, file);
+
     struct Entry {
         const char* tag;
-        Output table;
+        std::int64_t offset;
+        std::int64_t size;
     };
     std::vector<Entry> entries;
-    entries.push_back({"OS/2", os2(font, glyphs)});
-    entries.push_back({"cmap", cmap(font)});
-    entries.push_back({"glyf", std::move(glyphs.glyf)});
-    entries.push_back({"head", head(font, glyphs)});
-    entries.push_back({"hhea", hhea(font, glyphs)});
-    entries.push_back({"hmtx", std::move(glyphs.hmtx)});
+    const auto fill = [&](const char* tag, std::int64_t offset, const Output& table) {
+        std::memcpy(file.data() + offset, table.data(), std::size_t(table.size()));
+        entries.push_back({tag, offset, table.size()});
+    };
+    const auto append = [&](const char* tag, const Output& table) {
+        entries.push_back({tag, file.size(), table.size()});
+        file.append(table);
+        file.pad4();
+    };
+    const Output os2Table = os2(font, glyphs);
+    Q_ASSERT(os2Table.size() == os2Bytes);
+    fill("OS/2", os2Offset, os2Table);
+    fill("cmap", cmapOffset, cmapTable);
+    entries.push_back({"glyf", glyphs.glyfStart, file.size() - glyphs.glyfStart});
+    append("head", head(font, glyphs));
+    append("hhea", hhea(font, glyphs));
+    append("hmtx", glyphs.hmtx);
     if (!font.kerning.empty())
-        entries.push_back({"kern", kern(font)});
-    entries.push_back({"loca", std::move(glyphs.loca)});
-    entries.push_back({"maxp", maxp(font, glyphs)});
-    entries.push_back({"name", name(fontName)});
-    entries.push_back({"post", post(font)});
+        append("kern", kern(font));
+    append("loca", glyphs.loca);
+    append("maxp", maxp(font, glyphs));
+    append("name", name(fontName));
+    append("post", post(font));
+    Q_ASSERT(std::int64_t(entries.size()) == numTables);
 
-    const std::int64_t numTables = std::int64_t(entries.size());
     const std::int64_t p = floorPowerOfTwo(numTables);
-    Output file;
-    file.u32(0x00010000);
-    file.u16(numTables);
-    file.u16(16 * p);
-    file.u16(std::countr_zero(std::uint64_t(p)));
-    file.u16(16 * (numTables - p));
-    std::int64_t offset = 12 + 16 * numTables;
+    Output directory;
+    directory.u32(0x00010000);
+    directory.u16(numTables);
+    directory.u16(16 * p);
+    directory.u16(std::countr_zero(std::uint64_t(p)));
+    directory.u16(16 * (numTables - p));
     std::int64_t headOffset = 0;
     for (const Entry& entry : entries) {
-        file.append(QByteArrayView(entry.tag, 4));
-        file.u32(entry.table.checksum());
-        file.u32(offset);
-        file.u32(entry.table.size());
+        directory.append(QByteArrayView(entry.tag, 4));
+        directory.u32(file.checksum(entry.offset, entry.size));
+        directory.u32(entry.offset);
+        directory.u32(entry.size);
         if (QByteArrayView(entry.tag, 4) == "head")
-            headOffset = offset;
-        offset += (entry.table.size() + 3) / 4 * 4;
+            headOffset = entry.offset;
     }
-    file.reserve(std::size_t(offset));
-    for (const Entry& entry : entries) {
-        file.append(entry.table);
-        file.pad4();
-    }
+    std::memcpy(file.data(), directory.data(), std::size_t(directory.size()));
     const std::uint32_t adjustment = 0xB1B0AFBAu - file.checksum();
     for (int k = 0; k < 4; ++k)
         file.data()[headOffset + 8 + k] = std::uint8_t(adjustment >> (24 - 8 * k));
-    return file.toByteArray();
+    return file.take();
 }
 
 }  // namespace verrin::FontWriter

@@ -15,6 +15,8 @@ namespace {
 // Runs on every start; every statement is idempotent. The full-text table
 // also keeps indexes of one- and two-letter prefixes, so that the first
 // letters typed into the address field are looked up rather than scanned.
+// pages_ranking holds what the ranking reads of every match, so that it is
+// read from the index and not from rows whose text lies in between.
 constexpr const char* schema = R"(PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS pages (
@@ -40,7 +42,8 @@ CREATE TRIGGER IF NOT EXISTS pages_au AFTER UPDATE ON pages
 WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
     INSERT INTO pages_fts(pages_fts, rowid, title, url, text) VALUES ('delete', old.id, old.title, old.url, old.text);
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
-END;)";
+END;
+CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);)";
 
 // The journal files SQLite keeps beside the database, by the ends of their names.
 const QString journalSuffixes[] = {u"-wal"_qs, u"-shm"_qs};

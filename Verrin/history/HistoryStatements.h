@@ -19,13 +19,19 @@ ON CONFLICT (url) DO UPDATE SET title = excluded.title, source = excluded.source
 // weighing most, then the address, then the text; lowered by 0.15 per visit
 // (up to 20 visits) and by 0.02 per day that the last visit is younger than
 // 30 days. The snippet is up to 14 words of the text around the matches.
-inline constexpr SQL rankingQuery
-    = R"(SELECT p.url, p.title, snippet(pages_fts, 2, char(1), char(2), '…', 14), p.last_visit, p.visits
-FROM pages_fts JOIN pages p ON p.id = pages_fts.rowid
+// The matches are ranked first from the index alone, then only the best are
+// read whole: a short prefix matches thousands of pages.
+inline constexpr SQL rankingQuery = R"(WITH best AS (
+    SELECT pages_fts.rowid AS id, bm25(pages_fts, 12.0, 6.0, 1.0) - min(p.visits, 20) * 0.15
+               - max(0, 30 - (strftime('%s','now') - p.last_visit) / 86400.0) * 0.02 AS score
+    FROM pages_fts JOIN pages p INDEXED BY pages_ranking ON p.id = pages_fts.rowid
+    WHERE pages_fts MATCH ?1
+    ORDER BY score
+    LIMIT ?2)
+SELECT p.url, p.title, snippet(pages_fts, 2, char(1), char(2), '…', 14), p.last_visit, p.visits
+FROM best JOIN pages_fts ON pages_fts.rowid = best.id JOIN pages p ON p.id = best.id
 WHERE pages_fts MATCH ?1
-ORDER BY bm25(pages_fts, 12.0, 6.0, 1.0) - min(p.visits, 20) * 0.15
-         - max(0, 30 - (strftime('%s','now') - p.last_visit) / 86400.0) * 0.02
-LIMIT ?2)";
+ORDER BY best.score)";
 
 inline constexpr SQL deleteAllPages = "DELETE FROM pages";
 inline constexpr SQL rebuildIndex = "INSERT INTO pages_fts(pages_fts) VALUES ('rebuild')";

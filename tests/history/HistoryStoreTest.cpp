@@ -140,6 +140,32 @@ TEST(HistoryStore, Ranking)
     }
 }
 
+// A file written before the ranking had an index of its own: opening it
+// adds the index, and its history is found and ranked as before.
+TEST(HistoryStore, AFileWithoutTheRankingIndexGainsIt)
+{
+    Store store;
+    store.record({"https://a.test/1", "Owls", "owls", 1});
+    store.record({"https://a.test/2", "Owls", "owls", 4});
+    store.record({"https://a.test/3", "Kestrels", "kestrels"});
+    store.close();
+    executeDirectly(store.path, "DROP INDEX pages_ranking");
+    store.reopen();
+
+    EXPECT_EQ(store.found(u"owls"_qs), (Addresses{"https://a.test/2", "https://a.test/1"}));
+    EXPECT_EQ(store.found(u"ke"_qs), Addresses{"https://a.test/3"});
+    store.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store.path).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'pages_ranking'", -1,
+                  &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 TEST(HistoryStore, HostileSearchTextIsNeverSyntax)
 {
     Store store;
