@@ -60,7 +60,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
         return !isAboutAddress(target.url);
     case Command::exportPDF:
     case Command::print:
-        return !target.page || !target.page->webPageTitle;
+        return target.showsOwnPage();
     case Command::viewSource:
         return target.showsOwnPage();
     case Command::toggleDevTools:
@@ -305,8 +305,6 @@ QString shortcutText(Command command)
 bool commandBuilt(Command command)
 {
     switch (command) {
-    case Command::exportPDF:
-    case Command::print:
     case Command::toggleDevTools:
         return false;
     default:

@@ -47,6 +47,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "Verrin/settings/PrintCommands.h"
 #include "Verrin/themes/StylePopover.h"
 
 #include "base/Settings.h"
@@ -250,12 +251,32 @@ void BrowserTab::windowCommand(Command command)
             unlinkMarked(*m_model, link->first, link->second);
         break;
     default:
-        // The reading aids take finding, the outline and marks; printing
-        // has no window side yet.
+        // The reading aids take finding, the outline and marks.
         if (auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly))
             aids->perform(command);
         break;
     }
+}
+
+PagePrinter::Options BrowserTab::printOptions() const
+{
+    PagePrinter::Options options;
+    options.pictures = m_model->services().imageCache;
+    options.settings = &m_settings;
+    return options;
+}
+
+// The pages are named values: GCC 12 destroys a braced temporary handed to a coroutine twice.
+void BrowserTab::printPage(const MarkdownDocument& document, const URL& url, const QString& title)
+{
+    PagePrinter::Page page{document, url, title};
+    verrin::printPage(std::move(page), browserWindow(), printOptions());
+}
+
+void BrowserTab::exportAsPDF(const MarkdownDocument& document, const URL& url, const QString& title)
+{
+    PagePrinter::Page page{document, url, title};
+    exportPDF(std::move(page), browserWindow(), printOptions());
 }
 
 void BrowserTab::connectPageEditing()
