@@ -883,7 +883,8 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
                                         [](double y, const BlockGeometry& block) { return y < block.top + block.height; });
     QTextBlock block = document()->findBlockByNumber(int(first - m_blocks.begin()));
     for (; block.isValid() && block.blockNumber() < shown; block = block.next()) {
-        if (m_blocks[size_t(block.blockNumber())].top > clip.bottom())
+        // The clip's bottom edge is outside it: a paragraph starting there shows nothing.
+        if (m_blocks[size_t(block.blockNumber())].top >= clip.bottom())
             break;
         paintBlock(*painter, block, context);
     }

@@ -108,6 +108,8 @@ std::vector<Box> boxes(const QTextDocument& text, PageLayout& layout)
     return boxes;
 }
 
+constexpr double edgeTolerance = 1.0 / 64;
+
 bool marginSetting(const Options& options, const QString& key)
 {
     return options.settings ? boolSetting(*options.settings, key) : boolSetting(key);
@@ -201,7 +203,10 @@ void Pages::draw(QPagedPaintDevice& device) const
             const QRectF slice(-sideBleed, span.start, textWidth + 2 * sideBleed, span.end - span.start);
             painter.setClipRect(slice.translated(sideMargin, topMargin - span.start));
             painter.translate(sideMargin, topMargin - span.start);
-            context.clip = slice;
+            // Lines that only touch the slice's edges belong to the pages
+            // beside; drawn here too, clipped away, their text would still be
+            // in the page's text twice.
+            context.clip = slice.adjusted(0, edgeTolerance, 0, -edgeTolerance);
             m_layout.draw(&painter, context);
             painter.restore();
         }

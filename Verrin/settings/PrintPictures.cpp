@@ -30,6 +30,9 @@ constexpr double labelHeight = 24;
 constexpr double labelInsetX = 6;
 constexpr double labelInsetY = 4;
 constexpr double labelFontSize = 9;
+// A picture's line reaches below it by its font's descent and leading; with
+// its paragraph's spacing, no more than the rest of a page.
+constexpr double pictureLineAllowance = 8;
 
 // The schemes a link in a PDF may open.
 bool opensInPDF(const QString& href)
@@ -87,6 +90,15 @@ QSizeF printedSize(QSizeF natural, double width, double height)
 {
     const double scale = std::min({1.0, width / natural.width(), height / natural.height()});
     return {std::round(natural.width() * scale), std::round(natural.height() * scale)};
+}
+
+// A page's room for the picture at `position`: the paragraph holding it
+// fits an empty page.
+QSizeF pictureRoom(const QTextDocument& text, int position, QSizeF room)
+{
+    const QTextBlockFormat format = text.findBlock(position).blockFormat();
+    const double spacing = format.topMargin() + format.bottomMargin() + pictureLineAllowance;
+    return {room.width(), std::max(room.height() - spacing, 1.0)};
 }
 
 PrintAttachment printedPicture(const Picture& picture, const std::shared_ptr<const SVGImage>& vector, QSizeF room)
@@ -192,7 +204,7 @@ QCoro::Task<void> preparePictures(QTextDocument& text, QSizeF room, ImageCache& 
         format.setObjectType(TextObject::printed);
         format.setProperty(TextProperty::attachment,
                            QVariant::fromValue(std::make_shared<const PrintAttachment>(
-                               printedPicture(picture, vector, room))));
+                               printedPicture(picture, vector, pictureRoom(text, picture.position, room)))));
         reformat(text, picture.position, format);
     }
     for (const auto& [position, length] : closedLinks) {
