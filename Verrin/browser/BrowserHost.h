@@ -5,7 +5,6 @@
 // A model without a host behaves as a window that is not on screen.
 
 #include "base/URL.h"
-#include "markdown/MarkdownDocument.h"
 
 #include <QString>
 
@@ -47,21 +46,6 @@ public:
     virtual FollowDesktop* followDesktop() { return nullptr; }
     // Brings the window to the front, after the web browser had it (sign-in).
     virtual void bringToFront() {}
-    // Asks where to print `document` (shown at `url` under `title`) or to
-    // which file to export it as PDF, and does so; a window that cannot
-    // print ignores it.
-    virtual void printPage(const MarkdownDocument& document, const URL& url, const QString& title)
-    {
-        Q_UNUSED(document);
-        Q_UNUSED(url);
-        Q_UNUSED(title);
-    }
-    virtual void exportAsPDF(const MarkdownDocument& document, const URL& url, const QString& title)
-    {
-        Q_UNUSED(document);
-        Q_UNUSED(url);
-        Q_UNUSED(title);
-    }
 };
 
 }  // namespace verrin

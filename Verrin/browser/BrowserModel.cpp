@@ -324,23 +324,6 @@ QString BrowserModel::windowTitle() const
     return m_url.toString();
 }
 
-bool BrowserModel::canPrint() const
-{
-    return m_page && !m_page->webPageTitle;
-}
-
-void BrowserModel::printPage()
-{
-    if (canPrint() && m_host)
-        m_host->printPage(m_document, m_url, windowTitle());
-}
-
-void BrowserModel::exportAsPDF()
-{
-    if (canPrint() && m_host)
-        m_host->exportAsPDF(m_document, m_url, windowTitle());
-}
-
 bool BrowserModel::hasWordsSelected() const
 {
     if (m_editor) {

@@ -370,12 +370,6 @@ public:
     QCoro::Task<> signIn();
     // Signs out of the site of the page shown and reloads it.
     void signOut();
-    // Print… and Export as PDF…: the page shown, as it is now, goes to the
-    // window's print or export dialog. Nothing happens without a page, for
-    // a web page's card, or without a window.
-    bool canPrint() const;
-    void printPage();
-    void exportAsPDF();
     void stopLoading();
     // A press on a link: its page may be fetched before the click.
     void prepareFetch(const URL& address);

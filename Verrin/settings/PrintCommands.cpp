@@ -29,15 +29,12 @@ void showAlert(QWidget* window, const QString& message)
     alert->open();
 }
 
-void makeModal(QDialog& dialog, QWidget* window)
+// Shows `dialog`, modal on `window` (or on the application without one),
+// and gives its result once it is closed; the dialog is left to the caller
+// to read and delete.
+QCoro::Task<int> answer(QDialog* dialog, QWidget* window)
 {
-    dialog.setAttribute(Qt::WA_DeleteOnClose);
-    dialog.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-}
-
-// Shows `dialog` and gives its result once it is closed.
-QCoro::Task<int> answer(QDialog* dialog)
-{
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
     co_return result;
@@ -47,19 +44,21 @@ QCoro::Task<int> answer(QDialog* dialog)
 
 QCoro::Task<void> exportPDF(PagePrinter::Page page, QPointer<QWidget> window, PagePrinter::Options options)
 {
-    auto* dialog = new QFileDialog(window, text("Export as PDF"));
+    // Closed with its window, or deleted here once read.
+    QPointer<QFileDialog> dialog = new QFileDialog(window, text("Export as PDF"));
     dialog->setObjectName(QLatin1String(exportDialogName));
-    makeModal(*dialog, window);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(text("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(PagePrinter::pdfFileName(page.title));
-    QPointer<QFileDialog> chosen(dialog);
-    const int result = co_await answer(dialog);
-    if (result != QDialog::Accepted || !chosen || chosen->selectedFiles().isEmpty())
+    const int result = co_await answer(dialog, window);
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
         co_return;
-    const QString path = chosen->selectedFiles().constFirst();
+    const QString path = files.constFirst();
     const QSizeF paper = PagePrinter::defaultPaper();
     QByteArray data;
     try {
@@ -78,10 +77,12 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     printer->setDocName(page.title);
     printer->setFullPage(true);
     printer->setResolution(PagePrinter::deviceResolution);
-    auto* dialog = new QPrintDialog(printer.get(), window);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), window);
     dialog->setObjectName(QLatin1String(printDialogName));
-    makeModal(*dialog, window);
-    if (co_await answer(dialog) != QDialog::Accepted)
+    const int result = co_await answer(dialog, window);
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted)
         co_return;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
     std::unique_ptr<PagePrinter::Pages> pages;

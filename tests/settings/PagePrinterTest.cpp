@@ -265,7 +265,8 @@ TEST(PagePrinter, SlowPicturesAreWaitedForAndDeadOnesGiveUp)
     test::Answer slow = test::textAnswer(test::pngBytes(300, 200), "image/png");
     slow.delay = 300ms;
     test::Answer dead = test::textAnswer(test::pngBytes(300, 200), "image/png");
-    dead.gate = std::make_shared<test::AnswerGate>();  // never opened
+    const auto gate = std::make_shared<test::AnswerGate>();  // opened only once the printing is over
+    dead.gate = gate;
     test::LoopbackServer server({test::route("/slow.png", slow), test::route("/dead.png", dead)});
     Printer printer;
     const QString page = QStringLiteral("![Slow one](%1)\n\n![Dead one](%2)\n\n![](%2)\n")
@@ -284,6 +285,9 @@ TEST(PagePrinter, SlowPicturesAreWaitedForAndDeadOnesGiveUp)
     // The slow one is in the cache now; the dead one is given up sooner.
     printer.options.pictureWait = 200ms;
     check(printer.read(page));
+    // The loads given up on end before the cache goes.
+    gate->open();
+    EXPECT_TRUE(test::runTask(printer.pictures.waitForLoads()));
 }
 
 TEST(PagePrinter, PrintsInTheStandardLightLook)

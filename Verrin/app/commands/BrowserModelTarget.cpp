@@ -76,8 +76,6 @@ void BrowserModelTarget::perform(Command command)
     case Command::versions: model.setIsShowingVersions(true); break;
     case Command::signIn: model.setSignInRequest(model.signInRequest() + 1); break;
     case Command::signOut: model.signOut(); break;
-    case Command::print: model.printPage(); break;
-    case Command::exportPDF: model.exportAsPDF(); break;
     case Command::toggleBookmark:
         if (BookmarkStore* bookmarks = model.services().bookmarks)
             bookmarks->toggle(model.windowTitle(), model.url());

@@ -3,9 +3,9 @@
 // The menu commands of one browser window carried out on its model. The
 // commands that the model answers by itself (the lists, reload and stop,
 // home, the window's requests to focus the address field, sign in, show
-// the developer tools or a sheet, print and export) are done here; the
-// others concern the window, its page view or the desktop (tabs, files,
-// finding, sharing, editing, linking) and go to the window's handler. Edit › Undo
+// the developer tools or a sheet) are done here; the others concern the
+// window, its page view or the desktop (tabs, files, finding, printing,
+// sharing, editing, linking) and go to the window's handler. Edit › Undo
 // carries out the window's own undo action.
 
 #include "Verrin/app/commands/CommandTarget.h"

@@ -19,7 +19,6 @@
 #include "Verrin/app/window/PageActions.h"
 #include "Verrin/browser/BrowserHost.h"
 #include "Verrin/browser/BrowserServices.h"
-#include "Verrin/settings/PagePrinter.h"
 
 #include "Verrin/loading/outlines/OPML.h"
 #include "base/URL.h"
@@ -144,10 +143,6 @@ private:
     ElsewhereDesktop* elsewhereDesktop() override { return &m_elsewhere; }
     FollowDesktop* followDesktop() override;
     void bringToFront() override;
-    void printPage(const MarkdownDocument& document, const URL& url, const QString& title) override;
-    void exportAsPDF(const MarkdownDocument& document, const URL& url, const QString& title) override;
-    // Pictures from the window's cache, margin texts from its settings.
-    PagePrinter::Options printOptions() const;
 
     BrowserToolbar* makeToolbar();
     // The commands that concern the window or the desktop rather than the model.

@@ -82,10 +82,8 @@ TEST_F(BrowserModelTargetTest, CommandsReachTheModelOrTheWindow)
     EXPECT_TRUE(model.isShowingVersions());
 
     target.perform(Command::openFile);
-    target.perform(Command::share);
-    // Printing is the model's: without a page it prints nothing, and asks no window.
     target.perform(Command::print);
-    EXPECT_EQ(windowCommands, (std::vector<Command>{Command::openFile, Command::share}));
+    EXPECT_EQ(windowCommands, (std::vector<Command>{Command::openFile, Command::print}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // and a window without a page print nothing.
 
 #include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/commands/BrowserModelTarget.h"
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
@@ -104,7 +105,7 @@ struct PrintRig {
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();
     }
 };
 
@@ -169,8 +170,10 @@ TEST(PrintingInAWindow, CancellingTheDialogWritesNothing)
     QFileDialog* dialog = PrintRig::exportDialog(*tab);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->selectedFiles().value(0).section(u'/', -1), u"Harbour Notes.pdf"_qs);
-    dialog->reject();
-    QTest::qWait(50);
+    const QPointer<QFileDialog> shown(dialog);
+    static_cast<QDialog*>(dialog)->reject();
+    // The export is over once it let its dialog go.
+    ASSERT_TRUE(test::waitUntil([&] { return shown.isNull(); }));
     EXPECT_FALSE(alert());
     EXPECT_TRUE(QDir(rig.out.path()).isEmpty());
 }
@@ -181,7 +184,7 @@ TEST(PrintingInAWindow, CtrlPOpensThePrintDialogForThePage)
     BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
     QAction* print = PrintRig::action(*tab, Command::print);
     ASSERT_TRUE(print->isEnabled());
-    QTest::keyClick(tab->pageView(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
     QPrintDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
@@ -189,7 +192,10 @@ TEST(PrintingInAWindow, CtrlPOpensThePrintDialogForThePage)
     }));
     EXPECT_EQ(dialog->printer()->docName(), u"Harbour Notes"_qs);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    const QPointer<QPrintDialog> shown(dialog);
     dialog->reject();
+    // Cancelled, printing is over once it let its dialog go.
+    EXPECT_TRUE(test::waitUntil([&] { return shown.isNull(); }));
 }
 
 TEST(PrintingInAWindow, PrintingOntoAPrinterDrawsTheSamePages)
@@ -225,8 +231,8 @@ TEST(PrintingInAWindow, OnlyPagesOfOurOwnPrint)
     ASSERT_TRUE(tab->model().page() && tab->model().page()->webPageTitle);
     EXPECT_FALSE(PrintRig::action(*tab, Command::print)->isEnabled());
     EXPECT_FALSE(PrintRig::action(*tab, Command::exportPDF)->isEnabled());
-    // Asked anyway, the model prints nothing.
-    tab->model().exportAsPDF();
+    // Asked anyway, the window prints nothing.
+    tab->commands()->perform(Command::exportPDF);
     QTest::qWait(50);
     EXPECT_FALSE(tab->browserWindow()->findChild<QFileDialog*>());
 }
