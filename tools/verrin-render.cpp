@@ -3,17 +3,23 @@
 // then its runs with their formats. ID is standard, paper, phosphor or amber.
 // verrin-render FILE --png OUT [--width W] [--theme ID] [--zoom Z]: lays the
 // page out W pixels wide (800 unless given) and paints it into a PNG file.
+// verrin-render FILE --pdf OUT [--paper A4|Letter]: writes the PDF that
+// Export as PDF writes for the page (A4 unless given).
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageImage.h"
 #include "Verrin/rendering/RenderDump.h"
+#include "Verrin/settings/PagePrinter.h"
 #include "base/Numbers.h"
 #include "base/UnicodeText.h"
 #include "markdown/MarkdownParser.h"
 #include "tools/ToolIO.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPageSize>
+#include <QUrl>
 #include <QTextBlock>
 
 #include <cstdio>
@@ -25,7 +31,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: verrin-render FILE [--theme ID] [--zoom Z] --dump\n"
-               "       verrin-render FILE --png OUT [--width W] [--theme ID] [--zoom Z]\n",
+               "       verrin-render FILE --png OUT [--width W] [--theme ID] [--zoom Z]\n"
+               "       verrin-render FILE --pdf OUT [--paper A4|Letter]\n",
                stderr);
     return 2;
 }
@@ -45,6 +52,8 @@ int main(int argc, char** argv)
     double zoom = 1;
     bool dump = false;
     QString png;
+    QString pdf;
+    QPageSize paper(QPageSize::A4);
     int width = 800;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -52,6 +61,16 @@ int main(int argc, char** argv)
             dump = true;
         } else if (argument == u"--png" && i + 1 < arguments.size()) {
             png = arguments[++i];
+        } else if (argument == u"--pdf" && i + 1 < arguments.size()) {
+            pdf = arguments[++i];
+        } else if (argument == u"--paper" && i + 1 < arguments.size()) {
+            const QString name = arguments[++i];
+            if (name.compare(u"A4", Qt::CaseInsensitive) == 0)
+                paper = QPageSize(QPageSize::A4);
+            else if (name.compare(u"Letter", Qt::CaseInsensitive) == 0)
+                paper = QPageSize(QPageSize::Letter);
+            else
+                return usage();
         } else if (argument == u"--width" && i + 1 < arguments.size()) {
             const auto number = parseNumber(arguments[++i]);
             if (!number || !(*number >= 1 && *number <= maxWidth))
@@ -73,7 +92,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (path.isEmpty() || dump == !png.isEmpty())
+    if (path.isEmpty() || int(dump) + int(!png.isEmpty()) + int(!pdf.isEmpty()) != 1)
         return usage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -83,6 +102,24 @@ int main(int argc, char** argv)
     const QByteArray bytes = file.readAll();
     const MarkdownDocument document =
         MarkdownParser::parse(decodeUTF8(std::string_view(bytes.constData(), size_t(bytes.size()))), MarkdownParser::Macros::expand);
+    if (!pdf.isEmpty()) {
+        // The page's address is its file's, the base of its pictures and links.
+        const URL address = *URL::parse(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
+        const QString title = document.title().value_or(QFileInfo(path).fileName());
+        try {
+            // Named: GCC 12 destroys a braced temporary handed to a coroutine twice.
+            PagePrinter::Page page{document, address, title};
+            const QByteArray data = QCoro::waitFor(PagePrinter::makePDF(std::move(page), paper.size(QPageSize::Point)));
+            if (const auto error = PagePrinter::writePDF(data, pdf)) {
+                std::fprintf(stderr, "verrin-render: %s\n", qPrintable(error->localizedDescription()));
+                return 1;
+            }
+        } catch (const PrintError& error) {
+            std::fprintf(stderr, "verrin-render: %s\n", qPrintable(error.localizedDescription()));
+            return 1;
+        }
+        return 0;
+    }
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
     if (!png.isEmpty()) {

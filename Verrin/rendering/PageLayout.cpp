@@ -6,6 +6,7 @@
 #include "Verrin/rendering/PageColumn.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PictureSource.h"
+#include "Verrin/rendering/PrintAttachment.h"
 #include "Verrin/rendering/SharpRasters.h"
 #include "Verrin/rendering/StrikeLines.h"
 #include "Verrin/rendering/TableColumns.h"
@@ -47,6 +48,13 @@ std::shared_ptr<const RemoteImageAttachment> pictureOf(const QTextFormat& format
     if (format.objectType() != TextObject::picture)
         return nullptr;
     return format.property(TextProperty::attachment).value<std::shared_ptr<const RemoteImageAttachment>>();
+}
+
+std::shared_ptr<const PrintAttachment> printedOf(const QTextFormat& format)
+{
+    if (format.objectType() != TextObject::printed)
+        return nullptr;
+    return format.property(TextProperty::attachment).value<std::shared_ptr<const PrintAttachment>>();
 }
 
 // The cell a row offset falls in: the last one starting at or before it.
@@ -170,6 +178,15 @@ void PageLayout::setPictureSource(PictureSource* source)
     if (first < int(m_blocks.size()))
         invalidateFrom(first, Invalidate::placesOnly);
     scheduleSlice(std::chrono::milliseconds(0));
+}
+
+void PageLayout::setPrinting(bool printing)
+{
+    if (m_printing == printing)
+        return;
+    m_printing = printing;
+    m_columns.clear();
+    invalidateFrom(0);
 }
 
 void PageLayout::setPaperHeight(std::optional<double> height)
@@ -570,11 +587,10 @@ void PageLayout::placeLineFloat(QTextLine& line, const QTextBlock& block, LineRu
     const double width = columnWidth() - left - format.rightMargin();
     const double gap = picture.gap;
     if (line.textStart() == 0) {
-        // The picture's own line, against the right edge.
-        const QSizeF size =
-            pictureBounds(*picture.attachment, m_pictures ? m_pictures->state(*picture.attachment) : PictureState{},
-                          width)
-                .size();
+        // The picture's own line, against the right edge, as wide as the
+        // paragraph's first character (the picture, or what stands in for
+        // it on paper).
+        const QSizeF size = attachmentBounds(block.position(), charFormatAt(*document(), block.position())).size();
         line.setPosition(QPointF(left + width - size.width(), format.topMargin()));
         line.setLineWidth(std::max(size.width(), minimumCellWidth));
         run.picture = QRectF(left + width - size.width(), format.topMargin(), size.width(),
@@ -603,7 +619,8 @@ const TableColumns& PageLayout::columns(const TableGeometry& geometry, double av
 {
     auto& cached = m_columns[&geometry];
     if (!cached.second || cached.first != available)
-        cached = {available, std::make_shared<TableColumns>(columnLayout(measured(geometry), available))};
+        cached = {available, std::make_shared<TableColumns>(columnLayout(measured(geometry), available,
+                                                                         m_printing ? TableFit::room : TableFit::words))};
     return *cached.second;
 }
 
@@ -698,6 +715,8 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
             return QRectF(0, -formula->piece.descent, formula->piece.width,
                           formula->piece.ascent + formula->piece.descent);
     }
+    if (const auto printed = printedOf(format))
+        return printed->bounds(attachmentRoom(position));
     return {};
 }
 
@@ -785,6 +804,14 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
             drawMathAttachment(*painter, *formula, QPointF(rect.left(), rect.top() + formula->piece.ascent), theme);
         return;
     }
+    if (const auto printed = printedOf(format)) {
+        if (printed->drawing) {
+            painter->save();
+            printed->drawing(*painter, rect);
+            painter->restore();
+        }
+        return;
+    }
     const auto picture = pictureOf(format);
     if (!picture)
         return;
@@ -856,7 +883,8 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
                                         [](double y, const BlockGeometry& block) { return y < block.top + block.height; });
     QTextBlock block = document()->findBlockByNumber(int(first - m_blocks.begin()));
     for (; block.isValid() && block.blockNumber() < shown; block = block.next()) {
-        if (m_blocks[size_t(block.blockNumber())].top > clip.bottom())
+        // The clip's bottom edge is outside it: a paragraph starting there shows nothing.
+        if (m_blocks[size_t(block.blockNumber())].top >= clip.bottom())
             break;
         paintBlock(*painter, block, context);
     }

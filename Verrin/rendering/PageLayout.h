@@ -55,6 +55,10 @@ public:
     void setPictureSource(PictureSource* source);
     // Lays out for paper pages of this height; none for the screen.
     void setPaperHeight(std::optional<double> height);
+    // Laid out for print: a table too wide for the column narrows its
+    // columns to fit it, breaking words in its cells, as paper cannot
+    // scroll sideways.
+    void setPrinting(bool printing);
 
     // Lays out everything that is not laid out yet, now.
     void layoutAll();
@@ -205,6 +209,7 @@ private:
     bool m_drawing = false;   // a paint lays out what it shows; it repaints nothing
     int m_paragraphLayouts = 0;
     std::optional<double> m_paperHeight;
+    bool m_printing = false;
     PictureSource* m_pictures = nullptr;
     // Where each picture asked for stands; the attachment is held so that
     // its address cannot pass to another one while its load is under way.

@@ -6,7 +6,15 @@
 
 namespace verrin {
 
-TableColumns columnLayout(const TableGeometry& geometry, double available)
+namespace {
+
+// Squeezed into the room, a column keeps at least its padding and this much
+// of a line, so that its cells do not break their words letter by letter.
+constexpr double narrowestSqueezedCell = 24;
+
+}  // namespace
+
+TableColumns columnLayout(const TableGeometry& geometry, double available, TableFit fit)
 {
     const double pad = 24 * geometry.zoom;
     const size_t count = std::min(geometry.natural.size(), geometry.minimum.size());
@@ -27,6 +35,9 @@ TableColumns columnLayout(const TableGeometry& geometry, double available)
         else if (sumMinimum < sumNatural && sumMinimum < room)
             columns.width[i] = std::floor(minimum[i]
                 + (natural[i] - minimum[i]) * (room - sumMinimum) / (sumNatural - sumMinimum));
+        else if (fit == TableFit::room)
+            columns.width[i] = std::floor(std::max(minimum[i] * room / sumMinimum,
+                                                   std::min(minimum[i], pad + 1 + narrowestSqueezedCell * geometry.zoom)));
         else
             // Narrower than their widest words, cells would break words
             // letter by letter: the table is wider than the room instead.

@@ -19,7 +19,12 @@ struct TableColumns {
     double total = 0;           // the table's width, the outer border included
 };
 
-TableColumns columnLayout(const TableGeometry& geometry, double available);
+// How a table whose widest words do not fit the room is laid out: wider
+// than the room (to scroll sideways), or squeezed into it, its cells then
+// breaking words (on paper, which cannot scroll).
+enum class TableFit { words, room };
+
+TableColumns columnLayout(const TableGeometry& geometry, double available, TableFit fit = TableFit::words);
 
 // The part of a table that shows, in the coordinates of its columns.
 struct TableWindow {

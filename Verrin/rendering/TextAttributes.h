@@ -37,6 +37,7 @@ namespace TextObject {
 enum : int {
     picture = QTextFormat::UserObject + 1,  // a RemoteImageAttachment
     formula,                                // a MathAttachment
+    printed,                                // a PrintAttachment, in a page laid out for paper
 };
 }  // namespace TextObject
 

@@ -60,7 +60,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
         return !isAboutAddress(target.url);
     case Command::exportPDF:
     case Command::print:
-        return !target.page || !target.page->webPageTitle;
+        return target.showsOwnPage();
     case Command::viewSource:
         return target.showsOwnPage();
     case Command::toggleDevTools:
@@ -302,15 +302,11 @@ QString shortcutText(Command command)
     return shortcuts.isEmpty() ? QString() : shortcuts.first().toString(QKeySequence::NativeText);
 }
 
-bool commandBuilt(Command command)
+bool commandBuilt(Command)
 {
-    switch (command) {
-    case Command::exportPDF:
-    case Command::print:
-        return false;
-    default:
-        return true;
-    }
+    // Every command the menus name is carried out now; one whose work comes
+    // with a later feature answers false here until it is built.
+    return true;
 }
 
 bool commandEnabled(Command command, const CommandContext& context)

@@ -120,8 +120,7 @@ QList<QKeySequence> commandShortcuts(Command command);
 QString shortcutText(Command command);
 bool commandEnabled(Command command, const CommandContext& context);
 // Whether the program carries the command out yet. One whose work comes with
-// a later feature (printing) stays disabled everywhere it shows, never a
-// silent no-op.
+// a later feature stays disabled everywhere it shows, never a silent no-op.
 bool commandBuilt(Command command);
 // The sign-in and sign-out items come and go by the target's access; the
 // first two bookmark items are there only for a target away from the home page.

@@ -48,6 +48,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/SystemAppearance.h"
+#include "Verrin/settings/PrintCommands.h"
 #include "Verrin/themes/StylePopover.h"
 
 #include "base/Settings.h"
@@ -97,6 +98,25 @@ const BrowserServices& markedWindowStart(const BrowserServices& services)
 {
     services.launch->mark(u"BrowserWindow.init"_qs);
     return services;
+}
+
+// Print… and Export as PDF…: the page shown, as it is now, with pictures
+// from the window's cache and margin texts as the settings say. Nothing
+// prints without a page or for a web page's card.
+void printShownPage(const BrowserModel& model, QWidget* window, const Settings& settings, Command command)
+{
+    const std::optional<LoadedPage>& shown = model.page();
+    if (!shown || shown->webPageTitle)
+        return;
+    PagePrinter::Options options;
+    options.pictures = model.services().imageCache;
+    options.settings = &settings;
+    // Named: GCC 12 destroys a braced temporary handed to a coroutine twice.
+    PagePrinter::Page page{model.document(), model.url(), model.windowTitle()};
+    if (command == Command::print)
+        printPage(std::move(page), window, std::move(options));
+    else
+        exportPDF(std::move(page), window, std::move(options));
 }
 
 }  // namespace
@@ -258,9 +278,12 @@ void BrowserTab::windowCommand(Command command)
         if (const std::optional<std::pair<URL, QString>> link = m_view->textView().selectedLink())
             unlinkMarked(*m_model, link->first, link->second);
         break;
+    case Command::print:
+    case Command::exportPDF:
+        printShownPage(*m_model, window, m_settings, command);
+        break;
     default:
-        // The reading aids take finding, the outline and marks; printing
-        // has no window side yet.
+        // The reading aids take finding, the outline and marks.
         if (auto* aids = findChild<ReadingAids*>(QString(), Qt::FindDirectChildrenOnly))
             aids->perform(command);
         break;

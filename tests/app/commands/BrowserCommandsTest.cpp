@@ -144,9 +144,11 @@ TEST(BrowserCommands, EnabledStates)
                 openEditor(c);
             },
             false},
-        // Printing comes with its own feature: until then it stays disabled
-        // where it would apply. View Source works on a page of our own.
+        // Printing and View Source work on a page of our own.
+        {"print a page", Command::print, [](CommandContext&) {}, true},
+        {"export a page", Command::exportPDF, [](CommandContext&) {}, true},
         {"print before any page", Command::print, [](CommandContext& c) { c.target->page.reset(); }, false},
+        {"export before any page", Command::exportPDF, [](CommandContext& c) { c.target->page.reset(); }, false},
         {"print on a web page card", Command::exportPDF,
             [](CommandContext& c) { c.target->page->webPageTitle = QStringLiteral("Card"); }, false},
         {"view source on a page", Command::viewSource, [](CommandContext&) {}, true},

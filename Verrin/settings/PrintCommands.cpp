@@ -1,0 +1,98 @@
+#include "Verrin/settings/PrintCommands.h"
+
+
+#include <QCoro/QCoroSignal>
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace verrin {
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("PrintCommands", source);
+}
+
+void showAlert(QWidget* window, const QString& message)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Verrin"), message, QMessageBox::Ok, window);
+    alert->setObjectName(QLatin1String(printAlertName));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->open();
+}
+
+// Shows `dialog`, modal on `window` (or on the application without one),
+// and gives its result once it is closed; the dialog is left to the caller
+// to read and delete.
+QCoro::Task<int> answer(QDialog* dialog, QWidget* window)
+{
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    co_return result;
+}
+
+}  // namespace
+
+QCoro::Task<void> exportPDF(PagePrinter::Page page, QPointer<QWidget> window, PagePrinter::Options options)
+{
+    // Closed with its window, or deleted here once read.
+    QPointer<QFileDialog> dialog = new QFileDialog(window, text("Export as PDF"));
+    dialog->setObjectName(QLatin1String(exportDialogName));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(text("PDF documents (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(PagePrinter::pdfFileName(page.title));
+    const int result = co_await answer(dialog, window);
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return;
+    const QString path = files.constFirst();
+    const QSizeF paper = PagePrinter::defaultPaper();
+    QByteArray data;
+    try {
+        data = co_await PagePrinter::makePDF(std::move(page), paper, std::move(options));
+    } catch (const PrintError& error) {
+        showAlert(window, error.localizedDescription());
+        co_return;
+    }
+    if (const std::optional<FileWriteError> error = PagePrinter::writePDF(data, path))
+        showAlert(window, error->localizedDescription());
+}
+
+QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, PagePrinter::Options options)
+{
+    const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(page.title);
+    printer->setFullPage(true);
+    printer->setResolution(PagePrinter::deviceResolution);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), window);
+    dialog->setObjectName(QLatin1String(printDialogName));
+    const int result = co_await answer(dialog, window);
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return;
+    const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
+    std::unique_ptr<PagePrinter::Pages> pages;
+    try {
+        pages = co_await PagePrinter::layOut(std::move(page), paper, std::move(options));
+    } catch (const PrintError& error) {
+        showAlert(window, error.localizedDescription());
+        co_return;
+    }
+    pages->draw(*printer);
+}
+
+}  // namespace verrin
