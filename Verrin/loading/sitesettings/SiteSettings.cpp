@@ -5,6 +5,7 @@
 #include <QCoro/QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 
@@ -273,7 +274,11 @@ QCoro::Task<std::optional<SiteSettings::File>> SiteSettings::loadSettings(URL fo
     if (!fileAddress.path.endsWith(u'/'))
         fileAddress.path += u'/';
     fileAddress.path += u".well-known/praline.json"_qs;
+    // The service may be gone when the answer comes: then nothing keeps it.
+    const QPointer<SiteSettings> self(this);
     const Fetched fetched = co_await fetchSettingsFile(fileAddress);
+    if (!self)
+        co_return fetched.file;
     Q_ASSERT(QThread::currentThread() == thread());
     const QString key = folder.toString();
     store(key, fetched);

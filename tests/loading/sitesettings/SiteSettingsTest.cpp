@@ -214,6 +214,22 @@ TEST_F(SiteSettingsLoadTest, ALoadInFlightIsShared)
     EXPECT_EQ(requestCount(), 1);
 }
 
+// The service may go (a window closing) while a settings file is on its
+// way: the answer then ends its load without touching the service.
+TEST_F(SiteSettingsLoadTest, AnAnswerArrivingAfterTheServiceWentIsDropped)
+{
+    auto gate = std::make_shared<test::AnswerGate>();
+    test::Answer held = jsonAnswer(R"({"urlMirrorOf": "https://w.x/"})");
+    held.gate = gate;
+    server.setRoutes({route("/a/.well-known/praline.json", held)});
+    auto doomed = std::make_unique<SiteSettings>(fetcher);
+    auto load = doomed->cachedSettings(serverURL("/a/"));
+    ASSERT_TRUE(test::waitUntil([&] { return gate->waiting() == 1; }));
+    doomed.reset();
+    gate->open();
+    EXPECT_TRUE(test::waitUntil([&] { return load.isFinished(); }));
+}
+
 TEST_F(SiteSettingsLoadTest, CachePrunesTheEarliestExpiryPastSixtyFour)
 {
     server.setRoutes({});  // every file is missing
