@@ -39,11 +39,12 @@ public:
         auto* title = new ElidedLabel(this, Qt::ElideRight);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(title);
-        auto* line = new ProgressLine(player, this);
+        auto* line = new AudioProgressLine(player, this);
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(line);
-        new PlayerFollower(player, this, [this, title, &player] {
-            const std::optional<Episode>& episode = player.episode();
+        AudioPlayer* shown = &player;
+        new PlayerFollower(player, this, [this, title, shown] {
+            const std::optional<Episode>& episode = shown->episode();
             title->setText(episode ? episode->title : QString());
             setToolTip(episode ? episode->title + u" \u00B7 "_qs + episode->show : QString());
             setAccessibleName(title->text());

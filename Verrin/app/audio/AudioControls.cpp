@@ -137,20 +137,20 @@ QString RemainingTime::text(const AudioPlayer& player, AudioPlayer::Instant now)
     return u"\u2212"_qs + playTime(left);
 }
 
-ProgressLine::ProgressLine(AudioPlayer& player, QWidget* parent) : QWidget(parent), m_player(player)
+AudioProgressLine::AudioProgressLine(AudioPlayer& player, QWidget* parent) : QWidget(parent), m_player(player)
 {
     setFixedHeight(lineHeight);
     new PlayerFollower(player, this, [this] { update(); });
 }
 
-double ProgressLine::fraction(const AudioPlayer& player, AudioPlayer::Instant now)
+double AudioProgressLine::fraction(const AudioPlayer& player, AudioPlayer::Instant now)
 {
     const double position = rangePosition(player, now);
     const double whole = std::max({player.duration().value_or(0), position, 1.0});
     return std::clamp(position / whole, 0.0, 1.0);
 }
 
-void ProgressLine::paintEvent(QPaintEvent*)
+void AudioProgressLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QColor track = tintColor(Tint::secondary, palette());

@@ -73,11 +73,12 @@ private:
     AudioPlayer& m_player;
 };
 
-// How far the episode has played, as a line 2 pixels high.
-class ProgressLine : public QWidget {
+// How far the episode has played, as a line 2 pixels high (the audio
+// bar's; the address bar has a loading line of its own).
+class AudioProgressLine : public QWidget {
     Q_OBJECT
 public:
-    ProgressLine(AudioPlayer& player, QWidget* parent);
+    AudioProgressLine(AudioPlayer& player, QWidget* parent);
     // The fraction played at `now`.
     static double fraction(const AudioPlayer& player, AudioPlayer::Instant now);
 
