@@ -1,7 +1,5 @@
 #include "tests/media/MediaTestSetup.h"
 
-#include "tests/support/PrivateSessionBus.h"
-
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -19,27 +17,27 @@ namespace {
 
 constexpr int sampleRate = 8000;
 
-// Before the media backend and the session bus are first used: the backend
-// finds no audio device, so it plays on in real time into its silent sink,
-// and the media controls go on a bus of the tests' own.
-struct Environment final : testing::Environment {
-    void SetUp() override
-    {
-        if (!PrivateSessionBus::shared().running)
-            std::fprintf(stderr, "no private session bus: %s\n", qPrintable(PrivateSessionBus::shared().why));
-    }
-};
-
+// Before the media backend is first used: it finds no audio device, so it
+// plays on in real time into its silent sink.
 const bool silentSink = [] {
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
     qputenv("PULSE_SERVER", "unix:/nonexistent/verrin-test");
     qputenv("GST_PLUGIN_FEATURE_RANK",
         "pulsesink:NONE,alsasink:NONE,pipewiresink:NONE,jackaudiosink:NONE,osssink:NONE,oss4sink:NONE,openalsink:NONE");
-    testing::AddGlobalTestEnvironment(new Environment);
     return true;
 }();
 
 }  // namespace
+
+// What the media backend's libraries keep until the process ends (the
+// PulseAudio client of Qt's device list, GLib's and GStreamer's own
+// allocations), which LeakSanitizer would report as leaks of the tests.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n";
+}
 
 QByteArray toneWAV(double seconds)
 {

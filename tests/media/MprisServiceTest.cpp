@@ -25,6 +25,15 @@ namespace {
 
 const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_qs;
 
+// Before anything in this program talks to the session bus.
+struct PrivateBus final : testing::Environment {
+    void SetUp() override { test::PrivateSessionBus::shared(); }
+};
+const bool privateBus = [] {
+    testing::AddGlobalTestEnvironment(new PrivateBus);
+    return true;
+}();
+
 class MprisServiceTest : public testing::Test {
 protected:
     void SetUp() override

@@ -15,18 +15,6 @@ namespace {
 // Long enough for a busy machine to start a bus and what runs on it.
 constexpr int startMilliseconds = 15'000;
 
-// Closing the shell's input ends the session in order: the bus, then what
-// the script started, which leaves with its bus.
-struct Session {
-    QTemporaryDir home;
-    QProcess process;
-    ~Session()
-    {
-        process.closeWriteChannel();
-        process.waitForFinished(startMilliseconds);
-    }
-};
-
 }  // namespace
 
 PrivateSession startPrivateSession(const char* script, const char* extraProgram)
@@ -35,11 +23,15 @@ PrivateSession startPrivateSession(const char* script, const char* extraProgram)
         if (program && QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             return {false, QString::fromLatin1(program) + u" is not installed"_qs};
     }
-    // Each lives as long as the process: its folders and its session.
-    static std::list<Session> sessions;
-    Session& session = sessions.emplace_back();
-    QProcess& process = session.process;
-    const QString home = session.home.path();
+    // The folders go as the process ends. The sessions outlive it: the
+    // shell's input closes only when the process has gone, and then the
+    // bus ends, then what the script started, which leaves with its bus.
+    // Ended sooner, the bus would take the process with it: GLib raises
+    // SIGTERM when a session bus connection of its own closes.
+    static std::list<QTemporaryDir> homes;
+    static auto* const processes = new std::list<QProcess>;
+    QProcess& process = processes->emplace_back();
+    const QString home = homes.emplace_back().path();
     const QString runtime = QDir(home).filePath(u"run"_qs);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,8 +1,8 @@
 // Page audio in real windows on loopback pages: "Listen" in the path bar
 // starts the page's enclosure, every window's audio bar shows and drives the
 // one player, an audio link followed from a page plays, and stopping clears
-// every bar. The audio plays into the media backend's silent sink, the
-// media controls go on the tests' private session bus.
+// every bar. The audio plays into the media backend's silent sink; the
+// program finds no session bus (the media controls are tested apart).
 
 #include "Verrin/app/application/WindowRegistry.h"
 #include "Verrin/app/audio/AudioBar.h"
@@ -15,6 +15,7 @@
 #include "tests/browser/BrowserFakes.h"
 #include "tests/media/MediaTestSetup.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/PrivateSecretService.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -27,6 +28,12 @@ namespace verrin {
 namespace {
 
 using test::address;
+
+// The windows' player finds no session bus, as in CI, and never the user's.
+const bool bareBus = [] {
+    test::useBareSessionBus();
+    return true;
+}();
 
 URL at(const QUrl& url)
 {
