@@ -91,7 +91,7 @@ void BrowserModel::openLink(const URL& address)
     const QString scheme = address.scheme.value_or(QString()).toLower();
     const bool playable = scheme == u"http" || scheme == u"https" || scheme == u"file";
     if (playable && audioExtensions().contains(QFileInfo(address.path).suffix().toLower())) {
-        m_services.audio->play(address, m_page ? std::optional<URL>(m_page->url) : std::nullopt);
+        m_services.audio->play(*this, address);
         return;
     }
     std::optional<Trail> trail;

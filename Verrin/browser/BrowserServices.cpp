@@ -47,8 +47,7 @@ QCoro::Task<std::optional<URL>> SiteService::updateSocketURL(QList<URL>)
     co_return std::nullopt;
 }
 
-// FIXME: audio links play once the shared audio player exists.
-void AudioService::play(const URL&, const std::optional<URL>&) {}
+void AudioService::play(const BrowserModel&, const URL&) {}
 
 DraftStore* EditingService::drafts()
 {

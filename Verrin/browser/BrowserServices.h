@@ -30,6 +30,7 @@
 namespace verrin {
 
 class BookmarkStore;
+class BrowserModel;
 class Favicons;
 class ImageCache;
 class PageLoader;
@@ -77,7 +78,8 @@ public:
 class AudioService {
 public:
     virtual ~AudioService() = default;
-    virtual void play(const URL& audio, const std::optional<URL>& page);
+    // Plays `audio`, followed as a link from the page `model` shows.
+    virtual void play(const BrowserModel& model, const URL& audio);
 };
 
 // Drafts, publishing, undone publications and local files. The default keeps

@@ -147,7 +147,7 @@ public:
 class FakeAudio final : public AudioService {
 public:
     QList<URL> played;
-    void play(const URL& audio, const std::optional<URL>&) override { played.append(audio); }
+    void play(const BrowserModel&, const URL& audio) override { played.append(audio); }
 };
 
 // An editing session of the page at `address`, loaded with `loaded` and

@@ -1,5 +1,6 @@
 #include "Verrin/app/application/SiteIconHistory.h"
 
+#include "Verrin/app/audio/PageAudioService.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
 
@@ -29,6 +30,7 @@ BrowserServices programServices()
     services.bookmarks = &BookmarkStore::shared();
     services.completion.bookmarks = &BookmarkStore::shared();
     services.icons = &Favicons::shared();
+    services.audio = &PageAudioService::shared();
     return services;
 }
 

@@ -1,5 +1,7 @@
 #include "Verrin/app/site/PathBar.h"
 
+#include "Verrin/app/audio/AudioBar.h"
+#include "Verrin/app/audio/PageAudio.h"
 #include "Verrin/app/common/ElidedButton.h"
 #include "Verrin/app/common/ElidedLabel.h"
 #include "Verrin/app/common/PropertyChanges.h"
@@ -105,6 +107,9 @@ QHBoxLayout* row(QWidget* widget, int spacing)
 PathBar::PathBar(BrowserModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
+    , m_player(AudioPlayer::shared())
+    , m_pageAudio(new PageAudio(model, m_player, this))
+    , m_audioBar(new AudioBar(model, m_player, this))
     , m_slot(new QWidget(this))
 {
     QFont callout = font();
@@ -113,13 +118,16 @@ PathBar::PathBar(BrowserModel& model, QWidget* parent)
     setFixedHeight(barHeight);
     m_row = row(this, itemSpacing);
     m_row->setContentsMargins(sidePadding, 0, sidePadding, 1);
+    m_row->addWidget(m_pageAudio);
     m_row->addStretch(1);
+    m_row->addWidget(m_audioBar);
     m_slot->setFixedWidth(controlWidth);
     row(m_slot, 0);
     m_row->addWidget(m_slot);
     // Any property of the model may change what the bar shows; a load
     // changes many at once, so they are shown together once it is done.
     connectEveryPropertyChange(model, *this, "scheduleRefresh()");
+    connect(&m_player, &AudioPlayer::episodeChanged, this, &PathBar::scheduleRefresh);
     refresh();
 }
 
@@ -146,9 +154,12 @@ void PathBar::refresh()
         control.canGoNext = m_model->canGoNextInTrail();
         control.hasPlace = m_model->tocPlace().has_value();
     }
-    setVisible(content.shown);
+    const bool audio = m_player.episode().has_value();
+    setVisible(content.shown || audio);
+    m_pageAudio->setOffered(content.shown);
     if (control != m_controlState || !m_control)
         showControl(control);
+    m_slot->setVisible(m_control || audio);
     if (content != m_content || !m_title) {
         m_content = std::move(content);
         showContent();
@@ -172,7 +183,6 @@ void PathBar::showControl(const ControlState& state)
     }
     if (m_control)
         m_slot->layout()->addWidget(m_control);
-    m_slot->setVisible(m_control != nullptr);
 }
 
 void PathBar::showContent()
@@ -235,8 +245,6 @@ void PathBar::showContent()
             date->setForegroundRole(QPalette::PlaceholderText);
             parts->addWidget(date);
         }
-        // FIXME: the page's "Listen" control joins the byline once the
-        // shared audio player exists.
         m_row->insertWidget(m_row->indexOf(m_title) + 1, m_byline, 0);
     }
     m_folded.reset();
@@ -300,6 +308,10 @@ void PathBar::arrangeEnclosing()
         available -= std::min(m_title->sizeHint().width(), titleReserve);
     if (m_byline)
         available -= m_byline->sizeHint().width();
+    if (m_pageAudio->isVisibleTo(this))
+        available -= m_pageAudio->sizeHint().width();
+    if (m_audioBar->isVisibleTo(this))
+        available -= m_audioBar->sizeHint().width() + (m_control ? 0 : controlWidth);
     const auto forms = pathForms(int(m_content.enclosing.size()));
     std::optional<std::pair<int, int>> chosen = forms.back();
     QWidget* form = nullptr;

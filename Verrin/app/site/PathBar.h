@@ -4,9 +4,12 @@
 // the pages that enclose it (its site's root, or the folders above a local
 // file; folded into a "…" menu when the row is narrow), its title (a menu
 // with its declared link when it has one), its byline, and at its right end
-// the sequence or trail control. It shows what PathBarContent works out for
-// the window's model and follows the model's changes; every click goes to
-// the model. Without a web or file page, or while editing, it is hidden.
+// the sequence or trail control; the page's "Listen" control beside the
+// byline, and the shared audio player's bar while it holds an episode. It
+// shows what PathBarContent works out for the window's model and follows
+// the model's and the player's changes; every click goes to the model or the
+// player. Without a web or file page, or while editing, it shows the audio
+// bar alone while an episode is loaded, and is hidden otherwise.
 
 #include "Verrin/app/site/PathBarContent.h"
 #include "Verrin/browser/Trail.h"
@@ -18,7 +21,10 @@ class QHBoxLayout;
 
 namespace verrin {
 
+class AudioBar;
+class AudioPlayer;
 class BrowserModel;
+class PageAudio;
 
 class PathBar : public QWidget {
     Q_OBJECT
@@ -34,6 +40,8 @@ public:
     QWidget* enclosingRow() const { return m_enclosing; }
     // The sequence or trail control, or none.
     QWidget* control() const { return m_control; }
+    AudioBar* audioBar() const { return m_audioBar; }
+    PageAudio* pageAudio() const { return m_pageAudio; }
 
 public Q_SLOTS:
     void refresh();
@@ -64,12 +72,15 @@ private:
     QWidget* enclosingForm(const std::optional<std::pair<int, int>>& folded);
 
     QPointer<BrowserModel> m_model;
+    AudioPlayer& m_player;
     PathBarContent m_content;
     ControlState m_controlState;
     QHBoxLayout* m_row;
     QWidget* m_enclosing = nullptr;
     QWidget* m_title = nullptr;
     QWidget* m_byline = nullptr;
+    PageAudio* m_pageAudio;
+    AudioBar* m_audioBar;
     QWidget* m_slot;
     QWidget* m_control = nullptr;
     std::optional<std::pair<int, int>> m_folded;

@@ -84,8 +84,6 @@ PathBarContent pathBarContent(const BrowserModel& model, const DateDisplay& disp
     const URL& url = model.url();
     const QString scheme = url.scheme.value_or(QString()).toLower();
     const bool shownScheme = scheme == u"http" || scheme == u"https" || scheme == u"file";
-    // FIXME: while the shared audio player holds an episode the bar also
-    // shows, with the audio bar alone, once the audio player exists.
     content.shown = url != aboutHomeURL() && !model.editor() && shownScheme;
     if (!content.shown)
         return content;

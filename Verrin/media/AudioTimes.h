@@ -1,0 +1,17 @@
+#pragma once
+
+// How the audio views write times: a position as "4:05", or "1:02:03" from
+// an hour on; a length as abbreviated units ("1 hr 5 min"); a speed as
+// "1.25×" in the user's locale.
+
+#include <QLocale>
+#include <QString>
+
+namespace verrin {
+
+QString playTime(double seconds);
+// Hours and minutes, those that are not zero ("0 min" under a minute).
+QString lengthText(double seconds);
+QString rateText(float rate, const QLocale& locale = {});
+
+}  // namespace verrin

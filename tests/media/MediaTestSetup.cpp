@@ -1,0 +1,109 @@
+#include "tests/media/MediaTestSetup.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace verrin::test {
+
+namespace {
+
+constexpr int sampleRate = 8000;
+
+// Before the media backend is first used: it finds no audio device, so it
+// plays on in real time into its silent sink.
+const bool silentSink = [] {
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/verrin-test");
+    qputenv("GST_PLUGIN_FEATURE_RANK",
+        "pulsesink:NONE,alsasink:NONE,pipewiresink:NONE,jackaudiosink:NONE,osssink:NONE,oss4sink:NONE,openalsink:NONE");
+    return true;
+}();
+
+}  // namespace
+
+// What the media backend's libraries keep until the process ends (the
+// PulseAudio client of Qt's device list, GLib's and GStreamer's own
+// allocations), which LeakSanitizer would report as leaks of the tests.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgstreamer-1.0.so\n";
+}
+
+QByteArray toneWAV(double seconds)
+{
+    const quint32 samples = quint32(seconds * sampleRate);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        out << qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * i / sampleRate)));
+    return bytes;
+}
+
+QByteArray toneMP3(const QString& folder, double seconds)
+{
+    const QString wav = QDir(folder).filePath(u"tone-for-mp3.wav"_qs);
+    const QString mp3 = QDir(folder).filePath(u"tone.mp3"_qs);
+    QFile file(wav);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toneWAV(seconds)) < 0)
+        return {};
+    file.close();
+    QProcess lame;
+    lame.start(u"lame"_qs, {u"--quiet"_qs, wav, mp3});
+    if (!lame.waitForFinished(60'000) || lame.exitCode() != 0)
+        return {};
+    QFile encoded(mp3);
+    return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
+}
+
+Route rangedFile(QByteArray path, QByteArray body, QByteArray type)
+{
+    Route served = route(std::move(path), {});
+    served.respond = [body = std::move(body), type = std::move(type)](const HttpRequest& request) {
+        Answer answer;
+        answer.headers = {{"Content-Type", type}, {"Accept-Ranges", "bytes"}};
+        static const QRegularExpression range(u"^bytes=(\\d+)-(\\d*)$"_qs);
+        const QRegularExpressionMatch match = range.match(QString::fromLatin1(request.header("Range").value_or("")));
+        if (!match.hasMatch()) {
+            answer.body = body;
+            return answer;
+        }
+        const qsizetype first = match.captured(1).toLongLong();
+        const qsizetype last = match.captured(2).isEmpty() ? body.size() - 1 : match.captured(2).toLongLong();
+        if (first >= body.size()) {
+            answer.status = 416;
+            return answer;
+        }
+        answer.status = 206;
+        answer.body = body.mid(first, last - first + 1);
+        answer.headers.append({"Content-Range",
+            QByteArray("bytes ") + QByteArray::number(first) + '-' + QByteArray::number(first + answer.body.size() - 1)
+                + '/' + QByteArray::number(body.size())});
+        return answer;
+    };
+    return served;
+}
+
+Episode episodeOf(const URL& audio, const URL& page, const QString& title)
+{
+    return Episode{audio, title, u"The Show"_qs, page};
+}
+
+}  // namespace verrin::test

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the media tests share: short tones written at test time as WAV (and
+// as MP3 through lame), a loopback route that serves a file with ranges as
+// the backend asks for them, and the episode of an address.
+
+#include "Verrin/media/Episode.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace verrin::test {
+
+// `seconds` of a 440 Hz tone, 8000 samples a second, 16-bit mono.
+QByteArray toneWAV(double seconds);
+// The same tone as MP3, made by lame from a WAV written to `folder`; empty
+// when lame failed.
+QByteArray toneMP3(const QString& folder, double seconds);
+// A GET of `path` that serves `body` of type `type`, honouring a "Range" header.
+Route rangedFile(QByteArray path, QByteArray body, QByteArray type);
+Episode episodeOf(const URL& audio, const URL& page, const QString& title = u"Tone"_qs);
+
+}  // namespace verrin::test

@@ -1,0 +1,162 @@
+// The media controls on a private session bus, driven as the desktop drives
+// them: from a connection of their own, by method calls and properties.
+
+#include "Verrin/media/AudioPlayer.h"
+#include "Verrin/media/MprisService.h"
+#include "tests/media/MediaTestSetup.h"
+#include "tests/support/AsyncTest.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_qs;
+
+// Before anything in this program talks to the session bus.
+struct PrivateBus final : testing::Environment {
+    void SetUp() override { test::PrivateSessionBus::shared(); }
+};
+const bool privateBus = [] {
+    testing::AddGlobalTestEnvironment(new PrivateBus);
+    return true;
+}();
+
+class MprisServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::PrivateSessionBus::shared().running) << test::PrivateSessionBus::shared().why.toStdString();
+        QPixmap icon(32, 32);
+        icon.fill(Qt::darkCyan);
+        QGuiApplication::setWindowIcon(QIcon(icon));
+        service = std::make_unique<MprisService>(player, QDBusConnection::sessionBus());
+        player.setMediaControls(service.get());
+        folder.write(u"tone.wav"_qs, test::toneWAV(4));
+        folder.write(u"short.wav"_qs, test::toneWAV(1.5));
+    }
+    void TearDown() override
+    {
+        player.stop();
+        player.setMediaControls(nullptr);
+        QGuiApplication::setWindowIcon({});
+    }
+
+    URL local(const QString& name) { return *urlFromQUrl(QUrl::fromLocalFile(folder.file(name))); }
+
+    bool registered()
+    {
+        return client.interface()->isServiceRegistered(MprisService::serviceName).value();
+    }
+    // The answer to a call sent over the client's own connection.
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(MprisService::serviceName, MprisService::objectPath, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message);
+        EXPECT_TRUE(test::waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+        return pending.reply();
+    }
+    QVariant property(const QString& name, const QString& interface = playerInterface)
+    {
+        const QDBusMessage reply = call(u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs, {interface, name});
+        return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    void setProperty(const QString& name, const QVariant& value)
+    {
+        call(u"org.freedesktop.DBus.Properties"_qs, u"Set"_qs,
+            {playerInterface, name, QVariant::fromValue(QDBusVariant(value))});
+    }
+    QVariantMap metadata()
+    {
+        QVariantMap map;
+        property(u"Metadata"_qs).value<QDBusArgument>() >> map;
+        return map;
+    }
+
+    test::TempFolder folder;
+    AudioPlayer player;
+    std::unique_ptr<MprisService> service;
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"mpris-test-client"_qs);
+};
+
+TEST_F(MprisServiceTest, TheDesktopDrivesThePlayer)
+{
+    EXPECT_FALSE(registered()) << "nothing is published before the first load";
+    const URL page = local(u"show.md"_qs);
+    player.load(test::episodeOf(local(u"tone.wav"_qs), page, u"Episode One"_qs));
+    ASSERT_TRUE(test::waitUntil([&] { return registered(); }));
+    EXPECT_EQ(property(u"Identity"_qs, u"org.mpris.MediaPlayer2"_qs), u"Verrin"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return property(u"PlaybackStatus"_qs) == u"Playing"_qs; }));
+    ASSERT_TRUE(test::waitUntil([&] { return player.duration().has_value(); }));
+
+    QVariantMap shown = metadata();
+    EXPECT_EQ(shown.value(u"xesam:title"_qs), u"Episode One"_qs);
+    EXPECT_EQ(shown.value(u"xesam:artist"_qs).toStringList(), QStringList{u"The Show"_qs});
+    EXPECT_NEAR(shown.value(u"mpris:length"_qs).toLongLong(), 4'000'000, 100'000);
+    const QUrl art(shown.value(u"mpris:artUrl"_qs).toString());
+    EXPECT_FALSE(QImage(art.toLocalFile()).isNull()) << "the program's icon as a file";
+    const QDBusObjectPath track = shown.value(u"mpris:trackid"_qs).value<QDBusObjectPath>();
+    EXPECT_EQ(track, service->trackId());
+
+    call(playerInterface, u"Pause"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return property(u"PlaybackStatus"_qs) == u"Paused"_qs; }));
+    EXPECT_FALSE(player.isPlaying());
+
+    // Seeking forward skips 30 seconds, which the end limits; back 15.
+    call(playerInterface, u"Seek"_qs, {qlonglong(1)});
+    EXPECT_DOUBLE_EQ(player.position(), *player.duration() - AudioPlayer::endMargin);
+    ASSERT_TRUE(test::waitUntil([&] { return player.playerTime() > 2.5; }));
+    call(playerInterface, u"Seek"_qs, {qlonglong(-1)});
+    EXPECT_EQ(player.position(), 0);
+    call(playerInterface, u"SetPosition"_qs, {QVariant::fromValue(track), qlonglong(2'000'000)});
+    EXPECT_DOUBLE_EQ(player.position(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(property(u"Position"_qs).toLongLong() - 2'000'000) < 50'000; }));
+    call(playerInterface, u"SetPosition"_qs,
+        {QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/verrin/track/0"_qs)), qlonglong(1'000'000)});
+    EXPECT_DOUBLE_EQ(player.position(), 2) << "a stale track's position is ignored";
+
+    setProperty(u"Rate"_qs, 1.5);
+    EXPECT_EQ(player.rate(), 1.5f);
+    setProperty(u"Rate"_qs, 3.0);
+    EXPECT_EQ(player.rate(), 1.5f) << "only the player's speeds";
+    EXPECT_EQ(property(u"Rate"_qs).toDouble(), 1.5);
+
+    call(playerInterface, u"PlayPause"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return property(u"PlaybackStatus"_qs) == u"Playing"_qs; }));
+    call(playerInterface, u"Play"_qs);
+    EXPECT_TRUE(player.isPlaying() || player.isPlayPending());
+
+    player.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return !registered(); }));
+}
+
+TEST_F(MprisServiceTest, TheEndOfAnItemLeavesTheBus)
+{
+    player.load(test::episodeOf(local(u"short.wav"_qs), local(u"show.md"_qs)));
+    ASSERT_TRUE(test::waitUntil([&] { return registered(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !player.episode(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !registered(); }));
+    // The next load comes back with a new track.
+    const QDBusObjectPath first = service->trackId();
+    player.load(test::episodeOf(local(u"tone.wav"_qs), local(u"show.md"_qs)));
+    ASSERT_TRUE(test::waitUntil([&] { return registered(); }));
+    EXPECT_NE(service->trackId(), first);
+}
+
+}  // namespace
+}  // namespace verrin
