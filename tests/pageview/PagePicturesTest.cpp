@@ -242,10 +242,9 @@ TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStoppe
     EXPECT_EQ(shown(marker), 0);
 
     // Let go, the drawing shows in the picture's place with no one asking.
-    int paints = 0;
-    QObject::connect(&view.textView(), &LinkTextView::painted, &view, [&] { ++paints; });
+    // A paint may come before the drawing is in, so wait for the drawing.
     drawings.release();
-    ASSERT_TRUE(waitUntil([&] { return paints > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(marker) > 0; }));
     // The picture's rectangle less the rounded corners of the picture box.
     EXPECT_NEAR(shown(marker), 360 * 180, 200);
     EXPECT_EQ(shown(red), 0);

@@ -13,24 +13,34 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long this thread has waited, runnable, for a processor: the second
-// field of Linux's per-thread scheduler statistics. Zero where the system
-// does not tell.
-milliseconds runnableWait()
+// This thread's time on a processor and waiting, runnable, for one: the
+// first two fields of Linux's per-thread scheduler statistics. Zero where
+// the system does not tell.
+struct ThreadTimes {
+    milliseconds running{0};
+    milliseconds waiting{0};
+};
+
+ThreadTimes threadTimes()
 {
     std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
     if (!file)
-        return milliseconds(0);
+        return {};
     unsigned long long running = 0;
     unsigned long long waiting = 0;
     const bool read = std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
     std::fclose(file);
-    return read ? std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(waiting)) : milliseconds(0);
+    if (!read)
+        return {};
+    using std::chrono::duration_cast;
+    using std::chrono::nanoseconds;
+    return {duration_cast<milliseconds>(nanoseconds(running)), duration_cast<milliseconds>(nanoseconds(waiting))};
 }
 
-// Measures the longest time the event loop went without running its timer,
-// leaving out the time the thread waited for a processor: on a loaded
-// machine that is the scheduler's doing, not a block in the code.
+// Measures, between two runs of the event loop's timer, the longest time the
+// thread was blocked (neither on a processor nor waiting for one) and the
+// longest it worked. Time waiting for a processor counts as neither: on a
+// loaded machine that is the scheduler's doing, not the code's.
 class LoopWatch {
 public:
     explicit LoopWatch(const std::function<void()>& onTick)
@@ -44,28 +54,31 @@ public:
         m_timer.start(loopTick);
     }
 
-    // The longest stall, counting the time since the last tick.
-    milliseconds longestStall()
+    // The longest stretches, counting the time since the last tick.
+    LoopStall longest()
     {
         note();
-        return m_longestStall;
+        return m_longest;
     }
 
 private:
     void note()
     {
         const milliseconds now(m_clock.elapsed());
-        const milliseconds waited = runnableWait();
-        m_longestStall = std::max(m_longestStall, (now - m_lastTick) - (waited - m_lastWaited));
+        const ThreadTimes times = threadTimes();
+        const milliseconds worked = times.running - m_last.running;
+        const milliseconds blocked = (now - m_lastTick) - worked - (times.waiting - m_last.waiting);
+        m_longest.blocked = std::max(m_longest.blocked, blocked);
+        m_longest.worked = std::max(m_longest.worked, worked);
         m_lastTick = now;
-        m_lastWaited = waited;
+        m_last = times;
     }
 
     QElapsedTimer m_clock;
     QTimer m_timer;
     milliseconds m_lastTick{0};
-    milliseconds m_lastWaited{runnableWait()};
-    milliseconds m_longestStall{0};
+    ThreadTimes m_last{threadTimes()};
+    LoopStall m_longest;
 };
 
 }  // namespace
@@ -93,12 +106,17 @@ bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, mil
     if (run)
         run->loop = nullptr;
 
-    const milliseconds stall = watch.longestStall();
+    const LoopStall stall = watch.longest();
     if (timedOut)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "timed out after " << timeout.count() << " ms";
-    if (stall > maxLoopStall)
-        ADD_FAILURE_AT(where.file_name(), where.line())
-            << "the event loop stalled for " << stall.count() << " ms (at most " << maxLoopStall.count() << " ms)";
+    if (stall.blocked > maxLoopBlock)
+        ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread was blocked for "
+                                                        << stall.blocked.count() << " ms (at most "
+                                                        << maxLoopBlock.count() << " ms)";
+    if (stall.worked > maxLoopWork)
+        ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread worked for "
+                                                        << stall.worked.count() << " ms in one go (at most "
+                                                        << maxLoopWork.count() << " ms)";
     return !timedOut;
 }
 

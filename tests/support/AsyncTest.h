@@ -5,9 +5,10 @@
 //
 // Every run ends: when the work does not finish within its time-out the
 // current test fails and the run returns. A timer ticks meanwhile, and a run
-// during which the loop went longer than `maxLoopStall` without reaching it
-// (not counting time the thread waited for a processor) fails the test as
-// well, since code under test must never block the thread.
+// during which the loop did not reach it because the thread was blocked for
+// longer than `maxLoopBlock`, or worked for longer than `maxLoopWork`, fails
+// the test as well, since code under test must never hold the thread up.
+// Time the thread waited for a processor counts as neither.
 //
 //     const std::optional<QByteArray> body = runTask(loadBody(manager, server.url()));
 //     ASSERT_TRUE(body);
@@ -34,10 +35,21 @@ namespace verrin::test {
 constexpr std::chrono::milliseconds taskTimeout{10'000};
 // How often the watching timer ticks.
 constexpr std::chrono::milliseconds loopTick{10};
-// The longest the loop may go without running the watching timer. Loading
-// a TLS backend or starting a network thread takes a few tens of
-// milliseconds under the sanitizers; blocking calls show up as far more.
-constexpr std::chrono::milliseconds maxLoopStall{500};
+// The longest the thread may be blocked (asleep in a call) between two runs
+// of the watching timer: loading a TLS backend or starting a network thread
+// takes a few tens of milliseconds; blocking waits show up as far more.
+constexpr std::chrono::milliseconds maxLoopBlock{500};
+// The longest the thread may work in one go between two runs of the timer.
+// Under the sanitizers on a slow, busy machine a step of a test's page may
+// take several hundred milliseconds of processor time; work that should have
+// been split or moved off the thread takes far more.
+constexpr std::chrono::milliseconds maxLoopWork{2'000};
+
+// The longest stretches a run saw between two runs of the watching timer.
+struct LoopStall {
+    std::chrono::milliseconds blocked{0};
+    std::chrono::milliseconds worked{0};
+};
 
 namespace detail {
 

@@ -32,7 +32,7 @@ QCoro::Task<int> sleepThenCount(std::chrono::milliseconds pause, int& count)
 QCoro::Task<> blockAfterAwait()
 {
     co_await QCoro::sleepFor(10ms);
-    QThread::msleep((maxLoopStall + 300ms).count());
+    QThread::msleep((maxLoopBlock + 300ms).count());
 }
 
 // Works on the processor, without sleeping, for longer than a loop may stall.
@@ -45,7 +45,7 @@ QCoro::Task<> spinAfterAwait()
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
     const auto start = processorTime();
-    while (processorTime() - start < maxLoopStall + 300ms) {
+    while (processorTime() - start < maxLoopWork + 300ms) {
     }
 }
 
