@@ -14,21 +14,15 @@
 // 1x and 500 (four times the pixels) at 4x.
 
 #include "bench/BenchPages.h"
+#include "bench/ToolRun.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -42,52 +36,11 @@ namespace {
 // ended so that the table still comes.
 constexpr double giveUpSeconds = 120;
 
-struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system
-    double peakMiB = 0;
-    bool finished = true;
-};
+using Run = verrin::bench::ToolRun;
 
-// Runs `program` with `arguments`, its output thrown away.
 Run runTool(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot start " + program);
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Run run;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (double(timer.nsecsElapsed()) / 1e9 > giveUpSeconds) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            run.finished = false;
-            break;
-        }
-        usleep(2000);
-    }
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakMiB = double(usage.ru_maxrss) / 1024;
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    if (run.finished && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        throw std::runtime_error(program + " failed on " + arguments.front());
-    return run;
+    return verrin::bench::runTool(program, arguments, giveUpSeconds);
 }
 
 Run render(const std::vector<std::string>& arguments)
