@@ -21,6 +21,7 @@
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/Favicons.h"
 
+#include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/history/IconImages.h"
 #include "tests/history/TreeText.h"
@@ -95,13 +96,7 @@ struct WindowRig {
     }
     BrowserTab* open(const char* address)
     {
-        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), test::address(QString::fromUtf8(address))});
-        BrowserWindow* window = tab->browserWindow();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(test::waitForLoad(tab->model()));
-        return tab;
+        return test::openShownTab(*registry, test::address(QString::fromUtf8(address)));
     }
 };
 

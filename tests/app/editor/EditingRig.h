@@ -27,6 +27,7 @@
 #include "QuilletEditor/surface/MarkdownEditor.h"
 #include "QuilletEditor/surface/RichTextView.h"
 
+#include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
@@ -108,13 +109,7 @@ struct EditingRig {
 
     BrowserTab* open(const char* address)
     {
-        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), test::address(QString::fromUtf8(address))});
-        BrowserWindow* window = tab->browserWindow();
-        window->resize(1100, 760);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(test::waitForLoad(tab->model()));
+        BrowserTab* tab = test::openShownTab(*registry, test::address(QString::fromUtf8(address)), QSize(1100, 760));
         EXPECT_TRUE(test::waitUntil([&] { return tab->model().access().kind == BrowserModel::EditAccess::Kind::granted; }));
         return tab;
     }

@@ -14,6 +14,7 @@
 #include "Verrin/settings/PagePrinter.h"
 #include "Verrin/settings/PrintCommands.h"
 
+#include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/settings/PdfPages.h"
@@ -70,13 +71,7 @@ struct PrintRig {
 
     BrowserTab* open(const QString& text)
     {
-        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), address(text)});
-        BrowserWindow* window = tab->browserWindow();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(test::waitForLoad(tab->model()));
-        return tab;
+        return test::openShownTab(*registry, address(text));
     }
 
     static QAction* action(BrowserTab& tab, Command command)

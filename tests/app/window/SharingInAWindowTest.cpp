@@ -14,6 +14,7 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/settings/ShareMenu.h"
 
+#include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
@@ -72,13 +73,7 @@ struct ShareRig {
 
     BrowserTab* open(const QString& text)
     {
-        BrowserTab* tab = registry->openBrowser(TabRequest{QUuid::createUuid(), address(text)});
-        BrowserWindow* window = tab->browserWindow();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(test::waitForLoad(tab->model()));
-        return tab;
+        return test::openShownTab(*registry, address(text));
     }
 
     // A fake xdg-email that writes its arguments, each ended by a NUL, to
