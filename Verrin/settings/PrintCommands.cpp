@@ -1,7 +1,6 @@
 #include "Verrin/settings/PrintCommands.h"
 
-
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -9,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <coroutine>
 #include <memory>
 
 namespace verrin {
@@ -29,6 +29,39 @@ void showAlert(QWidget* window, const QString& message)
     alert->open();
 }
 
+// Waits for a dialog's answer. A dialog deleted unanswered (its window
+// closed with it) counts as cancelled, so the waiting command still ends
+// and frees the page it holds; either way it resumes at once, as the
+// dialog may be gone before the event loop turns again.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(QDialog* dialog) : m_dialog(dialog) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_finished = QObject::connect(
+            m_dialog, &QDialog::finished, m_dialog, [this, waiting](int result) { settle(waiting, result); });
+        m_destroyed = QObject::connect(
+            m_dialog, &QObject::destroyed, [this, waiting] { settle(waiting, QDialog::Rejected); });
+    }
+    int await_resume() const noexcept { return m_result; }
+
+private:
+    void settle(std::coroutine_handle<> waiting, int result)
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+        m_result = result;
+        waiting.resume();
+    }
+
+    QDialog* m_dialog;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+    int m_result = QDialog::Rejected;
+};
+
 // Shows `dialog`, modal on `window` (or on the application without one),
 // and gives its result once it is closed; the dialog is left to the caller
 // to read and delete.
@@ -36,7 +69,7 @@ QCoro::Task<int> answer(QDialog* dialog, QWidget* window)
 {
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await DialogAnswer(dialog);
     co_return result;
 }
 
