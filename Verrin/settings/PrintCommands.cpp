@@ -29,10 +29,14 @@ void showAlert(QWidget* window, const QString& message)
     alert->open();
 }
 
-// Waits for a dialog's answer. A dialog deleted unanswered (its window
-// closed with it) counts as cancelled, so the waiting command still ends
-// and frees the page it holds; either way it resumes at once, as the
-// dialog may be gone before the event loop turns again.
+// What a dialog deleted unanswered (its window closed with it) gives: the
+// waiting command then ends at once, touching nothing of the dialog, which
+// is half destroyed.
+constexpr int dialogGone = -1;
+
+// Waits for a dialog's answer, or for the dialog to be deleted unanswered,
+// so the waiting command always ends and frees the page it holds; it
+// resumes at once, as the event loop may never turn again.
 class DialogAnswer {
 public:
     explicit DialogAnswer(QDialog* dialog) : m_dialog(dialog) {}
@@ -43,7 +47,7 @@ public:
         m_finished = QObject::connect(
             m_dialog, &QDialog::finished, m_dialog, [this, waiting](int result) { settle(waiting, result); });
         m_destroyed = QObject::connect(
-            m_dialog, &QObject::destroyed, [this, waiting] { settle(waiting, QDialog::Rejected); });
+            m_dialog, &QObject::destroyed, [this, waiting] { settle(waiting, dialogGone); });
     }
     int await_resume() const noexcept { return m_result; }
 
@@ -63,8 +67,8 @@ private:
 };
 
 // Shows `dialog`, modal on `window` (or on the application without one),
-// and gives its result once it is closed; the dialog is left to the caller
-// to read and delete.
+// and gives its result once it is closed, or dialogGone; the dialog is left
+// to the caller to read and delete.
 QCoro::Task<int> answer(QDialog* dialog, QWidget* window)
 {
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -86,6 +90,8 @@ QCoro::Task<void> exportPDF(PagePrinter::Page page, QPointer<QWidget> window, Pa
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(PagePrinter::pdfFileName(page.title));
     const int result = co_await answer(dialog, window);
+    if (result == dialogGone)
+        co_return;
     const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
     if (dialog)
         dialog->deleteLater();
@@ -113,6 +119,8 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), window);
     dialog->setObjectName(QLatin1String(printDialogName));
     const int result = co_await answer(dialog, window);
+    if (result == dialogGone)
+        co_return;
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted)
