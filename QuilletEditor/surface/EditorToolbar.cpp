@@ -1,6 +1,7 @@
 #include "QuilletEditor/surface/EditorToolbar.h"
 
 #include "QuilletEditor/surface/DecoratingTextView.h"
+#include "QuilletEditor/surface/EditorBarButton.h"
 #include "QuilletEditor/surface/RichEditorController.h"
 
 #include <QFrame>
@@ -19,8 +20,6 @@ using Feature = MarkdownFeature;
 using Command = RichEditorController::BlockCommand;
 
 // The bar's buttons: 36 by 30 points, as the glyphs want.
-constexpr int buttonWidth = 36;
-constexpr int buttonHeight = 30;
 constexpr int dividerHeight = 22;
 
 bool has(const MarkdownFeatures& features, Feature feature)
@@ -230,18 +229,7 @@ void EditorToolbar::EndFade::paintEvent(QPaintEvent*)
 QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, const QString& iconName,
                                       const QString& glyph, std::function<void(RichEditorController&)> action)
 {
-    auto* button = new QToolButton;
-    const QIcon icon = QIcon::fromTheme(iconName);
-    if (icon.isNull())
-        button->setText(glyph);
-    else
-        button->setIcon(icon);
-    button->setToolTip(title);
-    button->setAccessibleName(title);
-    button->setObjectName(title);
-    button->setAutoRaise(true);
-    button->setFixedSize(buttonWidth, buttonHeight);
-    button->setFocusPolicy(Qt::NoFocus);
+    QToolButton* button = editorBarButton(title, iconName, glyph);
     connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
         if (m_controller)
             action(*m_controller);

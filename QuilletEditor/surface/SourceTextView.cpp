@@ -1,5 +1,7 @@
 #include "QuilletEditor/surface/SourceTextView.h"
 
+#include "QuilletEditor/surface/EditorBarButton.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,25 +14,12 @@ namespace verrin {
 
 namespace {
 
-constexpr int buttonWidth = 36;
-constexpr int buttonHeight = 30;
 constexpr int textInset = 12;
 
 QToolButton* barButton(const QString& name, const QString& iconName, const QString& glyph,
                        const std::function<void()>& action)
 {
-    auto* button = new QToolButton;
-    const QIcon icon = QIcon::fromTheme(iconName);
-    if (icon.isNull())
-        button->setText(glyph);
-    else
-        button->setIcon(icon);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setFixedSize(buttonWidth, buttonHeight);
-    button->setFocusPolicy(Qt::NoFocus);
+    QToolButton* button = editorBarButton(name, iconName, glyph);
     QObject::connect(button, &QToolButton::clicked, button, [action] { action(); });
     return button;
 }
