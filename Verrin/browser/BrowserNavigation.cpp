@@ -105,6 +105,8 @@ void BrowserModel::navigate(const URL& address, PageRequest::Reload reload, std:
 {
     cancel(m_linkLookup);
     ++m_navigations;
+    // A page opened before the deferred first one takes its place.
+    setPendingStart(std::nullopt);
     setSubscribeChoice(std::nullopt);
     setFeedToShare(std::nullopt);
     const URL target = address == m_services.webHomeURL ? aboutHomeURL() : address;

@@ -129,8 +129,11 @@ BrowserTab::BrowserTab(
     , m_settings(*services.settings)
     , m_themes(*services.themes)
     , m_focusOnAppear(m_request ? !m_request->url : !m_settings.contains(u"StartURL"_qs))
-    , m_model(std::make_unique<BrowserModel>(
-          firstAddress(m_request, m_settings), BrowserModel::Defer::webAddresses, markedWindowStart(services)))
+    // The tab opened without a request starts its page only once it has
+    // appeared (see appear()); other tabs wait for web addresses alone.
+    , m_model(std::make_unique<BrowserModel>(firstAddress(m_request, m_settings),
+          m_request ? BrowserModel::Defer::webAddresses : BrowserModel::Defer::everything,
+          markedWindowStart(services)))
     , m_pageActions(*this, *m_model, registry)
     , m_addressBar(new AddressBar)
     , m_toolbar(makeToolbar())
@@ -618,7 +621,18 @@ void BrowserTab::appear()
     }
     const QString savedPage = m_saved ? m_saved->page : QString();
     const std::optional<URL> page = savedPage.isEmpty() ? std::nullopt : URL::parse(savedPage);
-    m_model->start(page && isWebAddress(*page) ? page : std::nullopt, m_saved ? m_saved->offset : 0);
+    const std::optional<URL> restored = page && isWebAddress(*page) ? page : std::nullopt;
+    const int offset = m_saved ? m_saved->offset : 0;
+    if (m_request) {
+        m_model->start(restored, offset);
+    } else {
+        // The first window of a start appears before the addresses the
+        // program was started with open in it: its own page waits a turn,
+        // so that one opened meanwhile takes its place unfetched.
+        QTimer::singleShot(0, m_model.get(), [model = m_model.get(), restored, offset] {
+            model->start(restored, offset);
+        });
+    }
     if (m_focusOnAppear && savedPage.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (isBlankHome())

@@ -6,6 +6,7 @@
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/browser/PageFetch.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"
@@ -418,6 +419,46 @@ TEST(BrowserApplication, ALaterStartsAddressesArriveInTheRunningProgram)
     EXPECT_TRUE(waitForAddresses(window, {"http://a.test/1.md", "https://a.test/x.md"}));
     for (BrowserTab* tab : registry.tabs())
         test::waitForLoad(tab->model());
+}
+
+// The first window of a start shows the start page unless the program was
+// started with an address: that page then takes the window's tab without
+// the start page being fetched first, and Back leads to the start page.
+TEST(BrowserApplication, TheStartPageWaitsForTheAddressesOfTheStart)
+{
+    struct Case {
+        const char* name;
+        bool withFile;
+    };
+    for (const Case& start : {Case{"nothing handed", false}, Case{"a file handed", true}}) {
+        SCOPED_TRACE(start.name);
+        Sites sites;
+        // The maker's home page, as a user who chose none gets it.
+        sites.rig.settings->remove(u"homePage"_qs);
+        sites.rig.home.setRoutes({{"GET", "/homepage.md", std::nullopt, test::textAnswer("# Welcome\n"), {}}});
+        const QString file = sites.rig.folder.write(u"notes.md"_qs, "# Notes\n\nWritten here.\n");
+        const URL fileAddress = *urlFromQUrl(QUrl::fromLocalFile(file));
+        SingleInstance instance(sites.rig.folder.file(u"verrin.socket"_qs));
+        BrowserApplication application(std::nullopt, instance, sites.services());
+        application.start(start.withFile ? QStringList{fileAddress.toString()} : QStringList{});
+        ASSERT_EQ(application.registry().tabs().size(), 1);
+        BrowserTab& tab = *application.registry().tabs().front();
+        BrowserModel& model = tab.model();
+        ASSERT_TRUE(test::waitUntil([&] { return model.page().has_value() && !model.isLoadPending(); }));
+        if (!start.withFile) {
+            EXPECT_EQ(model.url(), aboutHomeURL());
+            EXPECT_EQ(model.document().title(), u"Welcome"_qs);
+            continue;
+        }
+        EXPECT_EQ(model.url(), fileAddress);
+        EXPECT_EQ(model.navigations(), 1) << "the start page was not started";
+        EXPECT_TRUE(sites.rig.home.requests().isEmpty());
+        ASSERT_EQ(model.backStack().size(), 1);
+        EXPECT_EQ(model.backStack().front().url, aboutHomeURL());
+        model.goBack(1);
+        ASSERT_TRUE(test::waitUntil([&] { return model.document().title() == u"Welcome"_qs; }));
+        EXPECT_EQ(model.url(), aboutHomeURL());
+    }
 }
 
 }  // namespace
