@@ -75,7 +75,6 @@ HistoryStore::HistoryStore(QString filePath)
     : m_filePath(std::move(filePath))
     , m_worker(std::make_unique<WorkerThread>())
 {
-    m_worker->post([this] { m_database = std::make_unique<HistoryDatabase>(m_filePath); });
 }
 
 HistoryStore::~HistoryStore()
@@ -102,6 +101,10 @@ QFuture<T> HistoryStore::onWorker(std::function<T(HistoryDatabase&)> job)
     promise->start();
     QFuture<T> future = promise->future();
     m_worker->post([this, promise, job = std::move(job)] {
+        // Opened by the first operation: a start that records and searches
+        // nothing yet leaves the file and SQLite alone.
+        if (!m_database)
+            m_database = std::make_unique<HistoryDatabase>(m_filePath);
         promise->addResult(job(*m_database));
         promise->finish();
     });

@@ -55,7 +55,7 @@ public:
     // whole page) are cut to this many characters.
     static constexpr qsizetype maxStoredTitleLength = 1000;
 
-    // Opens, or makes, the database at `filePath`.
+    // The database at `filePath`, opened (or made) by the first operation.
     explicit HistoryStore(QString filePath);
     // Runs the operations still waiting, then closes the database.
     ~HistoryStore() override;
