@@ -23,29 +23,39 @@ double seconds(qint64 milliseconds)
 
 AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent)
 {
-    m_player.setAudioOutput(&m_output);
     m_pendingPlay.setSingleShot(true);
     m_pendingPlay.setInterval(0);
     connect(&m_pendingPlay, &QTimer::timeout, this, &AudioPlayer::startPendingPlay);
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &AudioPlayer::refresh);
-    connect(&m_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::refresh);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &AudioPlayer::mediaStatusChanged);
-    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
-            itemFailed();
-    });
 }
 
 AudioPlayer::~AudioPlayer() = default;
+
+QMediaPlayer& AudioPlayer::backend()
+{
+    if (m_backend)
+        return m_backend->player;
+    m_backend = std::make_unique<Backend>();
+    QMediaPlayer& player = m_backend->player;
+    player.setAudioOutput(&m_backend->output);
+    connect(&player, &QMediaPlayer::playbackStateChanged, this, &AudioPlayer::refresh);
+    connect(&player, &QMediaPlayer::durationChanged, this, &AudioPlayer::refresh);
+    connect(&player, &QMediaPlayer::mediaStatusChanged, this, &AudioPlayer::mediaStatusChanged);
+    connect(&player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            itemFailed();
+    });
+    return player;
+}
 
 AudioPlayer& AudioPlayer::shared()
 {
     // Goes with the application, before the media backend does.
     static AudioPlayer* const player = [] {
         auto* made = new AudioPlayer(QCoreApplication::instance());
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected())
-            made->setMediaControls(new MprisService(*made, bus, made));
+        made->setMediaControlsMaker([made]() -> MediaControls* {
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            return bus.isConnected() ? new MprisService(*made, bus, made) : nullptr;
+        });
         return made;
     }();
     return *player;
@@ -77,7 +87,7 @@ std::optional<AudioPlayer::TimerRange> AudioPlayer::timerRange() const
 
 double AudioPlayer::playerTime() const
 {
-    return seconds(m_player.position());
+    return m_backend ? seconds(m_backend->player.position()) : 0;
 }
 
 void AudioPlayer::playPageAudio(const AudioPage& page, const std::optional<URL>& audio)
@@ -96,6 +106,8 @@ void AudioPlayer::load(const Episode& episode)
         play();
         return;
     }
+    if (m_makeControls)
+        m_controls = std::exchange(m_makeControls, {})();
     if (m_controls && !m_controlsPublished) {
         m_controlsPublished = true;
         m_controls->publish();
@@ -108,7 +120,7 @@ void AudioPlayer::load(const Episode& episode)
     m_pendingPlay.stop();
     if (!mayPlay(episode.audio, episode.page)) {
         // Fails as an item the backend cannot play would, once loaded.
-        m_player.setSource(QUrl());
+        backend().setSource(QUrl());
         QMetaObject::invokeMethod(this, [this, item = m_item] {
             if (item == m_item)
                 itemFailed();
@@ -116,8 +128,8 @@ void AudioPlayer::load(const Episode& episode)
         return;
     }
     // Through no source, so that the same address loads again.
-    m_player.setSource(QUrl());
-    m_player.setSource(toQUrl(episode.audio));
+    backend().setSource(QUrl());
+    backend().setSource(toQUrl(episode.audio));
     play();
 }
 
@@ -125,7 +137,7 @@ void AudioPlayer::play()
 {
     if (!m_episode || m_pendingPlay.isActive())
         return;
-    m_player.setPlaybackRate(m_rate);
+    backend().setPlaybackRate(m_rate);
     m_pendingPlay.start();
 }
 
@@ -133,13 +145,14 @@ void AudioPlayer::startPendingPlay()
 {
     if (m_videos)
         m_videos->pauseAll();
-    m_player.play();
+    backend().play();
 }
 
 void AudioPlayer::pause()
 {
     m_pendingPlay.stop();
-    m_player.pause();
+    if (m_backend)
+        m_backend->player.pause();
 }
 
 void AudioPlayer::togglePlayPause()
@@ -162,8 +175,10 @@ void AudioPlayer::stop()
     // Forgotten first, so that what the backend reports as it lets go
     // changes nothing.
     setEpisode(std::nullopt);
-    m_player.stop();
-    m_player.setSource(QUrl());
+    if (m_backend) {
+        m_backend->player.stop();
+        m_backend->player.setSource(QUrl());
+    }
     setFailed(false);
     setIsPlaying(false);
     setIsLoading(false);
@@ -184,7 +199,7 @@ void AudioPlayer::seek(double value)
         value = std::min(value, *m_duration - endMargin);
     value = std::max(value, 0.0);
     setPosition(value, Clock::now());
-    m_player.setPosition(qint64(std::llround(value * 1000)));
+    backend().setPosition(qint64(std::llround(value * 1000)));
     QMetaObject::invokeMethod(this, [this, item = m_item] {
         if (item != m_item)
             return;
@@ -202,7 +217,8 @@ void AudioPlayer::setRate(float rate)
     const Instant now = Clock::now();
     setPosition(currentPosition(now), now);
     setRateValue(rate);
-    m_player.setPlaybackRate(rate);
+    if (m_backend)
+        m_backend->player.setPlaybackRate(rate);
     updateNowPlaying();
 }
 
@@ -220,9 +236,9 @@ void AudioPlayer::otherPlayerStarted()
 
 AudioPlayer::TimeControl AudioPlayer::timeControl() const
 {
-    if (m_player.playbackState() != QMediaPlayer::PlayingState)
+    if (!m_backend || m_backend->player.playbackState() != QMediaPlayer::PlayingState)
         return TimeControl::paused;
-    switch (m_player.mediaStatus()) {
+    switch (m_backend->player.mediaStatus()) {
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
     case QMediaPlayer::EndOfMedia:
@@ -241,7 +257,7 @@ void AudioPlayer::refresh()
     setIsLoading(status == TimeControl::waiting);
     const double time = playerTime();
     setPosition(std::isfinite(time) && time >= 0 ? time : 0, Clock::now());
-    const double length = seconds(m_player.duration());
+    const double length = m_backend ? seconds(m_backend->player.duration()) : 0;
     if (std::isfinite(length) && length > 0 && m_duration != length) {
         setDuration(length);
         m_lengths.insert(m_episode->audio, length);
@@ -273,7 +289,8 @@ void AudioPlayer::itemFailed()
         return;
     m_pendingPlay.stop();
     setFailed(true);
-    m_player.pause();
+    if (m_backend)
+        m_backend->player.pause();
     setIsPlaying(false);
     setIsLoading(false);
     updateNowPlaying();

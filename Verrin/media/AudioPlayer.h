@@ -45,6 +45,8 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace verrin {
@@ -85,13 +87,16 @@ public:
     ~AudioPlayer() override;
 
     // The program's player, made on first use, with the media controls on
-    // the session bus when there is one.
+    // the session bus when there is one, from its first episode on.
     static AudioPlayer& shared();
 
     // Who pauses the videos before audio plays, and who shows the system's
     // media controls; none of either by default.
     void setVideoPausing(VideoPausing* videos) { m_videos = videos; }
     void setMediaControls(MediaControls* controls) { m_controls = controls; }
+    // Makes the media controls when the first episode loads; gives none
+    // when there are to be none.
+    void setMediaControlsMaker(std::function<MediaControls*()> make) { m_makeControls = std::move(make); }
 
     const std::optional<Episode>& episode() const { return m_episode; }
     bool isPlaying() const { return m_isPlaying; }
@@ -132,7 +137,7 @@ public:
     static bool mayPlay(const URL& audio, const URL& page);
 
     // The backend, for tests that watch it.
-    const QMediaPlayer& mediaPlayer() const { return m_player; }
+    const QMediaPlayer& mediaPlayer() { return backend(); }
 
 Q_SIGNALS:
     void episodeChanged();
@@ -146,6 +151,9 @@ Q_SIGNALS:
 
 private:
     enum class TimeControl { paused, waiting, playing };
+    // The media backend, made on first use: a window that plays nothing
+    // never loads the media framework or connects to a sound server.
+    QMediaPlayer& backend();
     TimeControl timeControl() const;
     void startPendingPlay();
     void refresh();
@@ -161,11 +169,15 @@ private:
     void setPosition(double position, Instant date);
     void setRateValue(float rate);
 
-    QMediaPlayer m_player;
-    QAudioOutput m_output;
+    struct Backend {
+        QMediaPlayer player;
+        QAudioOutput output;
+    };
+    std::unique_ptr<Backend> m_backend;
     QTimer m_pendingPlay;
     VideoPausing* m_videos = nullptr;
     MediaControls* m_controls = nullptr;
+    std::function<MediaControls*()> m_makeControls;
     bool m_controlsPublished = false;
     // Counts loads, so that work queued for one item skips a later one.
     quint64 m_item = 0;

@@ -158,5 +158,18 @@ TEST_F(MprisServiceTest, TheEndOfAnItemLeavesTheBus)
     EXPECT_NE(service->trackId(), first);
 }
 
+// The program's own player makes its controls with its first episode: a
+// run that plays nothing never joins the bus, one that plays is seen there.
+TEST_F(MprisServiceTest, TheProgramsPlayerJoinsTheBusWithItsFirstEpisode)
+{
+    AudioPlayer& shared = AudioPlayer::shared();
+    EXPECT_FALSE(registered());
+    shared.load(test::episodeOf(local(u"tone.wav"_qs), local(u"show.md"_qs), u"Shared"_qs));
+    ASSERT_TRUE(test::waitUntil([&] { return registered(); }));
+    EXPECT_EQ(metadata().value(u"xesam:title"_qs), u"Shared"_qs);
+    shared.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return !registered(); }));
+}
+
 }  // namespace
 }  // namespace verrin
