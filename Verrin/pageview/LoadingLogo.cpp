@@ -22,6 +22,9 @@ LoadingLogo::LoadingLogo(std::chrono::milliseconds delay, QWidget* parent)
     m_delay.start(delay);
     m_frames.setInterval(frameInterval);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // The desktop's answer may come while the logo waits or shows.
+    connect(&DesktopMotion::shared(), &DesktopMotion::changed, this,
+            [this] { setReduceMotion(DesktopMotion::shared().reduced()); });
 }
 
 void LoadingLogo::appear()

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace verrin {
 
@@ -18,7 +20,7 @@ constexpr auto settingsInterface = "org.freedesktop.portal.Settings";
 constexpr auto group = "org.gnome.desktop.interface";
 constexpr auto key = "enable-animations";
 // A desktop that has not answered by then has no word on motion; the
-// question is asked once, when the first picture would move.
+// question is asked once, when the first view that moves is made.
 constexpr int answerTimeout = 500;  // milliseconds
 
 QString text(const char* ascii)
@@ -37,18 +39,22 @@ DesktopMotion& DesktopMotion::shared()
 
 DesktopMotion::DesktopMotion()
 {
-    std::optional<bool> reduced = readPortal();
-    if (!reduced)
-        reduced = readGsettings();
-    m_reduced = reduced.value_or(false);
+    askPortal();
 }
 
 void DesktopMotion::setReduced(bool reduced)
 {
+    m_answered = true;
     if (reduced == m_reduced)
         return;
     m_reduced = reduced;
     Q_EMIT changed();
+}
+
+void DesktopMotion::firstAnswer(std::optional<bool> reduced)
+{
+    if (reduced && !m_answered)
+        setReduced(*reduced);
 }
 
 std::optional<bool> DesktopMotion::reducedFromAnimations(const QVariant& enableAnimations)
@@ -72,36 +78,48 @@ std::optional<bool> DesktopMotion::reducedFromGsettings(const QByteArray& output
     return std::nullopt;
 }
 
-std::optional<bool> DesktopMotion::readPortal()
+void DesktopMotion::askPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
+    if (!bus.isConnected()) {
+        askGsettings();
+        return;
+    }
     // A plain call: an interface object would first ask the portal to describe itself.
     QDBusMessage read =
         QDBusMessage::createMethodCall(text(portalService), text(portalPath), text(settingsInterface), QStringLiteral("Read"));
     read << text(group) << text(key);
-    const QDBusMessage reply = bus.call(read, QDBus::Block, answerTimeout);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    bus.connect(text(portalService), text(portalPath), text(settingsInterface), QStringLiteral("SettingChanged"),
-                this, SLOT(portalSettingChanged(QString,QString,QDBusVariant)));
-    return reducedFromAnimations(reply.arguments().constFirst());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, answerTimeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, bus]() mutable {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            askGsettings();
+            return;
+        }
+        bus.connect(text(portalService), text(portalPath), text(settingsInterface), QStringLiteral("SettingChanged"),
+                    this, SLOT(portalSettingChanged(QString,QString,QDBusVariant)));
+        firstAnswer(reducedFromAnimations(reply.arguments().constFirst()));
+    });
 }
 
-std::optional<bool> DesktopMotion::readGsettings()
+void DesktopMotion::askGsettings()
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (tool.isEmpty())
-        return std::nullopt;
-    QProcess process;
-    process.start(tool, {QStringLiteral("get"), text(group), text(key)});
-    if (!process.waitForFinished(answerTimeout) || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    return reducedFromGsettings(process.readAllStandardOutput());
+        return;
+    auto* process = new QProcess(this);
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            firstAnswer(reducedFromGsettings(process->readAllStandardOutput()));
+    });
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QTimer::singleShot(answerTimeout, process, [process] { process->kill(); });
+    process->start(tool, {QStringLiteral("get"), text(group), text(key)});
 }
 
 void DesktopMotion::portalSettingChanged(const QString& changedGroup, const QString& changedKey,

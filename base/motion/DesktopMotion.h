@@ -3,7 +3,9 @@
 // Whether the desktop asks programs to keep motion down: GNOME's
 // "enable-animations" turned off, read through the desktop's settings portal
 // (and told of changes by it), else through the gsettings tool. Without
-// either, motion is allowed. Lives on the GUI thread.
+// either, motion is allowed. The desktop is asked without waiting for its
+// answer, which comes as a change: motion is allowed until then. Lives on
+// the GUI thread.
 
 #include <QDBusVariant>
 #include <QObject>
@@ -16,9 +18,12 @@ class DesktopMotion : public QObject {
     Q_OBJECT
 public:
     static DesktopMotion& shared();
+    // Asks the desktop; the program's one is shared().
+    DesktopMotion();
 
     bool reduced() const { return m_reduced; }
-    // What the desktop said; also how tests stand in for a desktop.
+    // What the desktop said; also how tests stand in for a desktop. A
+    // setting made before the first answer arrives stands.
     void setReduced(bool reduced);
 
     // The setting of a reply of the portal's Read or of gsettings' output:
@@ -33,11 +38,12 @@ private Q_SLOTS:
     void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    DesktopMotion();
-    std::optional<bool> readPortal();
-    static std::optional<bool> readGsettings();
+    void askPortal();
+    void askGsettings();
+    void firstAnswer(std::optional<bool> reduced);
 
     bool m_reduced = false;
+    bool m_answered = false;
 };
 
 }  // namespace verrin
