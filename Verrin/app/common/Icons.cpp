@@ -7,6 +7,8 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace verrin {
@@ -53,7 +55,12 @@ QString fallbackIconPath(Icon icon)
 
 QIcon themedIcon(Icon icon)
 {
-    return QIcon::fromTheme(iconName(icon), QIcon(fallbackIconPath(icon)));
+    // Our pictures are read once: a QIcon made from a file reads it whole.
+    static std::map<Icon, QIcon> fallbacks;
+    auto fallback = fallbacks.find(icon);
+    if (fallback == fallbacks.end())
+        fallback = fallbacks.emplace(icon, QIcon(fallbackIconPath(icon))).first;
+    return QIcon::fromTheme(iconName(icon), fallback->second);
 }
 
 namespace {
@@ -85,12 +92,20 @@ QImage drawnOn(const QIcon& icon, const QColor& background)
 
 QIcon themedIcon(Icon icon, const QPalette& palette)
 {
+    // Every refresh of a bar asks for the same icons on the same colours
+    // again: each is judged, and tinted, once for each look.
+    using Look = std::tuple<Icon, quint64, quint64, quint64, quint64, QString>;
+    static std::map<Look, QIcon> judged;
+    const auto color = [&palette](QPalette::ColorRole role) { return quint64(palette.color(role).rgba64()); };
+    const Look look{icon, color(QPalette::Window), color(QPalette::WindowText), color(QPalette::Button),
+        color(QPalette::ButtonText), QIcon::themeName()};
+    if (const auto found = judged.find(look); found != judged.end())
+        return found->second;
     const QIcon own = themedIcon(icon);
     const QColor button = palette.color(QPalette::Button);
-    if (SystemAppearance::schemeOf(palette) == ColorScheme::light
-        && iconContrast(drawnOn(own, button), button) >= minimumIconContrast)
-        return own;
-    return tintedIcon(own, palette.color(QPalette::ButtonText));
+    const bool standsOut = SystemAppearance::schemeOf(palette) == ColorScheme::light
+        && iconContrast(drawnOn(own, button), button) >= minimumIconContrast;
+    return judged.emplace(look, standsOut ? own : tintedIcon(own, palette.color(QPalette::ButtonText))).first->second;
 }
 
 double iconContrast(const QImage& drawn, const QColor& background)
