@@ -5,8 +5,10 @@
 // when the page is first painted: the time is taken from the start of the
 // process to that line. The peak memory (VmHWM) is read once it has stopped
 // growing, as the rest of the page is rendered and laid out after the first
-// paint. Counters: each program's median milliseconds and MiB, and
-// `time_ratio` and `memory_ratio` (verrin over the bare browser).
+// paint. Counters: each program's median milliseconds, processor
+// milliseconds up to the first paint (all its threads; less sensitive to a
+// loaded machine than the wall time) and MiB, and `time_ratio`,
+// `cpu_ratio` and `memory_ratio` (verrin over the bare browser).
 
 #include "bench/BenchPages.h"
 
@@ -18,6 +20,8 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -31,8 +35,25 @@ constexpr int lineTimeoutMilliseconds = 300'000;
 
 struct Run {
     double milliseconds = 0;
+    double cpuMilliseconds = 0;
     double peakMiB = 0;
 };
+
+// The processor time of the process so far, user and system, all threads:
+// fields 14 and 15 of /proc/PID/stat, in clock ticks.
+double cpuMilliseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may hold blanks, follow its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr qsizetype userField = 14 - 3;
+    if (fields.size() <= userField + 1)
+        return 0;
+    return double(fields[userField].toLongLong() + fields[userField + 1].toLongLong()) * 1000 / double(sysconf(_SC_CLK_TCK));
+}
 
 double peakMiB(qint64 pid)
 {
@@ -95,6 +116,7 @@ Run runUntilDrawn(const QString& program, const QString& page)
         seen += process.readAllStandardError();
     }
     run.milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    run.cpuMilliseconds = cpuMilliseconds(process.processId());
     run.peakMiB = settledPeakMiB(process.processId());
     process.kill();
     process.waitForFinished();
@@ -108,7 +130,7 @@ Run median(std::vector<Run> runs)
         std::ranges::sort(runs, {}, field);
         return std::invoke(field, runs[runs.size() / 2]);
     };
-    return {middle(&Run::milliseconds), middle(&Run::peakMiB)};
+    return {middle(&Run::milliseconds), middle(&Run::cpuMilliseconds), middle(&Run::peakMiB)};
 }
 
 void BM_FirstPage(benchmark::State& state)
@@ -130,6 +152,9 @@ void BM_FirstPage(benchmark::State& state)
     state.counters["verrin_ms"] = mine.milliseconds;
     state.counters["bare_ms"] = anchor.milliseconds;
     state.counters["time_ratio"] = mine.milliseconds / anchor.milliseconds;
+    state.counters["verrin_cpu_ms"] = mine.cpuMilliseconds;
+    state.counters["bare_cpu_ms"] = anchor.cpuMilliseconds;
+    state.counters["cpu_ratio"] = mine.cpuMilliseconds / anchor.cpuMilliseconds;
     state.counters["verrin_peak_MiB"] = mine.peakMiB;
     state.counters["bare_peak_MiB"] = anchor.peakMiB;
     state.counters["memory_ratio"] = mine.peakMiB / anchor.peakMiB;

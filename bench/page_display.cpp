@@ -118,6 +118,6 @@ void BM_PageDisplay(benchmark::State& state)
     state.counters["until_whole_ms"] = untilWhole / runs;
     state.counters["release_ms"] = release / runs;
 }
-BENCHMARK(BM_PageDisplay)->Arg(100'000)->Arg(1 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDisplay)->Arg(100'000)->Arg(1 << 20)->Arg(4 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
