@@ -5,6 +5,7 @@
 #include "base/motion/AnimatedFrames.h"
 #include "base/motion/AnimatedPNG.h"
 #include "base/motion/DesktopMotion.h"
+#include "base/motion/ReduceMotionReader.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestAnimatedPNG.h"
@@ -176,13 +177,13 @@ TEST(AnimatedPNG, WhatIsNoAnimationOrPastTheBoundsStaysStill)
 
 TEST(DesktopMotion, TheDesktopsAnswersAreRead)
 {
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("true\n"), false);
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("false\n"), true);
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("No such schema\n"), std::nullopt);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("true\n"), false);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("false\n"), true);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("No such schema\n"), std::nullopt);
     // The portal wraps the value in variants.
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))))), true);
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant(true)), false);
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant(u"yes"_qs)), std::nullopt);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))))), true);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant(true)), false);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant(u"yes"_qs)), std::nullopt);
 
     DesktopMotion& motion = DesktopMotion::shared();
     int changes = 0;
