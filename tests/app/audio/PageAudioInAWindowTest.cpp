@@ -28,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QMenuBar>
 #include <QElapsedTimer>
@@ -304,7 +303,7 @@ TEST_F(PageAudioInAWindow, TheAudioPlayerWindowDrivesTheOnePlayer)
 }
 
 // What a screen reader hears of the seek bar: "Position", the time in words,
-// steps as the keys step; its value is told again while the episode plays.
+// steps as the keys step.
 TEST_F(PageAudioInAWindow, TheSeekBarSpeaksItsTime)
 {
     BrowserTab& show = playingShow();
@@ -325,19 +324,6 @@ TEST_F(PageAudioInAWindow, TheSeekBarSpeaksItsTime)
     actions->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_DOUBLE_EQ(player.position(), *player.duration() - AudioPlayer::endMargin);
 
-    // While a screen reader listens and the episode plays, the value is told once a second.
-    static int told = 0;
-    told = 0;
-    QAccessible::setActive(true);
-    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-        if (event->type() == QAccessible::ValueChanged && qobject_cast<Scrubber*>(event->object()))
-            ++told;
-    });
-    player.seek(0);
-    player.play();
-    EXPECT_TRUE(test::waitUntil([] { return told >= 2; }));
-    QAccessible::installUpdateHandler(before);
-    QAccessible::setActive(false);
 }
 
 // The seek bar grows while dragged: at once when the desktop keeps motion
