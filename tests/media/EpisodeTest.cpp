@@ -90,5 +90,17 @@ TEST(AudioTimes, Texts)
     EXPECT_EQ(rateText(1.5f, QLocale(QLocale::German)), u"1,5\u00D7"_qs);
 }
 
+// What a screen reader says: two units at most, zero units left out, no fractions.
+TEST(AudioTimes, SpokenTimes)
+{
+    const std::pair<double, const char*> times[] = {
+        {0, "0 seconds"}, {0.9, "0 seconds"}, {1, "1 second"}, {59.5, "59 seconds"}, {60, "1 minute"},
+        {65, "1 minute, 5 seconds"}, {3600, "1 hour"}, {3605, "1 hour"}, {3725, "1 hour, 2 minutes"},
+        {7322, "2 hours, 2 minutes"}, {-3, "0 seconds"},
+    };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(spokenTime(seconds), QString::fromUtf8(text)) << seconds;
+}
+
 }  // namespace
 }  // namespace verrin

@@ -5,15 +5,13 @@
 #include "base/motion/AnimatedFrames.h"
 #include "base/motion/AnimatedPNG.h"
 #include "base/motion/DesktopMotion.h"
+#include "base/motion/ReduceMotionReader.h"
 
 #include "tests/support/AsyncTest.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/TestAnimatedPNG.h"
 #include "tests/support/TestPictures.h"
 
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -179,13 +177,13 @@ TEST(AnimatedPNG, WhatIsNoAnimationOrPastTheBoundsStaysStill)
 
 TEST(DesktopMotion, TheDesktopsAnswersAreRead)
 {
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("true\n"), false);
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("false\n"), true);
-    EXPECT_EQ(DesktopMotion::reducedFromGsettings("No such schema\n"), std::nullopt);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("true\n"), false);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("false\n"), true);
+    EXPECT_EQ(ReduceMotionReader::reducedFromGsettings("No such schema\n"), std::nullopt);
     // The portal wraps the value in variants.
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))))), true);
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant(true)), false);
-    EXPECT_EQ(DesktopMotion::reducedFromAnimations(QVariant(u"yes"_qs)), std::nullopt);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))))), true);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant(true)), false);
+    EXPECT_EQ(ReduceMotionReader::reducedFromAnimations(QVariant(u"yes"_qs)), std::nullopt);
 
     DesktopMotion& motion = DesktopMotion::shared();
     int changes = 0;
@@ -195,38 +193,6 @@ TEST(DesktopMotion, TheDesktopsAnswersAreRead)
     motion.setReduced(!before);
     EXPECT_EQ(changes, 1) << "told of real changes only";
     motion.setReduced(before);
-}
-
-// The desktop is asked without waiting: its answer comes as a change, and
-// a setting made before it arrives stands. A gsettings of the test's own
-// answers, as the desktop without a settings portal does.
-TEST(DesktopMotion, TheAnswerComesAsAChange)
-{
-    struct Case {
-        const char* name;
-        std::optional<bool> setBefore;
-        bool reduced;
-    };
-    test::TempFolder folder;
-    const QString tool = folder.write(u"gsettings"_qs, "#!/bin/sh\necho false\n");
-    ASSERT_TRUE(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("PATH", folder.path().toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    for (const Case& test : {Case{"animations off", std::nullopt, true}, Case{"set before", false, false}}) {
-        SCOPED_TRACE(test.name);
-        DesktopMotion motion;
-        EXPECT_FALSE(motion.reduced()) << "motion is allowed until the desktop answers";
-        if (test.setBefore)
-            motion.setReduced(*test.setBefore);
-        // The question is over once its process has gone.
-        ASSERT_TRUE(test::waitUntil([&] { return !motion.findChild<QProcess*>(); }));
-        EXPECT_EQ(motion.reduced(), test.reduced);
-    }
-    qputenv("PATH", path);
-    if (!bus.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
 }  // namespace

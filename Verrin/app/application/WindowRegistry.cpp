@@ -9,6 +9,7 @@
 #include "Verrin/browser/LinkMark.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/loading/addresses/WebAddress.h"
+#include "Verrin/media/AudioPlayer.h"
 
 #include <QApplication>
 
@@ -49,6 +50,10 @@ WindowRegistry::WindowRegistry(std::optional<SessionFile> session, BrowserServic
     };
     connect(&LinkMark::shared(), &LinkMark::targetChanged, this, noteMark);
     noteMark();
+    // Every window's path bar shows the shared player already.
+    const auto noteEpisode = [this] { m_router.setHasAudioEpisode(AudioPlayer::shared().episode().has_value()); };
+    connect(&AudioPlayer::shared(), &AudioPlayer::episodeChanged, this, noteEpisode);
+    noteEpisode();
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(sessionSaveDelayMilliseconds);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowRegistry::saveSession);

@@ -29,6 +29,15 @@ double rangePosition(const AudioPlayer& player, AudioPlayer::Instant now)
     return played * player.rate();
 }
 
+// The seconds left at the current speed; none without a length.
+std::optional<double> secondsLeft(const AudioPlayer& player, AudioPlayer::Instant now)
+{
+    const std::optional<double>& duration = player.duration();
+    if (!duration)
+        return std::nullopt;
+    return std::max(*duration - rangePosition(player, now), 0.0) / player.rate();
+}
+
 }  // namespace
 
 QIcon mediaIcon(const QString& themeName, int standardPixmap, const QWidget& widget)
@@ -109,7 +118,22 @@ ElapsedTime::ElapsedTime(AudioPlayer& player, bool fixedWidth, QWidget* parent) 
         setForegroundRole(QPalette::PlaceholderText);
         setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0:00:00 / 0:00:00")));
     }
-    new PlayerFollower(player, this, [this] { setText(text(m_player, AudioPlayer::Clock::now())); });
+    new PlayerFollower(player, this, [this] {
+        const AudioPlayer::Instant now = AudioPlayer::Clock::now();
+        setText(text(m_player, now));
+        setAccessibleName(spokenText(m_player, now));
+    });
+}
+
+QString ElapsedTime::spokenText(const AudioPlayer& player, AudioPlayer::Instant now)
+{
+    const std::optional<double>& duration = player.duration();
+    if (player.rate() != 1 && duration)
+        return RemainingTime::spokenText(player, now);
+    const QString elapsed = spokenTime(rangePosition(player, now));
+    if (!duration || *duration <= 0)
+        return elapsed;
+    return tr("%1 of %2").arg(elapsed, spokenTime(*duration));
 }
 
 QString ElapsedTime::text(const AudioPlayer& player, AudioPlayer::Instant now)
@@ -125,16 +149,23 @@ QString ElapsedTime::text(const AudioPlayer& player, AudioPlayer::Instant now)
 
 RemainingTime::RemainingTime(AudioPlayer& player, QWidget* parent) : QLabel(parent), m_player(player)
 {
-    new PlayerFollower(player, this, [this] { setText(text(m_player, AudioPlayer::Clock::now())); });
+    new PlayerFollower(player, this, [this] {
+        const AudioPlayer::Instant now = AudioPlayer::Clock::now();
+        setText(text(m_player, now));
+        setAccessibleName(spokenText(m_player, now));
+    });
 }
 
 QString RemainingTime::text(const AudioPlayer& player, AudioPlayer::Instant now)
 {
-    const std::optional<double>& duration = player.duration();
-    if (!duration)
-        return {};
-    const double left = std::max(*duration - rangePosition(player, now), 0.0) / player.rate();
-    return u"\u2212"_qs + playTime(left);
+    const std::optional<double> left = secondsLeft(player, now);
+    return left ? u"\u2212"_qs + playTime(*left) : QString();
+}
+
+QString RemainingTime::spokenText(const AudioPlayer& player, AudioPlayer::Instant now)
+{
+    const std::optional<double> left = secondsLeft(player, now);
+    return left ? tr("Time left, %1").arg(spokenTime(*left)) : QString();
 }
 
 AudioProgressLine::AudioProgressLine(AudioPlayer& player, QWidget* parent) : QWidget(parent), m_player(player)

@@ -55,8 +55,10 @@ class ElapsedTime : public QLabel {
     Q_OBJECT
 public:
     ElapsedTime(AudioPlayer& player, bool fixedWidth, QWidget* parent);
-    // The text for the player's state at `now`.
+    // The text for the player's state at `now`, and what a screen reader
+    // says for it ("1 minute, 5 seconds of 4 minutes").
     static QString text(const AudioPlayer& player, AudioPlayer::Instant now);
+    static QString spokenText(const AudioPlayer& player, AudioPlayer::Instant now);
 
 private:
     AudioPlayer& m_player;
@@ -68,6 +70,8 @@ class RemainingTime : public QLabel {
 public:
     RemainingTime(AudioPlayer& player, QWidget* parent);
     static QString text(const AudioPlayer& player, AudioPlayer::Instant now);
+    // "Time left, 3 minutes, 10 seconds".
+    static QString spokenText(const AudioPlayer& player, AudioPlayer::Instant now);
 
 private:
     AudioPlayer& m_player;

@@ -184,7 +184,7 @@ std::vector<Menu> browserMenus()
         {text("&Bookmarks"),
             {C::toggleBookmark, C::addToFavorites, divider, BookmarkTreeItems{}, divider, C::importBookmarks,
                 C::showBookmarksFile}},
-        {text("&Window"), {C::showPreviousTab, C::showNextTab, C::showTabBar}},
+        {text("&Window"), {C::showPreviousTab, C::showNextTab, C::showTabBar, divider, C::showAudioPlayer}},
     };
 }
 
@@ -248,6 +248,7 @@ QString commandTitle(Command command, const CommandContext& context)
     case Command::showPreviousTab: return text("Show Previous Tab");
     case Command::showNextTab: return text("Show Next Tab");
     case Command::showTabBar: return text("Show Tab Bar");
+    case Command::showAudioPlayer: return text("Show Audio Player");
     }
     return {};
 }
@@ -319,6 +320,8 @@ bool commandEnabled(Command command, const CommandContext& context)
         return context.app.hasClosedTabs;
     if (command == Command::checkForUpdates)
         return context.app.canCheckForUpdates;
+    if (command == Command::showAudioPlayer)
+        return context.app.hasAudioEpisode && context.target;
     if (!needsTarget(command))
         return true;
     return context.target && targetEnabled(command, *context.target, context.app);

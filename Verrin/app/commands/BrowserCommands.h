@@ -81,6 +81,7 @@ enum class Command {
     // Window
     showPreviousTab,
     showNextTab,
+    showAudioPlayer,
     showTabBar,
 };
 

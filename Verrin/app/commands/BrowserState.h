@@ -106,6 +106,8 @@ struct AppState {
     // "outline.visible".
     bool showsOutline = false;
     std::optional<MarkedPage> mark;
+    // The shared audio player holds an episode.
+    bool hasAudioEpisode = false;
 
     // Whether the favorites bar is shown: by the stored choice, else when
     // there are favorites.

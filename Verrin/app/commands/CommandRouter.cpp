@@ -87,6 +87,7 @@ CommandContext CommandRouter::context() const
     AppState app = readAppState(m_settings, m_hasFavorites, m_mark);
     app.hasClosedTabs = m_hasClosedTabs;
     app.canCheckForUpdates = m_canCheckForUpdates;
+    app.hasAudioEpisode = m_hasAudioEpisode;
     return {target ? std::optional(target->commandState()) : std::nullopt, std::move(app)};
 }
 
@@ -134,6 +135,14 @@ void CommandRouter::setCanCheckForUpdates(bool canCheck)
     if (canCheck == m_canCheckForUpdates)
         return;
     m_canCheckForUpdates = canCheck;
+    Q_EMIT changed();
+}
+
+void CommandRouter::setHasAudioEpisode(bool hasEpisode)
+{
+    if (hasEpisode == m_hasAudioEpisode)
+        return;
+    m_hasAudioEpisode = hasEpisode;
     Q_EMIT changed();
 }
 

@@ -50,6 +50,7 @@ public:
     void setMark(std::optional<MarkedPage> mark);
     void setHasClosedTabs(bool hasClosedTabs);
     void setCanCheckForUpdates(bool canCheck);
+    void setHasAudioEpisode(bool hasEpisode);
 
 Q_SIGNALS:
     // The context may have changed: another window became active, the
@@ -72,6 +73,7 @@ private:
     std::optional<MarkedPage> m_mark;
     bool m_hasClosedTabs = false;
     bool m_canCheckForUpdates = false;
+    bool m_hasAudioEpisode = false;
 };
 
 }  // namespace verrin

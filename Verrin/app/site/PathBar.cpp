@@ -109,7 +109,7 @@ PathBar::PathBar(BrowserModel& model, QWidget* parent)
     , m_model(&model)
     , m_player(AudioPlayer::shared())
     , m_pageAudio(new PageAudio(model, m_player, this))
-    , m_audioBar(new AudioBar(model, m_player, this))
+    , m_audioBar(new AudioBar(model, AudioBar::Style::bar, m_player, this))
     , m_slot(new QWidget(this))
 {
     QFont callout = font();

@@ -1,5 +1,6 @@
 #include "Verrin/app/window/BrowserTab.h"
 
+#include "Verrin/app/audio/AudioPlayerWindow.h"
 #include "Verrin/app/toolbar/AddressBar.h"
 #include "Verrin/app/toolbar/AddressDrag.h"
 #include "Verrin/app/toolbar/AddressFieldKeys.h"
@@ -268,6 +269,11 @@ void BrowserTab::windowCommand(Command command)
     case Command::showTabBar:
         if (window)
             window->toggleTabBar();
+        break;
+    case Command::showAudioPlayer:
+        if (!m_audioPlayer)
+            m_audioPlayer = new AudioPlayerWindow(*m_model, AudioPlayer::shared(), this);
+        m_audioPlayer->open();
         break;
     case Command::linkToNewPage:
         // In the editor the model links the editor's own selection.

@@ -60,6 +60,7 @@ class ScanLinesOverlay;
 class StatusBar;
 class SuggestionPanel;
 class TabShare;
+class AudioPlayerWindow;
 class WebPageCard;
 class WindowRegistry;
 class WindowUndo;
@@ -120,6 +121,8 @@ public:
     NoticeOverlay* noticeOverlay() const { return m_notice; }
     // The share menu of the toolbar's Share button and the File menu's Share.
     TabShare* share() const { return m_share; }
+    // The audio player window the Window menu opened; none before.
+    AudioPlayerWindow* audioPlayerWindow() const { return m_audioPlayer; }
     // Under the page while the model shows the developer tools.
     DevToolsPanel* devTools() const;
 
@@ -195,6 +198,7 @@ private:
     FavoritesBarAccessory* m_favorites;
     FollowControl* m_follow = nullptr;
     TabShare* m_share = nullptr;
+    AudioPlayerWindow* m_audioPlayer = nullptr;
     PathBar* m_pathBar;
     StatusBar* m_statusBar;
     QWidget* m_noteRow;
