@@ -90,6 +90,7 @@ H264Encoder::~H264Encoder() = default;
 bool H264Encoder::configure(QSize size)
 {
     m_session.reset();
+    m_lastKeyFrameAt.reset();
     x264_param_t param;
     if (x264_param_default_preset(&param, "superfast", "zerolatency") < 0)
         return false;
@@ -100,7 +101,9 @@ bool H264Encoder::configure(QSize size)
     param.i_fps_den = 1;
     param.i_timebase_num = 1;
     param.i_timebase_den = frameRate;
-    param.i_keyint_max = frameRate * keyFrameIntervalSeconds;
+    // Frames come only when the window changes, so the interval between key
+    // frames is kept in time by encode, not in frames here.
+    param.i_keyint_max = X264_KEYINT_MAX_INFINITE;
     param.i_bframe = 0;
     param.rc.i_rc_method = X264_RC_ABR;
     param.rc.i_bitrate = m_bitrate / 1000;
@@ -150,7 +153,9 @@ std::optional<H264Encoder::Output> H264Encoder::encode(const QImage& frame, qint
     x264_picture_t& picture = m_session->picture;
     bgraToH264Planes(frame, picture.img);
     picture.i_pts = frameNumber;
-    picture.i_type = keyFrameWanted ? X264_TYPE_IDR : X264_TYPE_AUTO;
+    const auto now = std::chrono::steady_clock::now();
+    const bool keyFrameDue = !m_lastKeyFrameAt || now - *m_lastKeyFrameAt >= std::chrono::seconds(keyFrameIntervalSeconds);
+    picture.i_type = keyFrameWanted || keyFrameDue ? X264_TYPE_IDR : X264_TYPE_AUTO;
     x264_nal_t* nals = nullptr;
     int count = 0;
     x264_picture_t out;
@@ -161,8 +166,10 @@ std::optional<H264Encoder::Output> H264Encoder::encode(const QImage& frame, qint
     // The units lie one after another in one buffer.
     output.data = QByteArray(reinterpret_cast<const char*>(nals[0].p_payload), bytes);
     output.isKeyframe = out.b_keyframe != 0;
-    if (output.isKeyframe)
+    if (output.isKeyframe) {
         output.avcC = m_session->avcC;
+        m_lastKeyFrameAt = now;
+    }
     output.width = frame.width();
     output.height = frame.height();
     return output;

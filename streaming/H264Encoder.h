@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@ class H264Encoder {
 public:
     static constexpr int defaultBitrate = 6'000'000;
     static constexpr int frameRate = 30;
+    // A key frame comes at least this often, so a viewer that lost a frame recovers.
     static constexpr int keyFrameIntervalSeconds = 4;
 
     // One compressed frame.
@@ -55,6 +57,7 @@ private:
     int m_bitrate;
     QSize m_size;
     std::unique_ptr<Session> m_session;
+    std::optional<std::chrono::steady_clock::time_point> m_lastKeyFrameAt;
 };
 
 // The AVC decoder configuration record for one sequence and one picture

@@ -12,6 +12,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -56,6 +61,25 @@ bool dropsFromMenuBar(const QMenu* menu)
         if (qobject_cast<QMenuBar*>(object))
             return true;
     return false;
+}
+
+// Asks the login manager to keep the machine from sleeping when idle, for
+// as long as this process holds the descriptor it answers with: streaming
+// lasts until the program ends. Without a system bus or login manager
+// (a container, a test) the machine is simply not held awake.
+void holdOffIdleSleep()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.login1"_qs, u"/org/freedesktop/login1"_qs,
+        u"org.freedesktop.login1.Manager"_qs, u"Inhibit"_qs);
+    call << u"idle:sleep"_qs << QGuiApplication::applicationDisplayName() << u"Streaming a window"_qs << u"block"_qs;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [](QDBusPendingCallWatcher* finished) {
+        static QDBusUnixFileDescriptor held;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
+        if (reply.isValid())
+            held = reply.value();
+        finished->deleteLater();
+    });
 }
 
 QString processName()
@@ -123,6 +147,7 @@ std::optional<QString> Pantile::listen(quint16 port)
     m_server = std::move(server);
     m_routes = std::make_unique<ViewerRoutes>(m_token, *this);
     qApp->installEventFilter(this);
+    holdOffIdleSleep();
     // The port listened on, which the system picked when asked for 0.
     const QString origin = u"http://127.0.0.1:"_qs + QString::number(m_server->port()) + u'/';
     m_url = origin + u"?k="_qs + m_token;
@@ -309,7 +334,8 @@ void Pantile::menuDidClose()
 
 void Pantile::pickMenuItem(std::optional<qint64> index)
 {
-    QMenu* menu = m_trackingMenu;
+    // The item's action may take the menu away.
+    const QPointer<QMenu> menu = m_trackingMenu;
     if (!menu)
         return;
     const QList<QAction*> actions = menu->actions();
@@ -321,7 +347,7 @@ void Pantile::pickMenuItem(std::optional<qint64> index)
         QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(menu, &choose);
     }
-    if (menu->isVisible())
+    if (menu && menu->isVisible())
         menu->hide();
 }
 
