@@ -42,9 +42,10 @@ QString shownWindowTitle(const QWidget* window)
     return QString(window->windowTitle()).remove(u"[*]"_qs);
 }
 
-// A menu or item text without its mnemonic marks.
+// A menu or item text without its mnemonic marks and the keys shown after a tab.
 QString menuTextShown(QString text)
 {
+    text.truncate(text.indexOf(u'\t') < 0 ? text.size() : text.indexOf(u'\t'));
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'&' && i + 1 < text.size())

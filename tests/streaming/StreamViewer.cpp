@@ -26,7 +26,10 @@ StreamViewer::StreamViewer(const QString& address) : m_socket(std::make_unique<Q
     url.setScheme(u"ws"_qs);
     url.setPath(u"/ws"_qs);
     QObject::connect(m_socket.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
-        m_entries.append({QJsonDocument::fromJson(text.toUtf8()).object(), std::nullopt});
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        m_entries.append({message, std::nullopt});
+        if (onText)
+            onText(message);
     });
     QObject::connect(m_socket.get(), &QWebSocket::binaryMessageReceived, [this](const QByteArray& bytes) {
         if (bytes.size() < 9)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ public:
     // Passes over everything received so far.
     void skipReceived() { m_cursor = m_entries.size(); }
     bool isConnected() const;
+
+    // Called with each text message as it comes: the place to answer from
+    // inside a loop the test does not return from (a menu's).
+    std::function<void(const QJsonObject&)> onText;
 
 private:
     struct Entry {

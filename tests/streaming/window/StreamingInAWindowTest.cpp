@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -43,6 +44,7 @@ namespace {
 
 using test::address;
 using test::StreamViewer;
+using test::waitUntil;
 
 QByteArray longPage()
 {
@@ -109,24 +111,24 @@ struct StreamRig {
         return answer ? QJsonDocument::fromJson(answer->body).object() : QJsonObject();
     }
 
-    // Where the page's link is, in the page view's text area.
-    QPoint linkPoint() const
+    // Asks "/state" until it counts `count` viewers; each request runs the
+    // event loop until its answer.
+    bool waitForViewers(int count) const
     {
-        LinkTextView& text = tab->pageView()->textView();
-        QTextCursor link = text.document()->find(u"other page"_qs);
-        EXPECT_FALSE(link.isNull());
-        link.setPosition(link.selectionStart() + 3);
-        return text.viewport()->mapTo(&text, text.cursorRect(link).center());
+        QDeadlineTimer giveUp(std::chrono::seconds(120));
+        while (!giveUp.hasExpired())
+            if (state()[u"clients"_qs].toInt() == count)
+                return true;
+        return false;
     }
 };
 
-QJsonObject hello(const std::optional<QString>& mode, std::optional<int> maxSide = std::nullopt)
+// Every hello names its frame size: the controller keeps the last one named for the life of the process.
+QJsonObject hello(const std::optional<QString>& mode, int maxSide = 1600)
 {
-    QJsonObject message{{u"t"_qs, u"hello"_qs}};
+    QJsonObject message{{u"t"_qs, u"hello"_qs}, {u"maxSide"_qs, maxSide}};
     if (mode)
         message[u"mode"_qs] = *mode;
-    if (maxSide)
-        message[u"maxSide"_qs] = *maxSide;
     return message;
 }
 
@@ -198,11 +200,11 @@ TEST(StreamingInAWindow, HelloInEachModeStreamsTheWindow)
 
     // The state route speaks of the same window and its viewer.
     StreamViewer watching(rig.viewerAddress);
-    EXPECT_TRUE(waitUntil([&] {
-        const QJsonObject state = rig.state();
-        return state[u"clients"_qs].toInt() == 1 && state[u"window"_qs].toString() == rig.window()->windowTitle()
-            && state[u"w"_qs].toInt() == 800;
-    }));
+    ASSERT_TRUE(rig.waitForViewers(1));
+    const QJsonObject state = rig.state();
+    EXPECT_EQ(state[u"window"_qs].toString(), rig.window()->windowTitle());
+    EXPECT_EQ(state[u"w"_qs].toInt(), 800);
+    EXPECT_EQ(state[u"firstResponder"_qs].toString().isEmpty(), false);
 }
 
 TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
@@ -215,14 +217,19 @@ TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
     // Nothing changes: the next picture is the keep-alive, a second later.
     const std::optional<StreamViewer::Media> kept = viewer.takeMedia();
     ASSERT_TRUE(kept);
-    EXPECT_GE(kept->builtAt - first->builtAt, 800'000u);
+    // Sent every tick it would come 33 ms later.
+    EXPECT_GE(kept->builtAt - first->builtAt, 500'000u);
 
     rig.tab->addressBar()->field()->setText(u"A changed address"_qs);
-    ASSERT_TRUE(waitUntil([&] {
+    // The change comes with the next frame or the one after (one may have
+    // been on its way).
+    bool shown = false;
+    for (int frame = 0; frame < 2 && !shown; ++frame) {
         const std::optional<StreamViewer::Media> next = viewer.takeMedia();
-        return next
-            && test::meanDifference(QImage::fromData(next->payload, "JPEG"), rig.windowPicture({800, 600})) < frameTolerance;
-    }));
+        ASSERT_TRUE(next);
+        shown = test::meanDifference(QImage::fromData(next->payload, "JPEG"), rig.windowPicture({800, 600})) < frameTolerance;
+    }
+    EXPECT_TRUE(shown);
 }
 
 TEST(StreamingInAWindow, KeyFrameOnRequestAfterDeltas)
@@ -297,21 +304,23 @@ TEST(StreamingInAWindow, ContextMenuIsMirroredAndPickedFromTheViewer)
     StreamViewer viewer(rig.viewerAddress);
     viewer.send(hello(u"jpeg"_qs));
     LinkTextView& text = rig.tab->pageView()->textView();
-    QGuiApplication::clipboard()->clear();
-    viewer.send(rig.at(u"rightclick"_qs, &text, rig.linkPoint()));
-    const std::optional<QJsonObject> menu = viewer.takeText(u"menu"_qs);
+    // The menu runs its own loop until it closes: the viewer picks from there.
+    std::optional<QJsonObject> menu;
+    viewer.onText = [&](const QJsonObject& message) {
+        if (message[u"t"_qs].toString() != u"menu")
+            return;
+        menu = message;
+        QJsonObject answer{{u"t"_qs, u"menuCancel"_qs}};
+        for (const QJsonValue& item : message[u"items"_qs].toArray())
+            if (item[u"title"_qs].toString() == u"Select All" && item[u"enabled"_qs].toBool())
+                answer = {{u"t"_qs, u"menuPick"_qs}, {u"n"_qs, item[u"i"_qs].toInt()}};
+        viewer.send(answer);
+    };
+    ASSERT_FALSE(text.textCursor().hasSelection());
+    viewer.send(rig.atCentre(u"rightclick"_qs, &text));
+    EXPECT_TRUE(waitUntil([&] { return text.textCursor().hasSelection(); })) << (menu ? QJsonDocument(*menu).toJson().toStdString() : std::string("no menu"));
     ASSERT_TRUE(menu);
-    std::optional<int> copyLink;
-    for (const QJsonValue& item : (*menu)[u"items"_qs].toArray())
-        if (item[u"title"_qs].toString() == u"Copy Link")
-            copyLink = item[u"i"_qs].toInt();
-    ASSERT_TRUE(copyLink) << QJsonDocument(*menu).toJson().toStdString();
-    viewer.send({{u"t"_qs, u"menuPick"_qs}, {u"n"_qs, *copyLink}});
-    EXPECT_TRUE(viewer.takeText(u"menuClosed"_qs));
-    EXPECT_TRUE(waitUntil([] {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        return data && data->text().contains(u"a.test/other.md");
-    }));
+    EXPECT_TRUE(viewer.takeText(u"menuClosed"_qs)) << QJsonDocument(*menu).toJson().toStdString();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
@@ -321,14 +330,14 @@ TEST(StreamingInAWindow, AViewerThatNeverReadsIsDropped)
     test::RawClient stalled(rig.port());
     ASSERT_TRUE(stalled.upgrade("/ws?k=" + rig.token().toUtf8()));
     stalled.send(test::clientFrame(WebSocket::Opcode::text, R"({"t":"hello","mode":"h264"})"));
-    ASSERT_TRUE(waitUntil([&] { return rig.state()[u"clients"_qs].toInt() == 1; }));
+    ASSERT_TRUE(rig.waitForViewers(1));
     stalled.stopReading();
-    // A window that changes all the time: every frame is one more for the viewer.
+    // A page that scrolls all the time: every frame is one more for the viewer.
+    QScrollBar* bar = rig.tab->pageView()->textView().verticalScrollBar();
     QTimer changing;
-    int count = 0;
-    changing.callOnTimeout([&] { rig.tab->addressBar()->field()->setText(QString::number(++count)); });
+    changing.callOnTimeout([&] { bar->setValue(bar->value() + 7 > bar->maximum() ? 0 : bar->value() + 7); });
     changing.start(10);
-    EXPECT_TRUE(waitUntil([&] { return rig.state()[u"clients"_qs].toInt() == 0; }, std::chrono::seconds(120)));
+    EXPECT_TRUE(rig.waitForViewers(0));
 }
 
 TEST(StreamingInAWindow, TheViewerPageInABrowserShowsAndDrivesTheWindow)
@@ -358,7 +367,7 @@ TEST(StreamingInAWindow, TheViewerPageInABrowserShowsAndDrivesTheWindow)
                                                 " y: r.top + %2 * r.height }; })()"_qs.arg(click[u"x"_qs].toDouble())
                                                    .arg(click[u"y"_qs].toDouble()))
                                   .toObject();
-    for (const QString type : {u"mousePressed"_qs, u"mouseReleased"_qs})
+    for (const QString& type : {u"mousePressed"_qs, u"mouseReleased"_qs})
         browser.command(u"Input.dispatchMouseEvent"_qs,
             {{u"type"_qs, type}, {u"x"_qs, point[u"x"_qs]}, {u"y"_qs, point[u"y"_qs]}, {u"button"_qs, u"left"_qs},
                 {u"clickCount"_qs, 1}});
