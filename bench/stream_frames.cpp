@@ -91,7 +91,7 @@ std::vector<std::string> ffmpegArguments(const QString& raw, int frames)
 {
     const int kbits = verrin::H264Encoder::defaultBitrate / 1000;
     return {"-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1600x1000", "-framerate",
-        "30", "-i", raw.toStdString(), "-frames:v", std::to_string(frames), "-c:v", "libx264", "-preset", "superfast",
+        "30", "-i", raw.toStdString(), "-pix_fmt", "yuv420p", "-frames:v", std::to_string(frames), "-c:v", "libx264", "-preset", "superfast",
         "-tune", "zerolatency", "-profile:v", "high", "-b:v", std::to_string(kbits) + "k", "-maxrate",
         std::to_string(kbits) + "k", "-bufsize", std::to_string(kbits / 2) + "k", "-bf", "0", "-f", "h264", "-y",
         "/dev/null"};
