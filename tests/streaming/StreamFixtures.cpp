@@ -11,21 +11,21 @@
 
 namespace verrin::test {
 
-QIcon FakeHost::appIcon() const
+QIcon FakeViewerHost::appIcon() const
 {
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::red);
     return QIcon(pixmap);
 }
 
-std::optional<QByteArray> FakeHost::snapshotPNG()
+std::optional<QByteArray> FakeViewerHost::snapshotPNG()
 {
     if (!window)
         return std::nullopt;
     return QByteArray("\x89PNG snapshot");
 }
 
-bool FakeHost::inject(const InputMessage& message)
+bool FakeViewerHost::inject(const InputMessage& message)
 {
     if (!window)
         return false;

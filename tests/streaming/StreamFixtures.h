@@ -21,7 +21,7 @@ namespace verrin::test {
 
 inline const QString testToken = u"abcdefghijklmnopqrstuvwx"_qs;
 
-class FakeHost : public ViewerHost {
+class FakeViewerHost : public ViewerHost {
 public:
     std::optional<Window> window = Window{u"Home \u00B7 \"Verrin\""_qs, 800, 600, u"QLineEdit"_qs};
     QList<InputMessage> injected;
@@ -46,7 +46,7 @@ public:
 
     quint16 port() const { return server.port(); }
 
-    FakeHost host;
+    FakeViewerHost host;
     StreamServer server{testToken};
     ViewerRoutes routes{testToken, host};
     // Every client that connected, the text messages they sent, and how

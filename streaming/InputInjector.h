@@ -1,0 +1,64 @@
+#pragma once
+
+// Turns a viewer's input messages into Qt events for the program's own
+// windows: mouse presses, releases, drags and moves with their click
+// counts, wheel turns, keys with their modifiers (shortcuts found among the
+// window's actions, as the keyboard would reach them), typed text committed
+// through the input method into the focused text field, and the window
+// resized to the viewer's proportions. Events are posted to or sent to the
+// program's widgets and windows only: nothing goes to other applications or
+// to the display server.
+//
+// GUI thread only.
+
+#include "streaming/ViewerMessages.h"
+
+#include <QPoint>
+#include <QSize>
+
+class QWidget;
+
+namespace verrin {
+
+class InputInjector {
+public:
+    // The widest window "fit" makes, in points.
+    static constexpr int maxFitWidth = 1200;
+    // The window's width for a viewer of width w: 1.7 w.
+    static constexpr double fitWidthFactor = 1.7;
+
+    // Applies one message to `window` (the streamed window). Messages of
+    // other kinds (hello, keyframe, menu picks) only bring it to the front.
+    void inject(const InputMessage& message, QWidget* window);
+
+    // Mouse and key events made so far, each counted before it goes out.
+    qint64 eventNumber() const { return m_eventNumber; }
+    // Between a "down" and an "up": moves are drags.
+    bool buttonDown() const { return m_buttonDown; }
+
+    // The window size "fit" gives a window of minimum width `minimumWidth`
+    // for a viewer of `viewer` points; none for a viewer without area.
+    static std::optional<QSize> fitSize(QSizeF viewer, int minimumWidth);
+
+    // Where a point of `window` lands: the last overlay (window-modal
+    // dialog, child window) that covers it, else the window itself, with the
+    // point in that widget's coordinates.
+    struct Hit {
+        QWidget* widget = nullptr;
+        QPoint point;
+    };
+    static Hit overlayHit(QWidget* window, QPoint point);
+
+private:
+    enum class MouseKind { press, release, move };
+    void postMouse(MouseKind kind, Qt::MouseButton button, const InputMessage& message, QWidget* window);
+    void postScroll(const InputMessage& message, QWidget* window);
+    void postKey(const InputMessage& message, QWidget* window);
+    void typeText(const QString& text, QWidget* window);
+    void deliverKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* target);
+
+    qint64 m_eventNumber = 0;
+    bool m_buttonDown = false;
+};
+
+}  // namespace verrin

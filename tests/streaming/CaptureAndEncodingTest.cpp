@@ -1,0 +1,228 @@
+// Window capture and the two picture formats on their own: frame sizes,
+// the window composited with its dialogs, the choice of window, H.264 and
+// JPEG decoded back, and the window sizes a viewer's "fit" gives.
+
+#include "streaming/H264Encoder.h"
+#include "streaming/InputInjector.h"
+#include "streaming/JPEGEncoding.h"
+#include "streaming/ViewerMessages.h"
+#include "streaming/WindowRenderer.h"
+
+#include "tests/streaming/StreamViewer.h"
+
+#include <QDialog>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace verrin;
+using namespace verrin::test;
+
+namespace {
+
+// Four coloured quarters over a grey ramp: a swapped channel, a wrong
+// colour range or a misplaced quarter all show.
+QImage colouredFrame(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient ramp(0, 0, size.width(), 0);
+    ramp.setColorAt(0, Qt::black);
+    ramp.setColorAt(1, Qt::white);
+    painter.fillRect(image.rect(), ramp);
+    const int w = size.width() / 2;
+    const int h = size.height() / 3;
+    painter.fillRect(0, 0, w, h, QColor(220, 30, 30));
+    painter.fillRect(w, 0, w, h, QColor(30, 200, 40));
+    painter.fillRect(0, 2 * h, w, h, QColor(30, 40, 210));
+    painter.fillRect(w, 2 * h, w, h, QColor(240, 220, 20));
+    return image;
+}
+
+// A shown window of `size` filled with `colour`.
+std::unique_ptr<QWidget> paintedWindow(QSize size, QColor colour, QWidget* parent = nullptr)
+{
+    auto window = std::make_unique<QWidget>(parent, parent ? Qt::Dialog : Qt::Window);
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->resize(size);
+    return window;
+}
+
+}  // namespace
+
+TEST(WindowRenderer, FrameSizes)
+{
+    const struct {
+        QSize source;
+        int maxSide;
+        QSize frame;
+    } cases[] = {
+        {{2880, 1800}, 1600, {1600, 1000}},
+        {{801, 601}, 1600, {800, 600}},
+        {{1, 1}, 1600, {2, 2}},
+        {{800, 600}, 480, {480, 360}},
+        {{1000, 3000}, 1600, {532, 1600}},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(WindowRenderer::frameSize(example.source, example.maxSide), example.frame) << example.source.width();
+}
+
+TEST(WindowRenderer, FramesScaleAndCountChanges)
+{
+    WindowRenderer renderer;
+    renderer.setMaxSide(480);
+    const QImage picture = colouredFrame({960, 640});
+    const std::optional<WindowRenderer::Frame> first = renderer.renderFrame(picture);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->changed);
+    EXPECT_EQ(first->image.size(), QSize(480, 320));
+    EXPECT_LT(meanDifference(first->image, picture.scaled(480, 320, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 3);
+
+    const std::optional<WindowRenderer::Frame> again = renderer.renderFrame(picture);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->changed);
+
+    QImage touched = picture;
+    touched.setPixelColor(500, 300, Qt::magenta);
+    touched.setPixelColor(501, 300, Qt::magenta);
+    EXPECT_TRUE(renderer.renderFrame(touched)->changed);
+    EXPECT_FALSE(renderer.renderFrame(touched)->changed);
+    renderer.forgetPrevious();
+    EXPECT_TRUE(renderer.renderFrame(touched)->changed);
+    EXPECT_TRUE(renderer.renderFrame(picture.copy(0, 0, 900, 640))->changed);
+    EXPECT_FALSE(renderer.renderFrame(QImage()));
+}
+
+TEST(WindowRenderer, CompositesWindowModalDialogsAndLeavesHiddenChildrenOut)
+{
+    const auto window = paintedWindow({400, 300}, Qt::blue);
+    window->move(100, 100);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto sheet = paintedWindow({100, 80}, Qt::red, window.get());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setGeometry(QRect(window->mapToGlobal(QPoint(200, 150)), sheet->size()));
+    sheet->show();
+    const auto hidden = paintedWindow({100, 80}, Qt::green, window.get());
+    hidden->setGeometry(QRect(window->mapToGlobal(QPoint(20, 20)), hidden->size()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+
+    EXPECT_EQ(WindowRenderer::overlays(window.get()), QList<QWidget*>{sheet.get()});
+    const QImage composite = WindowRenderer::compositeWindow(window.get());
+    ASSERT_EQ(composite.size(), QSize(400, 300));
+    EXPECT_EQ(composite.pixelColor(250, 190), QColor(Qt::red));
+    EXPECT_EQ(composite.pixelColor(190, 140), QColor(Qt::blue));
+    EXPECT_EQ(composite.pixelColor(50, 50), QColor(Qt::blue));
+
+    // The dialog takes the input at its place; elsewhere the window does.
+    const InputInjector::Hit onSheet = InputInjector::overlayHit(window.get(), QPoint(210, 160));
+    EXPECT_EQ(onSheet.widget, sheet.get());
+    EXPECT_EQ(onSheet.point, QPoint(10, 10));
+    EXPECT_EQ(InputInjector::overlayHit(window.get(), QPoint(50, 50)).widget, window.get());
+
+    // A window-modal dialog is never streamed on its own.
+    sheet->activateWindow();
+    EXPECT_EQ(WindowRenderer::targetWindow(), window.get());
+}
+
+TEST(WindowRenderer, StreamsTheWindowAToolBelongsTo)
+{
+    const auto window = paintedWindow({300, 200}, Qt::blue);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto tool = std::make_unique<QWidget>(window.get(), Qt::Tool);
+    tool->resize(100, 100);
+    tool->show();
+    tool->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tool.get()));
+    EXPECT_EQ(WindowRenderer::targetWindow(), window.get());
+    window->hide();
+    EXPECT_EQ(WindowRenderer::targetWindow(), nullptr);
+}
+
+TEST(H264Encoder, FramesDecodeBackWithTheirColours)
+{
+    H264Encoder encoder;
+    const QImage picture = colouredFrame({640, 360});
+    std::optional<H264Encoder::Output> key = encoder.encode(picture, 1, true);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->isKeyframe);
+    ASSERT_TRUE(key->avcC);
+    EXPECT_EQ(key->width, 640);
+    EXPECT_EQ(key->height, 360);
+    // Version 1, High profile, 4-byte lengths, one SPS.
+    EXPECT_EQ(quint8(key->avcC->at(0)), 1);
+    EXPECT_EQ(quint8(key->avcC->at(1)), 100);
+    EXPECT_EQ(quint8(key->avcC->at(4)), 0xFF);
+    EXPECT_EQ(quint8(key->avcC->at(5)), 0xE1);
+    EXPECT_TRUE(codecString(*key->avcC).startsWith(u"avc1.64"));
+
+    H264Decoder decoder(*key->avcC);
+    const std::optional<QImage> decoded = decoder.decode(key->data);
+    ASSERT_TRUE(decoded);
+    EXPECT_LT(meanDifference(*decoded, picture), 4);
+    EXPECT_LT(meanDifference(decoded->copy(0, 0, 320, 120), picture.copy(0, 0, 320, 120)), 6);
+
+    // Deltas follow without their own configuration; a key frame comes when asked for.
+    QImage changed = picture;
+    QPainter(&changed).fillRect(100, 150, 200, 40, Qt::white);
+    const std::optional<H264Encoder::Output> delta = encoder.encode(changed, 2, false);
+    ASSERT_TRUE(delta);
+    EXPECT_FALSE(delta->isKeyframe);
+    EXPECT_FALSE(delta->avcC);
+    const std::optional<QImage> decodedDelta = decoder.decode(delta->data);
+    ASSERT_TRUE(decodedDelta);
+    EXPECT_LT(meanDifference(*decodedDelta, changed), 4);
+    const std::optional<H264Encoder::Output> asked = encoder.encode(changed, 3, true);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->isKeyframe);
+    EXPECT_EQ(asked->avcC, key->avcC);
+}
+
+TEST(H264Encoder, ANewSizeStartsANewStream)
+{
+    H264Encoder encoder;
+    ASSERT_TRUE(encoder.encode(colouredFrame({640, 360}), 1, true));
+    EXPECT_FALSE(encoder.encode(colouredFrame({641, 360}), 2, false));
+    const std::optional<H264Encoder::Output> resized = encoder.encode(colouredFrame({320, 240}), 3, false);
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(resized->isKeyframe);
+    EXPECT_EQ(encoder.size(), QSize(320, 240));
+    H264Decoder decoder(*resized->avcC);
+    const std::optional<QImage> decoded = decoder.decode(resized->data);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(320, 240));
+}
+
+TEST(JPEGEncoding, PicturesDecodeBack)
+{
+    const QImage picture = colouredFrame({640, 360});
+    const std::optional<QByteArray> jpeg = encodeJPEG(picture, streamJPEGQuality);
+    ASSERT_TRUE(jpeg);
+    const QImage decoded = QImage::fromData(*jpeg, "JPEG");
+    EXPECT_LT(meanDifference(decoded, picture), 4);
+    EXPECT_FALSE(encodeJPEG(QImage(), streamJPEGQuality));
+}
+
+TEST(InputInjector, FitSizes)
+{
+    const struct {
+        QSizeF viewer;
+        int minimumWidth;
+        std::optional<QSize> window;
+    } cases[] = {
+        {{390, 844}, 500, QSize(663, 1435)},
+        {{1000, 500}, 0, QSize(1200, 600)},
+        {{200, 400}, 500, QSize(500, 1000)},
+        {{0, 844}, 0, std::nullopt},
+        {{390, -1}, 0, std::nullopt},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(InputInjector::fitSize(example.viewer, example.minimumWidth), example.window) << example.viewer.width();
+}

@@ -1,0 +1,378 @@
+// The streaming controller on a real browser window with a loopback page,
+// watched by viewers of the tests' own over the loopback WebSocket: frames
+// of both formats decoded back and compared with the window, no frames
+// while nothing changes, key frames on request, viewer input seen in the
+// program's state, menus mirrored and picked, and a viewer that stops
+// reading dropped.
+
+#include "streaming/Pantile.h"
+
+#include "Verrin/app/application/WindowRegistry.h"
+#include "Verrin/app/toolbar/AddressBar.h"
+#include "Verrin/app/toolbar/BrowserToolbar.h"
+#include "Verrin/app/toolbar/HistoryButton.h"
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+
+#include "tests/app/window/ShownTab.h"
+#include "tests/browser/BrowserFakes.h"
+#include "tests/streaming/HeadlessChromium.h"
+#include "tests/streaming/StreamFixtures.h"
+#include "tests/streaming/StreamViewer.h"
+#include "tests/support/AsyncTest.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+using test::address;
+using test::StreamViewer;
+using test::waitUntil;
+
+QByteArray longPage()
+{
+    QByteArray text = "# Birds\n\nSee the [other page](/other.md) for more.\n\n";
+    for (int i = 0; i < 80; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " about the birds of the shore and of the hills.\n\n";
+    return text;
+}
+
+// How far a frame may stray from the window's own picture, per channel on average.
+constexpr double frameTolerance = 8;
+
+struct StreamRig {
+    test::BrowserRig browser;
+    std::unique_ptr<WindowRegistry> registry;
+    BrowserTab* tab = nullptr;
+    QString viewerAddress;
+
+    explicit StreamRig(QSize size = {800, 600})
+    {
+        // A blinking text cursor would change the window all the time.
+        QApplication::setCursorFlashTime(0);
+        browser.plainA.setRoutes({
+            {"GET", "/page.md", std::nullopt, test::textAnswer(longPage()), {}},
+            {"GET", "/other.md", std::nullopt, test::textAnswer("# Other\n\nThe other page.\n"), {}},
+        });
+        registry = std::make_unique<WindowRegistry>(std::nullopt, browser.services());
+        tab = test::openShownTab(*registry, address(u"http://a.test/page.md"_qs), size);
+        tab->focusPage();
+        viewerAddress = Pantile::start(0).value_or(QString());
+        EXPECT_TRUE(viewerAddress.startsWith(u"http://127.0.0.1:"));
+    }
+    ~StreamRig() { registry.reset(); }
+
+    QWidget* window() const { return tab->browserWindow(); }
+    quint16 port() const { return quint16(QUrl(viewerAddress).port()); }
+    QString token() const { return QUrlQuery(QUrl(viewerAddress)).queryItemValue(u"k"_qs); }
+
+    // A message at `point` of `widget`, as the viewer places it.
+    QJsonObject at(const QString& t, const QWidget* widget, QPoint point) const
+    {
+        const QPoint inWindow = widget->mapTo(window(), point);
+        return {{u"t"_qs, t}, {u"x"_qs, (inWindow.x() + 0.5) / window()->width()},
+            {u"y"_qs, (inWindow.y() + 0.5) / window()->height()}};
+    }
+    QJsonObject atCentre(const QString& t, const QWidget* widget) const
+    {
+        return at(t, widget, widget->rect().center());
+    }
+
+    // The window's own picture at a frame's size.
+    QImage windowPicture(QSize size) const
+    {
+        return window()->grab().toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    // The controller's "/state" answer.
+    QJsonObject state() const
+    {
+        test::RawClient asking(port());
+        asking.send("GET /state?k=" + token().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
+            + "\r\n\r\n");
+        const std::optional<test::ParsedAnswer> answer = test::parseAnswer(asking.untilClosed());
+        return answer ? QJsonDocument::fromJson(answer->body).object() : QJsonObject();
+    }
+
+    // Asks "/state" until it counts `count` viewers; each request runs the
+    // event loop until its answer.
+    bool waitForViewers(int count) const
+    {
+        QDeadlineTimer giveUp(std::chrono::seconds(120));
+        while (!giveUp.hasExpired())
+            if (state()[u"clients"_qs].toInt() == count)
+                return true;
+        return false;
+    }
+};
+
+// Every hello names its frame size: the controller keeps the last one named for the life of the process.
+QJsonObject hello(const std::optional<QString>& mode, int maxSide = 1600)
+{
+    QJsonObject message{{u"t"_qs, u"hello"_qs}, {u"maxSide"_qs, maxSide}};
+    if (mode)
+        message[u"mode"_qs] = *mode;
+    return message;
+}
+
+// The picture of the next key frame after its "config", with its decoder.
+struct KeyFrame {
+    std::unique_ptr<test::H264Decoder> decoder;
+    QImage picture;
+    QJsonObject config;
+};
+
+std::optional<KeyFrame> nextKeyFrame(StreamViewer& viewer)
+{
+    const std::optional<QJsonObject> config = viewer.takeText(u"config"_qs);
+    if (!config)
+        return std::nullopt;
+    const QByteArray avcC = QByteArray::fromBase64((*config)[u"description"_qs].toString().toLatin1());
+    const std::optional<StreamViewer::Media> key = viewer.takeMedia();
+    if (!key || key->type != 1)
+        return std::nullopt;
+    auto decoder = std::make_unique<test::H264Decoder>(avcC);
+    const std::optional<QImage> picture = decoder->decode(key->payload);
+    if (!picture)
+        return std::nullopt;
+    return KeyFrame{std::move(decoder), *picture, *config};
+}
+
+TEST(StreamingInAWindow, HelloInEachModeStreamsTheWindow)
+{
+    StreamRig rig;
+    const struct {
+        std::optional<QString> mode;
+        int maxSide;
+        bool h264;
+        QSize frame;
+    } cases[] = {
+        {u"jpeg"_qs, 1600, false, {800, 600}},
+        {u"h264"_qs, 1600, true, {800, 600}},
+        // The mode is compared exactly; the size is kept within its bounds.
+        {u"H264"_qs, 100, false, {480, 360}},
+        {std::nullopt, 5000, false, {800, 600}},
+        {u"h264"_qs, 480, true, {480, 360}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.mode.value_or(u"(none)"_qs).toStdString() + " " + std::to_string(example.maxSide));
+        StreamViewer viewer(rig.viewerAddress);
+        viewer.send(hello(example.mode, example.maxSide));
+        const std::optional<QJsonObject> window = viewer.takeText(u"window"_qs);
+        ASSERT_TRUE(window);
+        EXPECT_EQ((*window)[u"title"_qs].toString(), rig.window()->windowTitle());
+        EXPECT_EQ((*window)[u"w"_qs].toDouble(), 800);
+        EXPECT_EQ((*window)[u"h"_qs].toDouble(), 600);
+        QImage picture;
+        if (example.h264) {
+            std::optional<KeyFrame> key = nextKeyFrame(viewer);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(key->config[u"w"_qs].toInt(), example.frame.width());
+            EXPECT_EQ(key->config[u"h"_qs].toInt(), example.frame.height());
+            EXPECT_TRUE(key->config[u"codec"_qs].toString().startsWith(u"avc1.64"));
+            picture = key->picture;
+        } else {
+            const std::optional<StreamViewer::Media> jpeg = viewer.takeMedia();
+            ASSERT_TRUE(jpeg);
+            EXPECT_EQ(jpeg->type, 3);
+            picture = QImage::fromData(jpeg->payload, "JPEG");
+        }
+        EXPECT_EQ(picture.size(), example.frame);
+        EXPECT_LT(test::meanDifference(picture, rig.windowPicture(example.frame)), frameTolerance);
+    }
+
+    // The state route speaks of the same window and its viewer.
+    StreamViewer watching(rig.viewerAddress);
+    ASSERT_TRUE(rig.waitForViewers(1));
+    const QJsonObject state = rig.state();
+    EXPECT_EQ(state[u"window"_qs].toString(), rig.window()->windowTitle());
+    EXPECT_EQ(state[u"w"_qs].toInt(), 800);
+    EXPECT_EQ(state[u"firstResponder"_qs].toString().isEmpty(), false);
+}
+
+TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs, 1600));
+    const std::optional<StreamViewer::Media> first = viewer.takeMedia();
+    ASSERT_TRUE(first);
+    // Nothing changes: the next picture is the keep-alive, a second later.
+    const std::optional<StreamViewer::Media> kept = viewer.takeMedia();
+    ASSERT_TRUE(kept);
+    // Sent every tick it would come 33 ms later.
+    EXPECT_GE(kept->builtAt - first->builtAt, 500'000u);
+
+    rig.tab->addressBar()->field()->setText(u"A changed address"_qs);
+    // The change comes with the next frame or the one after (one may have
+    // been on its way).
+    bool shown = false;
+    for (int frame = 0; frame < 2 && !shown; ++frame) {
+        const std::optional<StreamViewer::Media> next = viewer.takeMedia();
+        ASSERT_TRUE(next);
+        shown = test::meanDifference(QImage::fromData(next->payload, "JPEG"), rig.windowPicture({800, 600})) < frameTolerance;
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST(StreamingInAWindow, KeyFrameOnRequestAfterDeltas)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"h264"_qs, 1600));
+    std::optional<KeyFrame> key = nextKeyFrame(viewer);
+    ASSERT_TRUE(key);
+
+    rig.tab->addressBar()->field()->setText(u"Changed once"_qs);
+    const std::optional<StreamViewer::Media> delta = viewer.takeMedia();
+    ASSERT_TRUE(delta);
+    EXPECT_EQ(delta->type, 2);
+    const std::optional<QImage> changed = key->decoder->decode(delta->payload);
+    ASSERT_TRUE(changed);
+
+    viewer.skipReceived();
+    viewer.send({{u"t"_qs, u"keyframe"_qs}});
+    // The key frame comes with its configuration first, and decodes on its own.
+    std::optional<KeyFrame> asked = nextKeyFrame(viewer);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->config, key->config);
+    EXPECT_LT(test::meanDifference(asked->picture, rig.windowPicture({800, 600})), frameTolerance);
+}
+
+TEST(StreamingInAWindow, ClickingTheBackButtonGoesBack)
+{
+    StreamRig rig;
+    rig.tab->open(address(u"http://a.test/other.md"_qs));
+    ASSERT_TRUE(test::waitForLoad(rig.tab->model()));
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    HistoryButton* back = rig.tab->toolbar()->backButton();
+    ASSERT_TRUE(back->isEnabled());
+    viewer.send(rig.atCentre(u"click"_qs, back));
+    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }));
+}
+
+TEST(StreamingInAWindow, ScrollingScrollsThePage)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    LinkTextView& text = rig.tab->pageView()->textView();
+    ASSERT_EQ(text.verticalScrollBar()->value(), 0);
+    QJsonObject scroll = rig.atCentre(u"scroll"_qs, &text);
+    scroll[u"dy"_qs] = 300.7;
+    viewer.send(scroll);
+    EXPECT_TRUE(waitUntil([&] { return text.verticalScrollBar()->value() > 0; }));
+}
+
+TEST(StreamingInAWindow, TypingIntoTheAddressFieldOpensThePage)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"h264"_qs));
+    QLineEdit* field = rig.tab->addressBar()->field();
+    viewer.send(rig.atCentre(u"click"_qs, field));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    // The text replaces what the field selected as it took the focus.
+    field->selectAll();
+    viewer.send({{u"t"_qs, u"text"_qs}, {u"text"_qs, u"http://a.test/other.md"_qs}});
+    ASSERT_TRUE(waitUntil([&] { return field->text() == u"http://a.test/other.md"; }));
+    viewer.send({{u"t"_qs, u"key"_qs}, {u"key"_qs, u"Enter"_qs}});
+    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/other.md"_qs); }));
+}
+
+TEST(StreamingInAWindow, ContextMenuIsMirroredAndPickedFromTheViewer)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    LinkTextView& text = rig.tab->pageView()->textView();
+    // The menu runs its own loop until it closes: the viewer picks from there.
+    std::optional<QJsonObject> menu;
+    viewer.onText = [&](const QJsonObject& message) {
+        if (message[u"t"_qs].toString() != u"menu")
+            return;
+        menu = message;
+        QJsonObject answer{{u"t"_qs, u"menuCancel"_qs}};
+        for (const QJsonValue& item : message[u"items"_qs].toArray())
+            if (item[u"title"_qs].toString() == u"Select All" && item[u"enabled"_qs].toBool())
+                answer = {{u"t"_qs, u"menuPick"_qs}, {u"n"_qs, item[u"i"_qs].toInt()}};
+        viewer.send(answer);
+    };
+    ASSERT_FALSE(text.textCursor().hasSelection());
+    viewer.send(rig.atCentre(u"rightclick"_qs, &text));
+    EXPECT_TRUE(waitUntil([&] { return text.textCursor().hasSelection(); })) << (menu ? QJsonDocument(*menu).toJson().toStdString() : std::string("no menu"));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(viewer.takeText(u"menuClosed"_qs)) << QJsonDocument(*menu).toJson().toStdString();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(StreamingInAWindow, AViewerThatNeverReadsIsDropped)
+{
+    StreamRig rig;
+    test::RawClient stalled(rig.port());
+    ASSERT_TRUE(stalled.upgrade("/ws?k=" + rig.token().toUtf8()));
+    stalled.send(test::clientFrame(WebSocket::Opcode::text, R"({"t":"hello","mode":"h264"})"));
+    ASSERT_TRUE(rig.waitForViewers(1));
+    stalled.stopReading();
+    // A page that scrolls all the time: every frame is one more for the viewer.
+    QScrollBar* bar = rig.tab->pageView()->textView().verticalScrollBar();
+    QTimer changing;
+    changing.callOnTimeout([&] { bar->setValue(bar->value() + 7 > bar->maximum() ? 0 : bar->value() + 7); });
+    changing.start(10);
+    EXPECT_TRUE(rig.waitForViewers(0));
+}
+
+TEST(StreamingInAWindow, TheViewerPageInABrowserShowsAndDrivesTheWindow)
+{
+    if (test::HeadlessChromium::program().isEmpty())
+        GTEST_SKIP() << "chromium is not installed; scripts/deps installs it with the other packages of "
+                        "scripts/debian-packages.txt";
+    StreamRig rig;
+    rig.tab->open(address(u"http://a.test/other.md"_qs));
+    ASSERT_TRUE(test::waitForLoad(rig.tab->model()));
+    test::HeadlessChromium browser{QUrl(rig.viewerAddress)};
+    ASSERT_TRUE(browser.isReady());
+    // The page draws the window's frames at the window's proportions.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject canvas = browser.evaluate(u"(() => { const c = document.getElementById('screen');"
+                                                         " return { w: c.width, h: c.height }; })()"_qs)
+                                           .toObject();
+            return canvas[u"w"_qs].toInt() > 0 && canvas[u"w"_qs].toInt() * 3 == canvas[u"h"_qs].toInt() * 4;
+        },
+        std::chrono::seconds(60)));
+
+    // A click on the back button's place in the page goes back in the window.
+    const QJsonObject click = rig.atCentre(u"click"_qs, rig.tab->toolbar()->backButton());
+    const QJsonObject point = browser.evaluate(u"(() => { const r = document.getElementById('screen')"
+                                                ".getBoundingClientRect(); return { x: r.left + %1 * r.width,"
+                                                " y: r.top + %2 * r.height }; })()"_qs.arg(click[u"x"_qs].toDouble())
+                                                   .arg(click[u"y"_qs].toDouble()))
+                                  .toObject();
+    for (const QString& type : {u"mousePressed"_qs, u"mouseReleased"_qs})
+        browser.command(u"Input.dispatchMouseEvent"_qs,
+            {{u"type"_qs, type}, {u"x"_qs, point[u"x"_qs]}, {u"y"_qs, point[u"y"_qs]}, {u"button"_qs, u"left"_qs},
+                {u"clickCount"_qs, 1}});
+    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }, std::chrono::seconds(60)));
+}
+
+}  // namespace
+}  // namespace verrin
