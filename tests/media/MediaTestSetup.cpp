@@ -101,6 +101,23 @@ Route rangedFile(QByteArray path, QByteArray body, QByteArray type)
     return served;
 }
 
+QByteArray testMP4(const QString& folder, double seconds, QSize size)
+{
+    const QString mp4 = QDir(folder).filePath(u"made-%1x%2.mp4"_qs.arg(size.width()).arg(size.height()));
+    QProcess ffmpeg;
+    // A moving test picture in H.264 with a silent AAC track, its index first
+    // so that the backend can start before the whole file has come.
+    ffmpeg.start(u"ffmpeg"_qs, {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs,
+                                u"-i"_qs, u"testsrc=size=%1x%2:rate=25:duration=%3"_qs.arg(size.width()).arg(size.height()).arg(seconds),
+                                u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"anullsrc=r=8000:cl=mono"_qs, u"-shortest"_qs,
+                                u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-pix_fmt"_qs, u"yuv420p"_qs,
+                                u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, mp4});
+    if (!ffmpeg.waitForFinished(120'000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile encoded(mp4);
+    return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
+}
+
 Episode episodeOf(const URL& audio, const URL& page, const QString& title)
 {
     return Episode{audio, title, u"The Show"_qs, page};
