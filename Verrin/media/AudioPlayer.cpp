@@ -2,6 +2,7 @@
 
 #include "Verrin/media/MediaControls.h"
 #include "Verrin/media/MprisService.h"
+#include "Verrin/media/VideoPlayback.h"
 #include "Verrin/media/VideoPausing.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ AudioPlayer& AudioPlayer::shared()
     // Goes with the application, before the media backend does.
     static AudioPlayer* const player = [] {
         auto* made = new AudioPlayer(QCoreApplication::instance());
+        made->setVideoPausing(&VideoPlayback::shared());
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected())
             made->setMediaControls(new MprisService(*made, bus, made));

@@ -9,9 +9,17 @@
 
 namespace verrin {
 
-VideoPlayback::VideoPlayback(QObject* parent) : QObject(parent)
+VideoPlayback::VideoPlayback(QObject* parent) : QObject(parent), m_waiter(afterSettleDelay(this))
 {
-    m_waiter = [this](std::function<void()> step) { QTimer::singleShot(settleDelay, this, std::move(step)); };
+}
+
+VideoPlayback::Waiter VideoPlayback::afterSettleDelay(QObject* context)
+{
+    QPointer<QObject> alive(context);
+    return [alive](std::function<void()> step) {
+        if (alive)
+            QTimer::singleShot(settleDelay, alive.data(), std::move(step));
+    };
 }
 
 VideoPlayback::~VideoPlayback() = default;
@@ -21,7 +29,6 @@ VideoPlayback& VideoPlayback::shared()
     // Goes with the application, before the media backend does.
     static VideoPlayback* const playback = [] {
         auto* made = new VideoPlayback(QCoreApplication::instance());
-        AudioPlayer::shared().setVideoPausing(made);
         made->setStartedHook([] { AudioPlayer::shared().otherPlayerStarted(); });
         return made;
     }();

@@ -69,6 +69,8 @@ public:
 
     // Runs `step` once settleDelay has passed; tests drive their own clock.
     using Waiter = std::function<void(std::function<void()> step)>;
+    // The real clock's waiter, on the event loop of `context`.
+    static Waiter afterSettleDelay(QObject* context);
 
     explicit VideoPlayback(QObject* parent = nullptr);
     ~VideoPlayback() override;
