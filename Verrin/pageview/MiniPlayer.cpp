@@ -52,16 +52,6 @@ bool bottom(MiniPlayer::Corner corner)
     return corner == MiniPlayer::Corner::bottomLeading || corner == MiniPlayer::Corner::bottomTrailing;
 }
 
-QToolButton* miniPlayerButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(text);
-    button->setAccessibleName(text);
-    return button;
-}
-
 }  // namespace
 
 MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(const URL&)> open,
@@ -78,8 +68,8 @@ MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(con
     setAttribute(Qt::WA_TranslucentBackground);
     auto* bar = new QWidget(this);
     bar->setMinimumHeight(barHeight);
-    m_back = miniPlayerButton(bar, QStyle::SP_ArrowBack, tr("Back to the Video’s Page"));
-    m_close = miniPlayerButton(bar, QStyle::SP_TitleBarCloseButton, tr("Close Video"));
+    m_back = videoControlButton(bar, QStyle::SP_ArrowBack, tr("Back to the Video’s Page"));
+    m_close = videoControlButton(bar, QStyle::SP_TitleBarCloseButton, tr("Close Video"));
     m_title->setParent(bar);
     QFont caption = m_title->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -120,6 +110,8 @@ MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(con
     curve.setCustomType(miniPlayerSpring);
     m_spring.setEasingCurve(curve);
     connect(&m_spring, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { move(value.toPoint()); });
+    // The spring has all but come to rest by its end: it ends exactly in place.
+    connect(&m_spring, &QVariantAnimation::finished, this, &MiniPlayer::place);
     content.installEventFilter(this);
     refresh();
 }

@@ -5,8 +5,10 @@
 #include "Verrin/rendering/PictureSource.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 

@@ -12,8 +12,6 @@
 
 namespace verrin {
 
-namespace {
-
 QToolButton* videoControlButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -24,8 +22,6 @@ QToolButton* videoControlButton(QWidget* parent, QStyle::StandardPixmap icon, co
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
-
-}  // namespace
 
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
 {

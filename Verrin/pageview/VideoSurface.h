@@ -11,6 +11,7 @@
 #include "Verrin/media/VideoPlayer.h"
 
 #include <QImage>
+#include <QStyle>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,9 @@ class QSlider;
 class QToolButton;
 
 namespace verrin {
+
+// A borderless button of the video views showing `icon`, named `name`.
+QToolButton* videoControlButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name);
 
 class VideoSurface : public QWidget {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "tests/media/MediaTestSetup.h"
 
+#include "tests/support/AsyncTest.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -116,6 +118,16 @@ QByteArray testMP4(const QString& folder, double seconds, QSize size)
         return {};
     QFile encoded(mp4);
     return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
+}
+
+bool videoPlaysPast(const VideoPlayer& player, double seconds)
+{
+    return waitUntil([&] { return player.isPlaying() && player.position() > seconds; });
+}
+
+bool videoStandsPaused(const VideoPlayer& player)
+{
+    return waitUntil([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; });
 }
 
 Episode episodeOf(const URL& audio, const URL& page, const QString& title)

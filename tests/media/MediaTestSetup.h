@@ -6,11 +6,16 @@
 // episode of an address.
 
 #include "Verrin/media/Episode.h"
+#include "Verrin/media/VideoPlayback.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace verrin::test {
 
@@ -24,6 +29,25 @@ QByteArray toneMP3(const QString& folder, double seconds);
 QByteArray testMP4(const QString& folder, double seconds, QSize size);
 // A GET of `path` that serves `body` of type `type`, honouring a "Range" header.
 Route rangedFile(QByteArray path, QByteArray body, QByteArray type);
+// The video registry's settling delay on the test's clock: it passes when
+// the test says so, for every departure so far.
+struct SettleClock {
+    std::vector<std::function<void()>> pending;
+    VideoPlayback::Waiter waiter()
+    {
+        return [this](std::function<void()> step) { pending.push_back(std::move(step)); };
+    }
+    void pass()
+    {
+        const std::vector<std::function<void()>> steps = std::exchange(pending, {});
+        for (const auto& step : steps)
+            step();
+    }
+};
+// Until `player` plays and its time has moved past `seconds`.
+bool videoPlaysPast(const VideoPlayer& player, double seconds);
+// Until `player`'s backend stands paused.
+bool videoStandsPaused(const VideoPlayer& player);
 Episode episodeOf(const URL& audio, const URL& page, const QString& title = u"Tone"_qs);
 
 }  // namespace verrin::test

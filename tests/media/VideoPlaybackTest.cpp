@@ -41,19 +41,13 @@ protected:
 
     VideoPlaybackTest()
     {
-        playback.setWaiter([this](std::function<void()> step) { pending.push_back(std::move(step)); });
+        playback.setWaiter(clock.waiter());
         playback.setStartedHook([this] { ++starts; });
     }
 
     void SetUp() override { ASSERT_FALSE(video->isEmpty()) << "ffmpeg made no video"; }
 
-    // The settling delay passes for every departure so far.
-    void settle()
-    {
-        const std::vector<std::function<void()>> steps = std::exchange(pending, {});
-        for (const auto& step : steps)
-            step();
-    }
+    void settle() { clock.pass(); }
 
     // A film of the served video on page number `page` of the site.
     Film film(int page = 1) const
@@ -62,21 +56,12 @@ protected:
         return Film{pageURL, at(server.url(u"/clip.mp4")), u"Clip"_qs, originKey(pageURL)};
     }
 
-    // Until `player` plays and its time has moved past `seconds`.
-    static bool playsPast(const VideoPlayer& player, double seconds)
-    {
-        return test::waitUntil([&] { return player.isPlaying() && player.position() > seconds; });
-    }
-    static bool standsPaused(const VideoPlayer& player)
-    {
-        return test::waitUntil([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; });
-    }
 
     static inline test::TempFolder* folder = nullptr;
     static inline QByteArray* video = nullptr;
     test::LoopbackServer server{{test::rangedFile("/clip.mp4", *video, "video/mp4")}};
     VideoPlayback playback;
-    std::vector<std::function<void()>> pending;
+    test::SettleClock clock;
     int starts = 0;
     QObject window;
 };
@@ -112,11 +97,11 @@ TEST_P(VideoSettleTest, EndsWhereTheRulesSay)
     }
     if (c.played) {
         player->play();
-        ASSERT_TRUE(playsPast(*player, 0.2));
+        ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
     }
     if (c.pausedAfter) {
         player->pause();
-        ASSERT_TRUE(standsPaused(*player));
+        ASSERT_TRUE(test::videoStandsPaused(*player));
     }
     if (c.pictureInPicture)
         playback.addPictureInPicture(player.get());
@@ -177,7 +162,7 @@ TEST_F(VideoPlaybackTest, APageShownAgainTakesItsDockedVideoBackAtTheSameTime)
     const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
     playback.enterWindow(shown);
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.2));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
     EXPECT_EQ(starts, 1) << "page audio hears of the start";
     playback.leaveWindow(shown, &window);
     settle();
@@ -200,13 +185,13 @@ TEST_F(VideoPlaybackTest, DockingASecondVideoPausesAndReleasesTheFirst)
     for (const auto& [each, player] : {std::pair{first, one}, std::pair{second, two}}) {
         playback.enterWindow(each);
         player->play();
-        ASSERT_TRUE(playsPast(*player, 0.1));
+        ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
         playback.leaveWindow(each, &window);
         settle();
         ASSERT_TRUE(playback.docked());
         EXPECT_EQ(playback.docked()->player, player);
     }
-    EXPECT_TRUE(standsPaused(*one));
+    EXPECT_TRUE(test::videoStandsPaused(*one));
     EXPECT_FALSE(playback.player(first.key()));
     EXPECT_NE(playback.obtainPlayer(first), one) << "released: a new player";
 }
@@ -217,14 +202,14 @@ TEST_F(VideoPlaybackTest, ClosingTheDockedVideoPausesItAndTheNextPlayerStartsAfr
     const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
     playback.enterWindow(shown);
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.2));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
     playback.leaveWindow(shown, &window);
     settle();
     ASSERT_TRUE(playback.docked());
 
     playback.closeDocked();
     EXPECT_FALSE(playback.docked());
-    EXPECT_TRUE(standsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
     const std::shared_ptr<VideoPlayer> fresh = playback.obtainPlayer(shown);
     EXPECT_NE(fresh, player);
     EXPECT_EQ(fresh->position(), 0);
@@ -236,7 +221,7 @@ TEST_F(VideoPlaybackTest, PictureInPictureEndingDocksAPlayingVideoAndKeepsAPause
     const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
     playback.enterWindow(shown);
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
     playback.addPictureInPicture(player.get());
     playback.leaveWindow(shown, &window);
     settle();
@@ -244,7 +229,7 @@ TEST_F(VideoPlaybackTest, PictureInPictureEndingDocksAPlayingVideoAndKeepsAPause
 
     // Ending while paused keeps it for its page.
     player->pause();
-    ASSERT_TRUE(standsPaused(*player));
+    ASSERT_TRUE(test::videoStandsPaused(*player));
     playback.removePictureInPicture(player.get());
     playback.pictureInPictureStopped(shown, &window);
     EXPECT_FALSE(playback.docked());
@@ -253,7 +238,7 @@ TEST_F(VideoPlaybackTest, PictureInPictureEndingDocksAPlayingVideoAndKeepsAPause
     // Ending while it plays and no box shows it docks it.
     playback.addPictureInPicture(player.get());
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.2));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
     playback.removePictureInPicture(player.get());
     playback.pictureInPictureStopped(shown, nullptr);
     ASSERT_TRUE(playback.docked());
@@ -267,7 +252,7 @@ TEST_F(VideoPlaybackTest, ForgettingPausesAndDropsButLeavesTheDockedVideo)
     const std::shared_ptr<VideoPlayer> away = playback.obtainPlayer(docked);
     playback.enterWindow(docked);
     away->play();
-    ASSERT_TRUE(playsPast(*away, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*away, 0.1));
     playback.leaveWindow(docked, &window);
     settle();
     ASSERT_TRUE(playback.docked());
@@ -275,10 +260,10 @@ TEST_F(VideoPlaybackTest, ForgettingPausesAndDropsButLeavesTheDockedVideo)
     const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
     playback.enterWindow(shown);
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
     playback.forget(shown);
     playback.forget(docked);
-    EXPECT_TRUE(standsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
     EXPECT_FALSE(playback.player(shown.key()));
     EXPECT_FALSE(playback.shownCount(shown.key()));
     ASSERT_TRUE(playback.docked());
@@ -291,17 +276,17 @@ TEST_F(VideoPlaybackTest, PausingEverythingPausesTheDockedVideoTooAndRemovesNoth
     const std::shared_ptr<VideoPlayer> away = playback.obtainPlayer(docked);
     playback.enterWindow(docked);
     away->play();
-    ASSERT_TRUE(playsPast(*away, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*away, 0.1));
     playback.leaveWindow(docked, &window);
     settle();
     const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
     playback.enterWindow(shown);
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
 
     playback.pauseAll();
-    EXPECT_TRUE(standsPaused(*player));
-    EXPECT_TRUE(standsPaused(*away));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*away));
     EXPECT_EQ(playback.player(shown.key()), player);
     ASSERT_TRUE(playback.docked());
     EXPECT_EQ(playback.docked()->player, away);
@@ -329,7 +314,7 @@ TEST_F(VideoPlaybackTest, ALocalVideoPlaysOnlyInALocalPage)
     const std::shared_ptr<VideoPlayer> allowed = playback.obtainPlayer(atHome);
     allowed->watch();
     allowed->play();
-    ASSERT_TRUE(playsPast(*allowed, 0.2));
+    ASSERT_TRUE(test::videoPlaysPast(*allowed, 0.2));
     EXPECT_FALSE(allowed->frame().isNull());
     EXPECT_EQ(allowed->videoSize(), QSize(64, 36));
     EXPECT_TRUE(refused->refused());

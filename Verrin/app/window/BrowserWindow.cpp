@@ -49,7 +49,7 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     layout->addWidget(m_pages, 1);
     setCentralWidget(content);
     // Over the pages: the video docked from this window plays on in a corner.
-    m_miniPlayer = new MiniPlayer(this, *content, [this](const URL& page) {
+    new MiniPlayer(this, *content, [this](const URL& page) {
         if (BrowserTab* tab = currentTab())
             tab->model().open(page, std::nullopt, BrowserModel::Arrival::chosen);
     }, VideoPlayback::shared(), Settings::standard());

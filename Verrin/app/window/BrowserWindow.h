@@ -22,7 +22,6 @@ namespace verrin {
 
 class BrowserTab;
 class CurrentTabTarget;
-class MiniPlayer;
 class WindowRegistry;
 
 class BrowserWindow : public QMainWindow {
@@ -59,7 +58,6 @@ public:
     void showNeighbourTab(int step);
 
     QTabBar* tabBar() const { return m_tabBar; }
-    MiniPlayer& miniPlayer() const { return *m_miniPlayer; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +78,6 @@ private:
     // The user's choice of Show Tab Bar; none: shown while there are two tabs or more.
     std::optional<bool> m_showsTabBar;
     QStackedWidget* m_pages;
-    MiniPlayer* m_miniPlayer = nullptr;
     CurrentTabTarget* m_commands;
 };
 

@@ -65,23 +65,25 @@ protected:
 
     VideoInAWindow()
     {
-        playback.setWaiter([this](std::function<void()> step) { pending.push_back(std::move(step)); });
+        playback.setWaiter(clock.waiter());
     }
     ~VideoInAWindow() override
     {
+        // Nothing left playing docks in a later test once the windows go.
+        playback.pauseAll();
         playback.closeDocked();
         playback.setWaiter(VideoPlayback::afterSettleDelay(&playback));
         AudioPlayer::shared().stop();
     }
     void SetUp() override { ASSERT_FALSE(clip->isEmpty()) << "ffmpeg made no video"; }
 
-    // The settling delay passes for every departure so far.
-    void settle()
+    // Once every box of `key` has left its window, the settling delay passes.
+    void settleAfterLeaving(const VideoPlayback::Key& key)
     {
-        const std::vector<std::function<void()>> steps = std::exchange(pending, {});
-        for (const auto& step : steps)
-            step();
+        ASSERT_TRUE(test::waitUntil([&] { return playback.shownCount(key) == 0; }));
+        settle();
     }
+    void settle() { clock.pass(); }
 
     QByteArray videoAt(const char* path) const { return videos.url(QString::fromLatin1(path)).toEncoded(); }
     BrowserTab& open(const QString& page)
@@ -90,6 +92,7 @@ protected:
         EXPECT_EQ(tab->model().phase(), BrowserModel::Phase::loaded());
         return *tab;
     }
+    static MiniPlayer& miniPlayerOf(BrowserWindow& window) { return *window.findChild<MiniPlayer*>(); }
     static LinkTextView& textOf(BrowserTab& tab) { return tab.pageView()->textView(); }
     // The boxes of the page once `count` are on screen.
     static QList<VideoBox*> boxesOnScreen(BrowserTab& tab, qsizetype count)
@@ -110,14 +113,6 @@ protected:
                 return box;
         return nullptr;
     }
-    static bool playsPast(const VideoPlayer& player, double seconds)
-    {
-        return test::waitUntil([&] { return player.isPlaying() && player.position() > seconds; });
-    }
-    static bool standsPaused(const VideoPlayer& player)
-    {
-        return test::waitUntil([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; });
-    }
     void scrollTo(BrowserTab& tab, int value)
     {
         textOf(tab).verticalScrollBar()->setValue(value);
@@ -131,7 +126,7 @@ protected:
         test::rangedFile("/other.mp4", *clip, "video/mp4")}};
     WindowRegistry registry{std::nullopt, rig.services()};
     VideoPlayback& playback = VideoPlayback::shared();
-    std::vector<std::function<void()>> pending;
+    test::SettleClock clock;
 };
 
 TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
@@ -150,8 +145,9 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     ASSERT_TRUE(test::waitUntil([&] { return first->height() > 0 && std::abs(first->width() * 36 - first->height() * 64) < 64; }));
 
     const std::shared_ptr<VideoPlayer> player = first->surface().player();
+    const VideoPlayback::Key key = first->film().key();
     QTest::mouseClick(first->surface().playButton(), Qt::LeftButton);
-    ASSERT_TRUE(playsPast(*player, 0.2));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
     EXPECT_EQ(first->surface().playButton()->toolTip(), u"Pause"_qs);
 
     // Scrolled away and back before the delay passes: it plays on in place.
@@ -168,11 +164,11 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     // The page left: the video docks in this window's mini player.
     tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
-    settle();
+    settleAfterLeaving(key);
     ASSERT_TRUE(playback.docked());
     EXPECT_EQ(playback.docked()->player, player);
     EXPECT_EQ(playback.docked()->window, &window);
-    MiniPlayer& mini = window.miniPlayer();
+    MiniPlayer& mini = miniPlayerOf(window);
     EXPECT_TRUE(mini.isVisible());
     EXPECT_EQ(mini.titleLabel()->text(), u"First"_qs);
     EXPECT_EQ(mini.surface().player(), player);
@@ -193,12 +189,12 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     // Left again and the mini player closed: the next play starts at 0.
     tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
-    settle();
+    settleAfterLeaving(key);
     ASSERT_TRUE(playback.docked());
     QTest::mouseClick(mini.closeButton(), Qt::LeftButton);
     EXPECT_FALSE(playback.docked());
     EXPECT_FALSE(mini.isVisible());
-    EXPECT_TRUE(standsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
     tab.model().goBack(1);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
     VideoBox* fresh = boxesOnScreen(tab, 1).value(0);
@@ -219,7 +215,7 @@ TEST_F(VideoInAWindow, TheSameVideoTwiceSharesOnePlayerAndAudioPausesIt)
     EXPECT_EQ(playback.shownCount(boxes[0]->film().key()), 2);
 
     QTest::mouseClick(boxes[1]->surface().playButton(), Qt::LeftButton);
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
     EXPECT_TRUE(test::waitUntil([&] { return boxes[0]->surface().playButton()->toolTip() == u"Pause"_qs; }))
         << "both boxes show the one player";
 
@@ -229,7 +225,7 @@ TEST_F(VideoInAWindow, TheSameVideoTwiceSharesOnePlayerAndAudioPausesIt)
                       test::rangedFile("/tone.wav", test::toneWAV(4), "audio/wav")});
     AudioPlayer::shared().load(test::episodeOf(tone, address(u"http://a.test/twice.md"_qs)));
     ASSERT_TRUE(test::waitUntil([] { return AudioPlayer::shared().isPlaying(); }));
-    EXPECT_TRUE(standsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
     EXPECT_EQ(playback.player(boxes[0]->film().key()), player) << "paused, not removed";
 }
 
@@ -240,12 +236,15 @@ TEST_F(VideoInAWindow, ClosingAWindowForgetsItsVideosButNotTheDockedOne)
         test::route("/two.md", test::textAnswer("# Two\n\n![Two](" + videoAt("/other.mp4") + ")\n")),
     });
     BrowserTab& tab = open(u"http://a.test/one.md"_qs);
-    const std::shared_ptr<VideoPlayer> docked = boxesOnScreen(tab, 1).value(0)->surface().player();
+    VideoBox* one = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(one);
+    const VideoPlayback::Key key = one->film().key();
+    const std::shared_ptr<VideoPlayer> docked = one->surface().player();
     docked->play();
-    ASSERT_TRUE(playsPast(*docked, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*docked, 0.1));
     tab.model().open(address(u"http://a.test/two.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
-    settle();
+    settleAfterLeaving(key);
     ASSERT_TRUE(playback.docked());
 
     VideoBox* box = boxesOnScreen(tab, 1).value(0);
@@ -253,12 +252,12 @@ TEST_F(VideoInAWindow, ClosingAWindowForgetsItsVideosButNotTheDockedOne)
     const VideoPlayback::Key shown = box->film().key();
     const std::shared_ptr<VideoPlayer> player = box->surface().player();
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
 
     QPointer<BrowserWindow> window = tab.browserWindow();
     window->close();
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
-    EXPECT_TRUE(standsPaused(*player));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
     EXPECT_FALSE(playback.player(shown));
     EXPECT_FALSE(playback.shownCount(shown));
     settle();
@@ -294,13 +293,17 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
         test::route("/plain.md", test::textAnswer("# No video here")),
     });
     BrowserTab& tab = open(u"http://a.test/one.md"_qs);
-    const std::shared_ptr<VideoPlayer> player = boxesOnScreen(tab, 1).value(0)->surface().player();
+    VideoBox* one = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(one);
+    const VideoPlayback::Key key = one->film().key();
+    const std::shared_ptr<VideoPlayer> player = one->surface().player();
     player->play();
-    ASSERT_TRUE(playsPast(*player, 0.1));
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
     tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
-    settle();
-    MiniPlayer& mini = tab.browserWindow()->miniPlayer();
+    settleAfterLeaving(key);
+    Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
+    MiniPlayer& mini = miniPlayerOf(*tab.browserWindow());
     ASSERT_TRUE(mini.isVisible());
     const QWidget& content = *mini.parentWidget();
     EXPECT_EQ(mini.corner(), MiniPlayer::Corner::bottomTrailing) << "with nothing stored";
@@ -334,6 +337,7 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
     }
     EXPECT_EQ(Settings::standard().value(QLatin1String(MiniPlayer::cornerKey)).toString(), u"topTrailing"_qs)
         << "kept for every window";
+    Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
 }
 
 TEST_F(VideoInAWindow, ALocalVideoOnAWebPageNeverPlays)
