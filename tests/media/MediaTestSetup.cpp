@@ -38,7 +38,8 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libpulse.so\n"
            "leak:libglib-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n";
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libsrt-gnutls.so\n";
 }
 
 QByteArray toneWAV(double seconds)

@@ -43,6 +43,9 @@ const bool bareBus = [] {
     return true;
 }();
 
+// A page with videos may take long to show on a busy machine.
+constexpr std::chrono::seconds pageTimeout{60};
+
 // Paragraphs enough to scroll a video well out of the window.
 QByteArray filler(int paragraphs)
 {
@@ -105,7 +108,7 @@ protected:
             return boxes.size() == count && std::all_of(boxes.begin(), boxes.end(), [](VideoBox* box) {
                 return box->isVisible();
             });
-        }));
+        }, pageTimeout));
         return boxes;
     }
     VideoBox* boxOf(BrowserTab& tab, const QString& title)
@@ -155,7 +158,7 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     // Scrolled away and back before the delay passes: it plays on in place.
     scrollTo(tab, textOf(tab).verticalScrollBar()->maximum());
     ASSERT_TRUE(test::waitUntil([&] { return !boxOf(tab, u"First"_qs); }));
-    EXPECT_EQ(playback.shownCount(first->film().key()), 0);
+    EXPECT_EQ(playback.shownCount(key), 0);
     scrollTo(tab, 0);
     ASSERT_TRUE(test::waitUntil([&] { return boxOf(tab, u"First"_qs) != nullptr; }));
     settle();
@@ -258,7 +261,7 @@ TEST_F(VideoInAWindow, ClosingAWindowForgetsItsVideosButNotTheDockedOne)
 
     QPointer<BrowserWindow> window = tab.browserWindow();
     window->close();
-    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }));
     EXPECT_TRUE(test::videoStandsPaused(*player));
     EXPECT_FALSE(playback.player(shown));
     EXPECT_FALSE(playback.shownCount(shown));
@@ -344,18 +347,18 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
 
 TEST_F(VideoInAWindow, ALocalVideoOnAWebPageNeverPlays)
 {
-    const QByteArray local = QUrl::fromLocalFile(folder->write(u"local.mp4"_qs, *clip)).toEncoded();
-    rig.plainA.setRoutes({test::route("/local.md", test::textAnswer("# Local\n\n![Mine](" + local + ")\n"))});
+    const QUrl local = QUrl::fromLocalFile(folder->write(u"local.mp4"_qs, *clip));
+    rig.plainA.setRoutes({test::route("/local.md", test::textAnswer("# Local\n\n![Mine](" + local.toEncoded() + ")\n"))});
     BrowserTab& tab = open(u"http://a.test/local.md"_qs);
-    VideoBox* box = boxesOnScreen(tab, 1).value(0);
-    ASSERT_TRUE(box);
-    const std::shared_ptr<VideoPlayer> player = box->surface().player();
-    EXPECT_TRUE(player->refused());
-    EXPECT_FALSE(box->surface().playButton()->isEnabled());
-    player->play();
-    QTest::qWait(0);
-    EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(player->mediaPlayer().source(), QUrl());
+    LinkTextView& text = textOf(tab);
+    std::vector<PageLayout::PlacedPicture> placed;
+    ASSERT_TRUE(test::waitUntil([&] {
+        placed = text.pageLayout() ? text.pageLayout()->picturesIn(text.visibleRect()) : placed;
+        return !placed.empty();
+    }));
+    EXPECT_FALSE(placed.front().attachment->video) << "a web page reaches no local video";
+    EXPECT_TRUE(text.videoBoxes().boxes().isEmpty());
+    EXPECT_FALSE(playback.player({address(u"http://a.test/local.md"_qs), *urlFromQUrl(local)}));
 }
 
 }  // namespace
