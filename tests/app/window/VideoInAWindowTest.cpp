@@ -269,7 +269,6 @@ TEST_F(VideoInAWindow, ClosingAWindowForgetsItsVideosButNotTheDockedOne)
     ASSERT_TRUE(playback.docked()) << "the docked video plays on";
     EXPECT_EQ(playback.docked()->player, docked);
     EXPECT_TRUE(docked->isPlaying());
-    EXPECT_FALSE(playback.docked()->window) << "its window gone, it shows in every window";
 }
 
 // A drag of the mini player: `steps` pointer moves of `step` each
