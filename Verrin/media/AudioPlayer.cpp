@@ -2,6 +2,7 @@
 
 #include "Verrin/media/MediaControls.h"
 #include "Verrin/media/MprisService.h"
+#include "Verrin/media/VideoPlayback.h"
 #include "Verrin/media/VideoPausing.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ AudioPlayer& AudioPlayer::shared()
     // Goes with the application, before the media backend does.
     static AudioPlayer* const player = [] {
         auto* made = new AudioPlayer(QCoreApplication::instance());
+        made->setVideoPausing(&VideoPlayback::shared());
         made->setMediaControlsMaker([made]() -> MediaControls* {
             QDBusConnection bus = QDBusConnection::sessionBus();
             return bus.isConnected() ? new MprisService(*made, bus, made) : nullptr;

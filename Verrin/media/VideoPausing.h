@@ -2,7 +2,7 @@
 
 // What the audio player asks of the program's video players: to pause them
 // all before page audio starts, so that audio and video never play together.
-// The video registry implements it; until there is one, nothing plays video.
+// The video registry (VideoPlayback) implements it.
 
 namespace verrin {
 

@@ -5,6 +5,7 @@
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/pageview/PictureLabels.h"
+#include "Verrin/pageview/VideoBoxes.h"
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
@@ -65,6 +66,7 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     const auto toViewport = [this](QPointF point) { return point - visibleRect().topLeft(); };
     m_moving = new MovingPictures(*viewport(), toViewport);
     m_labels = new PictureLabels(*viewport(), toViewport);
+    m_videos = new VideoBoxes(*viewport(), toViewport);
     // Pictures stop when the desktop asks for less motion and play again
     // (from the next paint) when it lets them.
     connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, [this] {
@@ -89,6 +91,7 @@ void LinkTextView::detachPictures()
 {
     // No frame may reach pictures that are going.
     m_moving->stopAll(m_pictures);
+    m_videos->clear();
     m_pictures = nullptr;
     if (PageLayout* layout = pageLayout())
         layout->setPictureSource(nullptr);
@@ -396,7 +399,10 @@ void LinkTextView::followPictures()
     const PageLayout* layout = pageLayout();
     const QRectF visible = visibleRect();
     m_moving->follow(layout ? layout->movingPictures(visible) : std::vector<PageLayout::PlacedPicture>{}, m_pictures);
-    m_labels->follow(layout ? layout->picturesIn(visible) : std::vector<PageLayout::PlacedPicture>{});
+    const std::vector<PageLayout::PlacedPicture> onScreen =
+        layout ? layout->picturesIn(visible) : std::vector<PageLayout::PlacedPicture>{};
+    m_labels->follow(onScreen);
+    m_videos->follow(onScreen, m_pictures, pageLayout());
 }
 
 std::vector<QRectF> LinkTextView::loadingPictures() const

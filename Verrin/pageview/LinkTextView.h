@@ -24,6 +24,7 @@ namespace verrin {
 
 class MovingPictures;
 class PictureLabels;
+class VideoBoxes;
 class PageViewHost;
 class PictureSource;
 struct RemoteImageAttachment;
@@ -105,6 +106,7 @@ public:
     MovingPictures& movingPictures() const { return *m_moving; }
     // The labels of the pictures on screen, for assistive technology.
     PictureLabels& pictureLabels() const { return *m_labels; }
+    VideoBoxes& videoBoxes() const { return *m_videos; }
 
     // The start of the paragraph at document position y, or none.
     std::optional<int> textOffset(double y) const;
@@ -169,6 +171,7 @@ private:
     double m_spinnerPhase = 0;
     MovingPictures* m_moving = nullptr;  // children of the viewport
     PictureLabels* m_labels = nullptr;
+    VideoBoxes* m_videos = nullptr;
 };
 
 }  // namespace verrin

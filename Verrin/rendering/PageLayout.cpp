@@ -696,9 +696,11 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
 {
     if (const auto picture = pictureOf(format)) {
         const PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
-        if (m_pictures && state.image.isNull() && !state.failed) {
-            if (!m_picturePositions.contains(picture.get())) {
-                m_picturePositions.insert(picture.get(), {picture, position});
+        const bool loads = state.image.isNull() && !state.failed;
+        // A video is laid out again when its player learns its size.
+        if (m_pictures && (loads || picture->video) && !m_picturePositions.contains(picture.get())) {
+            m_picturePositions.insert(picture.get(), {picture, position});
+            if (loads) {
                 QPointer<PageLayout> self(this);
                 const RemoteImageAttachment* key = picture.get();
                 m_pictures->load(picture, [self, key] {

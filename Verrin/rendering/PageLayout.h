@@ -88,6 +88,9 @@ public:
     };
     std::vector<PlacedPicture> picturesIn(const QRectF& area) const;
     std::vector<PlacedPicture> movingPictures(const QRectF& area) const;
+    // Lays the picture out again once its size may have changed (a video's
+    // aspect ratio learned by its player).
+    void relayoutPicture(const RemoteImageAttachment* attachment) { pictureArrived(attachment); }
     // The turn of the loading spinners, 0 to 1.
     void setSpinnerPhase(double phase);
     // The part of the document the view shows: SVG pictures outside it no

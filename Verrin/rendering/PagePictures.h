@@ -8,6 +8,7 @@
 #include "Verrin/rendering/PictureSource.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 namespace verrin {
@@ -20,11 +21,16 @@ public:
     void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
     void showFrame(const RemoteImageAttachment& attachment, const QImage& frame) override;
     SharpRasters* sharpRasters() override { return m_cache ? &m_cache->sharpRasters() : nullptr; }
+    void setVideoAspect(const std::shared_ptr<const RemoteImageAttachment>& attachment, double aspect) override;
 
 private:
+    PictureState posterOrPicture(const RemoteImageAttachment& attachment);
+
     QPointer<ImageCache> m_cache;
     QHash<const RemoteImageAttachment*, PictureState> m_states;
     QHash<const RemoteImageAttachment*, QImage> m_frames;  // of moving pictures, the frame on show
+    QHash<const RemoteImageAttachment*, double> m_aspects;   // of videos, learned by their players
+    QSet<const RemoteImageAttachment*> m_loading;
     // Kept so the addresses above stay those of live attachments.
     QHash<const RemoteImageAttachment*, std::shared_ptr<const RemoteImageAttachment>> m_attachments;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

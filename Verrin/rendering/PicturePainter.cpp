@@ -49,6 +49,17 @@ void paintPicture(QPainter& painter, const QRectF& rect, const RemoteImageAttach
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+    if (attachment.video) {
+        // A video stands on black with its poster fitted in; its box plays it there.
+        painter.fillPath(shape, Qt::black);
+        if (!state.image.isNull()) {
+            painter.setClipPath(shape, Qt::IntersectClip);
+            const QSizeF fitted = state.image.deviceIndependentSize().scaled(rect.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(rect.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted), state.image);
+        }
+        painter.restore();
+        return;
+    }
     if (!state.image.isNull()) {
         painter.setClipPath(shape, Qt::IntersectClip);
         painter.drawImage(rect, state.image);

@@ -2,7 +2,7 @@
 
 // Draws a picture attachment in its place in the text: the picture once it
 // has arrived, a spinner on a faint ground while it loads, a warning and its
-// description when it cannot be shown.
+// description when it cannot be shown; a video as black with its poster.
 
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/Theme.h"

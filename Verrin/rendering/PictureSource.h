@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace verrin {
 
@@ -27,6 +28,9 @@ struct PictureState {
     std::shared_ptr<const SVGImage> vector;
     // A picture that moves; `image` is then the frame on show.
     std::shared_ptr<const AnimatedFrames> animation;
+    // A video's display aspect ratio (width over height), once its player
+    // has learned it; `image` is then its poster.
+    std::optional<double> aspect;
 };
 
 class PictureSource {
@@ -44,6 +48,8 @@ public:
     // Where SVG pictures are drawn again at the sizes they are shown at;
     // none shows each at its own raster, scaled.
     virtual SharpRasters* sharpRasters() { return nullptr; }
+    // Keeps the aspect ratio a video's player learned, for its later layouts.
+    virtual void setVideoAspect(const std::shared_ptr<const RemoteImageAttachment>&, double) {}
 };
 
 // Where an attachment stands in its line for an available width, in line
@@ -51,5 +57,12 @@ public:
 // natural size but never wider than the line, a placeholder while loading,
 // a strip when it failed.
 QRectF pictureBounds(const RemoteImageAttachment& attachment, const PictureState& state, double width);
+
+// Where a video stands for an available width: as wide as the line (never
+// below videoMinimumWidth), as high as its aspect ratio asks: the video's
+// own, else its poster's, else 16:9; never more than five times as high as
+// wide.
+inline constexpr double videoMinimumWidth = 80;
+QRectF videoBounds(const RemoteImageAttachment& attachment, const PictureState& state, double width);
 
 }  // namespace verrin

@@ -1,5 +1,7 @@
 #include "tests/media/MediaTestSetup.h"
 
+#include "tests/support/AsyncTest.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,8 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libpulse.so\n"
            "leak:libglib-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n";
+           "leak:libgstreamer-1.0.so\n"
+           "leak:libsrt-gnutls.so\n";
 }
 
 QByteArray toneWAV(double seconds)
@@ -99,6 +102,33 @@ Route rangedFile(QByteArray path, QByteArray body, QByteArray type)
         return answer;
     };
     return served;
+}
+
+QByteArray testMP4(const QString& folder, double seconds, QSize size)
+{
+    const QString mp4 = QDir(folder).filePath(u"made-%1x%2.mp4"_qs.arg(size.width()).arg(size.height()));
+    QProcess ffmpeg;
+    // A moving test picture in H.264 with a silent AAC track, its index first
+    // so that the backend can start before the whole file has come.
+    ffmpeg.start(u"ffmpeg"_qs, {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs,
+                                u"-i"_qs, u"testsrc=size=%1x%2:rate=25:duration=%3"_qs.arg(size.width()).arg(size.height()).arg(seconds),
+                                u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"anullsrc=r=8000:cl=mono"_qs, u"-shortest"_qs,
+                                u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-pix_fmt"_qs, u"yuv420p"_qs,
+                                u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, mp4});
+    if (!ffmpeg.waitForFinished(120'000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile encoded(mp4);
+    return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
+}
+
+bool videoPlaysPast(const VideoPlayer& player, double seconds)
+{
+    return waitUntil([&] { return player.isPlaying() && player.position() > seconds; });
+}
+
+bool videoStandsPaused(const VideoPlayer& player)
+{
+    return waitUntil([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; });
 }
 
 Episode episodeOf(const URL& audio, const URL& page, const QString& title)

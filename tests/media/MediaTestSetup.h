@@ -1,14 +1,21 @@
 #pragma once
 
 // What the media tests share: short tones written at test time as WAV (and
-// as MP3 through lame), a loopback route that serves a file with ranges as
-// the backend asks for them, and the episode of an address.
+// as MP3 through lame), short videos as MP4 (through ffmpeg), a loopback
+// route that serves a file with ranges as the backend asks for them, and the
+// episode of an address.
 
 #include "Verrin/media/Episode.h"
+#include "Verrin/media/VideoPlayback.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace verrin::test {
 
@@ -17,8 +24,30 @@ QByteArray toneWAV(double seconds);
 // The same tone as MP3, made by lame from a WAV written to `folder`; empty
 // when lame failed.
 QByteArray toneMP3(const QString& folder, double seconds);
+// `seconds` of a moving test picture of `size` as H.264 in MP4, made by
+// ffmpeg in `folder`; empty when ffmpeg failed.
+QByteArray testMP4(const QString& folder, double seconds, QSize size);
 // A GET of `path` that serves `body` of type `type`, honouring a "Range" header.
 Route rangedFile(QByteArray path, QByteArray body, QByteArray type);
+// The video registry's settling delay on the test's clock: it passes when
+// the test says so, for every departure so far.
+struct SettleClock {
+    std::vector<std::function<void()>> pending;
+    VideoPlayback::Waiter waiter()
+    {
+        return [this](std::function<void()> step) { pending.push_back(std::move(step)); };
+    }
+    void pass()
+    {
+        const std::vector<std::function<void()>> steps = std::exchange(pending, {});
+        for (const auto& step : steps)
+            step();
+    }
+};
+// Until `player` plays and its time has moved past `seconds`.
+bool videoPlaysPast(const VideoPlayer& player, double seconds);
+// Until `player`'s backend stands paused.
+bool videoStandsPaused(const VideoPlayer& player);
 Episode episodeOf(const URL& audio, const URL& page, const QString& title = u"Tone"_qs);
 
 }  // namespace verrin::test

@@ -6,6 +6,9 @@
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/CurrentTabTarget.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/media/VideoPlayback.h"
+#include "Verrin/pageview/MiniPlayer.h"
+#include "base/Settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,6 +48,11 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     layout->addWidget(m_tabBar);
     layout->addWidget(m_pages, 1);
     setCentralWidget(content);
+    // Over the pages: the video docked from this window plays on in a corner.
+    new MiniPlayer(this, *content, [this](const URL& page) {
+        if (BrowserTab* tab = currentTab())
+            tab->model().open(page, std::nullopt, BrowserModel::Arrival::chosen);
+    }, VideoPlayback::shared(), Settings::standard());
 
     connect(m_tabBar, &QTabBar::currentChanged, this, &BrowserWindow::currentChanged);
     connect(m_tabBar, &QTabBar::tabMoved, this, &BrowserWindow::tabMoved);

@@ -1,0 +1,364 @@
+// Videos in pages in real windows, on loopback pages whose short H.264
+// videos come from a loopback server, into the media backend's silent sink,
+// with the video registry's settling delay on the test's own clock: playing
+// in place, scrolling away and back, docking to the mini player when the
+// page is left and being taken back, closing the mini player, one player
+// for the same video twice, audio pausing video, a closing window's videos
+// and a local video on a web page.
+
+#include "Verrin/app/window/BrowserTab.h"
+#include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/browser/BrowserModel.h"
+#include "Verrin/media/AudioPlayer.h"
+#include "Verrin/media/VideoPlayback.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/pageview/MiniPlayer.h"
+#include "Verrin/pageview/VideoBoxes.h"
+#include "Verrin/pageview/VideoSurface.h"
+#include "tests/app/window/ShownTab.h"
+#include "tests/media/MediaTestSetup.h"
+#include "tests/support/AsyncTest.h"
+#include "tests/support/PrivateSecretService.h"
+#include "base/Settings.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace verrin {
+namespace {
+
+using test::address;
+
+// The audio player finds no session bus, as in CI, and never the user's.
+const bool bareBus = [] {
+    test::useBareSessionBus();
+    return true;
+}();
+
+// A page with videos may take long to show on a busy machine.
+constexpr std::chrono::seconds pageTimeout{60};
+
+// Paragraphs enough to scroll a video well out of the window.
+QByteArray filler(int paragraphs)
+{
+    QByteArray text;
+    for (int i = 0; i < paragraphs; ++i)
+        text += "A paragraph that stands between the videos, long enough to fill a line or two of the page.\n\n";
+    return text;
+}
+
+class VideoInAWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new test::TempFolder;
+        clip = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 36)));
+    }
+    static void TearDownTestSuite()
+    {
+        delete clip;
+        delete folder;
+    }
+
+    VideoInAWindow()
+    {
+        playback.setWaiter(clock.waiter());
+    }
+    ~VideoInAWindow() override
+    {
+        // Nothing left playing docks in a later test once the windows go.
+        playback.pauseAll();
+        playback.closeDocked();
+        playback.setWaiter(VideoPlayback::afterSettleDelay(&playback));
+        AudioPlayer::shared().stop();
+    }
+    void SetUp() override { ASSERT_FALSE(clip->isEmpty()) << "ffmpeg made no video"; }
+
+    // Once every box of `key` has left its window, the settling delay passes.
+    void settleAfterLeaving(const VideoPlayback::Key& key)
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return playback.shownCount(key) == 0; }));
+        settle();
+    }
+    void settle() { clock.pass(); }
+
+    QByteArray videoAt(const char* path) const { return videos.url(QString::fromLatin1(path)).toEncoded(); }
+    BrowserTab& open(const QString& page)
+    {
+        BrowserTab* tab = test::openShownTab(registry, address(page), QSize(900, 700));
+        EXPECT_EQ(tab->model().phase(), BrowserModel::Phase::loaded());
+        return *tab;
+    }
+    static MiniPlayer& miniPlayerOf(BrowserWindow& window) { return *window.findChild<MiniPlayer*>(); }
+    static LinkTextView& textOf(BrowserTab& tab) { return tab.pageView()->textView(); }
+    // The boxes of the page once `count` are on screen.
+    static QList<VideoBox*> boxesOnScreen(BrowserTab& tab, qsizetype count)
+    {
+        QList<VideoBox*> boxes;
+        EXPECT_TRUE(test::waitUntil([&] {
+            boxes = textOf(tab).videoBoxes().boxes();
+            return boxes.size() == count && std::all_of(boxes.begin(), boxes.end(), [](VideoBox* box) {
+                return box->isVisible();
+            });
+        }, pageTimeout));
+        return boxes;
+    }
+    VideoBox* boxOf(BrowserTab& tab, const QString& title)
+    {
+        for (VideoBox* box : textOf(tab).videoBoxes().boxes())
+            if (box->film().title == title)
+                return box;
+        return nullptr;
+    }
+    void scrollTo(BrowserTab& tab, int value)
+    {
+        textOf(tab).verticalScrollBar()->setValue(value);
+        QCoreApplication::processEvents();
+    }
+
+    static inline test::TempFolder* folder = nullptr;
+    static inline QByteArray* clip = nullptr;
+    test::BrowserRig rig;
+    test::LoopbackServer videos{{test::rangedFile("/clip.mp4", *clip, "video/mp4"),
+        test::rangedFile("/other.mp4", *clip, "video/mp4")}};
+    WindowRegistry registry{std::nullopt, rig.services()};
+    VideoPlayback& playback = VideoPlayback::shared();
+    test::SettleClock clock;
+};
+
+TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
+{
+    rig.plainA.setRoutes({
+        test::route("/videos.md", test::textAnswer("# Two clips\n\n![First](" + videoAt("/clip.mp4") + ")\n\n"
+                                                   + filler(60) + "![Second](" + videoAt("/other.mp4") + ")\n")),
+        test::route("/plain.md", test::textAnswer("# No video here")),
+    });
+    BrowserTab& tab = open(u"http://a.test/videos.md"_qs);
+    BrowserWindow& window = *tab.browserWindow();
+    VideoBox* first = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->film().title, u"First"_qs);
+    // Laid out at the video's own ratio once its player knows it.
+    ASSERT_TRUE(test::waitUntil([&] { return first->height() > 0 && std::abs(first->width() * 36 - first->height() * 64) < 64; }));
+
+    const std::shared_ptr<VideoPlayer> player = first->surface().player();
+    const VideoPlayback::Key key = first->film().key();
+    QTest::mouseClick(first->surface().playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.2));
+    EXPECT_EQ(first->surface().playButton()->toolTip(), u"Pause"_qs);
+
+    // Scrolled away and back before the delay passes: it plays on in place.
+    scrollTo(tab, textOf(tab).verticalScrollBar()->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return !boxOf(tab, u"First"_qs); }));
+    EXPECT_EQ(playback.shownCount(key), 0);
+    scrollTo(tab, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return boxOf(tab, u"First"_qs) != nullptr; }));
+    settle();
+    EXPECT_FALSE(playback.docked());
+    EXPECT_EQ(boxOf(tab, u"First"_qs)->surface().player(), player);
+    EXPECT_TRUE(player->isPlaying());
+
+    // The page left: the video docks in this window's mini player.
+    tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    settleAfterLeaving(key);
+    ASSERT_TRUE(playback.docked());
+    EXPECT_EQ(playback.docked()->player, player);
+    EXPECT_EQ(playback.docked()->window, &window);
+    MiniPlayer& mini = miniPlayerOf(window);
+    EXPECT_TRUE(mini.isVisible());
+    EXPECT_EQ(mini.titleLabel()->text(), u"First"_qs);
+    EXPECT_EQ(mini.surface().player(), player);
+    EXPECT_TRUE(player->isPlaying());
+
+    // Back to its page from the mini player: taken back, playing on from where it was.
+    const double dockedAt = player->position();
+    QTest::mouseClick(mini.backButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    ASSERT_TRUE(test::waitUntil([&] { return !playback.docked(); }));
+    EXPECT_FALSE(mini.isVisible());
+    VideoBox* again = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->surface().player(), player);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_GE(player->position(), dockedAt);
+
+    // Left again and the mini player closed: the next play starts at 0.
+    tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    settleAfterLeaving(key);
+    ASSERT_TRUE(playback.docked());
+    QTest::mouseClick(mini.closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(playback.docked());
+    EXPECT_FALSE(mini.isVisible());
+    EXPECT_TRUE(test::videoStandsPaused(*player));
+    tab.model().goBack(1);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    VideoBox* fresh = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->surface().player(), player);
+    EXPECT_EQ(fresh->surface().player()->position(), 0);
+}
+
+TEST_F(VideoInAWindow, TheSameVideoTwiceSharesOnePlayerAndAudioPausesIt)
+{
+    rig.plainA.setRoutes({test::route("/twice.md", test::textAnswer("# Twice\n\n![Once](" + videoAt("/clip.mp4")
+                                                                     + ")\n\n![Again](" + videoAt("/clip.mp4") + ")\n"))});
+    BrowserTab& tab = open(u"http://a.test/twice.md"_qs);
+    const QList<VideoBox*> boxes = boxesOnScreen(tab, 2);
+    ASSERT_EQ(boxes.size(), 2);
+    const std::shared_ptr<VideoPlayer> player = boxes[0]->surface().player();
+    EXPECT_EQ(boxes[1]->surface().player(), player);
+    EXPECT_EQ(playback.shownCount(boxes[0]->film().key()), 2);
+
+    QTest::mouseClick(boxes[1]->surface().playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    EXPECT_TRUE(test::waitUntil([&] { return boxes[0]->surface().playButton()->toolTip() == u"Pause"_qs; }))
+        << "both boxes show the one player";
+
+    // Page audio starting pauses the video.
+    const URL tone = *urlFromQUrl(videos.url(u"/tone.wav"));
+    videos.setRoutes({test::rangedFile("/clip.mp4", *clip, "video/mp4"),
+                      test::rangedFile("/tone.wav", test::toneWAV(4), "audio/wav")});
+    AudioPlayer::shared().load(test::episodeOf(tone, address(u"http://a.test/twice.md"_qs)));
+    ASSERT_TRUE(test::waitUntil([] { return AudioPlayer::shared().isPlaying(); }));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
+    EXPECT_EQ(playback.player(boxes[0]->film().key()), player) << "paused, not removed";
+}
+
+TEST_F(VideoInAWindow, ClosingAWindowForgetsItsVideosButNotTheDockedOne)
+{
+    rig.plainA.setRoutes({
+        test::route("/one.md", test::textAnswer("# One\n\n![One](" + videoAt("/clip.mp4") + ")\n")),
+        test::route("/two.md", test::textAnswer("# Two\n\n![Two](" + videoAt("/other.mp4") + ")\n")),
+    });
+    BrowserTab& tab = open(u"http://a.test/one.md"_qs);
+    VideoBox* one = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(one);
+    const VideoPlayback::Key key = one->film().key();
+    const std::shared_ptr<VideoPlayer> docked = one->surface().player();
+    docked->play();
+    ASSERT_TRUE(test::videoPlaysPast(*docked, 0.1));
+    tab.model().open(address(u"http://a.test/two.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    settleAfterLeaving(key);
+    ASSERT_TRUE(playback.docked());
+
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    const VideoPlayback::Key shown = box->film().key();
+    const std::shared_ptr<VideoPlayer> player = box->surface().player();
+    player->play();
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+
+    QPointer<BrowserWindow> window = tab.browserWindow();
+    window->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }));
+    EXPECT_TRUE(test::videoStandsPaused(*player));
+    EXPECT_FALSE(playback.player(shown));
+    EXPECT_FALSE(playback.shownCount(shown));
+    settle();
+    ASSERT_TRUE(playback.docked()) << "the docked video plays on";
+    EXPECT_EQ(playback.docked()->player, docked);
+    EXPECT_TRUE(docked->isPlaying());
+}
+
+// A drag of the mini player: `steps` pointer moves of `step` each
+// `stepMilliseconds` apart, released `restMilliseconds` after the last.
+struct MiniPlayerDrag {
+    const char* name;
+    QPointF step;
+    int steps;
+    int stepMilliseconds;
+    int restMilliseconds;
+    MiniPlayer::Corner corner;
+};
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, quint64 time)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
+{
+    rig.plainA.setRoutes({
+        test::route("/one.md", test::textAnswer("# One\n\n![One](" + videoAt("/clip.mp4") + ")\n")),
+        test::route("/plain.md", test::textAnswer("# No video here")),
+    });
+    BrowserTab& tab = open(u"http://a.test/one.md"_qs);
+    VideoBox* one = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(one);
+    const VideoPlayback::Key key = one->film().key();
+    const std::shared_ptr<VideoPlayer> player = one->surface().player();
+    player->play();
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    settleAfterLeaving(key);
+    Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
+    MiniPlayer& mini = miniPlayerOf(*tab.browserWindow());
+    ASSERT_TRUE(mini.isVisible());
+    const QWidget& content = *mini.parentWidget();
+    EXPECT_EQ(mini.corner(), MiniPlayer::Corner::bottomTrailing) << "with nothing stored";
+    EXPECT_EQ(mini.geometry().right(), content.width() - 1 - MiniPlayer::outerMargin);
+    EXPECT_EQ(mini.geometry().bottom(), content.height() - 1 - MiniPlayer::outerMargin);
+    EXPECT_EQ(mini.width(), MiniPlayer::panelWidth);
+
+    const MiniPlayerDrag drags[] = {
+        {"TooShortToDrag", {-3, 0}, 1, 16, 0, MiniPlayer::Corner::bottomTrailing},
+        {"SlowAndShort", {-10, 0}, 3, 16, 200, MiniPlayer::Corner::bottomTrailing},
+        {"FlickTowardsTheLeft", {-20, 0}, 3, 16, 0, MiniPlayer::Corner::bottomLeading},
+        {"FlickUpwards", {0, -12}, 3, 16, 0, MiniPlayer::Corner::topLeading},
+        {"SlowAcrossToTheRight", {100, 0}, 8, 50, 200, MiniPlayer::Corner::topTrailing},
+    };
+    quint64 time = 1000;
+    for (const MiniPlayerDrag& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        QPointF at(mini.width() / 2.0, mini.height() - 10.0);
+        sendMouse(mini, QEvent::MouseButtonPress, at, time);
+        for (int i = 0; i < drag.steps; ++i) {
+            at += drag.step;
+            time += quint64(drag.stepMilliseconds);
+            sendMouse(mini, QEvent::MouseMove, at, time);
+        }
+        time += quint64(drag.restMilliseconds);
+        sendMouse(mini, QEvent::MouseButtonRelease, at, time);
+        EXPECT_EQ(mini.corner(), drag.corner);
+        ASSERT_TRUE(test::waitUntil([&] { return !mini.isSpringing(); }));
+        EXPECT_EQ(mini.pos(), mini.restingPlace());
+        time += 1000;
+    }
+    EXPECT_EQ(Settings::standard().value(QLatin1String(MiniPlayer::cornerKey)).toString(), u"topTrailing"_qs)
+        << "kept for every window";
+    Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
+}
+
+TEST_F(VideoInAWindow, ALocalVideoOnAWebPageNeverPlays)
+{
+    const QUrl local = QUrl::fromLocalFile(folder->write(u"local.mp4"_qs, *clip));
+    rig.plainA.setRoutes({test::route("/local.md", test::textAnswer("# Local\n\n![Mine](" + local.toEncoded() + ")\n"))});
+    BrowserTab& tab = open(u"http://a.test/local.md"_qs);
+    LinkTextView& text = textOf(tab);
+    std::vector<PageLayout::PlacedPicture> placed;
+    ASSERT_TRUE(test::waitUntil([&] {
+        placed = text.pageLayout() ? text.pageLayout()->picturesIn(text.visibleRect()) : placed;
+        return !placed.empty();
+    }));
+    EXPECT_FALSE(placed.front().attachment->video) << "a web page reaches no local video";
+    EXPECT_TRUE(text.videoBoxes().boxes().isEmpty());
+    EXPECT_FALSE(playback.player({address(u"http://a.test/local.md"_qs), *urlFromQUrl(local)}));
+}
+
+}  // namespace
+}  // namespace verrin
