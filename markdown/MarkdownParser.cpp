@@ -6,6 +6,7 @@
 #include "base/UnicodeText.h"
 #include "markdown/DocumentArena.h"
 #include "markdown/FrontMatter.h"
+#include "markdown/HTMLBlockNodes.h"
 #include "markdown/HTMLMarkdown.h"
 #include "markdown/LinkDestinations_p.h"
 #include "markdown/MarkdownFromHTML.h"
@@ -96,6 +97,7 @@ public:
     void clear() { m_size = 0; }
     char16_t back() const { return m_data[m_size - 1]; }
     void pop_back() { --m_size; }
+    void shrink(std::size_t count) { m_size -= count; }
 
     // Room for `count` more units at the end, counted as written.
     char16_t* extend(std::size_t count)
@@ -149,28 +151,18 @@ private:
     }
 };
 
-// Whether the bytes are ASCII without NUL, eight at a time.
-bool isPlainASCII(const char* text, std::size_t size)
+// The bytes widened to UTF-16 units at `out`, as long as they are ASCII
+// without NUL: whether they all were. One pass that the compiler vectorises.
+bool widenPlainASCII(char16_t* __restrict out, const char* __restrict text, std::size_t size)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if ((word & highs) || ((word - ones) & ~word & highs))
-            return false;
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        out[i] = byte;
+        // NUL wraps round to 0xFF, and every byte from 0x80 on stays at 0x7F or above.
+        other |= static_cast<unsigned char>(byte - 1) >= 0x7F;
     }
-    for (; i < size; ++i)
-        if (text[i] <= 0)
-            return false;
-    return true;
-}
-
-void widen(char16_t* __restrict out, const char* __restrict text, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i)
-        out[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return other == 0;
 }
 
 // The inlines and blocks of the open frames lie on two stacks of the builder,
@@ -236,11 +228,13 @@ struct BuilderBuffers {
     std::string restoreStorage;
 };
 
-// What the parses of one page share: its arena and a builder's buffers for
-// the page itself and for the HTML blocks in it.
+// What the parses of one page share: its arena, a builder's buffers for
+// the page itself and for the HTML blocks in it, and the reader that makes
+// most HTML blocks' nodes without converting them.
 struct ParseContext {
     DocumentArena& arena;
     std::array<BuilderBuffers, maxHTMLBlockNesting + 1> buffers;
+    HTMLBlockNodes htmlBlocks;
 };
 
 struct ParsedText {
@@ -466,15 +460,18 @@ private:
     // the other pieces need restoring.
     template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
     {
-        std::string_view bytes(text, size);
-        bool ascii = isPlainASCII(bytes.data(), bytes.size());
-        if (!ascii && m_restoresLinkDelimiters) {
-            bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
-            ascii = isPlainASCII(bytes.data(), bytes.size());
-        }
-        if (ascii) {
-            widen(room(target, bytes.size()), bytes.data(), bytes.size());
+        if (widenPlainASCII(room(target, size), text, size))
             return;
+        unroom(target, size);
+        std::string_view bytes(text, size);
+        if (m_restoresLinkDelimiters) {
+            const std::string_view restored = restoreLinkDelimiters(bytes, m_restoreStorage);
+            if (restored.data() != text) {
+                if (widenPlainASCII(room(target, restored.size()), restored.data(), restored.size()))
+                    return;
+                unroom(target, restored.size());
+                bytes = restored;
+            }
         }
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
@@ -489,6 +486,8 @@ private:
         target.resize(start + qsizetype(count));
         return reinterpret_cast<char16_t*>(target.data()) + start;
     }
+    static void unroom(TextBuffer& target, std::size_t count) { target.shrink(count); }
+    static void unroom(QString& target, std::size_t count) { target.chop(qsizetype(count)); }
 
     QString attributeString(const MD_ATTRIBUTE& attribute)
     {
@@ -700,6 +699,8 @@ private:
         const HTMLMarkdown::ElementSet& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
+        if (m_context.htmlBlocks.append(html, elements, m_blockStack))
+            return;
         const QString markdown = markdownFromHTML(html, elements);
         ParsedText parsed = parseText(markdown, Macros::keep, m_context, m_htmlNesting + 1);
         m_blockStack.insert(m_blockStack.end(), std::make_move_iterator(parsed.blocks.begin()),
@@ -981,7 +982,7 @@ ParsedText parseText(const QString& text, Macros macros, ParseContext& context, 
 MarkdownDocument parse(const QString& text, Macros macros)
 {
     const DocumentArena::Pointer arena = DocumentArena::make(text.size());
-    ParseContext context{*arena, {}};
+    ParseContext context{*arena, {}, HTMLBlockNodes(*arena)};
     const ParsedText parsed = parseText(text, macros, context, 0);
     // Copies own: the document's blocks keep the arena alive after its first owner goes.
     return MarkdownDocument{Blocks(parsed.blocks.begin(), parsed.blocks.end()), parsed.frontMatter};
