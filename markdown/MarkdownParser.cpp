@@ -224,6 +224,7 @@ struct BuilderBuffers {
     TextBuffer text;
     TextBuffer code;
     TextBuffer pendingHTML;
+    TextBuffer attribute;
     std::vector<bool> containerOpened;
     std::string restoreStorage;
 };
@@ -259,6 +260,7 @@ public:
         , m_result(context.arena.resource())
         , m_closedElements(std::move(closedElements))
         , m_pendingHTML(context.buffers[std::size_t(htmlNesting)].pendingHTML)
+        , m_attribute(context.buffers[std::size_t(htmlNesting)].attribute)
         , m_restoresLinkDelimiters(restoresLinkDelimiters)
         , m_htmlNesting(htmlNesting)
         , m_containerOpened(context.buffers[std::size_t(htmlNesting)].containerOpened)
@@ -430,6 +432,7 @@ private:
     int m_skippedSpans = 0;
     HTMLMarkdown::ElementSet m_closedElements;
     TextBuffer& m_pendingHTML;
+    TextBuffer& m_attribute;  // an attribute of md4c's being decoded
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
@@ -458,18 +461,18 @@ private:
     // for invalid UTF-8 and for NUL bytes. Most pieces are plain ASCII,
     // widened in place; a stand-in for a link delimiter is no ASCII, so only
     // the other pieces need restoring.
-    template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
+    void appendDecoded(TextBuffer& target, const char* text, std::size_t size)
     {
-        if (widenPlainASCII(room(target, size), text, size))
+        if (widenPlainASCII(target.extend(size), text, size))
             return;
-        unroom(target, size);
+        target.shrink(size);
         std::string_view bytes(text, size);
         if (m_restoresLinkDelimiters) {
             const std::string_view restored = restoreLinkDelimiters(bytes, m_restoreStorage);
             if (restored.data() != text) {
-                if (widenPlainASCII(room(target, restored.size()), restored.data(), restored.size()))
+                if (widenPlainASCII(target.extend(restored.size()), restored.data(), restored.size()))
                     return;
-                unroom(target, restored.size());
+                target.shrink(restored.size());
                 bytes = restored;
             }
         }
@@ -479,21 +482,15 @@ private:
         target += piece;
     }
 
-    static char16_t* room(TextBuffer& target, std::size_t count) { return target.extend(count); }
-    static char16_t* room(QString& target, std::size_t count)
-    {
-        const qsizetype start = target.size();
-        target.resize(start + qsizetype(count));
-        return reinterpret_cast<char16_t*>(target.data()) + start;
-    }
-    static void unroom(TextBuffer& target, std::size_t count) { target.shrink(count); }
-    static void unroom(QString& target, std::size_t count) { target.chop(qsizetype(count)); }
 
+    // An attribute's text, gathered in a buffer and then placed in the arena
+    // once, where the node that takes it finds it.
     QString attributeString(const MD_ATTRIBUTE& attribute)
     {
-        QString result;
         if (!attribute.text || attribute.size == 0)
-            return result;
+            return QString();
+        TextBuffer& result = m_attribute;
+        result.clear();
         for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
             const MD_OFFSET start = attribute.substr_offsets[i];
             const MD_SIZE size = attribute.substr_offsets[i + 1] - start;
@@ -509,11 +506,11 @@ private:
                 appendDecoded(result, piece, size);
             }
         }
-        return result;
+        return m_arena.text(result);
     }
 
     // md4c reports only references of ASCII letters and digits, read here as bytes.
-    template <class Target> void appendEntity(Target& target, const char* text, std::size_t size)
+    void appendEntity(TextBuffer& target, const char* text, std::size_t size)
     {
         const QByteArrayView piece(text, qsizetype(size));
         if (piece.startsWith("&#")) {
@@ -535,14 +532,14 @@ private:
                 appendScalar(target, scalar);
     }
 
-    template <class Target> static void appendScalar(Target& target, char32_t scalar)
+    static void appendScalar(TextBuffer& target, char32_t scalar)
     {
         if (QChar::requiresSurrogates(scalar)) {
-            char16_t* units = room(target, 2);
+            char16_t* units = target.extend(2);
             units[0] = QChar::highSurrogate(scalar);
             units[1] = QChar::lowSurrogate(scalar);
         } else {
-            *room(target, 1) = char16_t(scalar);
+            *target.extend(1) = char16_t(scalar);
         }
     }
 
