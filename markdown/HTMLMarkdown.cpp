@@ -516,14 +516,21 @@ ElementSet closedElementNames(QByteArrayView utf8)
     return closedNames(utf8, QByteArrayView("</"));
 }
 
+namespace {
+
+template <std::size_t N> ElementSet elementSetOf(const std::array<std::u16string_view, N>& names)
+{
+    ElementSet set;
+    for (std::u16string_view name : names)
+        set.insert(name);
+    return set;
+}
+
+}  // namespace
+
 const ElementSet& knownElements()
 {
-    static const ElementSet names = [] {
-        ElementSet set;
-        for (std::u16string_view name : knownElementNames)
-            set.insert(name);
-        return set;
-    }();
+    static const ElementSet names = elementSetOf(knownElementNames);
     return names;
 }
 
@@ -566,12 +573,7 @@ bool isBlockElement(QStringView name)
 
 const ElementSet& paragraphElements()
 {
-    static const ElementSet names = [] {
-        ElementSet set;
-        for (std::u16string_view name : paragraphElementNames)
-            set.insert(name);
-        return set;
-    }();
+    static const ElementSet names = elementSetOf(paragraphElementNames);
     return names;
 }
 

@@ -1,5 +1,7 @@
 // The md4c adapter: md4c reads the text and reports its structure through five
-// callbacks; the Builder below assembles the document from them.
+// callbacks; the Builder below assembles the document from them. An HTML
+// block is made into nodes straight from its tags where HTMLBlockNodes can
+// (the nodes its conversion would give), else converted and parsed again.
 
 #include "markdown/MarkdownParser.h"
 
@@ -967,7 +969,10 @@ Blocks parseBody(const QString& body, ParseContext& context, int htmlNesting)
 ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting)
 {
     const FrontMatter::Split split = splitFrontMatter(text);
-    QString body = split.body.toString();
+    // The body is read where it lies in the text: nothing made from it
+    // outlives this call, and the steps below return it as it is unless they
+    // rewrite it.
+    QString body = QString::fromRawData(split.body.data(), split.body.size());
     if (macros == Macros::expand)
         body = expandPageMacros(body, split.fields);
     body = normalizeMathDelimiters(body);
