@@ -86,7 +86,6 @@ bool endsWebAddressStart(const QChar* dot, qsizetype unitsBefore)
 
 }  // namespace HTMLBlockText
 
-
 bool HTMLBlockNodes::append(QStringView html, const HTMLMarkdown::ElementSet& elements, std::vector<Block>& blocks)
 {
     if (!read(html, elements))
