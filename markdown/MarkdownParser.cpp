@@ -484,7 +484,6 @@ private:
         target += piece;
     }
 
-
     // An attribute's text, gathered in a buffer and then placed in the arena
     // once, where the node that takes it finds it.
     QString attributeString(const MD_ATTRIBUTE& attribute)
