@@ -39,6 +39,13 @@ Inline DocumentArena::textNode(QStringView text)
     return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
 }
 
+QString DocumentArena::text(QStringView text)
+{
+    QString shared = borrowedText(text);
+    shared.data_ptr().ref();
+    return shared;
+}
+
 // A string in the current text, followed by the NUL that Qt keeps after the
 // text of every string it owns, holding no owner.
 QString DocumentArena::borrowedText(QStringView text)

@@ -50,6 +50,9 @@ public:
     template <class Case> requires IsCaseOf<Case, Block::Value>::value Block node(Case data);
     // A text node, the most common node by far, made straight from its text.
     Inline textNode(QStringView text);
+    // A string in the arena's text that shares it like a copy of a node's
+    // string, for a node still being made: taking it into a node costs no copy.
+    QString text(QStringView text);
 
 private:
     explicit DocumentArena(qsizetype pageSize);

@@ -44,6 +44,10 @@ constexpr std::array<std::u16string_view, 15> blockElementNames{
     u"table"sv, u"h1"sv, u"h2"sv, u"h3"sv, u"h4"sv, u"h5"sv, u"h6"sv,
 };
 
+constexpr std::array<std::u16string_view, 9> paragraphElementNames{
+    u"p"sv, u"div"sv, u"blockquote"sv, u"figure"sv, u"details"sv, u"summary"sv, u"dl"sv, u"dt"sv, u"dd"sv,
+};
+
 constexpr std::array<std::u16string_view, 16> optionalEndTagNames{
     u"p"sv, u"li"sv, u"dt"sv, u"dd"sv, u"tr"sv, u"td"sv, u"th"sv, u"thead"sv,
     u"tbody"sv, u"tfoot"sv, u"colgroup"sv, u"optgroup"sv, u"rb"sv, u"rt"sv, u"rtc"sv, u"rp"sv,
@@ -132,10 +136,12 @@ qsizetype unitIndex(QStringView text, char16_t unit, qsizetype from)
     return -1;
 }
 
-// A tag's name in lower case; known element names share the table's text
-// instead of being allocated for every tag.
-QString tagName(QStringView written, bool declaration)
+// A tag's name in lower case, and its place among the known elements (or
+// -1); known element names share the table's text instead of being allocated
+// for every tag.
+QString tagName(QStringView written, bool declaration, int& element)
 {
+    element = -1;
     if (!declaration && std::size_t(written.size()) <= longestKnownElementName) {
         char16_t lower[longestKnownElementName];
         for (qsizetype i = 0; i < written.size(); ++i) {
@@ -143,6 +149,7 @@ QString tagName(QStringView written, bool declaration)
             lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
         }
         if (const auto index = knownElementIndex(QStringView(lower, written.size()))) {
+            element = int(*index);
             const std::u16string_view known = knownElementNames[*index];
             return QString::fromRawData(reinterpret_cast<const QChar*>(known.data()), qsizetype(known.size()));
         }
@@ -355,8 +362,9 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from)
         if (nameEnd < firstClose && !isSpace(text[nameEnd]) && text[nameEnd] != u'/')
             continue;
         const qsizetype close = quoteAwareEnd(text, nameEnd).value_or(firstClose);
-        return Tag{open, close + 1, closing, tagName(text.sliced(nameStart, nameEnd - nameStart), declaration),
-                   text.sliced(nameEnd, close - nameEnd)};
+        int element = -1;
+        QString name = tagName(text.sliced(nameStart, nameEnd - nameStart), declaration, element);
+        return Tag{open, close + 1, closing, std::move(name), text.sliced(nameEnd, close - nameEnd), element};
     }
     return std::nullopt;
 }
@@ -417,16 +425,19 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
     return pairs;
 }
 
-std::optional<QString> attributeValue(QStringView name, QStringView attributes)
+std::optional<QStringView> writtenAttributeValue(QStringView name, QStringView attributes)
 {
     qsizetype i = 0;
-    while (const auto pair = nextAttribute(attributes, i)) {
-        if (pair->name.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!pair->value)
-            return std::nullopt;
-        return decodeCharacterReferences(pair->value->toString());
-    }
+    while (const auto pair = nextAttribute(attributes, i))
+        if (pair->name.size() == name.size() && pair->name.compare(name, Qt::CaseInsensitive) == 0)
+            return pair->value;
+    return std::nullopt;
+}
+
+std::optional<QString> attributeValue(QStringView name, QStringView attributes)
+{
+    if (const auto value = writtenAttributeValue(name, attributes))
+        return decodeCharacterReferences(value->toString());
     return std::nullopt;
 }
 
@@ -446,10 +457,9 @@ bool isMarkupTag(const Tag& tag, const ElementSet& closedElements)
 {
     if (tag.isDeclarationOrComment())
         return true;
-    const auto index = knownElementIndex(tag.name);
-    if (!index)
+    if (tag.element < 0)
         return false;
-    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.m_names.test(*index))
+    if (tag.closing || contains(voidElementNames, tag.name) || closedElements.contains(tag))
         return true;
     qsizetype i = 0;
     return nextAttribute(tag.attributes, i).has_value();
@@ -506,14 +516,21 @@ ElementSet closedElementNames(QByteArrayView utf8)
     return closedNames(utf8, QByteArrayView("</"));
 }
 
+namespace {
+
+template <std::size_t N> ElementSet elementSetOf(const std::array<std::u16string_view, N>& names)
+{
+    ElementSet set;
+    for (std::u16string_view name : names)
+        set.insert(name);
+    return set;
+}
+
+}  // namespace
+
 const ElementSet& knownElements()
 {
-    static const ElementSet names = [] {
-        ElementSet set;
-        for (std::u16string_view name : knownElementNames)
-            set.insert(name);
-        return set;
-    }();
+    static const ElementSet names = elementSetOf(knownElementNames);
     return names;
 }
 
@@ -552,6 +569,12 @@ QStringList ElementSet::names() const
 bool isBlockElement(QStringView name)
 {
     return contains(blockElementNames, name);
+}
+
+const ElementSet& paragraphElements()
+{
+    static const ElementSet names = elementSetOf(paragraphElementNames);
+    return names;
 }
 
 }  // namespace verrin::HTMLMarkdown

@@ -29,6 +29,8 @@ struct Tag {
     // Everything between the name and the closing ">", leading white space and
     // a trailing "/" included; empty for a comment.
     QStringView attributes;
+    // Its place among the known elements (ElementSet), or -1.
+    int element = -1;
 
     bool isComment() const { return name == u"!--"; }
     bool isDeclarationOrComment() const { return name.startsWith(u'!'); }
@@ -76,6 +78,8 @@ std::vector<AttributePair> attributePairs(QStringView attributes);
 // The value of the first attribute called `name` (lower case), with character
 // references decoded; none when it is missing or has no value.
 std::optional<QString> attributeValue(QStringView name, QStringView attributes);
+// The same value as written, references left as they stand.
+std::optional<QStringView> writtenAttributeValue(QStringView name, QStringView attributes);
 
 // The text without its tags, comments and declarations; references stay.
 QString stripTags(QStringView text);
@@ -92,6 +96,7 @@ public:
     ElementSet(std::initializer_list<QStringView> names);
 
     bool contains(QStringView name) const;
+    bool contains(const Tag& tag) const { return tag.element >= 0 && m_names.test(std::size_t(tag.element)); }
     void insert(QStringView name);
     qsizetype size() const { return qsizetype(m_names.count()); }
     QStringList names() const;  // in code unit order
@@ -99,7 +104,6 @@ public:
     bool operator==(const ElementSet&) const = default;
 
 private:
-    friend bool isMarkupTag(const Tag& tag, const ElementSet& closedElements);
     std::bitset<knownElementCount> m_names;
 };
 
@@ -122,5 +126,8 @@ bool isKnownElement(QStringView name);
 
 // Elements at which the HTML converter ends an open inline code span.
 bool isBlockElement(QStringView name);
+
+// Elements whose tags, opening or closing, end the converter's paragraph.
+const ElementSet& paragraphElements();
 
 }  // namespace verrin::HTMLMarkdown

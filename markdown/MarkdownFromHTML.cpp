@@ -320,8 +320,7 @@ private:
             m_pending.reset();
             return tag.end;
         }
-        if (isOneOf(name, {u"p", u"div", u"blockquote", u"ul", u"ol", u"figure", u"details", u"summary", u"dl",
-                           u"dt", u"dd"})) {
+        if (is(name, u"ul") || is(name, u"ol") || paragraphElements().contains(tag)) {
             closeAllMarkers();
             if (!m_output.endsWith(itemStart))
                 appendBlockBreak();

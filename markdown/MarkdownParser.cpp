@@ -1,11 +1,14 @@
 // The md4c adapter: md4c reads the text and reports its structure through five
-// callbacks; the Builder below assembles the document from them.
+// callbacks; the Builder below assembles the document from them. An HTML
+// block is made into nodes straight from its tags where HTMLBlockNodes can
+// (the nodes its conversion would give), else converted and parsed again.
 
 #include "markdown/MarkdownParser.h"
 
 #include "base/UnicodeText.h"
 #include "markdown/DocumentArena.h"
 #include "markdown/FrontMatter.h"
+#include "markdown/HTMLBlockNodes.h"
 #include "markdown/HTMLMarkdown.h"
 #include "markdown/LinkDestinations_p.h"
 #include "markdown/MarkdownFromHTML.h"
@@ -96,6 +99,7 @@ public:
     void clear() { m_size = 0; }
     char16_t back() const { return m_data[m_size - 1]; }
     void pop_back() { --m_size; }
+    void shrink(std::size_t count) { m_size -= count; }
 
     // Room for `count` more units at the end, counted as written.
     char16_t* extend(std::size_t count)
@@ -149,28 +153,18 @@ private:
     }
 };
 
-// Whether the bytes are ASCII without NUL, eight at a time.
-bool isPlainASCII(const char* text, std::size_t size)
+// The bytes widened to UTF-16 units at `out`, as long as they are ASCII
+// without NUL: whether they all were. One pass that the compiler vectorises.
+bool widenPlainASCII(char16_t* __restrict out, const char* __restrict text, std::size_t size)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if ((word & highs) || ((word - ones) & ~word & highs))
-            return false;
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        out[i] = byte;
+        // NUL wraps round to 0xFF, and every byte from 0x80 on stays at 0x7F or above.
+        other |= static_cast<unsigned char>(byte - 1) >= 0x7F;
     }
-    for (; i < size; ++i)
-        if (text[i] <= 0)
-            return false;
-    return true;
-}
-
-void widen(char16_t* __restrict out, const char* __restrict text, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i)
-        out[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return other == 0;
 }
 
 // The inlines and blocks of the open frames lie on two stacks of the builder,
@@ -232,15 +226,18 @@ struct BuilderBuffers {
     TextBuffer text;
     TextBuffer code;
     TextBuffer pendingHTML;
+    TextBuffer attribute;
     std::vector<bool> containerOpened;
     std::string restoreStorage;
 };
 
-// What the parses of one page share: its arena and a builder's buffers for
-// the page itself and for the HTML blocks in it.
+// What the parses of one page share: its arena, a builder's buffers for
+// the page itself and for the HTML blocks in it, and the reader that makes
+// most HTML blocks' nodes without converting them.
 struct ParseContext {
     DocumentArena& arena;
     std::array<BuilderBuffers, maxHTMLBlockNesting + 1> buffers;
+    HTMLBlockNodes htmlBlocks;
 };
 
 struct ParsedText {
@@ -265,6 +262,7 @@ public:
         , m_result(context.arena.resource())
         , m_closedElements(std::move(closedElements))
         , m_pendingHTML(context.buffers[std::size_t(htmlNesting)].pendingHTML)
+        , m_attribute(context.buffers[std::size_t(htmlNesting)].attribute)
         , m_restoresLinkDelimiters(restoresLinkDelimiters)
         , m_htmlNesting(htmlNesting)
         , m_containerOpened(context.buffers[std::size_t(htmlNesting)].containerOpened)
@@ -436,6 +434,7 @@ private:
     int m_skippedSpans = 0;
     HTMLMarkdown::ElementSet m_closedElements;
     TextBuffer& m_pendingHTML;
+    TextBuffer& m_attribute;  // an attribute of md4c's being decoded
     int m_foreign = 0;  // depth of open inline "svg" and "math" elements
     int m_openHTMLSpans = 0;
     bool m_restoresLinkDelimiters = false;
@@ -464,17 +463,20 @@ private:
     // for invalid UTF-8 and for NUL bytes. Most pieces are plain ASCII,
     // widened in place; a stand-in for a link delimiter is no ASCII, so only
     // the other pieces need restoring.
-    template <class Target> void appendDecoded(Target& target, const char* text, std::size_t size)
+    void appendDecoded(TextBuffer& target, const char* text, std::size_t size)
     {
-        std::string_view bytes(text, size);
-        bool ascii = isPlainASCII(bytes.data(), bytes.size());
-        if (!ascii && m_restoresLinkDelimiters) {
-            bytes = restoreLinkDelimiters(bytes, m_restoreStorage);
-            ascii = isPlainASCII(bytes.data(), bytes.size());
-        }
-        if (ascii) {
-            widen(room(target, bytes.size()), bytes.data(), bytes.size());
+        if (widenPlainASCII(target.extend(size), text, size))
             return;
+        target.shrink(size);
+        std::string_view bytes(text, size);
+        if (m_restoresLinkDelimiters) {
+            const std::string_view restored = restoreLinkDelimiters(bytes, m_restoreStorage);
+            if (restored.data() != text) {
+                if (widenPlainASCII(target.extend(restored.size()), restored.data(), restored.size()))
+                    return;
+                target.shrink(restored.size());
+                bytes = restored;
+            }
         }
         QString piece = decodeUTF8(bytes);
         if (std::memchr(bytes.data(), 0, bytes.size()))
@@ -482,19 +484,14 @@ private:
         target += piece;
     }
 
-    static char16_t* room(TextBuffer& target, std::size_t count) { return target.extend(count); }
-    static char16_t* room(QString& target, std::size_t count)
-    {
-        const qsizetype start = target.size();
-        target.resize(start + qsizetype(count));
-        return reinterpret_cast<char16_t*>(target.data()) + start;
-    }
-
+    // An attribute's text, gathered in a buffer and then placed in the arena
+    // once, where the node that takes it finds it.
     QString attributeString(const MD_ATTRIBUTE& attribute)
     {
-        QString result;
         if (!attribute.text || attribute.size == 0)
-            return result;
+            return QString();
+        TextBuffer& result = m_attribute;
+        result.clear();
         for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
             const MD_OFFSET start = attribute.substr_offsets[i];
             const MD_SIZE size = attribute.substr_offsets[i + 1] - start;
@@ -510,11 +507,11 @@ private:
                 appendDecoded(result, piece, size);
             }
         }
-        return result;
+        return m_arena.text(result);
     }
 
     // md4c reports only references of ASCII letters and digits, read here as bytes.
-    template <class Target> void appendEntity(Target& target, const char* text, std::size_t size)
+    void appendEntity(TextBuffer& target, const char* text, std::size_t size)
     {
         const QByteArrayView piece(text, qsizetype(size));
         if (piece.startsWith("&#")) {
@@ -536,14 +533,14 @@ private:
                 appendScalar(target, scalar);
     }
 
-    template <class Target> static void appendScalar(Target& target, char32_t scalar)
+    static void appendScalar(TextBuffer& target, char32_t scalar)
     {
         if (QChar::requiresSurrogates(scalar)) {
-            char16_t* units = room(target, 2);
+            char16_t* units = target.extend(2);
             units[0] = QChar::highSurrogate(scalar);
             units[1] = QChar::lowSurrogate(scalar);
         } else {
-            *room(target, 1) = char16_t(scalar);
+            *target.extend(1) = char16_t(scalar);
         }
     }
 
@@ -700,6 +697,8 @@ private:
         const HTMLMarkdown::ElementSet& elements = HTMLMarkdown::containsMarkupTag(html, m_closedElements)
             ? HTMLMarkdown::knownElements()
             : m_closedElements;
+        if (m_context.htmlBlocks.append(html, elements, m_blockStack))
+            return;
         const QString markdown = markdownFromHTML(html, elements);
         ParsedText parsed = parseText(markdown, Macros::keep, m_context, m_htmlNesting + 1);
         m_blockStack.insert(m_blockStack.end(), std::make_move_iterator(parsed.blocks.begin()),
@@ -969,7 +968,10 @@ Blocks parseBody(const QString& body, ParseContext& context, int htmlNesting)
 ParsedText parseText(const QString& text, Macros macros, ParseContext& context, int htmlNesting)
 {
     const FrontMatter::Split split = splitFrontMatter(text);
-    QString body = split.body.toString();
+    // The body is read where it lies in the text: nothing made from it
+    // outlives this call, and the steps below return it as it is unless they
+    // rewrite it.
+    QString body = QString::fromRawData(split.body.data(), split.body.size());
     if (macros == Macros::expand)
         body = expandPageMacros(body, split.fields);
     body = normalizeMathDelimiters(body);
@@ -981,7 +983,7 @@ ParsedText parseText(const QString& text, Macros macros, ParseContext& context, 
 MarkdownDocument parse(const QString& text, Macros macros)
 {
     const DocumentArena::Pointer arena = DocumentArena::make(text.size());
-    ParseContext context{*arena, {}};
+    ParseContext context{*arena, {}, HTMLBlockNodes(*arena)};
     const ParsedText parsed = parseText(text, macros, context, 0);
     // Copies own: the document's blocks keep the arena alive after its first owner goes.
     return MarkdownDocument{Blocks(parsed.blocks.begin(), parsed.blocks.end()), parsed.frontMatter};

@@ -16,6 +16,16 @@ namespace {
 
 using LinkDestinations::LinkOpeners;
 
+// Whether a "\\(" or "\\[" stands anywhere in the text: one pass over a page
+// that mostly holds neither.
+bool holdsOpeningDelimiter(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'\\'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'\\', at + 1))
+        if (text[at + 1] == u'(' || text[at + 1] == u'[')
+            return true;
+    return false;
+}
+
 bool isSpaceOrTab(char byte)
 {
     return byte == ' ' || byte == '\t';
@@ -476,7 +486,7 @@ private:
 
 QString normalizeMathDelimiters(const QString& text)
 {
-    if (indexOfPair(text, u"\\(") < 0 && indexOfPair(text, u"\\[") < 0)
+    if (!holdsOpeningDelimiter(text))
         return text;
     const QByteArray bytes = text.toUtf8();
     const std::optional<QByteArray> rewritten = MathRewriter(bytes).run();
