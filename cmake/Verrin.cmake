@@ -16,15 +16,38 @@ function(verrin_folder_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# verrin_library(NAME [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
+# With UNITY, a target is compiled a batch of its .cpp files at a time, each
+# batch one translation unit, so that the headers they share are read once
+# per batch: on two cores that halves the build of a library of many small
+# files (it gains nothing where code generation dominates, as in the
+# coroutine-heavy libraries). The files of a batch share one scope, so two
+# files of a unity target cannot each define a helper of the same name in an
+# anonymous namespace or as a static function (test programs stay out: their
+# files each name their own Case and helpers). A file that must keep such a
+# helper opts out in its folder's CMakeLists.txt:
+#   set_source_files_properties(Name.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Checkouts share cached objects of a batch unless one of its files expands
+# __FILE__ (assertions do), which names the file by its absolute path there.
+set(verrin_unity_batch_size 8)
+function(verrin_unity name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${verrin_unity_batch_size})
+  # GCC warns of a type of an anonymous namespace in a coroutine's frame when
+  # the type's file is not the one compiled, as every file of a batch is not.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# verrin_library(NAME [UNITY] [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
 # A static library made of every .cpp in the calling folder and in the
 # subfolders named.
 function(verrin_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "FOLDERS;PUBLIC;PRIVATE" ${ARGN})
   verrin_folder_sources(sources ${ARG_FOLDERS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  if(ARG_UNITY)
+    verrin_unity(${name})
+  endif()
 endfunction()
 
 # verrin_test(NAME [GUI|WIDGETS] deps... [FOLDERS subfolders...])

@@ -181,9 +181,13 @@ private:
         const bool close = request.version != "HTTP/1.1" || listsToken(request.header("Connection").value_or(""), "close");
         const Answer answer = m_server.answerFor(request);
         m_busy = true;
+        // What waits for a gate holds the answer without it: a gate never
+        // opened would otherwise keep itself and the answer alive for good.
+        Answer sent = answer;
+        sent.gate.reset();
         // The delay runs on the server, so that an answer whose client has
         // gone (and its connection with it) still comes due.
-        const auto start = [server = &m_server, connection = QPointer(this), answer, headOnly, close] {
+        const auto start = [server = &m_server, connection = QPointer(this), answer = std::move(sent), headOnly, close] {
             QTimer::singleShot(answer.delay, server, [server, connection, answer, headOnly, close] {
                 ++server->m_answeredRequests;
                 if (connection)

@@ -163,9 +163,9 @@ std::optional<QString> defaultApplicationForType(const QString& type, ToolWait w
     return toolAnswer(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, type}, wait);
 }
 
-std::optional<QString> defaultApplicationName(const URL& address)
+std::optional<QString> defaultApplicationName(const URL& address, ToolWait wait)
 {
-    const auto id = defaultApplicationID(address);
+    const auto id = defaultApplicationID(address, wait);
     if (!id)
         return std::nullopt;
     if (auto name = desktopEntryName(*id))
@@ -182,8 +182,8 @@ BrowserNameWatcher& browserNameLookup()
 {
     static BrowserNameWatcher* const watcher = [] {
         auto* lookup = new BrowserNameWatcher(QCoreApplication::instance());
-        lookup->setFuture(
-            QtConcurrent::run([] { return defaultApplicationName(*URL::parse(u"https://example.com/")); }));
+        lookup->setFuture(QtConcurrent::run(
+            [] { return defaultApplicationName(*URL::parse(u"https://example.com/"), ToolWait::patient); }));
         return lookup;
     }();
     return *watcher;

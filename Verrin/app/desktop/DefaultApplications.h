@@ -48,7 +48,7 @@ QStringList applicationsHandling(const QStringList& types);
 std::optional<QString> defaultApplicationForType(const QString& type, ToolWait wait = ToolWait::brief);
 
 // The display name of the application that opens `address`.
-std::optional<QString> defaultApplicationName(const URL& address);
+std::optional<QString> defaultApplicationName(const URL& address, ToolWait wait = ToolWait::brief);
 
 // The default web browser's display name, asked once and kept. The first
 // call starts asking the desktop on a worker thread, since xdg-settings runs

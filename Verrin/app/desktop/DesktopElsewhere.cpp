@@ -38,7 +38,7 @@ struct Destruction {
 
 QCoro::Task<std::optional<QString>> DesktopElsewhere::applicationName(URL target)
 {
-    QFuture<std::optional<QString>> lookup = QtConcurrent::run(&defaultApplicationName, target);
+    QFuture<std::optional<QString>> lookup = QtConcurrent::run(&defaultApplicationName, target, ToolWait::patient);
     std::optional<QString> name = co_await lookup;
     co_return name;
 }

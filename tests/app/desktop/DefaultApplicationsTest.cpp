@@ -70,11 +70,14 @@ protected:
 
 TEST_F(DefaultApplicationsTest, NamesTheDesktopsApplications)
 {
-    EXPECT_EQ(defaultApplicationID(address("https://example.com/")), QStringLiteral("fake-browser.desktop"));
-    EXPECT_EQ(defaultApplicationName(address("http://example.com/")), QStringLiteral("Fake Browser"));
+    // Asked patiently: what is named does not depend on the wait, and a busy
+    // machine takes seconds for the programs xdg-settings starts.
+    const auto patient = ToolWait::patient;
+    EXPECT_EQ(defaultApplicationID(address("https://example.com/"), patient), QStringLiteral("fake-browser.desktop"));
+    EXPECT_EQ(defaultApplicationName(address("http://example.com/"), patient), QStringLiteral("Fake Browser"));
 
     const QString pdf = m_tree.write(QStringLiteral("paper.pdf"), "%PDF-1.4\n");
-    EXPECT_EQ(defaultApplicationName(*urlFromQUrl(QUrl::fromLocalFile(pdf))), QStringLiteral("Fake Viewer"));
+    EXPECT_EQ(defaultApplicationName(*urlFromQUrl(QUrl::fromLocalFile(pdf)), patient), QStringLiteral("Fake Viewer"));
 
     // No handler, or a handler whose .desktop file is gone.
     EXPECT_FALSE(defaultApplicationID(address("mailto:a@example.com")));

@@ -358,10 +358,13 @@ TEST(PageLoader, AnswersToTokenRequestsAreNeverCached)
 
 TEST(PageLoader, GivesUpOnSilentAndSlowServers)
 {
+    // The limits leave the request time to reach the server through the proxy
+    // on a slow machine; the answers could not beat them on a fast one.
     {
-        Rig rig(200ms, 10s);
+        // A gate never opened: the server stays silent however long the client waits.
+        Rig rig(1s, 10s);
         Answer late = textAnswer("late");
-        late.delay = 2s;
+        late.gate = std::make_shared<AnswerGate>();
         rig.plainA.setRoutes({Route{"GET", "/silent", std::nullopt, late, {}}});
         const auto error = failureOf<RequestError>([&] { rig.load(u"http://a.test/silent"_qs); });
         ASSERT_TRUE(error);
@@ -370,8 +373,8 @@ TEST(PageLoader, GivesUpOnSilentAndSlowServers)
     }
     {
         // Bytes keep coming, but the whole answer takes longer than a request may.
-        Rig rig(5s, 300ms);
-        Answer trickle = textAnswer(QByteArray(2000, 'x'));
+        Rig rig(5s, 1s);
+        Answer trickle = textAnswer(QByteArray(20'000, 'x'));
         trickle.mode = BodyMode::slow;
         trickle.pieceSize = 10;
         trickle.pieceInterval = 20ms;
