@@ -38,7 +38,7 @@ std::optional<RasterPool::Raster> RasterPool::make(QSize size, QImage::Format fo
 {
     if (size.width() <= 0 || size.height() <= 0)
         return std::nullopt;
-    const int depth = format == QImage::Format_Alpha8 || format == QImage::Format_Grayscale8 ? 1 : 4;
+    const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     const qint64 bytes = qint64(size.width()) * size.height() * depth;
     if (!admit(bytes))
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include "svg/Budget.h"
 #include "svg/Canvas.h"
 #include "svg/Element.h"
+#include "svg/FilterCanvas.h"
 #include "svg/Gradient.h"
 #include "svg/Path.h"
 #include "svg/PathData.h"
@@ -39,6 +40,8 @@
 #include <vector>
 
 namespace verrin::svg {
+
+class FastRouteCosts;
 
 // The pictures of a drawing's image elements, each read once per drawing
 // however often its element is drawn (in pattern tiles, through use).
@@ -125,6 +128,7 @@ public:
     QTransform hostCTM;
     QSizeF viewport{300, 150};
     int depth = 0;
+    int filterDepth = 0;  // filter runs enclosing this drawing
     PatternCache* patternCache = nullptr;
 
     Budget& budget() const { return drawing->budget; }
@@ -182,6 +186,30 @@ private:
                             const std::vector<Element>& ancestors);
     void drawTile(const Element& content, const QRectF& tile, int column, int row, const QTransform& contentTransform,
                   const Style& parentStyle, const std::vector<Element>& ancestors);
+
+    // Filter effects (RendererFilters.cpp).
+    struct Filter {
+        Element element;
+        QString id;
+        Style style;
+        std::vector<Element> primitiveAncestors;
+    };
+    struct FilterRun;
+    // Draws the element through its filter when it has one that applies;
+    // false when it is to be drawn as it is.
+    bool drawThroughFilter(const Element& element, const Style& style, const std::vector<Element>& ancestors,
+                           bool asRoot);
+    void drawFiltered(const Element& element, const Style& style, const std::vector<Element>& ancestors, bool asRoot,
+                      const Filter& filter);
+    std::optional<FilterCanvas> filterCanvas(const Element& element, const Filter& filter);
+    // None when the route gives up; a null raster when nothing is to be drawn.
+    std::optional<std::shared_ptr<const Raster>> runFilterChain(FilterRun& run,
+                                                                const std::vector<FilterPrimitive>& primitives,
+                                                                FastRouteCosts* fastRoute);
+    std::optional<Raster> drawIntoFilterCanvas(const FilterCanvas& frame, const QString& filterID,
+                                               const std::function<void(Renderer&)>& content);
+    void drawFilterResult(const Raster& result, const FilterCanvas& frame);
+    void drawFeImage(const Element& primitive, const Style& primitiveStyle, const QRectF& subregion);
 
     // Images.
     void drawImage(const Element& element);
