@@ -17,20 +17,25 @@ double srgbFromLinear(double c)
 }
 
 template <typename Convert>
+void convertPixel(float* p, Convert convert)
+{
+    const float alpha = p[3];
+    if (!(alpha > 0)) {
+        std::fill(p, p + 4, 0.0f);
+        return;
+    }
+    const float kept = std::min(alpha, 1.0f);
+    for (int c = 0; c < 3; ++c)
+        p[c] = clampUnit(float(convert(double(p[c] / alpha)))) * kept;
+    p[3] = kept;
+}
+
+template <typename Convert>
 void convertColours(Raster& raster, Convert convert)
 {
     float* p = raster.data();
-    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4) {
-        const float alpha = p[3];
-        if (!(alpha > 0)) {
-            std::fill(p, p + 4, 0.0f);
-            continue;
-        }
-        const float kept = std::min(alpha, 1.0f);
-        for (int c = 0; c < 3; ++c)
-            p[c] = clampUnit(float(convert(double(p[c] / alpha)))) * kept;
-        p[3] = kept;
-    }
+    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4)
+        convertPixel(p, convert);
 }
 
 }  // namespace
@@ -92,17 +97,21 @@ std::optional<Raster> Raster::copy() const
     return made;
 }
 
-QImage Raster::toImage() const
+QImage Raster::toImage(const QRect& rect, bool fromLinear) const
 {
-    QImage image(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || !QRect(0, 0, m_width, m_height).contains(rect))
+        return QImage();
     const auto byte = [](float v) { return int(std::clamp(std::lround(double(v) * 255), 0L, 255L)); };
-    for (int y = 0; y < m_height; ++y) {
+    for (int y = 0; y < rect.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const float* in = pixel(0, y);
-        for (int x = 0; x < m_width; ++x, in += 4)
-            out[x] = qRgba(byte(in[0]), byte(in[1]), byte(in[2]), byte(in[3]));
+        const float* in = pixel(rect.x(), rect.y() + y);
+        for (int x = 0; x < rect.width(); ++x, in += 4) {
+            FilterPixel p{in[0], in[1], in[2], in[3]};
+            if (fromLinear)
+                convertPixel(p.data(), srgbFromLinear);
+            out[x] = qRgba(byte(p[0]), byte(p[1]), byte(p[2]), byte(p[3]));
+        }
     }
     return image;
 }
@@ -152,18 +161,6 @@ std::optional<QRect> Raster::opaqueBounds() const
     if (right < 0)
         return std::nullopt;
     return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-std::optional<Raster> Raster::cropped(const QRect& rect) const
-{
-    if (rect.isEmpty() || !QRect(0, 0, m_width, m_height).contains(rect))
-        return std::nullopt;
-    std::optional<Raster> made = make(*m_pool, rect.width(), rect.height());
-    if (!made)
-        return std::nullopt;
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(made->pixel(0, y), pixel(rect.x(), rect.y() + y), size_t(rect.width()) * 4 * sizeof(float));
-    return made;
 }
 
 void Raster::clearOutside(const QRectF& rect)

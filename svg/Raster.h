@@ -28,9 +28,10 @@ public:
     // by 255; none when refused or `image` is null.
     static std::optional<Raster> fromImage(RasterPool& pool, const QImage& image);
     std::optional<Raster> copy() const;
-    // An ARGB32 premultiplied image of the pixels, each value rounded and
-    // clamped to a byte.
-    QImage toImage() const;
+    // An ARGB32 premultiplied image of the pixels inside `rect` (within the
+    // raster), each value rounded and clamped to a byte; with `fromLinear`
+    // the colours are taken from linear light back to sRGB first.
+    QImage toImage(const QRect& rect, bool fromLinear = false) const;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -52,8 +53,6 @@ public:
     void toSRGB();
     // The smallest rectangle of every pixel whose alpha exceeds 0.002.
     std::optional<QRect> opaqueBounds() const;
-    // The pixels inside `rect`, which lies within the raster.
-    std::optional<Raster> cropped(const QRect& rect) const;
     // Transparent outside `rect` (pixels, edges rounded).
     void clearOutside(const QRectF& rect);
     // `rect` (pixels) repeated over a raster of this size.

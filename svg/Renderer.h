@@ -202,13 +202,18 @@ private:
     void drawFiltered(const Element& element, const Style& style, const std::vector<Element>& ancestors, bool asRoot,
                       const Filter& filter);
     std::optional<FilterCanvas> filterCanvas(const Element& element, const Filter& filter);
-    // None when the route gives up; a null raster when nothing is to be drawn.
-    std::optional<std::shared_ptr<const Raster>> runFilterChain(FilterRun& run,
-                                                                const std::vector<FilterPrimitive>& primitives,
-                                                                FastRouteCosts* fastRoute);
+    // The last result of a chain (null when nothing is to be drawn), and
+    // whether the budget stopped the chain before its end.
+    struct FilterOutcome {
+        std::shared_ptr<const Raster> last;
+        bool stopped = false;
+    };
+    // None when the fast route gives up.
+    std::optional<FilterOutcome> runFilterChain(FilterRun& run, const std::vector<FilterPrimitive>& primitives,
+                                                FastRouteCosts* fastRoute);
     std::optional<Raster> drawIntoFilterCanvas(const FilterCanvas& frame, const QString& filterID,
                                                const std::function<void(Renderer&)>& content);
-    void drawFilterResult(const Raster& result, const FilterCanvas& frame);
+    void drawFilterResult(const FilterOutcome& outcome, const FilterCanvas& frame);
     void drawFeImage(const Element& primitive, const Style& primitiveStyle, const QRectF& subregion);
 
     // Images.

@@ -276,9 +276,8 @@ void Renderer::drawFiltered(const Element& element, const Style& style, const st
             run.source = drawIntoFilterCanvas(*frame, filter.id, drawSource);
         FastRouteCosts costs;
         if (run.source)
-            if (const std::optional<std::shared_ptr<const Raster>> result = runFilterChain(run, primitives, &costs)) {
-                if (*result)
-                    drawFilterResult(**result, *frame);
+            if (const std::optional<FilterOutcome> outcome = runFilterChain(run, primitives, &costs)) {
+                drawFilterResult(*outcome, *frame);
                 return;
             }
     }
@@ -289,24 +288,28 @@ void Renderer::drawFiltered(const Element& element, const Style& style, const st
         run.source = frame->transparent();
     if (!run.source)
         return;
-    if (const std::optional<std::shared_ptr<const Raster>> result = runFilterChain(run, primitives, nullptr); result && *result)
-        drawFilterResult(**result, *frame);
+    if (const std::optional<FilterOutcome> outcome = runFilterChain(run, primitives, nullptr))
+        drawFilterResult(*outcome, *frame);
 }
 
-std::optional<std::shared_ptr<const Raster>> Renderer::runFilterChain(FilterRun& run,
-                                                                       const std::vector<FilterPrimitive>& primitives,
-                                                                       FastRouteCosts* fastRoute)
+std::optional<Renderer::FilterOutcome> Renderer::runFilterChain(FilterRun& run,
+                                                                 const std::vector<FilterPrimitive>& primitives,
+                                                                 FastRouteCosts* fastRoute)
 {
     for (const FilterPrimitive& primitive : primitives) {
         if (fastRoute ? !fastRoute->admit(primitive.element, run.canvas) : !budget().charge(run.canvas.cost())) {
             if (fastRoute)
                 return std::nullopt;
-            break;
+            return FilterOutcome{run.last, true};
         }
         const QRectF subregion = run.canvas.subregion(primitive.element);
         std::optional<Raster> produced = run.produce(primitive.element, primitive.style, subregion);
-        if (!produced)
-            return std::shared_ptr<const Raster>();
+        // A raster refused on the way stops the chain like the budget does.
+        if (!produced) {
+            if (fastRoute)
+                return std::nullopt;
+            return FilterOutcome{run.last, true};
+        }
         produced->clearOutside(subregion);
         auto shared = std::make_shared<const Raster>(std::move(*produced));
         if (const std::optional<QString> name = primitive.element.attribute(u"result")) {
@@ -316,26 +319,26 @@ std::optional<std::shared_ptr<const Raster>> Renderer::runFilterChain(FilterRun&
         run.last = std::move(shared);
         run.lastSubregion = subregion;
     }
-    return run.last;
+    return FilterOutcome{run.last, false};
 }
 
-void Renderer::drawFilterResult(const Raster& result, const FilterCanvas& frame)
+void Renderer::drawFilterResult(const FilterOutcome& outcome, const FilterCanvas& frame)
 {
+    if (!outcome.last)
+        return;
+    const Raster& result = *outcome.last;
     const std::optional<QRect> bounds = result.opaqueBounds();
     if (!bounds)
         return;
-    std::optional<Raster> shown = result.cropped(*bounds);
-    if (!shown)
-        return;
-    if (frame.linearRGB)
-        shown->toSRGB();
-    std::optional<RasterPool::Raster> picture = drawing->rasters.adopt(shown->toImage());
-    if (!picture)
+    const QImage picture = result.toImage(*bounds, frame.linearRGB);
+    if (picture.isNull())
         return;
     const QRectF destination = frame.toUserSpace(QRectF(*bounds));
-    if (!budget().charge(canvas->pixelArea(destination) / 64 + 1))
+    // A chain the budget stopped shows what it made so far: the budget is
+    // already over, so only a chain that ran to its end pays for the drawing.
+    if (!budget().charge(canvas->pixelArea(destination) / 64 + 1) && !outcome.stopped)
         return;
-    canvas->drawImage(picture->image, destination);
+    canvas->drawImage(picture, destination);
 }
 
 void Renderer::drawFeImage(const Element& primitive, const Style& primitiveStyle, const QRectF& subregion)
