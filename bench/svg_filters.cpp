@@ -127,7 +127,7 @@ double rsvgMedian(const std::string& name)
     std::vector<double> times;
     for (int i = 0; i < drawsPerFile; ++i)
         times.push_back(
-            bench::runTool(rsvgConvert, {written().paths.at(name).toStdString(), "-o", "/dev/null"}, giveUpSeconds).seconds
+            bench::runTool(rsvgConvert, {written().paths.at(name).toStdString()}, giveUpSeconds).seconds
             * 1000);
     return bench::median(times);
 }

@@ -175,6 +175,10 @@ private:
     bool applyMask(const QString& id, const Element& element);
     bool clipToDrawnMask(const QString& id, bool byAlpha, const QRectF& region,
                          const std::function<void(Renderer&)>& content);
+    // Pixels per user unit along x and y of an offscreen raster over
+    // `region`: the current transform's, lowered alike on both axes so the
+    // raster holds at most `maxPixels`.
+    std::pair<double, double> offscreenScale(const QRectF& region, double maxPixels) const;
     void drawMarkers(const Element& element, const Style& style);
     void drawMarker(const Element& marker, const PathData::Vertex& vertex, bool isStart, const Style& style,
                     const std::vector<Element>& ancestors, double strokeWidth);

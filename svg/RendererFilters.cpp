@@ -219,19 +219,7 @@ std::optional<FilterCanvas> Renderer::filterCanvas(const Element& element, const
     if (!(region.width() > minRegionExtent) || !(region.height() > minRegionExtent) || !std::isfinite(region.width())
         || !std::isfinite(region.height()) || !std::isfinite(region.x()) || !std::isfinite(region.y()))
         return std::nullopt;
-    const QTransform& t = canvas->transform();
-    const auto scaleOf = [&](double a, double b) {
-        const double s = rasterScale * std::hypot(a, b);
-        return std::isnan(s) ? 0.01 : std::max(s, 0.01);
-    };
-    double sx = scaleOf(t.m11(), t.m12());
-    double sy = scaleOf(t.m21(), t.m22());
-    const double pixels = sx * region.width() * sy * region.height();
-    if (pixels > FilterCanvas::maxPixels) {
-        const double shrink = std::sqrt(FilterCanvas::maxPixels / pixels);
-        sx *= shrink;
-        sy *= shrink;
-    }
+    const auto [sx, sy] = offscreenScale(region, FilterCanvas::maxPixels);
     const double width = std::max(1.0, std::ceil(sx * region.width()));
     const double height = std::max(1.0, std::ceil(sy * region.height()));
     if (!(width < maxCanvasSide) || !(height < maxCanvasSide))
