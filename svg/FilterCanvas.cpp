@@ -30,12 +30,12 @@ qint64 wholePixels(double pixels)
     return clampedInt(std::round(pixels));
 }
 
-std::optional<Raster> copied(const Raster* input)
+std::optional<Raster> copiedInput(const Raster* input)
 {
     return input ? input->copy() : std::nullopt;
 }
 
-std::optional<Raster> merged(const Element& primitive, const FilterCanvas& canvas, const FilterInput& input)
+std::optional<Raster> mergedNodes(const Element& primitive, const FilterCanvas& canvas, const FilterInput& input)
 {
     std::optional<Raster> result = canvas.transparent();
     if (!result)
@@ -169,7 +169,7 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
         const auto [sigmaX, sigmaY] = numberPair(primitive.attribute(u"stdDeviation"), 0);
         if (sigmaX < 0 || sigmaY < 0)
             return transparent();
-        std::optional<Raster> result = copied(in());
+        std::optional<Raster> result = copiedInput(in());
         if (!result || !gaussianBlur(*result, pixelsX(sigmaX), pixelsY(sigmaY), fastRoute))
             return std::nullopt;
         return result;
@@ -188,9 +188,9 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
         return result;
     }
     if (name == u"feMerge")
-        return merged(primitive, *this, input);
+        return mergedNodes(primitive, *this, input);
     if (name == u"feComposite" || name == u"feBlend") {
-        std::optional<Raster> result = copied(in());
+        std::optional<Raster> result = copiedInput(in());
         const Raster* second = result ? in2() : nullptr;
         if (!second)
             return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
                                selector(u"yChannelSelector"), *this);
     }
     if (name == u"feColorMatrix" || name == u"feComponentTransfer") {
-        std::optional<Raster> result = copied(in());
+        std::optional<Raster> result = copiedInput(in());
         if (result)
             name == u"feColorMatrix" ? colorMatrix(*result, primitive) : componentTransfer(*result, primitive);
         return result;
@@ -237,7 +237,7 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
     }
     if (name == u"feTurbulence")
         return turbulence(primitive, *this);
-    return copied(in());
+    return copiedInput(in());
 }
 
 }  // namespace verrin::svg

@@ -24,7 +24,7 @@ struct LightVector {
     double length() const { return std::sqrt(dot(*this)); }
 };
 
-double radians(double degrees)
+double lightRadians(double degrees)
 {
     return degrees * M_PI / 180;
 }
@@ -52,7 +52,7 @@ struct LightSource {
             light.spotExponent = numberAttribute(child, u"specularExponent", 1);
             if (const std::optional<QString> cone = child.attribute(u"limitingConeAngle"))
                 if (const std::optional<double> angle = readDecimal(*cone))
-                    light.coneCosine = std::cos(radians(std::abs(*angle)));
+                    light.coneCosine = std::cos(lightRadians(std::abs(*angle)));
             return light;
         }
         return std::nullopt;
@@ -79,9 +79,9 @@ std::optional<Raster> lighting(const Raster& input, const Element& primitive, co
     const bool boxUnits = canvas.primitiveUnitsBoundingBox && canvas.boundingBox;
     const double boxWidth = boxUnits ? canvas.boundingBox->width() : 1;
     const double boxHeight = boxUnits ? canvas.boundingBox->height() : 1;
-    const LightVector distant{std::cos(radians(light->azimuth)) * std::cos(radians(light->elevation)),
-                              std::sin(radians(light->azimuth)) * std::cos(radians(light->elevation)),
-                              std::sin(radians(light->elevation))};
+    const LightVector distant{std::cos(lightRadians(light->azimuth)) * std::cos(lightRadians(light->elevation)),
+                              std::sin(lightRadians(light->azimuth)) * std::cos(lightRadians(light->elevation)),
+                              std::sin(lightRadians(light->elevation))};
     const LightVector spotAxis{light->pointsAt.x - light->position.x, light->pointsAt.y - light->position.y,
                                light->pointsAt.z - light->position.z};
     const double axisLength = std::max(spotAxis.length(), minVectorLength);

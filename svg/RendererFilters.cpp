@@ -11,7 +11,6 @@
 #include "svg/FilterCanvas.h"
 #include "svg/FilterFunctions.h"
 #include "svg/Length.h"
-#include "svg/Numbers.h"
 #include "svg/Words.h"
 
 #include "base/Numbers.h"
@@ -31,11 +30,6 @@ constexpr int maxFilterPrimitives = 64;
 constexpr double minRegionExtent = 0.000001;
 // Canvas sides in pixels: a longer one (only from an extreme transform) draws nothing.
 constexpr double maxCanvasSide = 1e9;
-
-QString synthesizedNumber(double value)
-{
-    return formatNumber(value);
-}
 
 }  // namespace
 
@@ -348,10 +342,10 @@ void Renderer::drawFeImage(const Element& primitive, const Style& primitiveStyle
     data.serial = -1;
     data.attributes = Attributes({
         {QStringLiteral("href"), *href},
-        {QStringLiteral("x"), synthesizedNumber(subregion.x())},
-        {QStringLiteral("y"), synthesizedNumber(subregion.y())},
-        {QStringLiteral("width"), synthesizedNumber(subregion.width())},
-        {QStringLiteral("height"), synthesizedNumber(subregion.height())},
+        {QStringLiteral("x"), formatNumber(subregion.x())},
+        {QStringLiteral("y"), formatNumber(subregion.y())},
+        {QStringLiteral("width"), formatNumber(subregion.width())},
+        {QStringLiteral("height"), formatNumber(subregion.height())},
         {QStringLiteral("preserveAspectRatio"),
          primitive.attribute(u"preserveAspectRatio").value_or(QStringLiteral("xMidYMid meet"))},
     });
