@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int drawsPerFile = 9;
+constexpr int drawsPerFile = 3;
 constexpr double giveUpSeconds = 60;
 const std::string rsvgConvert = "/usr/bin/rsvg-convert";
 

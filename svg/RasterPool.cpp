@@ -1,5 +1,6 @@
 #include "svg/RasterPool.h"
 
+#include <cstring>
 #include <utility>
 
 namespace verrin::svg {
@@ -45,7 +46,9 @@ std::optional<RasterPool::Raster> RasterPool::make(QSize size, QImage::Format fo
     QImage image(size, format);
     if (image.isNull())
         return std::nullopt;
-    image.fill(0);
+    // Zero bytes are transparent in every format; QImage::fill converts
+    // pixel by pixel for the float formats.
+    std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
     m_live += bytes;
     return Raster(this, std::move(image), bytes);
 }
