@@ -4,8 +4,7 @@
 // run. rsvg-convert writes PNG files one per process, so its time per file
 // is taken as the process's time less that of the same picture without its
 // filter (start-up, parsing and the PNG are in both); ours likewise. Also a
-// blur of deviation 50 over 2000 × 2000 (target 60 ms), and the fast route
-// beside the pixel route on a blur-and-offset chain (target 1.5 ×).
+// blur of deviation 50 over 2000 × 2000 (target 60 ms).
 
 #include "svg/SVGImage.h"
 
@@ -151,44 +150,12 @@ void BM_FilterBesideRsvgConvert(benchmark::State& state, const Fixture& fixture)
     state.counters["filter_ours_over_rsvg"] = oursFilter / theirsFilter;
 }
 
-// The same chain on each route: an feOffset of 0 (accepted by the fast
-// route) or an feMorphology of radius 0 (not accepted) adds one copy to each.
-void BM_FastRouteBesidePixelRoute(benchmark::State& state)
-{
-    const QByteArray fast =
-        pictureOf(1000, "<feGaussianBlur stdDeviation='10'/><feOffset dx='20' dy='10'/><feOffset/>").toUtf8();
-    const QByteArray pixel =
-        pictureOf(1000, "<feGaussianBlur stdDeviation='10'/><feOffset dx='20' dy='10'/><feMorphology radius='0'/>")
-            .toUtf8();
-    const QByteArray plain = written().bytes.at("plain_1000");
-    double fastMs = 0, pixelMs = 0, plainMs = 0;
-    for (auto _ : state) {
-        std::vector<double> fastTimes, pixelTimes, plainTimes;
-        for (int i = 0; i < drawsPerFile; ++i) {
-            fastTimes.push_back(drawOnce(fast));
-            pixelTimes.push_back(drawOnce(pixel));
-            plainTimes.push_back(drawOnce(plain));
-        }
-        fastMs = bench::median(fastTimes);
-        pixelMs = bench::median(pixelTimes);
-        plainMs = bench::median(plainTimes);
-    }
-    state.counters["fast_ms"] = fastMs;
-    state.counters["pixel_ms"] = pixelMs;
-    state.counters["plain_ms"] = plainMs;
-    state.counters["pixel_over_fast"] = pixelMs / std::max(fastMs, 0.01);
-    state.counters["filter_pixel_over_fast"] = (pixelMs - plainMs) / std::max(fastMs - plainMs, 0.01);
-}
-
 const bool registered = [] {
     for (const Fixture& fixture : fixtures)
         benchmark::RegisterBenchmark(("BM_FilterBesideRsvgConvert/" + std::string(fixture.name)).c_str(),
                                      BM_FilterBesideRsvgConvert, fixture)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-    benchmark::RegisterBenchmark("BM_FastRouteBesidePixelRoute", BM_FastRouteBesidePixelRoute)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
     return true;
 }();
 

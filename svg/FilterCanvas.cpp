@@ -46,7 +46,7 @@ std::optional<Raster> mergedNodes(const Element& primitive, const FilterCanvas& 
             break;
         if (child.name() != u"feMergeNode")
             continue;
-        if (!canvas.fastRoute && !canvas.budget->charge(canvas.cost()))
+        if (!canvas.budget->charge(canvas.cost()))
             break;
         const Raster* node = input(child.attribute(u"in"));
         if (!node)
@@ -67,7 +67,7 @@ std::optional<Raster> dropShadow(const Element& primitive, const Style& style, c
         return std::nullopt;
     const auto [sigmaX, sigmaY] = numberPair(primitive.attribute(u"stdDeviation"), 2);
     std::optional<Raster> shadow = input->copy();
-    if (!shadow || !gaussianBlur(*shadow, canvas.pixelsX(sigmaX), canvas.pixelsY(sigmaY), canvas.fastRoute))
+    if (!shadow || !gaussianBlur(*shadow, canvas.pixelsX(sigmaX), canvas.pixelsY(sigmaY)))
         return std::nullopt;
     shadow = offset(*shadow, wholePixels(canvas.pixelsX(numberAttribute(primitive, u"dx", 2))),
                     wholePixels(canvas.pixelsY(numberAttribute(primitive, u"dy", 2))));
@@ -170,7 +170,7 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
         if (sigmaX < 0 || sigmaY < 0)
             return transparent();
         std::optional<Raster> result = copiedInput(in());
-        if (!result || !gaussianBlur(*result, pixelsX(sigmaX), pixelsY(sigmaY), fastRoute))
+        if (!result || !gaussianBlur(*result, pixelsX(sigmaX), pixelsY(sigmaY)))
             return std::nullopt;
         return result;
     }

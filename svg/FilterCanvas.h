@@ -51,9 +51,6 @@ struct FilterCanvas {
     bool linearRGB = false;
     Budget* budget = nullptr;
     RasterPool* pool = nullptr;
-    // The run is on the fast route: blurs split their passes across the
-    // drawing threads, and merges were charged for their nodes up front.
-    bool fastRoute = false;
 
     int width() const;
     int height() const;
@@ -87,7 +84,7 @@ std::pair<double, double> numberPair(const std::optional<QString>& text, double 
 
 // Blurs and shifts (RasterBlur.cpp). The blur runs three box blurs per
 // axis with a deviation in pixels; false when its scratch raster is refused.
-bool gaussianBlur(Raster& raster, double sigmaX, double sigmaY, bool parallel = false);
+bool gaussianBlur(Raster& raster, double sigmaX, double sigmaY);
 std::optional<Raster> offset(const Raster& raster, qint64 dx, qint64 dy);
 
 // Compositing (RasterCompositing.cpp), each in place on the first raster.

@@ -2,28 +2,17 @@
 // sums so its cost does not depend on the deviation, and the whole-pixel
 // shift. Rows are blurred one at a time in place; columns all at once, a
 // row of sums swept down the raster, so every pass reads memory in order.
-// Asked to, the passes split their lines across the drawing threads.
 
 #include "svg/FilterCanvas.h"
 
-#include "svg/DrawingThreads.h"
-
-#include <QThreadPool>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <latch>
 #include <vector>
 
 namespace verrin::svg {
 
 namespace {
-
-// Lines per band handed to one thread: fewer would cost more in handing out.
-constexpr int blurBandLines = 16;
 
 // One box pass: the window [i + from, i + to] summed and divided by `divisor`.
 struct BoxPass {
@@ -50,40 +39,6 @@ std::vector<BoxPass> boxPasses(double sigma)
     return {{-d / 2, d / 2 - 1, float(d)}, {-d / 2 + 1, d / 2, float(d)}, {-d / 2, d / 2, float(d + 1)}};
 }
 
-// Runs `band(first, end)` over [0, lines) in bands; with `parallel`, idle
-// drawing threads take bands too. Only threads that are free at once are
-// asked, and the caller works through the bands itself, so a busy pool
-// never makes it wait for work that has not started.
-void blurBands(int lines, bool parallel, const std::function<void(int, int)>& band)
-{
-    const int bands = (lines + blurBandLines - 1) / blurBandLines;
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i = next++; i < bands; i = next++)
-            band(i * blurBandLines, std::min(lines, (i + 1) * blurBandLines));
-    };
-    if (!parallel || bands < 2) {
-        work();
-        return;
-    }
-    QThreadPool& pool = drawingThreads();
-    const int helpers = std::min(bands - 1, std::max(0, pool.maxThreadCount() - 1));
-    std::latch finished(helpers);
-    int running = 0;
-    for (int i = 0; i < helpers; ++i) {
-        if (!pool.tryStart([&] {
-                work();
-                finished.count_down();
-            }))
-            break;
-        ++running;
-    }
-    for (int i = running; i < helpers; ++i)
-        finished.count_down();
-    work();
-    finished.wait();
-}
-
 // One pass over a line of `n` pixels, from `in` to `out`.
 void boxLine(const float* in, float* out, int n, const BoxPass& pass)
 {
@@ -105,35 +60,33 @@ void boxLine(const float* in, float* out, int n, const BoxPass& pass)
     }
 }
 
-void blurRows(Raster& raster, const std::vector<BoxPass>& passes, bool parallel)
+void blurRows(Raster& raster, const std::vector<BoxPass>& passes)
 {
     const int width = raster.width();
-    blurBands(raster.height(), parallel, [&](int first, int end) {
-        std::vector<float> line(size_t(width) * 4);
-        for (int y = first; y < end; ++y)
-            for (const BoxPass& pass : passes) {
-                float* row = raster.pixel(0, y);
-                std::memcpy(line.data(), row, line.size() * sizeof(float));
-                boxLine(line.data(), row, width, pass);
-            }
-    });
+    std::vector<float> line(size_t(width) * 4);
+    for (int y = 0; y < raster.height(); ++y)
+        for (const BoxPass& pass : passes) {
+            float* row = raster.pixel(0, y);
+            std::memcpy(line.data(), row, line.size() * sizeof(float));
+            boxLine(line.data(), row, width, pass);
+        }
 }
 
-// Columns [first, end) of one pass from `in` to `out`, a row of sums swept down.
-void boxColumns(const Raster& in, Raster& out, int first, int end, const BoxPass& pass)
+// One pass over every column from `in` to `out`, a row of sums swept down.
+void boxColumns(const Raster& in, Raster& out, const BoxPass& pass)
 {
     const int height = in.height();
-    const int span = (end - first) * 4;
+    const int span = in.width() * 4;
     std::vector<float> sums(size_t(span), 0.0f);
     const auto add = [&](qint64 row, float sign) {
-        const float* p = in.pixel(first, int(row));
+        const float* p = in.pixel(0, int(row));
         for (int k = 0; k < span; ++k)
             sums[size_t(k)] += sign * p[k];
     };
     for (int j = std::max(0, pass.from); j <= std::min(height - 1, pass.to); ++j)
         add(j, 1);
     for (int i = 0; i < height; ++i) {
-        float* o = out.pixel(first, i);
+        float* o = out.pixel(0, i);
         for (int k = 0; k < span; ++k)
             o[k] = std::max(sums[size_t(k)], 0.0f) / pass.divisor;
         const qint64 entering = qint64(i) + 1 + pass.to;
@@ -145,7 +98,7 @@ void boxColumns(const Raster& in, Raster& out, int first, int end, const BoxPass
     }
 }
 
-bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes, bool parallel)
+bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes)
 {
     std::optional<Raster> scratch = Raster::make(raster.pool(), raster.width(), raster.height());
     if (!scratch)
@@ -153,7 +106,7 @@ bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes, bool parall
     Raster* from = &raster;
     Raster* to = &*scratch;
     for (const BoxPass& pass : passes) {
-        blurBands(raster.width(), parallel, [&](int first, int end) { boxColumns(*from, *to, first, end, pass); });
+        boxColumns(*from, *to, pass);
         std::swap(from, to);
     }
     if (from != &raster)
@@ -163,13 +116,13 @@ bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes, bool parall
 
 }  // namespace
 
-bool gaussianBlur(Raster& raster, double sigmaX, double sigmaY, bool parallel)
+bool gaussianBlur(Raster& raster, double sigmaX, double sigmaY)
 {
     const std::vector<BoxPass> alongX = boxPasses(sigmaX);
     const std::vector<BoxPass> alongY = boxPasses(sigmaY);
     if (!alongX.empty())
-        blurRows(raster, alongX, parallel);
-    return alongY.empty() || blurColumns(raster, alongY, parallel);
+        blurRows(raster, alongX);
+    return alongY.empty() || blurColumns(raster, alongY);
 }
 
 std::optional<Raster> offset(const Raster& raster, qint64 dx, qint64 dy)

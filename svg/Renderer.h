@@ -41,8 +41,6 @@
 
 namespace verrin::svg {
 
-class FastRouteCosts;
-
 // The pictures of a drawing's image elements, each read once per drawing
 // however often its element is drawn (in pattern tiles, through use).
 struct PictureCache {
@@ -212,9 +210,7 @@ private:
         std::shared_ptr<const Raster> last;
         bool stopped = false;
     };
-    // None when the fast route gives up.
-    std::optional<FilterOutcome> runFilterChain(FilterRun& run, const std::vector<FilterPrimitive>& primitives,
-                                                FastRouteCosts* fastRoute);
+    FilterOutcome runFilterChain(FilterRun& run, const std::vector<FilterPrimitive>& primitives);
     std::optional<Raster> drawIntoFilterCanvas(const FilterCanvas& frame, const QString& filterID,
                                                const std::function<void(Renderer&)>& content);
     void drawFilterResult(const FilterOutcome& outcome, const FilterCanvas& frame);

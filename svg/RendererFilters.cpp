@@ -7,7 +7,6 @@
 
 #include "svg/Renderer.h"
 
-#include "svg/FastFilterRoute.h"
 #include "svg/FilterCanvas.h"
 #include "svg/FilterFunctions.h"
 #include "svg/Length.h"
@@ -251,18 +250,6 @@ void Renderer::drawFiltered(const Element& element, const Style& style, const st
         primitive.style = Style::cascade(primitive.element, filter.style, image->sheet(), filter.primitiveAncestors,
                                          budget());
     const auto drawSource = [&](Renderer& copy) { copy.drawContent(element, style, ancestors, asRoot); };
-    if (prefersFastRoute(primitives, *frame)) {
-        FilterRun run(*this, element, style, filter.id, *frame);
-        run.canvas.fastRoute = true;
-        if (budget().charge(frame->cost()))
-            run.source = drawIntoFilterCanvas(*frame, filter.id, drawSource);
-        FastRouteCosts costs;
-        if (run.source)
-            if (const std::optional<FilterOutcome> outcome = runFilterChain(run, primitives, &costs)) {
-                drawFilterResult(*outcome, *frame);
-                return;
-            }
-    }
     FilterRun run(*this, element, style, filter.id, *frame);
     if (budget().charge(frame->cost()))
         run.source = drawIntoFilterCanvas(*frame, filter.id, drawSource);
@@ -270,28 +257,19 @@ void Renderer::drawFiltered(const Element& element, const Style& style, const st
         run.source = frame->transparent();
     if (!run.source)
         return;
-    if (const std::optional<FilterOutcome> outcome = runFilterChain(run, primitives, nullptr))
-        drawFilterResult(*outcome, *frame);
+    drawFilterResult(runFilterChain(run, primitives), *frame);
 }
 
-std::optional<Renderer::FilterOutcome> Renderer::runFilterChain(FilterRun& run,
-                                                                 const std::vector<FilterPrimitive>& primitives,
-                                                                 FastRouteCosts* fastRoute)
+Renderer::FilterOutcome Renderer::runFilterChain(FilterRun& run, const std::vector<FilterPrimitive>& primitives)
 {
     for (const FilterPrimitive& primitive : primitives) {
-        if (fastRoute ? !fastRoute->admit(primitive.element, run.canvas) : !budget().charge(run.canvas.cost())) {
-            if (fastRoute)
-                return std::nullopt;
+        if (!budget().charge(run.canvas.cost()))
             return FilterOutcome{run.last, true};
-        }
         const QRectF subregion = run.canvas.subregion(primitive.element);
         std::optional<Raster> produced = run.produce(primitive.element, primitive.style, subregion);
         // A raster refused on the way stops the chain like the budget does.
-        if (!produced) {
-            if (fastRoute)
-                return std::nullopt;
+        if (!produced)
             return FilterOutcome{run.last, true};
-        }
         produced->clearOutside(subregion);
         auto shared = std::make_shared<const Raster>(std::move(*produced));
         if (const std::optional<QString> name = primitive.element.attribute(u"result")) {

@@ -1,7 +1,7 @@
 // Filtered elements drawn in whole pictures: the filter region and the
 // primitive subregions, named inputs and results, pictures and tiles,
 // linear light, CSS filter functions, the guards against references and
-// nesting, the budget, and the fast route beside the pixel route.
+// nesting and the budget.
 
 #include "svg/Renderer.h"
 #include "svg/SVGImage.h"
@@ -242,25 +242,6 @@ TEST(FilterDrawing, ARunOutOfBudgetDrawsWhatItHadOrNothing)
     Drawing drawing(20'000);
     drawPicture(image, target, QTransform(), drawing, nullptr);
     expectSpots(target, {{5, 5, black}, {500, 500, none}}, "no budget for the canvas");
-}
-
-TEST(FilterDrawing, TheFastRouteDrawsWhatThePixelRouteDraws)
-{
-    // A morphology of radius 0 passes its input through but keeps the chain
-    // off the fast route.
-    const QString chain = u"<feGaussianBlur stdDeviation='6'/><feOffset dx='10' dy='5' result='moved'/>"
-                          "<feFlood flood-color='blue' flood-opacity='0.5'/>"
-                          "<feComposite in='moved' operator='over'/>"_qs;
-    const auto picture = [&](const QString& tail) {
-        return drawn(u"<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='400' height='400'>"_qs + chain
-                         + tail + u"</filter><circle cx='200' cy='200' r='120' fill='red' filter='url(#f)'/>"_qs,
-                     400, 400);
-    };
-    const QImage fast = picture({});
-    const QImage pixel = picture(u"<feMorphology radius='0'/>"_qs);
-    ASSERT_FALSE(fast.isNull());
-    EXPECT_TRUE(fast == pixel);
-    expectSpots(fast, {{210, 205, red}, {5, 5, QColor(0, 0, 255, 128)}}, "the chain drawn");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // worked out by hand from each primitive's formula (noise against an
 // independent implementation of the reference generator).
 
-#include "svg/FastFilterRoute.h"
 #include "svg/FilterCanvas.h"
 #include "svg/Turbulence.h"
 
@@ -378,34 +377,6 @@ TEST(FilterPrimitives, BudgetRefusalsGiveTransparentResultsNotWork)
     const qint64 before = counted.budget.spent();
     ASSERT_TRUE(counted.canvas.transparent());
     EXPECT_EQ(counted.budget.spent() - before, 1024 * 1024 * 16 / RasterPool::bytesPerUnit);
-}
-
-TEST(FilterPrimitives, TheFastRouteTakesLargeChainsOfWhatItAcceptsAndGivesUpOnDeepGraphs)
-{
-    Frame small(199, 200), large(200, 200);
-    const std::vector<FilterPrimitive> blur{{Frame::element(u"<feGaussianBlur stdDeviation='3'/>"_qs), Style()}};
-    EXPECT_FALSE(prefersFastRoute(blur, small.canvas));
-    EXPECT_TRUE(prefersFastRoute(blur, large.canvas));
-    const std::pair<const char*, bool> accepted[] = {
-        {"<feGaussianBlur stdDeviation='3 4'/>", false},
-        {"<feComposite operator='arithmetic'/>", false},
-        {"<feBlend mode='hue'/>", false},
-        {"<feBlend mode='screen'/>", true},
-        {"<feComponentTransfer><feFuncR type='table' tableValues='0 1'/></feComponentTransfer>", false},
-        {"<feComponentTransfer><feFuncR type='linear' slope='2'/></feComponentTransfer>", true},
-        {"<feDropShadow/>", true},
-        {"<feMorphology radius='1'/>", false},
-        {"<feOffset dx='3'/>", true},
-    };
-    for (const auto& [markup, expected] : accepted)
-        EXPECT_EQ(fastRouteAccepts(Frame::element(QLatin1String(markup))), expected) << markup;
-    // Each composite reading the previous result twice doubles the graph:
-    // 3, 7, 15, … 511, and the ninth (1,023) gives up.
-    FastRouteCosts costs;
-    const Element composite = Frame::element(u"<feComposite/>"_qs);
-    for (int i = 1; i <= 8; ++i)
-        EXPECT_TRUE(costs.admit(composite, large.canvas)) << i;
-    EXPECT_FALSE(costs.admit(composite, large.canvas));
 }
 
 }  // namespace
