@@ -1,5 +1,6 @@
 #include "svg/RasterPool.h"
 
+#include <cstring>
 #include <utility>
 
 namespace verrin::svg {
@@ -38,14 +39,16 @@ std::optional<RasterPool::Raster> RasterPool::make(QSize size, QImage::Format fo
 {
     if (size.width() <= 0 || size.height() <= 0)
         return std::nullopt;
-    const int depth = format == QImage::Format_Alpha8 || format == QImage::Format_Grayscale8 ? 1 : 4;
+    const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     const qint64 bytes = qint64(size.width()) * size.height() * depth;
     if (!admit(bytes))
         return std::nullopt;
     QImage image(size, format);
     if (image.isNull())
         return std::nullopt;
-    image.fill(0);
+    // Zero bytes are transparent in every format; QImage::fill converts
+    // pixel by pixel for the float formats.
+    std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
     m_live += bytes;
     return Raster(this, std::move(image), bytes);
 }

@@ -45,7 +45,8 @@ public:
     Budget& budget() const { return *m_budget; }
     qint64 liveBytes() const { return m_live; }
 
-    // A transparent raster of `size` pixels (ARGB32 premultiplied), or none
+    // A transparent raster of `size` pixels (ARGB32 premultiplied unless
+    // asked otherwise), or none
     // when the budget is over after its charge, the live bytes would pass
     // the cap or the memory cannot be had.
     std::optional<Raster> make(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);

@@ -246,9 +246,8 @@ void Renderer::drawElement(const Element& original, const Style& inherited, cons
             return;
         }
     }
-    // FIXME: filter effects are not drawn yet; a filtered element is drawn
-    // as if it had none.
-    drawContent(element, style, ancestors, asRoot);
+    if (!drawThroughFilter(element, style, ancestors, asRoot))
+        drawContent(element, style, ancestors, asRoot);
     if (layer == Layer::opened) {
         canvas->endLayer();
         openLayerPixels -= layerPixels;

@@ -13,6 +13,7 @@
 #include "svg/Budget.h"
 #include "svg/Canvas.h"
 #include "svg/Element.h"
+#include "svg/FilterCanvas.h"
 #include "svg/Gradient.h"
 #include "svg/Path.h"
 #include "svg/PathData.h"
@@ -125,6 +126,7 @@ public:
     QTransform hostCTM;
     QSizeF viewport{300, 150};
     int depth = 0;
+    int filterDepth = 0;  // filter runs enclosing this drawing
     PatternCache* patternCache = nullptr;
 
     Budget& budget() const { return drawing->budget; }
@@ -171,6 +173,10 @@ private:
     bool applyMask(const QString& id, const Element& element);
     bool clipToDrawnMask(const QString& id, bool byAlpha, const QRectF& region,
                          const std::function<void(Renderer&)>& content);
+    // Pixels per user unit along x and y of an offscreen raster over
+    // `region`: the current transform's, lowered alike on both axes so the
+    // raster holds at most `maxPixels`.
+    std::pair<double, double> offscreenScale(const QRectF& region, double maxPixels) const;
     void drawMarkers(const Element& element, const Style& style);
     void drawMarker(const Element& marker, const PathData::Vertex& vertex, bool isStart, const Style& style,
                     const std::vector<Element>& ancestors, double strokeWidth);
@@ -182,6 +188,33 @@ private:
                             const std::vector<Element>& ancestors);
     void drawTile(const Element& content, const QRectF& tile, int column, int row, const QTransform& contentTransform,
                   const Style& parentStyle, const std::vector<Element>& ancestors);
+
+    // Filter effects (RendererFilters.cpp).
+    struct Filter {
+        Element element;
+        QString id;
+        Style style;
+        std::vector<Element> primitiveAncestors;
+    };
+    struct FilterRun;
+    // Draws the element through its filter when it has one that applies;
+    // false when it is to be drawn as it is.
+    bool drawThroughFilter(const Element& element, const Style& style, const std::vector<Element>& ancestors,
+                           bool asRoot);
+    void drawFiltered(const Element& element, const Style& style, const std::vector<Element>& ancestors, bool asRoot,
+                      const Filter& filter);
+    std::optional<FilterCanvas> filterCanvas(const Element& element, const Filter& filter);
+    // The last result of a chain (null when nothing is to be drawn), and
+    // whether the budget stopped the chain before its end.
+    struct FilterOutcome {
+        std::shared_ptr<const Raster> last;
+        bool stopped = false;
+    };
+    FilterOutcome runFilterChain(FilterRun& run, const std::vector<FilterPrimitive>& primitives);
+    std::optional<Raster> drawIntoFilterCanvas(const FilterCanvas& frame, const QString& filterID,
+                                               const std::function<void(Renderer&)>& content);
+    void drawFilterResult(const FilterOutcome& outcome, const FilterCanvas& frame);
+    void drawFeImage(const Element& primitive, const Style& primitiveStyle, const QRectF& subregion);
 
     // Images.
     void drawImage(const Element& element);

@@ -49,11 +49,8 @@ double angleOf(const QPointF& vector)
 
 }  // namespace
 
-bool Renderer::clipToDrawnMask(const QString& id, bool byAlpha, const QRectF& region,
-                               const std::function<void(Renderer&)>& content)
+std::pair<double, double> Renderer::offscreenScale(const QRectF& region, double maxPixels) const
 {
-    if (region.isEmpty() || !std::isfinite(region.width()) || !std::isfinite(region.height()))
-        return false;
     const QTransform& t = canvas->transform();
     const auto scaleOf = [&](double a, double b) {
         const double s = rasterScale * std::hypot(a, b);
@@ -62,11 +59,21 @@ bool Renderer::clipToDrawnMask(const QString& id, bool byAlpha, const QRectF& re
     double sx = scaleOf(t.m11(), t.m12());
     double sy = scaleOf(t.m21(), t.m22());
     const double area = sx * region.width() * sy * region.height();
-    if (area > maxMaskPixels) {
-        const double shrink = std::sqrt(maxMaskPixels / area);
+    if (area > maxPixels) {
+        const double shrink = std::sqrt(maxPixels / area);
         sx *= shrink;
         sy *= shrink;
     }
+    return {sx, sy};
+}
+
+bool Renderer::clipToDrawnMask(const QString& id, bool byAlpha, const QRectF& region,
+                               const std::function<void(Renderer&)>& content)
+{
+    if (region.isEmpty() || !std::isfinite(region.width()) || !std::isfinite(region.height()))
+        return false;
+    const QTransform& t = canvas->transform();
+    const auto [sx, sy] = offscreenScale(region, maxMaskPixels);
     const int width = std::max(1, int(std::ceil(sx * region.width())));
     const int height = std::max(1, int(std::ceil(sy * region.height())));
     if (!budget().charge(canvas->pixelArea(region) / 64 + 1))

@@ -189,6 +189,29 @@ TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
     EXPECT_GT(redAtZoom1, 0);
 }
 
+// A filtered SVG picture in a page is drawn through its filter in the
+// window: a colour matrix that swaps red and blue turns the red rectangle blue.
+TEST(PagePictures, SVGPicturesInAPageDrawTheirFilters)
+{
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    MarkdownView& view = window.view;
+    const QString page = QStringLiteral(
+        "A filtered picture:\n\n```svg\n<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'>"
+        "<filter id='swap'><feColorMatrix values='0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0'/></filter>"
+        "<rect width='120' height='60' fill='#d02020' filter='url(#swap)'/></svg>\n```\n\nAfter it.\n");
+    const QColor red(0xd0, 0x20, 0x20), blue(0x20, 0x20, 0xd0);
+    view.update(inputsFor(page, 1));
+    const auto drawn = [&] {
+        view.textView().viewport()->repaint();
+        return view.textView().viewport()->grab().toImage();
+    };
+    waitUntil([&] { return runTask(window.cache.waitForLoads()) && pixelsOf(drawn(), blue) > 0; });
+    const QImage grab = drawn();
+    EXPECT_NEAR(pixelsOf(grab, blue), 120 * 60, 300);
+    EXPECT_EQ(pixelsOf(grab, red), 0);
+}
+
 namespace {
 
 QString svgBlock(int width, int height, const QString& fill)
