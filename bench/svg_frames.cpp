@@ -1,7 +1,9 @@
 // Frames of animated SVG pictures: for each animated fixture, the frame at
 // 100 times spread over its duration (sampling, the tree copy and drawing),
 // median per frame, beside drawing the still picture at time 0 of the same
-// file in the same run (target: at most 1.3 times the still's time).
+// file in the same run (target: at most 1.3 times the still's time). The
+// frame's own sampling and tree copy are given apart as well, since a frame
+// may draw more than the still (an opacity below 1 draws through a layer).
 
 #include "Percentiles.h"
 
@@ -50,14 +52,17 @@ void BM_FramesBesideTheStillPicture(benchmark::State& state, const QString& name
     const double span = image.duration().value_or(endlessSpan);
     std::vector<double> stills;
     std::vector<double> frames;
+    std::vector<double> samplings;
     for (auto _ : state) {
         for (int i = 0; i < frameTimes; ++i) {
             const Clock::time_point before = Clock::now();
             benchmark::DoNotOptimize(still.render(drawnScale));
             const Clock::time_point middle = Clock::now();
             const SVGImage frame = image.frame(span * i / (frameTimes - 1));
+            const Clock::time_point sampled = Clock::now();
             benchmark::DoNotOptimize(frame.render(drawnScale));
             frames.push_back(milliseconds(Clock::now() - middle));
+            samplings.push_back(milliseconds(sampled - middle));
             stills.push_back(milliseconds(middle - before));
         }
     }
@@ -66,6 +71,7 @@ void BM_FramesBesideTheStillPicture(benchmark::State& state, const QString& name
     state.counters["frame_ms"] = frame;
     state.counters["still_ms"] = stillTime;
     state.counters["frame_to_still"] = frame / stillTime;
+    state.counters["sampling_to_still"] = bench::median(samplings) / stillTime;
 }
 
 const bool registered = [] {
