@@ -17,15 +17,6 @@ namespace {
 
 constexpr double animationInfinity = std::numeric_limits<double>::infinity();
 
-QStringView trimmedSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
-
 // The pieces of `text` between semicolons, at most `limit` of them.
 std::vector<QStringView> semicolonPieces(QStringView text, bool keepEmpty, qsizetype limit, bool* cut)
 {
@@ -136,13 +127,13 @@ void readTiming(Animation& animation, bool* cut)
     }
     if (const std::optional<QString> count = element.attribute(u"repeatCount")) {
         const std::optional<double> n =
-            trimmedSpacesAndTabs(*count) == u"indefinite" ? animationInfinity : animationStrictNumber(*count);
+            spacesAndTabsTrimmed(*count) == u"indefinite" ? animationInfinity : animationStrictNumber(*count);
         if (n && *n > 0)
             animation.repeatCount = n;
     }
     if (const std::optional<QString> repeat = element.attribute(u"repeatDur"))
         animation.repeatDuration =
-            trimmedSpacesAndTabs(*repeat) == u"indefinite" ? std::optional(animationInfinity) : parseClockValue(*repeat);
+            spacesAndTabsTrimmed(*repeat) == u"indefinite" ? std::optional(animationInfinity) : parseClockValue(*repeat);
     animation.freeze = element.attribute(u"fill") == u"freeze";
     animation.accumulate = element.attribute(u"accumulate") == u"sum";
     animation.additive = element.attribute(u"additive") == u"sum";
@@ -359,7 +350,7 @@ std::vector<Animation::Timing> parseTimingList(QStringView text, bool* cut)
 
 std::optional<Animation::Timing> parseTiming(QStringView text)
 {
-    QStringView value = trimmedSpacesAndTabs(text);
+    QStringView value = spacesAndTabsTrimmed(text);
     if (value.isEmpty())
         return std::nullopt;
     const QChar first = value.front();
@@ -384,20 +375,20 @@ std::optional<Animation::Timing> parseTiming(QStringView text)
     if (marker < 0)
         return std::nullopt;
     timing.id = value.first(marker).toString();
-    QStringView rest = trimmedSpacesAndTabs(value.sliced(marker + markerLength));
+    QStringView rest = spacesAndTabsTrimmed(value.sliced(marker + markerLength));
     double sign = 1;
     if (!rest.isEmpty() && (rest.front() == u'+' || rest.front() == u'-')) {
         sign = rest.front() == u'-' ? -1 : 1;
         rest = rest.sliced(1);
     }
-    rest = trimmedSpacesAndTabs(rest);
+    rest = spacesAndTabsTrimmed(rest);
     timing.offset = rest.isEmpty() ? 0 : sign * parseClockValue(rest).value_or(0);
     return timing;
 }
 
 std::optional<double> parseClockValue(QStringView text)
 {
-    const QStringView value = trimmedSpacesAndTabs(text);
+    const QStringView value = spacesAndTabsTrimmed(text);
     std::optional<double> seconds;
     if (value.contains(u':')) {
         std::vector<double> parts;
@@ -442,12 +433,21 @@ std::vector<double> parseKeyTimes(QStringView text, bool* cut)
 {
     std::vector<double> list;
     for (QStringView piece : semicolonPieces(text, true, Animation::maxListPieces, cut)) {
-        const std::optional<double> number = animationStrictNumber(trimmedSpacesAndTabs(piece));
+        const std::optional<double> number = animationStrictNumber(spacesAndTabsTrimmed(piece));
         if (!number || !std::isfinite(*number))
             return {};
         list.push_back(*number);
     }
     return list;
+}
+
+QStringView spacesAndTabsTrimmed(QStringView text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text;
 }
 
 std::optional<Path> motionPath(const std::vector<QString>& values)

@@ -20,11 +20,7 @@ std::optional<QString> referencedID(const std::optional<QString>& href)
 {
     if (!href)
         return std::nullopt;
-    QStringView text = *href;
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
+    const QStringView text = spacesAndTabsTrimmed(*href);
     if (text.size() < 2 || text.front() != u'#')
         return std::nullopt;
     const QStringView id = text.sliced(1);

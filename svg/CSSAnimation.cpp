@@ -135,7 +135,7 @@ double bezierEased(double x1, double y1, double x2, double y2, double x)
 }
 
 // The value of a frame's last declaration of `property`, if any.
-const QString* declared(const StyleSheet::Keyframe& frame, QStringView property)
+const QString* lastDeclared(const StyleSheet::Keyframe& frame, QStringView property)
 {
     if (!frame.declarations)
         return nullptr;
@@ -248,7 +248,7 @@ std::optional<Attributes> CSSAnimation::values(double t, const BaseValue& base) 
     for (const QString& property : properties) {
         std::vector<CSSKeyEntry> entries;
         for (const StyleSheet::Keyframe& frame : frames)
-            if (const QString* value = declared(frame, property))
+            if (const QString* value = lastDeclared(frame, property))
                 entries.push_back({frame.offset, *value, &frame});
         if (entries.empty())
             continue;
@@ -272,7 +272,7 @@ std::optional<Attributes> CSSAnimation::values(double t, const BaseValue& base) 
             f = (p - from.offset) / span;
             f = std::isnan(f) ? 0 : std::clamp(f, 0.0, 1.0);
         }
-        const QString* ownEasing = declared(*from.frame, u"animation-timing-function");
+        const QString* ownEasing = lastDeclared(*from.frame, u"animation-timing-function");
         const double e = applyEasing(ownEasing ? QStringView(*ownEasing) : QStringView(easing), f);
         std::optional<QString> value = interpolate(from.value, to.value, property, e);
         if (!value && property == u"transform")
