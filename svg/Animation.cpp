@@ -3,6 +3,7 @@
 #include "svg/AnimationValues.h"
 #include "svg/Numbers.h"
 #include "svg/PathData.h"
+#include "svg/SpacesAndTabs.h"
 
 #include "base/UnicodeText.h"
 
@@ -439,15 +440,6 @@ std::vector<double> parseKeyTimes(QStringView text, bool* cut)
         list.push_back(*number);
     }
     return list;
-}
-
-QStringView spacesAndTabsTrimmed(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
 }
 
 std::optional<Path> motionPath(const std::vector<QString>& values)

@@ -98,9 +98,6 @@ std::optional<double> parseClockValue(QStringView text);
 std::vector<QString> parseValueList(QStringView text, bool* cut = nullptr);
 // Empty when any piece is unreadable.
 std::vector<double> parseKeyTimes(QStringView text, bool* cut = nullptr);
-// Spaces and tabs, and nothing else, removed at both ends: the trimming of
-// timing texts and references.
-QStringView spacesAndTabsTrimmed(QStringView text);
 // Straight lines through the first two numbers of each value; none without a point.
 std::optional<Path> motionPath(const std::vector<QString>& values);
 

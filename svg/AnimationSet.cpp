@@ -1,5 +1,7 @@
 #include "svg/AnimationSet.h"
 
+#include "svg/SpacesAndTabs.h"
+
 #include <QByteArray>
 
 #include <algorithm>
