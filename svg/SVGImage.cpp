@@ -137,6 +137,7 @@ SVGImage SVGImage::read(QByteArrayView data, EmbeddedFonts fonts, std::optional<
         }
     }
     image.m_sheet = std::move(sheet);
+    image.m_animations = std::make_shared<const AnimationSet>(AnimationSet::collect(image.m_root, image.m_elements, *image.m_sheet));
     image.m_allowsEmbeddedFonts = fonts == EmbeddedFonts::allowed;
     if (image.m_allowsEmbeddedFonts && !image.m_sheet->fontFaces().empty())
         image.m_fonts = std::make_shared<verrin::EmbeddedFonts>(image.m_sheet->fontFaces());

@@ -6,6 +6,7 @@
 // and caps what it collects. Computed styles are not stored: they are
 // cascaded while the tree is walked, or asked for by id.
 
+#include "svg/AnimationSet.h"
 #include "svg/Budget.h"
 #include "svg/Element.h"
 #include "svg/Style.h"
@@ -77,6 +78,20 @@ public:
     // raster cannot be had or `stop` was set while it was drawn.
     std::optional<QImage> render(double scale, std::stop_token stop = {}) const;
 
+    // The SMIL and CSS animations, collected while the picture loaded.
+    const svg::AnimationSet& animations() const { return *m_animations; }
+    bool isAnimated() const { return !m_animations->isEmpty(); }
+    // When the last animation ends, in seconds; none when one never does.
+    std::optional<double> duration() const { return m_animations->duration(); }
+    // The picture at `seconds` on its timeline: the animated elements (and
+    // their ancestors) copied with the values sampled then, everything else
+    // shared. The picture itself when nothing is animated then, or when the
+    // time is not finite.
+    SVGImage frame(double seconds) const;
+    // The document's value of attribute `name` on the animated element (or
+    // ancestor of one) with `serial`, whatever a frame set on it.
+    std::optional<QString> baseAttribute(int serial, QStringView name) const;
+
     // The same picture with its style sheet matched under `scheme`.
     SVGImage withScheme(svg::StyleSheet::Scheme scheme) const;
     // True when a rule of the sheet is limited to a colour scheme.
@@ -99,6 +114,7 @@ private:
     QHash<QString, svg::Element> m_elements;
     QHash<QString, std::vector<int>> m_places;
     std::shared_ptr<const svg::StyleSheet> m_sheet;
+    std::shared_ptr<const svg::AnimationSet> m_animations = std::make_shared<const svg::AnimationSet>();
     std::shared_ptr<verrin::EmbeddedFonts> m_fonts;
 };
 

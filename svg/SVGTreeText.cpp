@@ -189,6 +189,7 @@ public:
                      .arg(sheet.keyframes().size())
                      .arg(sheet.fontFaces().size())
                      .arg(sheet.scheme() == StyleSheet::Scheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        animationLines();
         const Style initial;
         element(m_image.root(), initial, 0);
         m_out += QStringLiteral("budget: %1 of %2\n").arg(m_budget.spent()).arg(m_budget.limit());
@@ -196,13 +197,37 @@ public:
     }
 
 private:
+    void animationLines()
+    {
+        const AnimationSet& animations = m_image.animations();
+        if (animations.isEmpty() && animations.boundsReached.isEmpty())
+            return;
+        const std::optional<double> duration = animations.duration();
+        m_out += QStringLiteral("animations: %1 SMIL, %2 CSS, duration %3\n")
+                     .arg(animations.animations.size())
+                     .arg(animations.css.size())
+                     .arg(duration ? number(*duration) : QStringLiteral("none"));
+        if (!animations.boundsReached.isEmpty())
+            m_out += u"bounds reached: "_qs + animations.boundsReached.join(u", "_qs) + u'\n';
+    }
+
+    static QString attributeList(const Attributes& attributes)
+    {
+        QString list;
+        for (const auto& [name, value] : attributes)
+            list += u' ' + name + u'=' + quoted(value);
+        return list;
+    }
+
     void element(const Element& node, const Style& parent, int depth)
     {
         const QString indent(2 * depth, u' ');
-        QString line = indent + u'<' + node.name() + QStringLiteral(" #") + QString::number(node.serial());
-        for (const auto& [name, value] : node.attributes())
-            line += u' ' + name + u'=' + quoted(value);
-        m_out += line + QStringLiteral(">\n");
+        m_out += indent + u'<' + node.name() + QStringLiteral(" #") + QString::number(node.serial())
+            + attributeList(node.attributes()) + QStringLiteral(">\n");
+        if (!node.animated().isEmpty())
+            m_out += indent + QStringLiteral("  ~") + attributeList(node.animated()) + u'\n';
+        if (!node.animatedStyle().isEmpty())
+            m_out += indent + QStringLiteral("  ~ style") + attributeList(node.animatedStyle()) + u'\n';
         const Style style = Style::cascade(node, parent, m_image.sheet(), m_ancestors, m_budget);
         const QString differences = styleDifferences(style, parent);
         if (!differences.isEmpty())

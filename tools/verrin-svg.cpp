@@ -1,8 +1,10 @@
 // verrin-svg FILE --tree: reads an SVG picture and prints its element tree
 // with every element's computed style (the form of docs/svg-tree.md), or
 // says on standard error why the picture cannot be read.
-// verrin-svg FILE --png OUT [--width W]: draws the picture into a PNG file,
-// W pixels wide (its own width when not given).
+// verrin-svg FILE --png OUT [--width W] [--time T]: draws the picture into a
+// PNG file, W pixels wide (its own width when not given), as its animations
+// show it T seconds into its timeline (0 when not given).
+// verrin-svg FILE --tree [--time T]: the tree of the frame at T seconds.
 
 #include "svg/SVGError.h"
 #include "svg/SVGImage.h"
@@ -13,7 +15,9 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace verrin;
@@ -26,8 +30,49 @@ constexpr int maxWidth = 16384;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: verrin-svg FILE --tree\n       verrin-svg FILE --png OUT [--width W]\n");
+    std::fprintf(stderr, "usage: verrin-svg FILE --tree [--time T]\n       verrin-svg FILE --png OUT [--width W] [--time T]\n");
     return 2;
+}
+
+struct Options {
+    bool tree = false;
+    QString out;  // PNG file, for --png
+    std::optional<int> width;
+    double time = 0;
+};
+
+// The options after FILE, or none when they are not understood.
+std::optional<Options> readOptions(int argc, char** argv)
+{
+    Options options;
+    int i = 2;
+    if (i < argc && std::strcmp(argv[i], "--tree") == 0) {
+        options.tree = true;
+        ++i;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--png") == 0) {
+        options.out = QString::fromLocal8Bit(argv[i + 1]);
+        i += 2;
+    } else {
+        return std::nullopt;
+    }
+    for (; i + 1 < argc; i += 2) {
+        char* end = nullptr;
+        if (std::strcmp(argv[i], "--width") == 0 && !options.tree && !options.width) {
+            const long asked = std::strtol(argv[i + 1], &end, 10);
+            if (*end != '\0' || asked < 1 || asked > maxWidth)
+                return std::nullopt;
+            options.width = int(asked);
+        } else if (std::strcmp(argv[i], "--time") == 0) {
+            options.time = std::strtod(argv[i + 1], &end);
+            if (*end != '\0' || end == argv[i + 1] || !std::isfinite(options.time))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (i != argc)
+        return std::nullopt;
+    return options;
 }
 
 int drawPNG(const QString& path, const SVGImage& image, const QString& out, std::optional<int> width)
@@ -49,19 +94,9 @@ int drawPNG(const QString& path, const SVGImage& image, const QString& out, std:
 
 int main(int argc, char** argv)
 {
-    const bool tree = argc == 3 && std::strcmp(argv[2], "--tree") == 0;
-    const bool png = (argc == 4 || argc == 6) && std::strcmp(argv[2], "--png") == 0 &&
-        (argc == 4 || std::strcmp(argv[4], "--width") == 0);
-    if (!tree && !png)
+    const std::optional<Options> options = argc >= 3 ? readOptions(argc, argv) : std::nullopt;
+    if (!options)
         return usage();
-    std::optional<int> width;
-    if (argc == 6) {
-        char* end = nullptr;
-        const long asked = std::strtol(argv[5], &end, 10);
-        if (*end != '\0' || asked < 1 || asked > maxWidth)
-            return usage();
-        width = int(asked);
-    }
     // Fonts the picture embeds need the GUI's font database, not a screen.
     tools::drawWithoutScreen();
     QGuiApplication application(argc, argv);
@@ -72,9 +107,9 @@ int main(int argc, char** argv)
     if (!bytes)
         return 1;
     try {
-        const SVGImage image = SVGImage::read(*bytes, SVGImage::EmbeddedFonts::allowed);
-        if (png)
-            return drawPNG(path, image, QString::fromLocal8Bit(argv[3]), width);
+        const SVGImage image = SVGImage::read(*bytes, SVGImage::EmbeddedFonts::allowed).frame(options->time);
+        if (!options->tree)
+            return drawPNG(path, image, options->out, options->width);
         print(stdout, svg::treeText(image));
     } catch (const svg::SVGError& error) {
         print(stderr, QStringLiteral("verrin-svg: %1: %2\n").arg(path, error.localizedDescription()));

@@ -44,6 +44,9 @@ std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body, SVGImage::E
     std::shared_ptr<const SVGImage> vector = SVGImage::load(body, fonts);
     if (!vector)
         return std::nullopt;
+    // Pages show an animated picture as it stands when its animations start.
+    if (vector->isAnimated())
+        vector = std::make_shared<const SVGImage>(vector->frame(0));
     std::optional<QImage> image = vector->render(ImageCache::vectorRasterScale);
     if (!image || vector->size().width() <= 0)
         return std::nullopt;

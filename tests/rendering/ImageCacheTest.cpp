@@ -221,6 +221,26 @@ TEST(ImageCache, DecodesSVGPicturesWithItsOwnEngine)
     EXPECT_EQ(ImageCache::decode(pngBytes(3, 3), noFonts)->vector, nullptr);
 }
 
+// Until pictures play, an animated one shows what its animations give at
+// time 0: a set that begins at once applies, one that begins later does not.
+TEST(ImageCache, ShowsAnAnimatedSVGPictureAsItStarts)
+{
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                           "<rect width='10' height='10' fill='red'><set attributeName='fill' to='lime'/></rect>"
+                           "<rect x='10' width='10' height='10' fill='blue'>"
+                           "<set attributeName='fill' to='red' begin='1s'/></rect></svg>";
+    LoopbackServer server({route("/moving.svg", textAnswer(svg, "image/svg+xml"))});
+    Cache cache;
+    const URL url = urlOf(server, u"/moving.svg");
+    const auto image = cache.load(url, std::nullopt);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelColor(5, 10), QColor(Qt::green));
+    EXPECT_EQ(image->pixelColor(30, 10), QColor(Qt::blue));
+    const auto vector = cache.cache.cachedVector(url, std::nullopt);
+    ASSERT_NE(vector, nullptr);
+    EXPECT_TRUE(vector->isAnimated());
+}
+
 TEST(ImageCache, LoadsInlineSVGFromItsDataAddress)
 {
     Cache cache;

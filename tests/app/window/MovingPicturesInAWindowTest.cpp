@@ -27,18 +27,20 @@ namespace {
 
 using test::address;
 
-// A page on a.test with a wren that hops: three frames of their own colours.
+// A page on a.test with a wren that hops: by default a GIF of three frames of
+// their own colours, or the picture `name` of `type` given.
 struct HoppingSite {
     test::BrowserRig rig;
     ImageCache pictures{*rig.pages, *rig.tokens};
     std::unique_ptr<WindowRegistry> registry;
 
-    HoppingSite()
+    explicit HoppingSite(const QByteArray& name = "wren.gif",
+                         const QByteArray& bytes = test::gifBytes(120, 80, {{Qt::red, 5}, {Qt::green, 5}, {Qt::blue, 5}}),
+                         const QByteArray& type = "image/gif")
     {
-        const QByteArray gif = test::gifBytes(120, 80, {{Qt::red, 5}, {Qt::green, 5}, {Qt::blue, 5}});
         rig.plainA.setRoutes({
-            {"GET", "/wren.md", std::nullopt, test::textAnswer("# Wren\n\n![A wren hopping](wren.gif)\n\nThe end.\n"), {}},
-            {"GET", "/wren.gif", std::nullopt, test::textAnswer(gif, "image/gif"), {}},
+            {"GET", "/wren.md", std::nullopt, test::textAnswer("# Wren\n\n![A wren hopping](" + name + ")\n\nThe end.\n"), {}},
+            {"GET", "/" + name, std::nullopt, test::textAnswer(bytes, type), {}},
         });
         rig.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
         rig.settings->setValue(u"homePage"_qs, u"http://home.test/start.md"_qs);
@@ -130,6 +132,21 @@ TEST(MovingPicturesInAWindow, APictureOnScreenIsAGraphicNamedByItsDescription)
     // It stands where the picture is drawn, and takes no clicks from the text.
     EXPECT_TRUE(labels.front()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(text.viewport()->rect().contains(labels.front()->geometry().center()));
+}
+
+// Until animated SVG pictures play, a page shows one as its animations have
+// it at their start: here a set to green that begins at once, and a turn to
+// blue a second later that never shows.
+TEST(MovingPicturesInAWindow, AnAnimatedSVGPictureShowsItsFirstMoment)
+{
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
+                           "<rect width='120' height='80' fill='red'><set attributeName='fill' to='lime'/>"
+                           "<set attributeName='fill' to='blue' begin='1s'/></rect></svg>";
+    HoppingSite site("wren.svg", svg, "image/svg+xml");
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::green));
+    EXPECT_EQ(text.movingPictures().playingCount(), 0);
 }
 
 }  // namespace
