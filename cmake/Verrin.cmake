@@ -33,7 +33,7 @@ function(verrin_unity name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${verrin_unity_batch_size})
   # GCC warns of a type of an anonymous namespace in a coroutine's frame when
   # the type's file is not the one compiled, as every file of a batch is not.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # verrin_library(NAME [UNITY] [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])

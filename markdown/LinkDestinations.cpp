@@ -1,6 +1,7 @@
 #include "markdown/LinkDestinations_p.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/ByteText_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,6 @@ void appendStandIn(QByteArray& text, char byte)
 }
 
 bool isDelimiter(char c) { return c == '*' || c == '_' || c == '~'; }
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool isASCIIPunctuation(char c)
 {

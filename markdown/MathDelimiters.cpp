@@ -1,6 +1,7 @@
 #include "markdown/MathDelimiters.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/ByteText_p.h"
 #include "markdown/LinkDestinations_p.h"
 
 #include <QByteArray>
@@ -24,20 +25,6 @@ bool holdsOpeningDelimiter(QStringView text)
         if (text[at + 1] == u'(' || text[at + 1] == u'[')
             return true;
     return false;
-}
-
-bool isSpaceOrTab(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
-QByteArrayView trimmedSpacesAndTabs(QByteArrayView bytes)
-{
-    while (!bytes.isEmpty() && isSpaceOrTab(bytes.front()))
-        bytes = bytes.sliced(1);
-    while (!bytes.isEmpty() && isSpaceOrTab(bytes.back()))
-        bytes.chop(1);
-    return bytes;
 }
 
 QByteArrayView withoutTrailingWhiteSpace(QByteArrayView bytes)
@@ -118,11 +105,6 @@ bool closesFence(QByteArrayView line, const LineShape& shape, const Fence& fence
         if (!isSpaceOrTab(byte) && byte != '\r')
             return false;
     return true;
-}
-
-bool isASCIILetter(char byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
 bool isSchemeByte(char byte)

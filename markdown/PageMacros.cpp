@@ -1,6 +1,7 @@
 #include "markdown/PageMacros.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/ByteText_p.h"
 #include "markdown/Md4c.h"
 
 #include <QByteArray>
@@ -8,19 +9,6 @@
 #include <algorithm>
 
 namespace verrin::PageMacros {
-
-namespace {
-
-QByteArrayView trimmedSpacesAndTabs(QByteArrayView bytes)
-{
-    while (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.front() == '\t'))
-        bytes = bytes.sliced(1);
-    while (!bytes.isEmpty() && (bytes.back() == ' ' || bytes.back() == '\t'))
-        bytes.chop(1);
-    return bytes;
-}
-
-}  // namespace
 
 QString expandPageMacros(const QString& body, const QMap<QString, QString>& fields)
 {

@@ -3,6 +3,7 @@
 #include "markdown/FrontMatter.h"
 #include "markdown/ThemeSheetRole_p.h"
 #include "markdown/ThemeSheetValues.h"
+#include "markdown/ThemeText_p.h"
 
 #include <QHashFunctions>
 
@@ -18,11 +19,6 @@ constexpr std::array<const char16_t*, ThemeSheet::elementCount> rawValues{
     u"Heading 6", u"Paragraph", u"Link", u"Bold", u"Italic", u"Strikethrough", u"Code",
     u"Code block", u"Quote", u"List", u"Table", u"Rule", u"Maths", u"Caption",
 };
-
-QString quoted(QStringView text)
-{
-    return u'“' + text.toString() + u'”';
-}
 
 // Reads the roles of a page into a sheet, one line after another.
 class SheetReader {

@@ -72,11 +72,6 @@ constexpr std::array<const char16_t*, 9> tokenColorKeys{
     u"keyword", u"type", u"string", u"comment", u"number", u"call", u"attribute", u"inserted", u"deleted",
 };
 
-QString quoted(QStringView text)
-{
-    return u'“' + text.toString() + u'”';
-}
-
 ThemeSheet::Problem problem(QStringView text, const char16_t* what)
 {
     return {quoted(text) + QString::fromUtf16(what)};

@@ -5,9 +5,16 @@
 #include "base/UnicodeText.h"
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 namespace verrin {
+
+// A text between typographic quotes, as problems name what they read.
+inline QString quoted(QStringView text)
+{
+    return u'“' + text.toString() + u'”';
+}
 
 inline bool isBlank(QChar c)
 {
