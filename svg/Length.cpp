@@ -1,6 +1,7 @@
 #include "svg/Length.h"
 
 #include "svg/Numbers.h"
+#include "svg/SpacesAndTabs.h"
 #include "svg/TextMeasure.h"
 
 #include <cmath>
@@ -33,20 +34,6 @@ std::optional<Length> withUnit(double number, QStringView unit)
     if (lower == u"in")
         return Length::user(number * 96);
     return std::nullopt;
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && isSpaceOrTab(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isSpaceOrTab(text.back()))
-        text.chop(1);
-    return text;
 }
 
 bool isCalcSpace(QChar c)
@@ -225,7 +212,7 @@ std::optional<Length> Length::parse(std::optional<QStringView> text)
     const std::optional<double> number = scanNumber(cursor);
     if (!number)
         return std::nullopt;
-    return withUnit(*number, trimmedSpacesAndTabs(trimmed.sliced(cursor.position)));
+    return withUnit(*number, spacesAndTabsTrimmed(trimmed.sliced(cursor.position)));
 }
 
 double positionCoordinate(std::optional<QStringView> word, double start, double size, double fontSize, double otherwise)

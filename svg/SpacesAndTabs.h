@@ -1,7 +1,7 @@
 #pragma once
 
-// The trimming of timing texts and references: spaces and tabs, and nothing
-// else, removed at both ends.
+// The trimming of lengths, transforms, timing texts and references: spaces
+// and tabs, and nothing else, removed at both ends.
 
 #include <QStringView>
 

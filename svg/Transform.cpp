@@ -1,6 +1,7 @@
 #include "svg/Transform.h"
 
 #include "svg/Numbers.h"
+#include "svg/SpacesAndTabs.h"
 
 #include "base/Numbers.h"
 
@@ -21,15 +22,6 @@ QStringView trimmedListSpace(QStringView text)
     while (!text.isEmpty() && isListSpace(text.front()))
         text = text.sliced(1);
     while (!text.isEmpty() && isListSpace(text.back()))
-        text.chop(1);
-    return text;
-}
-
-QStringView trimmedSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
         text.chop(1);
     return text;
 }
@@ -66,7 +58,7 @@ std::optional<QTransform> function(QStringView name, const std::vector<double>& 
 
 std::optional<double> parseAngle(QStringView text)
 {
-    const QString lower = trimmedSpacesAndTabs(text).toString().toLower();
+    const QString lower = spacesAndTabsTrimmed(text).toString().toLower();
     struct Unit {
         QStringView suffix;
         double degrees;
@@ -121,11 +113,11 @@ std::optional<QTransform> parseTransform(QStringView text)
 
 std::optional<QString> urlReferenceID(QStringView text)
 {
-    text = trimmedSpacesAndTabs(text);
+    text = spacesAndTabsTrimmed(text);
     if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front()) {
         text = text.sliced(1, text.size() - 2);
         if (!text.startsWith(u'#'))
-            text = trimmedSpacesAndTabs(text);
+            text = spacesAndTabsTrimmed(text);
     }
     if (text.size() >= 2 && text.front() == u'#')
         return text.sliced(1).toString();

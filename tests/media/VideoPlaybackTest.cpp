@@ -49,6 +49,23 @@ protected:
 
     void settle() { clock.pass(); }
 
+    // Plays `docked` and leaves its page, so that it docks, then plays `shown`.
+    void dockOneAndPlayAnother(const Film& docked, const Film& shown, std::shared_ptr<VideoPlayer>& away,
+                               std::shared_ptr<VideoPlayer>& player)
+    {
+        away = playback.obtainPlayer(docked);
+        playback.enterWindow(docked);
+        away->play();
+        ASSERT_TRUE(test::videoPlaysPast(*away, 0.1));
+        playback.leaveWindow(docked, &window);
+        settle();
+        ASSERT_TRUE(playback.docked());
+        player = playback.obtainPlayer(shown);
+        playback.enterWindow(shown);
+        player->play();
+        ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    }
+
     // A film of the served video on page number `page` of the site.
     Film film(int page = 1) const
     {
@@ -249,18 +266,8 @@ TEST_F(VideoPlaybackTest, PictureInPictureEndingDocksAPlayingVideoAndKeepsAPause
 TEST_F(VideoPlaybackTest, ForgettingPausesAndDropsButLeavesTheDockedVideo)
 {
     const Film docked = film(1), shown = film(2);
-    const std::shared_ptr<VideoPlayer> away = playback.obtainPlayer(docked);
-    playback.enterWindow(docked);
-    away->play();
-    ASSERT_TRUE(test::videoPlaysPast(*away, 0.1));
-    playback.leaveWindow(docked, &window);
-    settle();
-    ASSERT_TRUE(playback.docked());
-
-    const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
-    playback.enterWindow(shown);
-    player->play();
-    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    std::shared_ptr<VideoPlayer> away, player;
+    ASSERT_NO_FATAL_FAILURE(dockOneAndPlayAnother(docked, shown, away, player));
     playback.forget(shown);
     playback.forget(docked);
     EXPECT_TRUE(test::videoStandsPaused(*player));
@@ -273,16 +280,8 @@ TEST_F(VideoPlaybackTest, ForgettingPausesAndDropsButLeavesTheDockedVideo)
 TEST_F(VideoPlaybackTest, PausingEverythingPausesTheDockedVideoTooAndRemovesNothing)
 {
     const Film docked = film(1), shown = film(2);
-    const std::shared_ptr<VideoPlayer> away = playback.obtainPlayer(docked);
-    playback.enterWindow(docked);
-    away->play();
-    ASSERT_TRUE(test::videoPlaysPast(*away, 0.1));
-    playback.leaveWindow(docked, &window);
-    settle();
-    const std::shared_ptr<VideoPlayer> player = playback.obtainPlayer(shown);
-    playback.enterWindow(shown);
-    player->play();
-    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    std::shared_ptr<VideoPlayer> away, player;
+    ASSERT_NO_FATAL_FAILURE(dockOneAndPlayAnother(docked, shown, away, player));
 
     playback.pauseAll();
     EXPECT_TRUE(test::videoStandsPaused(*player));

@@ -433,9 +433,7 @@ TEST(BrowserApplication, TheStartPageWaitsForTheAddressesOfTheStart)
     for (const Case& start : {Case{"nothing handed", false}, Case{"a file handed", true}}) {
         SCOPED_TRACE(start.name);
         Sites sites;
-        // The maker's home page, as a user who chose none gets it.
-        sites.rig.settings->remove(u"homePage"_qs);
-        sites.rig.home.setRoutes({{"GET", "/homepage.md", std::nullopt, test::textAnswer("# Welcome\n"), {}}});
+        const URL home = *URL::parse(QString::fromUtf16(Sites::homePage));
         const QString file = sites.rig.folder.write(u"notes.md"_qs, "# Notes\n\nWritten here.\n");
         const URL fileAddress = *urlFromQUrl(QUrl::fromLocalFile(file));
         SingleInstance instance(sites.rig.folder.file(u"verrin.socket"_qs));
@@ -446,18 +444,18 @@ TEST(BrowserApplication, TheStartPageWaitsForTheAddressesOfTheStart)
         BrowserModel& model = tab.model();
         ASSERT_TRUE(test::waitUntil([&] { return model.page().has_value() && !model.isLoadPending(); }));
         if (!start.withFile) {
-            EXPECT_EQ(model.url(), aboutHomeURL());
-            EXPECT_EQ(model.document().title(), u"Welcome"_qs);
+            EXPECT_EQ(model.url(), home);
+            EXPECT_EQ(model.document().title(), u"Start"_qs);
             continue;
         }
         EXPECT_EQ(model.url(), fileAddress);
         EXPECT_EQ(model.navigations(), 1) << "the start page was not started";
         EXPECT_TRUE(sites.rig.home.requests().isEmpty());
         ASSERT_EQ(model.backStack().size(), 1);
-        EXPECT_EQ(model.backStack().front().url, aboutHomeURL());
+        EXPECT_EQ(model.backStack().front().url, home);
         model.goBack(1);
-        ASSERT_TRUE(test::waitUntil([&] { return model.document().title() == u"Welcome"_qs; }));
-        EXPECT_EQ(model.url(), aboutHomeURL());
+        ASSERT_TRUE(test::waitUntil([&] { return model.document().title() == u"Start"_qs; }));
+        EXPECT_EQ(model.url(), home);
     }
 }
 

@@ -71,6 +71,11 @@ protected:
     VideoInAWindow()
     {
         playback.setWaiter(clock.waiter());
+        // The shared audio player makes its media backend when it first
+        // loads, which holds the thread while the backend starts (over half
+        // a second under the sanitizers): made here, outside the waits that
+        // watch the event loop.
+        AudioPlayer::shared().mediaPlayer();
     }
     ~VideoInAWindow() override
     {

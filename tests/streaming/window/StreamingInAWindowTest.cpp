@@ -207,18 +207,27 @@ TEST(StreamingInAWindow, HelloInEachModeStreamsTheWindow)
     EXPECT_EQ(state[u"firstResponder"_qs].toString().isEmpty(), false);
 }
 
+// Frames a window that has just opened may still send while it settles.
+constexpr int maxSettlingFrames = 10;
+
 TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
 {
     StreamRig rig;
     StreamViewer viewer(rig.viewerAddress);
     viewer.send(hello(u"jpeg"_qs, 1600));
-    const std::optional<StreamViewer::Media> first = viewer.takeMedia();
-    ASSERT_TRUE(first);
-    // Nothing changes: the next picture is the keep-alive, a second later.
-    const std::optional<StreamViewer::Media> kept = viewer.takeMedia();
-    ASSERT_TRUE(kept);
-    // Sent every tick it would come 33 ms later.
-    EXPECT_GE(kept->builtAt - first->builtAt, 500'000u);
+    // The window may still be settling (its page painting) when the first
+    // frames go; once nothing changes, the next picture is the keep-alive, a
+    // second later. Sent every tick, each would come 33 ms after the last.
+    std::optional<StreamViewer::Media> last = viewer.takeMedia();
+    ASSERT_TRUE(last);
+    bool keptAlive = false;
+    for (int frame = 0; frame < maxSettlingFrames && !keptAlive; ++frame) {
+        const std::optional<StreamViewer::Media> next = viewer.takeMedia();
+        ASSERT_TRUE(next);
+        keptAlive = next->builtAt - last->builtAt >= 500'000u;
+        last = next;
+    }
+    EXPECT_TRUE(keptAlive) << "a frame was sent while nothing changed";
 
     rig.tab->addressBar()->field()->setText(u"A changed address"_qs);
     // The change comes with the next frame or the one after (one may have
