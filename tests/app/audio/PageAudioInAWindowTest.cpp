@@ -180,8 +180,9 @@ TEST_F(PageAudioInAWindow, ListenPlaysInEveryWindow)
     QTest::mouseClick(other.speedButton(), Qt::LeftButton);
     QTest::mouseClick(other.speedButton(), Qt::LeftButton);
     EXPECT_EQ(player.rate(), 1.0f);
+    // The skip is limited by the length, which a streamed file tells later.
+    ASSERT_TRUE(test::waitUntil([&] { return player.duration().has_value(); }));
     QTest::mouseClick(other.forwardButton(), Qt::LeftButton);
-    ASSERT_TRUE(player.duration());
     EXPECT_DOUBLE_EQ(player.position(), *player.duration() - AudioPlayer::endMargin) << "30 s on, limited";
     // The title opens the episode's page in the other window.
     QTest::mouseClick(other.titleButton(), Qt::LeftButton);
