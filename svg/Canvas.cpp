@@ -77,13 +77,18 @@ struct Canvas::Surface {
     }
 };
 
-Canvas::Canvas(QImage& target, RasterPool& rasters) : m_target(&target), m_rasters(&rasters)
+Canvas::Canvas(QImage& target, RasterPool& rasters) : Canvas(target, rasters, QRectF(QPointF(0, 0), QSizeF(target.size())))
+{
+}
+
+Canvas::Canvas(QImage& target, RasterPool& rasters, const QRectF& deviceBounds)
+    : m_target(&target), m_rasters(&rasters)
 {
     auto root = std::make_unique<Surface>();
     root->image = &target;
     root->begin();
     m_surfaces.push_back(std::move(root));
-    m_states.push_back({QTransform(), QRectF(QPointF(0, 0), QSizeF(target.size())), 1, nullptr});
+    m_states.push_back({QTransform(), deviceBounds, 1, nullptr});
 }
 
 Canvas::~Canvas()

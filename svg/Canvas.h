@@ -36,6 +36,9 @@ public:
     // Draws into `target` (ARGB32 premultiplied), which outlives the
     // canvas; the canvas's own rasters come from `rasters`.
     Canvas(QImage& target, RasterPool& rasters);
+    // A canvas whose clip starts as `deviceBounds` rather than the target's
+    // pixels: drawing that only measures uses a tiny target and a wide clip.
+    Canvas(QImage& target, RasterPool& rasters, const QRectF& deviceBounds);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

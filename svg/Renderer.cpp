@@ -154,7 +154,7 @@ std::optional<QString> localReference(const std::optional<QString>& href)
 }
 
 void drawPicture(const SVGImage& image, QImage& target, const QTransform& transform, Drawing& drawing,
-                 PatternCache* patterns)
+                 PatternCache* patterns, const Cut* cut)
 {
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
         target = target.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -162,6 +162,7 @@ void drawPicture(const SVGImage& image, QImage& target, const QTransform& transf
     canvas.setTransform(transform);
     Renderer renderer(image, canvas, 1, drawing);
     renderer.patternCache = patterns;
+    renderer.cut = cut;
     renderer.drawDocument();
 }
 
@@ -192,7 +193,8 @@ void Renderer::drawDocument()
         if (const std::optional<QTransform> parsed = parseTransform(*transform))
             canvas->concat(*parsed);
     const QRectF box(QPointF(0, 0), image->size());
-    canvas->clipToRect(box);
+    if (!cut || !cut->loose)
+        canvas->clipToRect(box);
     if (const std::optional<QRectF> view = parseViewBox(viewOf(viewBox))) {
         canvas->concat(viewBoxTransform(*view, box, AspectRatio::parse(viewOf(root.attribute(u"preserveAspectRatio")))));
         viewport = view->size();
@@ -203,16 +205,41 @@ void Renderer::drawDocument()
     canvas->restore();
 }
 
+bool Renderer::passesCut(const Element& element, std::optional<int>& piece)
+{
+    if (!cut || insidePiece)
+        return true;
+    if (const auto found = cut->pieces.constFind(element.serial()); found != cut->pieces.cend()) {
+        piecesPassed = *found + 1;
+        if (!cut->only.isPiece(*found))
+            return false;
+        piece = *found;
+        return true;
+    }
+    return cut->paths.contains(element.serial()) || cut->only.isStill(piecesPassed);
+}
+
 void Renderer::drawElement(const Element& original, const Style& inherited, const std::vector<Element>& ancestors,
                            bool asRoot)
 {
     if (!asRoot && isUndrawnName(original.name()))
         return;
+    std::optional<int> piece;
+    if (!passesCut(original, piece))
+        return;
+    if (piece) {
+        drawPiece(original, inherited, ancestors, asRoot);
+        return;
+    }
     if (!budget().charge(10))
         return;
     if (remainingStack() <= stackMargin)
         return;
     Style style = Style::cascade(original, inherited, image->sheet(), ancestors, budget());
+    if (opaqueRoot) {
+        style.opacity = 1;
+        opaqueRoot = false;
+    }
     if (clipping)
         drawAsClip(style);
     const Element element = applyingGeometry(original, style.geometry);
@@ -223,15 +250,7 @@ void Renderer::drawElement(const Element& original, const Style& inherited, cons
         canvas->restore();
         return;
     }
-    if (!asRoot) {
-        std::optional<QRectF> box;
-        static const QStringList boxes{QStringLiteral("fill-box"), QStringLiteral("stroke-box"),
-                                       QStringLiteral("content-box"), QStringLiteral("border-box")};
-        if (style.cssTransform && style.transformBox && boxes.contains(*style.transformBox))
-            box = boundingBox(element);
-        if (const std::optional<QTransform> transform = cssTransform(element, style, viewport, box))
-            canvas->concat(*transform);
-    }
+    applyTransform(element, style, asRoot);
     applyClip(element, style);
     if (style.mask && !applyMask(*style.mask, element)) {
         canvas->restore();
@@ -253,6 +272,49 @@ void Renderer::drawElement(const Element& original, const Style& inherited, cons
         openLayerPixels -= layerPixels;
     }
     canvas->restore();
+}
+
+void Renderer::drawPiece(const Element& element, const Style& inherited, const std::vector<Element>& ancestors,
+                         bool asRoot)
+{
+    if (cut->probe) {
+        probePiece(element, inherited, ancestors, asRoot);
+        return;
+    }
+    insidePiece = true;
+    opaqueRoot = cut->loose;
+    drawElement(element, inherited, ancestors, asRoot);
+    opaqueRoot = false;
+    insidePiece = false;
+}
+
+void Renderer::probePiece(const Element& original, const Style& inherited, const std::vector<Element>& ancestors,
+                          bool asRoot)
+{
+    if (!budget().charge(10))
+        return;
+    const Style style = Style::cascade(original, inherited, image->sheet(), ancestors, budget());
+    const Element element = applyingGeometry(original, style.geometry);
+    canvas->save();
+    applyTransform(element, style, asRoot);
+    applyClip(element, style);
+    const bool shown = style.displayed && style.opacity > 0 && passesConditions(element);
+    cut->probe->placement = Placement{canvas->transform(), shown ? std::min(style.opacity, 1.0) : 0};
+    cut->probe->area = canvas->deviceClipBounds();
+    canvas->restore();
+}
+
+void Renderer::applyTransform(const Element& element, const Style& style, bool asRoot)
+{
+    if (asRoot)
+        return;
+    std::optional<QRectF> box;
+    static const QStringList boxes{QStringLiteral("fill-box"), QStringLiteral("stroke-box"),
+                                   QStringLiteral("content-box"), QStringLiteral("border-box")};
+    if (style.cssTransform && style.transformBox && boxes.contains(*style.transformBox))
+        box = boundingBox(element);
+    if (const std::optional<QTransform> transform = cssTransform(element, style, viewport, box))
+        canvas->concat(*transform);
 }
 
 void Renderer::drawChildren(const Element& element, const Style& style, const std::vector<Element>& ancestors)

@@ -12,6 +12,7 @@
 #include "svg/AspectRatio.h"
 #include "svg/Budget.h"
 #include "svg/Canvas.h"
+#include "svg/Cut.h"
 #include "svg/Element.h"
 #include "svg/FilterCanvas.h"
 #include "svg/Gradient.h"
@@ -128,6 +129,11 @@ public:
     int depth = 0;
     int filterDepth = 0;  // filter runs enclosing this drawing
     PatternCache* patternCache = nullptr;
+    // Drawing one layer of an animated picture: what the layer holds, the
+    // pieces met so far outside any piece, and whether a piece is being drawn.
+    const Cut* cut = nullptr;
+    int piecesPassed = 0;
+    bool insidePiece = false;
 
     Budget& budget() const { return drawing->budget; }
 
@@ -138,6 +144,12 @@ public:
 
 private:
     // Structure.
+    // Whether the layer cut lets `element` be drawn; at a piece's root it
+    // notes the piece and answers its number.
+    bool passesCut(const Element& element, std::optional<int>& piece);
+    void drawPiece(const Element& element, const Style& inherited, const std::vector<Element>& ancestors, bool asRoot);
+    void probePiece(const Element& element, const Style& inherited, const std::vector<Element>& ancestors, bool asRoot);
+    void applyTransform(const Element& element, const Style& style, bool asRoot);
     void drawChildren(const Element& element, const Style& style, const std::vector<Element>& ancestors);
     void drawNestedViewport(const Element& element, const Style& style, const std::vector<Element>& ancestors);
     // Clips to `box` unless overflow shows, maps the view box (else the
@@ -168,6 +180,7 @@ private:
                               const Element& clipPath, const Style& style);
     enum class Layer { none, opened, refused };
     Layer openLayer(const Element& element, const Style& style, qint64& pixels);
+    bool opaqueRoot = false;  // the next element drawn is a loose piece root
 
     // Masks and markers.
     bool applyMask(const QString& id, const Element& element);
@@ -246,7 +259,7 @@ public:
 // Draws `image` into `target` with `transform` under the limits of
 // `drawing`; with a pattern cache, pattern images are kept for later drawings.
 void drawPicture(const SVGImage& image, QImage& target, const QTransform& transform, Drawing& drawing,
-                 PatternCache* patterns);
+                 PatternCache* patterns, const Cut* cut = nullptr);
 
 // Elements that draw only where something references them.
 bool isUndrawnName(QStringView name);
