@@ -1,6 +1,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 
 #include "Verrin/pageview/MovingPictures.h"
+#include "Verrin/pageview/SVGPictures.h"
 #include "Verrin/pageview/PageDrag.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
@@ -65,6 +66,7 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     connect(&m_spinnerTimer, &QTimer::timeout, this, &LinkTextView::turnSpinners);
     const auto toViewport = [this](QPointF point) { return point - visibleRect().topLeft(); };
     m_moving = new MovingPictures(*viewport(), toViewport);
+    m_svgs = new SVGPictures(*viewport(), toViewport);
     m_labels = new PictureLabels(*viewport(), toViewport);
     m_videos = new VideoBoxes(*viewport(), toViewport);
     // Pictures stop when the desktop asks for less motion and play again
@@ -72,6 +74,8 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, [this] {
         if (DesktopMotion::shared().reduced())
             m_moving->stopAll(m_pictures);
+        // SVG pictures start again at the next paint, as the desktop now asks.
+        m_svgs->stopAll(m_pictures);
         viewport()->update();
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] {
@@ -91,6 +95,7 @@ void LinkTextView::detachPictures()
 {
     // No frame may reach pictures that are going.
     m_moving->stopAll(m_pictures);
+    m_svgs->stopAll(m_pictures);
     m_videos->clear();
     m_pictures = nullptr;
     if (PageLayout* layout = pageLayout())
@@ -399,6 +404,7 @@ void LinkTextView::followPictures()
     const PageLayout* layout = pageLayout();
     const QRectF visible = visibleRect();
     m_moving->follow(layout ? layout->movingPictures(visible) : std::vector<PageLayout::PlacedPicture>{}, m_pictures);
+    m_svgs->follow(layout ? layout->animatedVectors(visible) : std::vector<PageLayout::PlacedPicture>{}, m_pictures);
     const std::vector<PageLayout::PlacedPicture> onScreen =
         layout ? layout->picturesIn(visible) : std::vector<PageLayout::PlacedPicture>{};
     m_labels->follow(onScreen);

@@ -23,6 +23,7 @@ class QMenu;
 namespace verrin {
 
 class MovingPictures;
+class SVGPictures;
 class PictureLabels;
 class VideoBoxes;
 class PageViewHost;
@@ -104,6 +105,7 @@ public:
     bool isAnimatingPictures() const { return m_spinnerTimer.isActive(); }
     // The moving pictures on screen that play.
     MovingPictures& movingPictures() const { return *m_moving; }
+    SVGPictures& svgPictures() const { return *m_svgs; }
     // The labels of the pictures on screen, for assistive technology.
     PictureLabels& pictureLabels() const { return *m_labels; }
     VideoBoxes& videoBoxes() const { return *m_videos; }
@@ -170,6 +172,7 @@ private:
     QTimer m_spinnerTimer;
     double m_spinnerPhase = 0;
     MovingPictures* m_moving = nullptr;  // children of the viewport
+    SVGPictures* m_svgs = nullptr;
     PictureLabels* m_labels = nullptr;
     VideoBoxes* m_videos = nullptr;
 };

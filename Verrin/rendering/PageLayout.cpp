@@ -820,7 +820,8 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
     PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
     if (!m_paintingGlow && m_pictures)
         m_pictureRects.insert(picture.get(), {picture, rect});
-    if (state.vector && !state.image.isNull())
+    // A frame of an animated SVG picture is drawn at the size it is shown at already.
+    if (state.vector && !state.image.isNull() && !(m_pictures && m_pictures->showsFrame(*picture)))
         state.image = shownRaster(*painter, rect, picture, state);
     paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
@@ -997,6 +998,16 @@ std::vector<PageLayout::PlacedPicture> PageLayout::movingPictures(const QRectF& 
 {
     std::vector<PlacedPicture> placed = picturesIn(area);
     std::erase_if(placed, [this](const PlacedPicture& picture) { return !m_pictures->state(*picture.attachment).animation; });
+    return placed;
+}
+
+std::vector<PageLayout::PlacedPicture> PageLayout::animatedVectors(const QRectF& area) const
+{
+    std::vector<PlacedPicture> placed = picturesIn(area);
+    std::erase_if(placed, [this](const PlacedPicture& picture) {
+        const PictureState state = m_pictures->state(*picture.attachment);
+        return !state.vector || !state.vector->isAnimated() || state.image.isNull();
+    });
     return placed;
 }
 

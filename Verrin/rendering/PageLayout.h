@@ -88,6 +88,7 @@ public:
     };
     std::vector<PlacedPicture> picturesIn(const QRectF& area) const;
     std::vector<PlacedPicture> movingPictures(const QRectF& area) const;
+    std::vector<PlacedPicture> animatedVectors(const QRectF& area) const;
     // Lays the picture out again once its size may have changed (a video's
     // aspect ratio learned by its player).
     void relayoutPicture(const RemoteImageAttachment* attachment) { pictureArrived(attachment); }

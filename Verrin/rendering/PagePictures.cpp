@@ -28,7 +28,7 @@ PictureState PagePictures::posterOrPicture(const RemoteImageAttachment& attachme
     else if (auto image = m_cache->cachedImage(*attachment.url, attachment.pageOrigin))
         state = {*image, false, m_cache->cachedVector(*attachment.url, attachment.pageOrigin),
                  m_cache->cachedAnimation(*attachment.url, attachment.pageOrigin), std::nullopt};
-    if (const auto frame = m_frames.constFind(&attachment); frame != m_frames.constEnd() && state.animation)
+    if (const auto frame = m_frames.constFind(&attachment); frame != m_frames.constEnd() && (state.animation || state.vector))
         state.image = *frame;
     return state;
 }

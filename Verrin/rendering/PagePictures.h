@@ -20,6 +20,7 @@ public:
     PictureState state(const RemoteImageAttachment& attachment) override;
     void load(const std::shared_ptr<const RemoteImageAttachment>& attachment, std::function<void()> finished) override;
     void showFrame(const RemoteImageAttachment& attachment, const QImage& frame) override;
+    bool showsFrame(const RemoteImageAttachment& attachment) const override { return m_frames.contains(&attachment); }
     SharpRasters* sharpRasters() override { return m_cache ? &m_cache->sharpRasters() : nullptr; }
     void setVideoAspect(const std::shared_ptr<const RemoteImageAttachment>& attachment, double aspect) override;
 

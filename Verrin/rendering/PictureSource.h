@@ -41,10 +41,13 @@ public:
     // `finished` runs on the GUI thread when a started load ends.
     virtual void load(const std::shared_ptr<const RemoteImageAttachment>& attachment,
                       std::function<void()> finished) = 0;
-    // Shows `frame` of a moving picture in place of the one before; a null
+    // Shows `frame` of a moving picture (an animated GIF, WebP or PNG, or an
+    // animated SVG picture) in place of the one before; a null
     // frame goes back to the still picture. A source that keeps no frames
     // shows its pictures still.
     virtual void showFrame(const RemoteImageAttachment&, const QImage&) {}
+    // Whether a frame shown that way stands in for the picture now.
+    virtual bool showsFrame(const RemoteImageAttachment&) const { return false; }
     // Where SVG pictures are drawn again at the sizes they are shown at;
     // none shows each at its own raster, scaled.
     virtual SharpRasters* sharpRasters() { return nullptr; }

@@ -9,6 +9,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/MovingPictures.h"
+#include "Verrin/pageview/SVGPictures.h"
 #include "Verrin/pageview/PictureLabels.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "base/motion/DesktopMotion.h"
@@ -18,6 +19,7 @@
 #include "tests/support/TestPictures.h"
 
 #include <QAccessible>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,10 +38,10 @@ struct HoppingSite {
 
     explicit HoppingSite(const QByteArray& name = "wren.gif",
                          const QByteArray& bytes = test::gifBytes(120, 80, {{Qt::red, 5}, {Qt::green, 5}, {Qt::blue, 5}}),
-                         const QByteArray& type = "image/gif")
+                         const QByteArray& type = "image/gif", const QByteArray& after = "The end.\n")
     {
         rig.plainA.setRoutes({
-            {"GET", "/wren.md", std::nullopt, test::textAnswer("# Wren\n\n![A wren hopping](" + name + ")\n\nThe end.\n"), {}},
+            {"GET", "/wren.md", std::nullopt, test::textAnswer("# Wren\n\n![A wren hopping](" + name + ")\n\n" + after), {}},
             {"GET", "/" + name, std::nullopt, test::textAnswer(bytes, type), {}},
         });
         rig.home.setRoutes({{"GET", "/start.md", std::nullopt, test::textAnswer("# Start\n"), {}}});
@@ -134,19 +136,44 @@ TEST(MovingPicturesInAWindow, APictureOnScreenIsAGraphicNamedByItsDescription)
     EXPECT_TRUE(text.viewport()->rect().contains(labels.front()->geometry().center()));
 }
 
-// Until animated SVG pictures play, a page shows one as its animations have
-// it at their start: here a set to green that begins at once, and a turn to
-// blue a second later that never shows.
-TEST(MovingPicturesInAWindow, AnAnimatedSVGPictureShowsItsFirstMoment)
+// An animated SVG picture plays in the page: here a fill that turns from
+// lime to blue and back every second.
+const QByteArray turningSVG = "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
+                              "<rect width='120' height='80' fill='red'><animate attributeName='fill' "
+                              "values='lime;blue' calcMode='discrete' dur='2s' repeatCount='indefinite'/></rect></svg>";
+
+TEST(MovingPicturesInAWindow, AnAnimatedSVGPicturePlaysOnScreen)
 {
-    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
-                           "<rect width='120' height='80' fill='red'><set attributeName='fill' to='lime'/>"
-                           "<set attributeName='fill' to='blue' begin='1s'/></rect></svg>";
-    HoppingSite site("wren.svg", svg, "image/svg+xml");
+    DesktopMotion::shared().setReduced(false);
+    HoppingSite site("wren.svg", turningSVG, "image/svg+xml");
     BrowserTab* tab = site.open();
     LinkTextView& text = tab->pageView()->textView();
     ASSERT_TRUE(shows(text, Qt::green));
+    EXPECT_TRUE(shows(text, Qt::blue));
+    EXPECT_TRUE(shows(text, Qt::green)) << "round again";
+    EXPECT_EQ(text.svgPictures().playerCount(), 1);
     EXPECT_EQ(text.movingPictures().playingCount(), 0);
+}
+
+TEST(MovingPicturesInAWindow, AnAnimatedSVGPictureScrolledAwayIsNotRedrawn)
+{
+    DesktopMotion::shared().setReduced(false);
+    QByteArray after;
+    for (int i = 0; i < 200; ++i)
+        after += "A line of text far below the picture.\n\n";
+    HoppingSite site("wren.svg", turningSVG, "image/svg+xml", after);
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::green));
+    ASSERT_TRUE(test::waitUntil([&] { return SVGPlayer::playingCount() == 1; }));
+    text.verticalScrollBar()->setValue(text.verticalScrollBar()->maximum());
+    // At its next look the player finds its picture unseen and leaves the players at work.
+    ASSERT_TRUE(test::waitUntil([&] { return SVGPlayer::playingCount() == 0; }));
+    const int redraws = text.svgPictures().redraws();
+    QTest::qWait(1200);
+    EXPECT_EQ(text.svgPictures().redraws(), redraws) << "nothing redrawn while scrolled away";
+    text.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(test::waitUntil([&] { return text.svgPictures().redraws() > redraws; }));
 }
 
 }  // namespace
