@@ -9,6 +9,13 @@
 
 namespace verrin {
 
+void showPictureFrame(QWidget& viewport, const std::function<QPointF(QPointF)>& toViewport, PictureSource& pictures,
+                      const RemoteImageAttachment& attachment, const QRectF& rect, const QImage& frame)
+{
+    pictures.showFrame(attachment, frame);
+    viewport.update(QRectF(toViewport(rect.topLeft()), rect.size()).toAlignedRect());
+}
+
 MovingPictures::MovingPictures(QWidget& viewport, std::function<QPointF(QPointF)> toViewport)
     : QObject(&viewport), m_viewport(&viewport), m_toViewport(std::move(toViewport))
 {
@@ -51,9 +58,7 @@ void MovingPictures::start(const PageLayout::PlacedPicture& placed, PictureSourc
         const std::shared_ptr<Playing> shown = weak.lock();
         if (!shown || !m_viewport)
             return;
-        pictures->showFrame(*shown->attachment, frame);
-        const QRectF rect(m_toViewport(shown->rect.topLeft()), shown->rect.size());
-        m_viewport->update(rect.toAlignedRect());
+        showPictureFrame(*m_viewport, m_toViewport, *pictures, *shown->attachment, shown->rect, frame);
         Q_EMIT frameShown();
     });
     m_playing.insert(placed.attachment.get(), std::move(playing));

@@ -21,6 +21,11 @@ namespace verrin {
 
 class PictureSource;
 
+// Hands `frame` of the picture of `attachment`, which stands at `rect` in the
+// document, to `pictures` and has `viewport` draw that place again.
+void showPictureFrame(QWidget& viewport, const std::function<QPointF(QPointF)>& toViewport, PictureSource& pictures,
+                      const RemoteImageAttachment& attachment, const QRectF& rect, const QImage& frame);
+
 class MovingPictures : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "Verrin/pageview/SVGPictures.h"
 
+#include "Verrin/pageview/MovingPictures.h"
+
 #include "Verrin/rendering/PictureSource.h"
 
 #include <QWidget>
@@ -66,9 +68,7 @@ SVGPlayer::Host SVGPictures::host(const std::shared_ptr<Playing>& playing, Pictu
             const std::shared_ptr<Playing> shown = weak.lock();
             if (!shown || !m_viewport)
                 return;
-            pictures->showFrame(*shown->attachment, frame);
-            const QRectF rect(m_toViewport(shown->rect.topLeft()), shown->rect.size());
-            m_viewport->update(rect.toAlignedRect());
+            showPictureFrame(*m_viewport, m_toViewport, *pictures, *shown->attachment, shown->rect, frame);
             Q_EMIT frameShown();
         }};
 }
