@@ -176,5 +176,23 @@ TEST(MovingPicturesInAWindow, AnAnimatedSVGPictureScrolledAwayIsNotRedrawn)
     EXPECT_TRUE(test::waitUntil([&] { return text.svgPictures().redraws() > redraws; }));
 }
 
+TEST(MovingPicturesInAWindow, AMinimisedWindowRedrawsNoAnimatedSVGPicture)
+{
+    DesktopMotion::shared().setReduced(false);
+    HoppingSite site("wren.svg", turningSVG, "image/svg+xml");
+    BrowserTab* tab = site.open();
+    LinkTextView& text = tab->pageView()->textView();
+    ASSERT_TRUE(shows(text, Qt::green));
+    ASSERT_TRUE(test::waitUntil([&] { return text.svgPictures().redraws() > 0; }));
+    BrowserWindow& window = *tab->browserWindow();
+    window.showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return SVGPlayer::playingCount() == 0; }));
+    const int redraws = text.svgPictures().redraws();
+    QTest::qWait(1200);
+    EXPECT_EQ(text.svgPictures().redraws(), redraws) << "nothing redrawn while minimised";
+    window.showNormal();
+    EXPECT_TRUE(test::waitUntil([&] { return text.svgPictures().redraws() > redraws; }));
+}
+
 }  // namespace
 }  // namespace verrin
