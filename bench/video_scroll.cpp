@@ -3,8 +3,9 @@
 // place in the same run. For each page: the GUI thread's longest stall
 // (`*_longest_stall_ms`, at most 16 ms for a frame), the longest of the
 // thread's own time alone (`*_longest_work_ms`, which another process's
-// turn on a shared machine does not add to) and the page's paints a second
-// (`*_page_paints_per_s`); for the videos also the paints of their surfaces
+// turn on a shared machine does not add to), the turns of the event loop
+// longer than a frame a second (`*_stalls_over_16ms_per_s`) and the page's
+// paints a second (`*_page_paints_per_s`); for the videos also the paints of their surfaces
 // a second (`video_paints_per_s`: a new frame, or the box moved by the
 // scroll). Then `stall_ratio` and `work_ratio`, the videos' figures over
 // the pictures' (at most 2). The videos are decoded in the media backend's
@@ -49,10 +50,14 @@ constexpr qint64 scrollMilliseconds = 10'000;
 constexpr int scrollStep = 24;
 constexpr int scrollInterval = 16;
 constexpr qint64 giveUpMilliseconds = 120'000;
+// One frame at 60 frames a second.
+constexpr double frameMilliseconds = 16;
 
 struct Figures {
     double longestStall = 0;
     double longestWork = 0;
+    // Turns of the event loop longer than a frame, a second.
+    double longStalls = 0;
     double pagePaints = 0;
     double videoPaints = 0;
 };
@@ -172,9 +177,12 @@ Figures scroll(const QString& markdown, const URL& base, bool videos)
     // between its firings are the times the loop was kept busy.
     QElapsedTimer sinceTick, total;
     double gap = 0, cpuGap = 0, cpuTick = threadMilliseconds();
+    int longStalls = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        gap = std::max(gap, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double turn = double(sinceTick.nsecsElapsed()) / 1e6;
+        gap = std::max(gap, turn);
+        longStalls += turn > frameMilliseconds;
         const double now = threadMilliseconds();
         cpuGap = std::max(cpuGap, now - cpuTick);
         cpuTick = now;
@@ -192,7 +200,7 @@ Figures scroll(const QString& markdown, const URL& base, bool videos)
     const double seconds = double(total.elapsed()) / 1000;
     if (videos)
         VideoPlayback::shared().pauseAll();
-    return {gap, cpuGap, counter.page / seconds, counter.video / seconds};
+    return {gap, cpuGap, longStalls / seconds, counter.page / seconds, counter.video / seconds};
 }
 
 struct Media {
@@ -231,9 +239,11 @@ void BM_VideoScroll(benchmark::State& state)
     }
     state.counters["pictures_longest_stall_ms"] = pictures.longestStall;
     state.counters["pictures_longest_work_ms"] = pictures.longestWork;
+    state.counters["pictures_stalls_over_16ms_per_s"] = pictures.longStalls;
     state.counters["pictures_page_paints_per_s"] = pictures.pagePaints;
     state.counters["videos_longest_stall_ms"] = videos.longestStall;
     state.counters["videos_longest_work_ms"] = videos.longestWork;
+    state.counters["videos_stalls_over_16ms_per_s"] = videos.longStalls;
     state.counters["videos_page_paints_per_s"] = videos.pagePaints;
     state.counters["video_paints_per_s"] = videos.videoPaints;
     state.counters["stall_ratio"] = videos.longestStall / pictures.longestStall;
