@@ -113,8 +113,9 @@ QString generatedDatabase()
     const QString partial = path + u".partial"_qs;
     for (const QString& file : {partial, partial + u"-wal"_qs, partial + u"-shm"_qs})
         QFile::remove(file);
-    // The store makes the schema.
-    { HistoryStore schema(partial); }
+    // The database makes the schema (the store opens it only with its first operation).
+    if (!HistoryDatabase(partial).isOpen())
+        qFatal("cannot make the history database");
     sqlite3* db = nullptr;
     check(sqlite3_open(QFile::encodeName(partial).constData(), &db), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);

@@ -3,10 +3,13 @@
 #include <QMutexLocker>
 #include <QVideoFrame>
 
+#include <utility>
+
 namespace verrin {
 
 VideoPlayer::VideoPlayer(QObject* parent) : QObject(parent)
 {
+    m_converter.setMaxThreadCount(1);
     m_player.setAudioOutput(&m_audio);
     m_player.setVideoSink(&m_sink);
     connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VideoPlayer::frameArrived, Qt::DirectConnection);
@@ -24,6 +27,7 @@ VideoPlayer::~VideoPlayer()
 {
     disconnect(&m_sink, nullptr, this, nullptr);
     m_player.stop();
+    m_converter.waitForDone();
 }
 
 bool VideoPlayer::mayPlay(const URL& video, const std::optional<QString>& pageOrigin)
@@ -106,6 +110,7 @@ void VideoPlayer::unwatch()
     if (--m_watchers == 0) {
         QMutexLocker locked(&m_lock);
         m_frame = {};
+        m_waiting = {};
     }
 }
 
@@ -115,28 +120,53 @@ void VideoPlayer::frameArrived(const QVideoFrame& frame)
         return;
     const QSize size = frame.size();
     bool sizeChanged = false;
+    bool startConverting = false;
     {
         QMutexLocker locked(&m_lock);
         sizeChanged = size != m_size;
         m_size = size;
+        if (m_watchers.load() > 0) {
+            // A frame still waiting is passed over for the newer one.
+            m_waiting = frame;
+            startConverting = !std::exchange(m_converting, true);
+        }
     }
     if (sizeChanged && !m_sizeQueued.exchange(true))
         QMetaObject::invokeMethod(this, [this] {
             m_sizeQueued = false;
             Q_EMIT videoSizeChanged();
         }, Qt::QueuedConnection);
-    if (m_watchers.load() == 0)
-        return;
-    QImage image = frame.toImage();
-    {
-        QMutexLocker locked(&m_lock);
-        m_frame = std::move(image);
+    if (startConverting)
+        m_converter.start([this] { convertWaiting(); });
+}
+
+void VideoPlayer::convertWaiting()
+{
+    for (;;) {
+        QVideoFrame frame;
+        {
+            QMutexLocker locked(&m_lock);
+            if (!m_waiting.isValid()) {
+                m_converting = false;
+                return;
+            }
+            frame = std::exchange(m_waiting, QVideoFrame());
+        }
+        QImage image = frame.toImage();
+        bool kept = false;
+        {
+            QMutexLocker locked(&m_lock);
+            // Once no view watches, unwatch has let the last image go.
+            kept = m_watchers.load() > 0;
+            if (kept)
+                m_frame = std::move(image);
+        }
+        if (kept && !m_noticeQueued.exchange(true))
+            QMetaObject::invokeMethod(this, [this] {
+                m_noticeQueued = false;
+                Q_EMIT frameChanged();
+            }, Qt::QueuedConnection);
     }
-    if (!m_noticeQueued.exchange(true))
-        QMetaObject::invokeMethod(this, [this] {
-            m_noticeQueued = false;
-            Q_EMIT frameChanged();
-        }, Qt::QueuedConnection);
 }
 
 }  // namespace verrin

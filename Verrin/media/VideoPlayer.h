@@ -3,9 +3,10 @@
 // The player of one video in the program's pages, shared by every view that
 // shows it (its blocks, the mini player, picture in picture). Over Qt
 // Multimedia: a QMediaPlayer decodes in the backend's own threads into a
-// QVideoSink; each frame is turned into an image there too, but only while
-// some view watches the player, so the GUI thread only paints the latest
-// image. Lives on the GUI thread.
+// QVideoSink, which hands each frame on (Qt's GStreamer backend does so on
+// the GUI thread); the player's own thread turns the latest one into an
+// image, only while some view watches the player, so the GUI thread only
+// paints the latest image. Lives on the GUI thread.
 //
 // What the registry asks of a player, on QMediaPlayer:
 // - time control status: paused is any playback state but PlayingState;
@@ -28,12 +29,12 @@
 #include <QMutex>
 #include <QObject>
 #include <QSize>
+#include <QThreadPool>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <atomic>
 #include <optional>
-
-class QVideoFrame;
 
 namespace verrin {
 
@@ -90,17 +91,28 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // On the backend's thread.
+    // On whichever thread the backend hands frames on.
     void frameArrived(const QVideoFrame& frame);
+    // On m_converter's thread: turns the frames waiting into images, the
+    // latest one each time, until none waits.
+    void convertWaiting();
 
     mutable QMutex m_lock;
     QImage m_frame;   // under m_lock
     QSize m_size;     // under m_lock
+    // The latest frame not yet turned into an image; under m_lock.
+    QVideoFrame m_waiting;
+    // A conversion is queued or running; under m_lock.
+    bool m_converting = false;
     std::atomic<int> m_watchers{0};
     std::atomic<bool> m_noticeQueued{false};
     std::atomic<bool> m_sizeQueued{false};
     bool m_loaded = false;
     bool m_refused = false;
+    // One thread, started when first needed, that turns frames into images
+    // off the GUI thread; destroyed (waiting for its conversion) after the
+    // player and its sink have stopped.
+    QThreadPool m_converter;
     QVideoSink m_sink;
     QAudioOutput m_audio;
     // Last, so that it stops before the frames' members go.
