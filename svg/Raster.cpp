@@ -58,9 +58,10 @@ double linearFromSRGB(double c)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-std::optional<Raster> Raster::make(RasterPool& pool, int width, int height)
+std::optional<Raster> Raster::make(RasterPool& pool, int width, int height, RasterPool::Start start)
 {
-    std::optional<RasterPool::Raster> storage = pool.make(QSize(width, height), QImage::Format_RGBA32FPx4_Premultiplied);
+    std::optional<RasterPool::Raster> storage =
+        pool.make(QSize(width, height), QImage::Format_RGBA32FPx4_Premultiplied, start);
     if (!storage)
         return std::nullopt;
     return Raster(std::move(*storage), width, height, pool);
@@ -73,7 +74,7 @@ std::optional<Raster> Raster::fromImage(RasterPool& pool, const QImage& image)
     const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
         ? image
         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    std::optional<Raster> raster = make(pool, source.width(), source.height());
+    std::optional<Raster> raster = make(pool, source.width(), source.height(), RasterPool::Start::unset);
     if (!raster)
         return std::nullopt;
     for (int y = 0; y < source.height(); ++y) {
@@ -91,7 +92,7 @@ std::optional<Raster> Raster::fromImage(RasterPool& pool, const QImage& image)
 
 std::optional<Raster> Raster::copy() const
 {
-    std::optional<Raster> made = make(*m_pool, m_width, m_height);
+    std::optional<Raster> made = make(*m_pool, m_width, m_height, RasterPool::Start::unset);
     if (made)
         std::memcpy(made->data(), data(), size_t(pixelCount()) * 4 * sizeof(float));
     return made;

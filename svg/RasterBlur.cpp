@@ -100,7 +100,9 @@ void boxColumns(const Raster& in, Raster& out, const BoxPass& pass)
 
 bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes)
 {
-    std::optional<Raster> scratch = Raster::make(raster.pool(), raster.width(), raster.height());
+    // Every pass writes every pixel of its output.
+    std::optional<Raster> scratch =
+        Raster::make(raster.pool(), raster.width(), raster.height(), RasterPool::Start::unset);
     if (!scratch)
         return false;
     Raster* from = &raster;
