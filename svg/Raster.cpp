@@ -71,11 +71,21 @@ void convertPixel(float* p, const TransferTable& transfer)
     p[3] = kept;
 }
 
+// Filter results are mostly runs of one colour: a pixel equal to the one
+// before it takes that one's conversion.
 void convertColours(Raster& raster, const TransferTable& transfer)
 {
     float* p = raster.data();
-    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4)
+    FilterPixel before{0, 0, 0, 0}, converted{0, 0, 0, 0};
+    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4) {
+        if (std::memcmp(p, before.data(), sizeof before) == 0) {
+            std::memcpy(p, converted.data(), sizeof converted);
+            continue;
+        }
+        std::memcpy(before.data(), p, sizeof before);
         convertPixel(p, transfer);
+        std::memcpy(converted.data(), p, sizeof converted);
+    }
 }
 
 // A channel of 0 to 1 as the nearest byte (halves up), NaN as 0.
@@ -155,14 +165,21 @@ QImage Raster::toImage(const QRect& rect, bool fromLinear) const
     QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || !QRect(0, 0, m_width, m_height).contains(rect))
         return QImage();
+    // A pixel equal to the one before it takes the same bytes.
+    FilterPixel before{0, 0, 0, 0};
+    QRgb written = 0;
     for (int y = 0; y < rect.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const float* in = pixel(rect.x(), rect.y() + y);
         for (int x = 0; x < rect.width(); ++x, in += 4) {
-            FilterPixel p{in[0], in[1], in[2], in[3]};
-            if (fromLinear)
-                convertPixel(p.data(), toSRGBTable());
-            out[x] = qRgba(channelByte(p[0]), channelByte(p[1]), channelByte(p[2]), channelByte(p[3]));
+            if (std::memcmp(in, before.data(), sizeof before) != 0) {
+                std::memcpy(before.data(), in, sizeof before);
+                FilterPixel p = before;
+                if (fromLinear)
+                    convertPixel(p.data(), toSRGBTable());
+                written = qRgba(channelByte(p[0]), channelByte(p[1]), channelByte(p[2]), channelByte(p[3]));
+            }
+            out[x] = written;
         }
     }
     return image;
