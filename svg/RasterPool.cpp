@@ -84,12 +84,17 @@ void RasterPool::release(QImage image, qint64 bytes)
     // An image still shared with a picture being drawn is not ours to reuse.
     if (image.isNull() || !image.isDetached() || image.sizeInBytes() > maxSpareBytes)
         return;
-    while (!m_spares.empty() && m_spareBytes + image.sizeInBytes() > maxSpareBytes) {
+    shedSpares(maxSpareBytes - image.sizeInBytes());
+    m_spareBytes += image.sizeInBytes();
+    m_spares.push_back(std::move(image));
+}
+
+void RasterPool::shedSpares(qint64 keptBytes)
+{
+    while (!m_spares.empty() && m_spareBytes > keptBytes) {
         m_spareBytes -= m_spares.front().sizeInBytes();
         m_spares.pop_front();
     }
-    m_spareBytes += image.sizeInBytes();
-    m_spares.push_back(std::move(image));
 }
 
 std::optional<QImage> RasterPool::spare(QSize size, QImage::Format format)
@@ -125,10 +130,7 @@ std::optional<RasterPool::Raster> RasterPool::make(QSize size, QImage::Format fo
     bool zero = false;
     if (image.isNull()) {
         // Spares of other sizes give way before fresh memory is taken.
-        while (!m_spares.empty() && m_live + m_spareBytes + bytes > maxLiveBytes) {
-            m_spareBytes -= m_spares.front().sizeInBytes();
-            m_spares.pop_front();
-        }
+        shedSpares(maxLiveBytes - m_live - bytes);
         zero = size_t(bytes) >= hugePageBytes;
         image = zero ? mappedImage(size, format, bytes) : QImage(size, format);
     }

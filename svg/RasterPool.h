@@ -70,6 +70,8 @@ private:
     // Takes back a raster's image for reuse (or lets it go).
     void release(QImage image, qint64 bytes);
     std::optional<QImage> spare(QSize size, QImage::Format format);
+    // Lets the oldest spares go until at most `keptBytes` are kept.
+    void shedSpares(qint64 keptBytes);
 
     Budget* m_budget;
     qint64 m_live = 0;
