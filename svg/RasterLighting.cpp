@@ -46,16 +46,16 @@ double power(double x, double e)
     return e < 0 ? 1 / result : result;
 }
 
-// The alpha of a raster with a border of one pixel on every side that
-// repeats the nearest edge pixel, so the surface normal reads its
-// neighbours without bounds checks.
+// The alpha of a raster over `width` × `height` pixels and a border of one
+// pixel on every side, each read at the nearest pixel of the raster, so
+// the surface normal reads its neighbours without bounds checks.
 class AlphaPlane {
 public:
-    explicit AlphaPlane(const Raster& raster) : m_stride(raster.width() + 2)
+    AlphaPlane(const Raster& raster, int width, int height) : m_stride(width + 2)
     {
-        m_values.resize(size_t(m_stride) * size_t(raster.height() + 2));
-        for (int y = -1; y <= raster.height(); ++y)
-            for (int x = -1; x <= raster.width(); ++x)
+        m_values.resize(size_t(m_stride) * size_t(height + 2));
+        for (int y = -1; y <= height; ++y)
+            for (int x = -1; x <= width; ++x)
                 m_values[index(x, y)] = raster.pixelAt(x, y, true)[3];
     }
     double operator()(int x, int y) const { return double(m_values[index(x, y)]); }
@@ -122,7 +122,7 @@ std::optional<Raster> lighting(const Raster& input, const Element& primitive, co
     const LightVector spotAxis{light->pointsAt.x - light->position.x, light->pointsAt.y - light->position.y,
                                light->pointsAt.z - light->position.z};
     const double axisLength = std::max(spotAxis.length(), minVectorLength);
-    const AlphaPlane alpha(input);
+    const AlphaPlane alpha(input, result->width(), result->height());
     for (int y = 0; y < result->height(); ++y)
         for (int x = 0; x < result->width(); ++x) {
             const double nx = -surfaceScale / 4
