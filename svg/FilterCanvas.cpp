@@ -51,11 +51,7 @@ std::optional<Raster> mergedNodes(const Element& primitive, const FilterCanvas& 
         const Raster* node = input(child.attribute(u"in"));
         if (!node)
             return std::nullopt;
-        std::optional<Raster> top = node->copy();
-        if (!top)
-            return std::nullopt;
-        placeOver(*top, *result);
-        result = std::move(top);
+        placeUnder(*result, *node);
     }
     return result;
 }
@@ -182,7 +178,7 @@ std::optional<Raster> FilterCanvas::apply(const Element& primitive, const Style&
                       wholePixels(pixelsY(numberAttribute(primitive, u"dy"))));
     }
     if (name == u"feFlood") {
-        std::optional<Raster> result = transparent();
+        std::optional<Raster> result = Raster::make(*pool, width(), height(), RasterPool::Start::unset);
         if (result)
             result->fill(floodPixel(style.floodColor, style.floodOpacity));
         return result;

@@ -89,6 +89,8 @@ std::optional<Raster> offset(const Raster& raster, qint64 dx, qint64 dy);
 
 // Compositing (RasterCompositing.cpp), each in place on the first raster.
 void placeOver(Raster& top, const Raster& under);
+// The same sum in place on the raster underneath.
+void placeUnder(Raster& under, const Raster& top);
 void composite(Raster& a, const Raster& b, const Element& primitive);
 void blend(Raster& source, const Raster& backdrop, QStringView mode);
 void tint(Raster& raster, const FilterPixel& color);

@@ -1,6 +1,7 @@
 #include "svg/Raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +17,48 @@ double srgbFromLinear(double c)
     return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-template <typename Convert>
-void convertPixel(float* p, Convert convert)
+// A transfer between sRGB and linear light on 0 to 1, read from a table of
+// 4,096 steps by linear interpolation instead of a pow() per channel. Its
+// error against the formula is below 1e-7 to linear light and below 2e-5
+// to sRGB (largest just above the formula's linear segment): under 1/200
+// of the step of a byte.
+class TransferTable {
+public:
+    explicit TransferTable(double (*transfer)(double))
+    {
+        for (int i = 0; i <= steps + 1; ++i)
+            m_values[size_t(i)] = float(std::clamp(transfer(std::min(1.0, double(i) / steps)), 0.0, 1.0));
+    }
+
+    // The transfer of `c` clamped to 0 to 1 (NaN to 0).
+    float operator()(float c) const
+    {
+        if (!(c > 0))
+            return 0;
+        const float x = std::min(c, 1.0f) * steps;
+        const int i = int(x);
+        const float t = x - float(i);
+        return m_values[size_t(i)] + t * (m_values[size_t(i) + 1] - m_values[size_t(i)]);
+    }
+
+private:
+    static constexpr int steps = 4096;
+    std::array<float, steps + 2> m_values;
+};
+
+const TransferTable& toLinearTable()
+{
+    static const TransferTable table(linearFromSRGB);
+    return table;
+}
+
+const TransferTable& toSRGBTable()
+{
+    static const TransferTable table(srgbFromLinear);
+    return table;
+}
+
+void convertPixel(float* p, const TransferTable& transfer)
 {
     const float alpha = p[3];
     if (!(alpha > 0)) {
@@ -26,16 +67,31 @@ void convertPixel(float* p, Convert convert)
     }
     const float kept = std::min(alpha, 1.0f);
     for (int c = 0; c < 3; ++c)
-        p[c] = clampUnit(float(convert(double(p[c] / alpha)))) * kept;
+        p[c] = transfer(p[c] / alpha) * kept;
     p[3] = kept;
 }
 
-template <typename Convert>
-void convertColours(Raster& raster, Convert convert)
+// Filter results are mostly runs of one colour: a pixel equal to the one
+// before it takes that one's conversion.
+void convertColours(Raster& raster, const TransferTable& transfer)
 {
     float* p = raster.data();
-    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4)
-        convertPixel(p, convert);
+    FilterPixel before{0, 0, 0, 0}, converted{0, 0, 0, 0};
+    for (qint64 i = 0, n = raster.pixelCount(); i < n; ++i, p += 4) {
+        if (std::memcmp(p, before.data(), sizeof before) == 0) {
+            std::memcpy(p, converted.data(), sizeof converted);
+            continue;
+        }
+        std::memcpy(before.data(), p, sizeof before);
+        convertPixel(p, transfer);
+        std::memcpy(converted.data(), p, sizeof converted);
+    }
+}
+
+// A channel of 0 to 1 as the nearest byte (halves up), NaN as 0.
+int channelByte(float v)
+{
+    return v > 0 ? (v < 1 ? int(double(v) * 255 + 0.5) : 255) : 0;
 }
 
 }  // namespace
@@ -58,9 +114,10 @@ double linearFromSRGB(double c)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-std::optional<Raster> Raster::make(RasterPool& pool, int width, int height)
+std::optional<Raster> Raster::make(RasterPool& pool, int width, int height, RasterPool::Start start)
 {
-    std::optional<RasterPool::Raster> storage = pool.make(QSize(width, height), QImage::Format_RGBA32FPx4_Premultiplied);
+    std::optional<RasterPool::Raster> storage =
+        pool.make(QSize(width, height), QImage::Format_RGBA32FPx4_Premultiplied, start);
     if (!storage)
         return std::nullopt;
     return Raster(std::move(*storage), width, height, pool);
@@ -73,17 +130,23 @@ std::optional<Raster> Raster::fromImage(RasterPool& pool, const QImage& image)
     const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
         ? image
         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    std::optional<Raster> raster = make(pool, source.width(), source.height());
+    std::optional<Raster> raster = make(pool, source.width(), source.height(), RasterPool::Start::unset);
     if (!raster)
         return std::nullopt;
+    static const std::array<float, 256> unit = [] {
+        std::array<float, 256> values{};
+        for (int i = 0; i < 256; ++i)
+            values[size_t(i)] = float(i) / 255;
+        return values;
+    }();
     for (int y = 0; y < source.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         float* out = raster->pixel(0, y);
         for (int x = 0; x < source.width(); ++x, out += 4) {
-            out[0] = float(qRed(in[x])) / 255;
-            out[1] = float(qGreen(in[x])) / 255;
-            out[2] = float(qBlue(in[x])) / 255;
-            out[3] = float(qAlpha(in[x])) / 255;
+            out[0] = unit[size_t(qRed(in[x]))];
+            out[1] = unit[size_t(qGreen(in[x]))];
+            out[2] = unit[size_t(qBlue(in[x]))];
+            out[3] = unit[size_t(qAlpha(in[x]))];
         }
     }
     return raster;
@@ -91,7 +154,7 @@ std::optional<Raster> Raster::fromImage(RasterPool& pool, const QImage& image)
 
 std::optional<Raster> Raster::copy() const
 {
-    std::optional<Raster> made = make(*m_pool, m_width, m_height);
+    std::optional<Raster> made = make(*m_pool, m_width, m_height, RasterPool::Start::unset);
     if (made)
         std::memcpy(made->data(), data(), size_t(pixelCount()) * 4 * sizeof(float));
     return made;
@@ -102,15 +165,21 @@ QImage Raster::toImage(const QRect& rect, bool fromLinear) const
     QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || !QRect(0, 0, m_width, m_height).contains(rect))
         return QImage();
-    const auto byte = [](float v) { return int(std::clamp(std::lround(double(v) * 255), 0L, 255L)); };
+    // A pixel equal to the one before it takes the same bytes.
+    FilterPixel before{0, 0, 0, 0};
+    QRgb written = 0;
     for (int y = 0; y < rect.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const float* in = pixel(rect.x(), rect.y() + y);
         for (int x = 0; x < rect.width(); ++x, in += 4) {
-            FilterPixel p{in[0], in[1], in[2], in[3]};
-            if (fromLinear)
-                convertPixel(p.data(), srgbFromLinear);
-            out[x] = qRgba(byte(p[0]), byte(p[1]), byte(p[2]), byte(p[3]));
+            if (std::memcmp(in, before.data(), sizeof before) != 0) {
+                std::memcpy(before.data(), in, sizeof before);
+                FilterPixel p = before;
+                if (fromLinear)
+                    convertPixel(p.data(), toSRGBTable());
+                written = qRgba(channelByte(p[0]), channelByte(p[1]), channelByte(p[2]), channelByte(p[3]));
+            }
+            out[x] = written;
         }
     }
     return image;
@@ -130,19 +199,23 @@ FilterPixel Raster::pixelAt(int x, int y, bool clamped) const
 
 void Raster::fill(const FilterPixel& value)
 {
-    float* p = data();
-    for (qint64 i = 0, n = pixelCount(); i < n; ++i, p += 4)
-        std::copy(value.begin(), value.end(), p);
+    // One row pixel by pixel, every other row a copy of it.
+    float* first = data();
+    for (int x = 0; x < m_width; ++x)
+        std::copy(value.begin(), value.end(), first + 4 * qint64(x));
+    const size_t rowBytes = size_t(m_width) * 4 * sizeof(float);
+    for (int y = 1; y < m_height; ++y)
+        std::memcpy(pixel(0, y), first, rowBytes);
 }
 
 void Raster::toLinearRGB()
 {
-    convertColours(*this, linearFromSRGB);
+    convertColours(*this, toLinearTable());
 }
 
 void Raster::toSRGB()
 {
-    convertColours(*this, srgbFromLinear);
+    convertColours(*this, toSRGBTable());
 }
 
 std::optional<QRect> Raster::opaqueBounds() const

@@ -22,8 +22,10 @@ using FilterPixel = std::array<float, 4>;
 
 class Raster {
 public:
-    // A transparent raster, or none when the pool refuses its bytes.
-    static std::optional<Raster> make(RasterPool& pool, int width, int height);
+    // A transparent raster (or, asked so, one of undefined pixels that the
+    // caller overwrites), or none when the pool refuses its bytes.
+    static std::optional<Raster> make(RasterPool& pool, int width, int height,
+                                      RasterPool::Start start = RasterPool::Start::transparent);
     // The pixels of a drawn image (ARGB32 premultiplied), each byte divided
     // by 255; none when refused or `image` is null.
     static std::optional<Raster> fromImage(RasterPool& pool, const QImage& image);

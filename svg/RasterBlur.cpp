@@ -5,6 +5,8 @@
 
 #include "svg/FilterCanvas.h"
 
+#include "svg/DrawingThreads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,17 @@
 namespace verrin::svg {
 
 namespace {
+
+// Rasters of at least this many pixels are blurred in bands on several
+// drawing threads; below it the hand-over costs more than it saves.
+constexpr qint64 minBandedPixels = 256 * 256;
+// Bands of one blur: one per thread of a typical desktop processor.
+constexpr int maxBlurBands = 8;
+
+int blurBands(const Raster& raster)
+{
+    return raster.pixelCount() >= minBandedPixels ? maxBlurBands : 1;
+}
 
 // One box pass: the window [i + from, i + to] summed and divided by `divisor`.
 struct BoxPass {
@@ -60,11 +73,12 @@ void boxLine(const float* in, float* out, int n, const BoxPass& pass)
     }
 }
 
-void blurRows(Raster& raster, const std::vector<BoxPass>& passes)
+// Rows [from, to), each through every pass in place.
+void blurRows(Raster& raster, const std::vector<BoxPass>& passes, int from, int to)
 {
     const int width = raster.width();
     std::vector<float> line(size_t(width) * 4);
-    for (int y = 0; y < raster.height(); ++y)
+    for (int y = from; y < to; ++y)
         for (const BoxPass& pass : passes) {
             float* row = raster.pixel(0, y);
             std::memcpy(line.data(), row, line.size() * sizeof(float));
@@ -72,21 +86,22 @@ void blurRows(Raster& raster, const std::vector<BoxPass>& passes)
         }
 }
 
-// One pass over every column from `in` to `out`, a row of sums swept down.
-void boxColumns(const Raster& in, Raster& out, const BoxPass& pass)
+// One pass over columns [from, to) from `in` to `out`, a row of sums swept
+// down.
+void boxColumns(const Raster& in, Raster& out, const BoxPass& pass, int from, int to)
 {
     const int height = in.height();
-    const int span = in.width() * 4;
+    const int span = (to - from) * 4;
     std::vector<float> sums(size_t(span), 0.0f);
     const auto add = [&](qint64 row, float sign) {
-        const float* p = in.pixel(0, int(row));
+        const float* p = in.pixel(from, int(row));
         for (int k = 0; k < span; ++k)
             sums[size_t(k)] += sign * p[k];
     };
     for (int j = std::max(0, pass.from); j <= std::min(height - 1, pass.to); ++j)
         add(j, 1);
     for (int i = 0; i < height; ++i) {
-        float* o = out.pixel(0, i);
+        float* o = out.pixel(from, i);
         for (int k = 0; k < span; ++k)
             o[k] = std::max(sums[size_t(k)], 0.0f) / pass.divisor;
         const qint64 entering = qint64(i) + 1 + pass.to;
@@ -100,17 +115,22 @@ void boxColumns(const Raster& in, Raster& out, const BoxPass& pass)
 
 bool blurColumns(Raster& raster, const std::vector<BoxPass>& passes)
 {
-    std::optional<Raster> scratch = Raster::make(raster.pool(), raster.width(), raster.height());
+    // Every pass writes every pixel of its output.
+    std::optional<Raster> scratch =
+        Raster::make(raster.pool(), raster.width(), raster.height(), RasterPool::Start::unset);
     if (!scratch)
         return false;
-    Raster* from = &raster;
-    Raster* to = &*scratch;
-    for (const BoxPass& pass : passes) {
-        boxColumns(*from, *to, pass);
-        std::swap(from, to);
-    }
-    if (from != &raster)
-        std::memcpy(raster.data(), from->data(), size_t(raster.pixelCount()) * 4 * sizeof(float));
+    runInBands(raster.width(), blurBands(raster), [&](int from, int to) {
+        Raster* in = &raster;
+        Raster* out = &*scratch;
+        for (const BoxPass& pass : passes) {
+            boxColumns(*in, *out, pass, from, to);
+            std::swap(in, out);
+        }
+    });
+    // After an odd number of passes the result lies in the scratch raster.
+    if (passes.size() % 2 == 1)
+        raster = std::move(*scratch);
     return true;
 }
 
@@ -121,22 +141,32 @@ bool gaussianBlur(Raster& raster, double sigmaX, double sigmaY)
     const std::vector<BoxPass> alongX = boxPasses(sigmaX);
     const std::vector<BoxPass> alongY = boxPasses(sigmaY);
     if (!alongX.empty())
-        blurRows(raster, alongX);
+        runInBands(raster.height(), blurBands(raster),
+                   [&](int from, int to) { blurRows(raster, alongX, from, to); });
     return alongY.empty() || blurColumns(raster, alongY);
 }
 
 std::optional<Raster> offset(const Raster& raster, qint64 dx, qint64 dy)
 {
-    std::optional<Raster> result = Raster::make(raster.pool(), raster.width(), raster.height());
+    // Each row is cleared where nothing moves in and copied where it does.
+    std::optional<Raster> result =
+        Raster::make(raster.pool(), raster.width(), raster.height(), RasterPool::Start::unset);
     if (!result)
         return std::nullopt;
     const qint64 width = raster.width(), height = raster.height();
-    const qint64 x0 = std::clamp<qint64>(dx, 0, width), x1 = std::clamp<qint64>(width + dx, 0, width);
-    if (x1 <= x0)
-        return result;
-    for (qint64 y = std::clamp<qint64>(dy, 0, height); y < std::clamp<qint64>(height + dy, 0, height); ++y)
-        std::memcpy(result->pixel(int(x0), int(y)), raster.pixel(int(x0 - dx), int(y - dy)),
-                    size_t(x1 - x0) * 4 * sizeof(float));
+    const qint64 x0 = std::clamp<qint64>(dx, 0, width), x1 = std::max(x0, std::clamp<qint64>(width + dx, 0, width));
+    const qint64 y0 = std::clamp<qint64>(dy, 0, height), y1 = std::clamp<qint64>(height + dy, 0, height);
+    const auto clear = [](float* from, qint64 pixels) { std::memset(from, 0, size_t(pixels) * 4 * sizeof(float)); };
+    for (qint64 y = 0; y < height; ++y) {
+        float* row = result->pixel(0, int(y));
+        if (y < y0 || y >= y1 || x1 == x0) {
+            clear(row, width);
+            continue;
+        }
+        clear(row, x0);
+        std::memcpy(row + 4 * x0, raster.pixel(int(x0 - dx), int(y - dy)), size_t(x1 - x0) * 4 * sizeof(float));
+        clear(row + 4 * x1, width - x1);
+    }
     return result;
 }
 

@@ -46,16 +46,25 @@ std::pair<float, float> porterDuffWeights(CompositeOperator op, float alphaA, fl
 
 }  // namespace
 
+// `top` over `under` into `out`, clamped; `out` may be either of them.
+void overPixels(const float* top, const float* under, float* out, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i, top += 4, under += 4, out += 4) {
+        const float keep = 1 - top[3];
+        for (int c = 0; c < 4; ++c)
+            out[c] = top[c] + under[c] * keep;
+        clampPixel(out);
+    }
+}
+
 void placeOver(Raster& top, const Raster& under)
 {
-    float* a = top.data();
-    const float* b = under.data();
-    for (qint64 i = 0, n = std::min(top.pixelCount(), under.pixelCount()); i < n; ++i, a += 4, b += 4) {
-        const float keep = 1 - a[3];
-        for (int c = 0; c < 4; ++c)
-            a[c] += b[c] * keep;
-        clampPixel(a);
-    }
+    overPixels(top.data(), under.data(), top.data(), std::min(top.pixelCount(), under.pixelCount()));
+}
+
+void placeUnder(Raster& under, const Raster& top)
+{
+    overPixels(top.data(), under.data(), under.data(), std::min(top.pixelCount(), under.pixelCount()));
 }
 
 void composite(Raster& a, const Raster& b, const Element& primitive)

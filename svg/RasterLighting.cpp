@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace verrin::svg {
 
@@ -24,10 +25,46 @@ struct LightVector {
     double length() const { return std::sqrt(dot(*this)); }
 };
 
+// Whole exponents up to this are raised by squaring, not through pow().
+constexpr double maxSquaredExponent = 1024;
+
 double lightRadians(double degrees)
 {
     return degrees * M_PI / 180;
 }
+
+// x to the power e; whole exponents (nearly all of them) by repeated
+// squaring, a tenth of the cost of pow() per pixel.
+double power(double x, double e)
+{
+    if (e != std::floor(e) || std::abs(e) > maxSquaredExponent)
+        return std::pow(x, e);
+    double result = 1, factor = x;
+    for (auto n = qint64(std::abs(e)); n > 0; n >>= 1, factor *= factor)
+        if (n & 1)
+            result *= factor;
+    return e < 0 ? 1 / result : result;
+}
+
+// The alpha of a raster over `width` × `height` pixels and a border of one
+// pixel on every side, each read at the nearest pixel of the raster, so
+// the surface normal reads its neighbours without bounds checks.
+class AlphaPlane {
+public:
+    AlphaPlane(const Raster& raster, int width, int height) : m_stride(width + 2)
+    {
+        m_values.resize(size_t(m_stride) * size_t(height + 2));
+        for (int y = -1; y <= height; ++y)
+            for (int x = -1; x <= width; ++x)
+                m_values[index(x, y)] = raster.pixelAt(x, y, true)[3];
+    }
+    double operator()(int x, int y) const { return double(m_values[index(x, y)]); }
+
+private:
+    size_t index(int x, int y) const { return size_t(y + 1) * size_t(m_stride) + size_t(x + 1); }
+    int m_stride;
+    std::vector<float> m_values;
+};
 
 struct LightSource {
     enum class Kind { distant, point, spot };
@@ -85,7 +122,7 @@ std::optional<Raster> lighting(const Raster& input, const Element& primitive, co
     const LightVector spotAxis{light->pointsAt.x - light->position.x, light->pointsAt.y - light->position.y,
                                light->pointsAt.z - light->position.z};
     const double axisLength = std::max(spotAxis.length(), minVectorLength);
-    const auto alpha = [&](int x, int y) { return double(input.pixelAt(x, y, true)[3]); };
+    const AlphaPlane alpha(input, result->width(), result->height());
     for (int y = 0; y < result->height(); ++y)
         for (int x = 0; x < result->width(); ++x) {
             const double nx = -surfaceScale / 4
@@ -108,13 +145,13 @@ std::optional<Raster> lighting(const Raster& input, const Element& primitive, co
             double strength = 1;
             if (light->kind == LightSource::Kind::spot) {
                 const double c = -l.dot(spotAxis) / axisLength;
-                strength = light->coneCosine && c < *light->coneCosine ? 0 : std::pow(std::max(c, 0.0), light->spotExponent);
+                strength = light->coneCosine && c < *light->coneCosine ? 0 : power(std::max(c, 0.0), light->spotExponent);
             }
             double k;
             if (specular) {
                 const LightVector h{l.x, l.y, l.z + 1};
                 const double hLength = std::max(h.length(), minVectorLength);
-                k = constant * std::pow(std::max(normal.dot(h) / hLength, 0.0), exponent);
+                k = constant * power(std::max(normal.dot(h) / hLength, 0.0), exponent);
             } else {
                 k = constant * std::max(normal.dot(l), 0.0);
             }

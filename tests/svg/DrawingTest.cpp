@@ -534,6 +534,25 @@ TEST(RasterPool, ChargesEveryRasterAndCapsTheLiveBytes)
     EXPECT_FALSE(starved.make(QSize(100, 100)));
 }
 
+TEST(RasterPool, ReusedRastersStartTransparent)
+{
+    // Small rasters come from the heap, large ones from mapped memory: both
+    // are handed back to the pool and must not show their old pixels.
+    Budget budget(1'000'000'000);
+    RasterPool pool(budget);
+    for (const QSize size : {QSize(16, 16), QSize(1024, 1024)}) {
+        {
+            std::optional<RasterPool::Raster> dirty = pool.make(size);
+            ASSERT_TRUE(dirty);
+            dirty->image.fill(Qt::red);
+        }
+        std::optional<RasterPool::Raster> again = pool.make(size);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->image.pixel(size.width() - 1, size.height() - 1), 0u) << size.width();
+        EXPECT_EQ(pool.liveBytes(), qint64(size.width()) * size.height() * 4);
+    }
+}
+
 TEST(RasterPicture, DecimatesLargePicturesToTheirPixelBound)
 {
     struct Row {

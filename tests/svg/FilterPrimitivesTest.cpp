@@ -168,23 +168,43 @@ TEST(FilterPrimitives, TransferFunctionsOfEachTypeMapTheirChannel)
 TEST(FilterPrimitives, BoxBlursSpreadAnImpulseByTheirWindows)
 {
     // σ 1.5 makes three windows of 3: an impulse spreads as 1 3 6 7 6 3 1
-    // over 27; σ 1 makes windows of 2, 2 and 3: 1 3 4 3 1 over 12.
+    // over 27; σ 1 makes windows of 2, 2 and 3: 1 3 4 3 1 over 12. The
+    // large raster is blurred in bands on several threads: impulses every
+    // 20 pixels show every row and column was blurred once and in place.
+    for (const int side : {21, 300}) {
+        Frame frame(side, side);
+        Raster impulses = frame.raster();
+        std::vector<QPoint> centres;
+        for (int y = 10; y + 10 < side + 1; y += 20)
+            for (int x = 10; x + 10 < side + 1; x += 20) {
+                impulses.pixel(x, y)[3] = 1;
+                centres.emplace_back(x, y);
+            }
+        const auto blurred = [&](const char* deviation) {
+            return frame.apply(u"<feGaussianBlur stdDeviation='"_qs + QLatin1String(deviation) + u"'/>"_qs, impulses);
+        };
+        const std::optional<Raster> alongX = blurred("1.5 0");
+        const std::optional<Raster> even = blurred("1");
+        const std::string size = " on " + std::to_string(side) + " pixels";
+        for (const QPoint& c : centres) {
+            const float weights[] = {1, 3, 6, 7, 6, 3, 1};
+            for (int i = 0; i < 7; ++i)
+                expectPixel(*alongX, c.x() - 3 + i, c.y(), {0, 0, 0, weights[i] / 27}, "σ 1.5 along x" + size);
+            expectPixel(*alongX, c.x() - 4, c.y(), {0, 0, 0, 0}, "beyond the windows" + size);
+            expectPixel(*alongX, c.x(), c.y() - 1, {0, 0, 0, 0}, "not along y" + size);
+            const float evenWeights[] = {1, 3, 4, 3, 1};
+            for (int i = 0; i < 5; ++i)
+                expectPixel(*even, c.x() - 2 + i, c.y(), {0, 0, 0, evenWeights[i] / 12 * 4.0f / 12},
+                            "σ 1 along both axes" + size);
+            expectPixel(*even, c.x(), c.y() + 1, {0, 0, 0, 3.0f / 12 * 4.0f / 12}, "σ 1 below" + size);
+        }
+    }
     Frame frame(21, 21);
     Raster impulse = frame.raster();
     impulse.pixel(10, 10)[3] = 1;
     const auto blurred = [&](const char* deviation) {
         return frame.apply(u"<feGaussianBlur stdDeviation='"_qs + QLatin1String(deviation) + u"'/>"_qs, impulse);
     };
-    const std::optional<Raster> alongX = blurred("1.5 0");
-    const float weights[] = {1, 3, 6, 7, 6, 3, 1};
-    for (int i = 0; i < 7; ++i)
-        expectPixel(*alongX, 7 + i, 10, {0, 0, 0, weights[i] / 27}, "σ 1.5 along x");
-    expectPixel(*alongX, 6, 10, {0, 0, 0, 0}, "beyond the windows");
-    expectPixel(*alongX, 10, 9, {0, 0, 0, 0}, "not along y");
-    const std::optional<Raster> even = blurred("1");
-    const float evenWeights[] = {1, 3, 4, 3, 1};
-    for (int i = 0; i < 5; ++i)
-        expectPixel(*even, 8 + i, 10, {0, 0, 0, evenWeights[i] / 12 * 4.0f / 12}, "σ 1 along both axes");
     expectPixel(*blurred("0.5"), 10, 10, {0, 0, 0, 1}, "too narrow to blur");
     expectPixel(*blurred("0"), 10, 10, {0, 0, 0, 1}, "no deviation");
     const std::optional<Raster> negative = blurred("-1 2");
