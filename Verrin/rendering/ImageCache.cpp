@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -29,6 +30,12 @@ namespace {
 constexpr qint64 costUnit = 1024;
 // Bytes looked at for an SVG root element before a body is taken for no picture.
 constexpr qsizetype svgSniffBytes = 4096;
+// How long the waiters for one picture are told of it in one turn of the
+// event loop before the rest wait for the next: a long page may show one
+// picture thousands of times, and each waiter places its paragraph anew.
+constexpr std::chrono::milliseconds deliveryBudget{2};
+// Waiters told between two reads of the clock, which may be a system call.
+constexpr std::size_t waitersPerClockRead = 16;
 
 // Markup whose first bytes name an svg element: an XML declaration,
 // comments or a doctype may come before it.
@@ -213,11 +220,32 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         const qint64 units = std::max<qint64>(cost(*picture) / costUnit, 1);
         m_cache.insert(key, new Entry{std::move(*picture), std::chrono::steady_clock::now()}, units);
     }
-    const std::vector<Finished> waiting = m_inflight.take(key);
-    for (const Finished& finished : waiting)
+    deliver(key, image);
+}
+
+void ImageCache::deliver(const QString& key, const std::optional<QImage>& image)
+{
+    // The address stays loading until its last waiter is told: a load of it
+    // meanwhile joins the waiters rather than fetching it again.
+    const auto until = std::chrono::steady_clock::now() + deliveryBudget;
+    for (std::size_t told = 1;; ++told) {
+        const auto waiting = m_inflight.find(key);
+        if (waiting == m_inflight.end())
+            return;
+        if (waiting->empty()) {
+            m_inflight.erase(waiting);
+            if (m_inflight.isEmpty())
+                wakeWaiters();
+            return;
+        }
+        const Finished finished = std::move(waiting->front());
+        waiting->pop_front();
         finished(image);
-    if (m_inflight.isEmpty())
-        wakeWaiters();
+        if (told % waitersPerClockRead == 0 && std::chrono::steady_clock::now() >= until) {
+            QTimer::singleShot(0, this, [this, key, image] { deliver(key, image); });
+            return;
+        }
+    }
 }
 
 QCoro::Task<void> ImageCache::waitForLoads()

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -108,6 +109,9 @@ private:
     QCoro::Task<void> fetch(URL url, std::optional<QString> pageOrigin);
     bool refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const;
     void wakeWaiters();
+    // Tells the waiters for `key` of its picture, a few milliseconds' worth
+    // a turn of the event loop.
+    void deliver(const QString& key, const std::optional<QImage>& image);
 
     PageSession* m_session;
     PageSession* m_tokenSession;
@@ -115,7 +119,8 @@ private:
     TokenSource m_tokens;
     std::optional<std::chrono::steady_clock::time_point> m_reloadTime;
     QCache<QString, Entry> m_cache;
-    QHash<QString, std::vector<Finished>> m_inflight;
+    // The waiters of each address being fetched, or told of its picture.
+    QHash<QString, std::deque<Finished>> m_inflight;
     // Coroutines in waitForLoads. Resumed directly rather than through a
     // queued signal, which may deliver a second emission to an awaiter
     // already gone when several loads end in one turn of the event loop.

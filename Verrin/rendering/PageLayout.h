@@ -36,10 +36,14 @@ struct RemoteImageAttachment;
 class PageLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
-    // One slice of layout runs about this long before it yields to the event loop.
-    static constexpr std::chrono::milliseconds sliceBudget{5};
-    // The pause between slices, in which input and painting are served.
-    static constexpr std::chrono::milliseconds sliceGap{10};
+    // One slice of layout runs about this long before it yields to the event
+    // loop. The paint of what it laid out (the scroll bar's new length at
+    // least) follows in the same turn, and the two together stay within
+    // half a frame.
+    static constexpr std::chrono::milliseconds sliceBudget{4};
+    // The pause between slices, in which input and painting are served;
+    // slices keep a third of the thread as they did at 5 ms in 15.
+    static constexpr std::chrono::milliseconds sliceGap{8};
 
     explicit PageLayout(QTextDocument* document);
     ~PageLayout() override;

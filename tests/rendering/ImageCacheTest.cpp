@@ -92,6 +92,39 @@ TEST(ImageCache, OneFetchPerAddressForEveryAttachmentShowingIt)
     EXPECT_TRUE(runTask(cache.cache.waitForLoads()));
 }
 
+// A long page shows one picture thousands of times; its waiters are told
+// over as many turns as it takes, and a load of it meanwhile joins them.
+TEST(ImageCache, EveryAttachmentOfAPictureShownThousandsOfTimesIsTold)
+{
+    LoopbackServer server({route("/p.png", pictureAnswer(pngBytes(20, 10)))});
+    Cache cache;
+    const URL url = urlOf(server, u"/p.png");
+    constexpr int shown = 20'000;
+    int told = 0;
+    int joined = 0;
+    bool idle = false;
+    for (int i = 0; i < shown; ++i)
+        cache.cache.load(url, std::nullopt, [&](std::optional<QImage> image) {
+            EXPECT_TRUE(image);
+            if (++told == 1)
+                cache.cache.load(url, std::nullopt, [&](std::optional<QImage> late) {
+                    EXPECT_TRUE(late);
+                    ++joined;
+                });
+            // Until the last waiter is told, nothing waiting for all loads goes on.
+            EXPECT_FALSE(idle);
+        });
+    const auto wait = [](ImageCache& cache, bool& idle) -> QCoro::Task<void> {
+        co_await cache.waitForLoads();
+        idle = true;
+    }(cache.cache, idle);
+    ASSERT_TRUE(waitUntil([&] { return idle; }));
+    EXPECT_EQ(told, shown);
+    EXPECT_EQ(joined, 1);
+    EXPECT_FALSE(cache.cache.isLoading(url));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST(ImageCache, WaitingForLoadsOutlastsLoadsThatEndInOneTurn)
 {
     Answer slow = pictureAnswer(pngBytes(2, 2));
