@@ -9,18 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include "bench/ThreadTime.h"
+
 #include <functional>
 #include <vector>
 
 namespace verrin::bench {
-
-inline double threadNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-}
 
 struct Timing {
     double nanoseconds = 0;

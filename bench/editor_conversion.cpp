@@ -10,6 +10,7 @@
 #include "QuilletEditor/MarkdownBlockPreserver.h"
 #include "QuilletEditor/SourcePreserving.h"
 #include "QuilletEditor/StorageSerializer.h"
+#include "bench/ThreadTime.h"
 
 #include <benchmark/benchmark.h>
 #include <cmark.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace verrin;
+using bench::threadMilliseconds;
 using bench::median;
 using bench::percentile99;
 
@@ -58,15 +60,6 @@ using Clock = std::chrono::steady_clock;
 double milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The processor time of this thread: on a shared machine it counts the work
-// done, where the wall clock also counts the waits for a processor.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
 }
 
 void BM_CanonicalMarkdown(benchmark::State& state)

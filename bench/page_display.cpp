@@ -12,10 +12,13 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "bench/BenchPages.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,25 +28,32 @@
 #include <ctime>
 
 using namespace verrin;
+using bench::threadMilliseconds;
 
 namespace {
+
+// The pages' folder on this computer, holding the picture they show, so the
+// benchmark reaches no other machine.
+const URL& pageAddress()
+{
+    static QTemporaryDir folder;
+    static const URL address = [] {
+        QImage barn(320, 200, QImage::Format_RGB32);
+        barn.fill(QColor(160, 40, 30));
+        if (!folder.isValid() || !barn.save(folder.filePath(u"barn.png"_qs)))
+            throw std::runtime_error("the pages' picture cannot be written");
+        return *URL::parse(QUrl::fromLocalFile(folder.filePath(u"page.md"_qs)).toString());
+    }();
+    return address;
+}
 
 MarkdownView::Inputs inputsFor(const QString& page, int documentID)
 {
     MarkdownView::Inputs inputs;
     inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::expand);
-    inputs.baseURL = URL::parse(u"https://example.com/page");
+    inputs.baseURL = pageAddress();
     inputs.documentID = documentID;
     return inputs;
-}
-
-// The GUI thread's own time: on a shared machine a gap in the event loop
-// may be another process's turn, which this does not count.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double milliseconds(qint64 nanoseconds)

@@ -13,6 +13,7 @@
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/SharpRasters.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 #include "svg/DrawingThreads.h"
 
@@ -30,6 +31,7 @@
 #include <ctime>
 
 using namespace verrin;
+using bench::threadMilliseconds;
 
 namespace {
 
@@ -58,13 +60,6 @@ QByteArray largePicture()
             + "'/>\n";
     }
     return svg + "</svg>\n";
-}
-
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 MarkdownView::Inputs inputsFor(const QString& page, const URL& base)

@@ -18,6 +18,7 @@
 #include "Verrin/pageview/VideoBoxes.h"
 #include "Verrin/pageview/VideoSurface.h"
 #include "Verrin/rendering/PageLayout.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/media/MediaTestSetup.h"
 #include "tests/support/TempFolder.h"
@@ -38,6 +39,7 @@
 #include <stdexcept>
 
 using namespace verrin;
+using bench::threadMilliseconds;
 
 namespace {
 
@@ -92,14 +94,6 @@ QString pageOf(const QStringList& media)
             page += QStringLiteral("A paragraph between the clips, long enough to take a line or two of the page.\n\n");
     }
     return page;
-}
-
-// The GUI thread's own time.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 template<typename Condition>
