@@ -1,6 +1,7 @@
 #include "Verrin/media/SVGPlayer.h"
 
 #include "base/motion/DesktopMotion.h"
+#include "svg/DrawingThreads.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -84,6 +85,20 @@ SVGPlayer::~SVGPlayer()
 {
     ++m_task;
     s_playing.remove(this);
+    for (QFuture<void>& work : m_work)
+        work.waitForFinished();
+}
+
+template <typename Work, typename Deliver>
+void SVGPlayer::runOnDrawingThread(Work work, Deliver deliver)
+{
+    std::erase_if(m_work, [](const QFuture<void>& done) { return done.isFinished(); });
+    m_work.push_back(QtConcurrent::run(&svg::drawingThreads(), [this, work, deliver] {
+        // Delivered on a later turn of the player's thread, never within the
+        // call that started the work, however soon the work is done.
+        QMetaObject::invokeMethod(this, [deliver, result = work()]() mutable { deliver(std::move(result)); },
+                                  Qt::QueuedConnection);
+    }));
 }
 
 double SVGPlayer::redrawWait(double work, int players)
@@ -157,8 +172,8 @@ void SVGPlayer::cycle(quint64 task)
         playCycle(task, t, scale, dark);
         return;
     }
-    QtConcurrent::run([image = m_image, scale, dark] { return build(image, scale, dark); })
-        .then(this, [this, task, scale, dark](std::shared_ptr<Built> built) {
+    runOnDrawingThread([image = m_image, scale, dark] { return build(image, scale, dark); },
+        [this, task, scale, dark](std::shared_ptr<Built> built) {
             if (task != m_task)
                 return;
             ++m_builds;
@@ -217,7 +232,7 @@ void SVGPlayer::playCycle(quint64 task, double t, double scale, bool dark)
     const double frameStart = m_clock->now();
     const double wait = pending.empty() ? redrawnCycle : movedCycle;
     auto hook = m_redrawHook;
-    QtConcurrent::run([layers = m_built->layers, looks = m_built->looks, pending, due, t, scale, dark, hook] {
+    runOnDrawingThread([layers = m_built->layers, looks = m_built->looks, pending, due, t, scale, dark, hook] {
         std::pair<std::map<int, SVGLayers::Placement>, SVGLayers::Redrawn> result;
         if (!pending.empty())
             result.first = layers->placements(pending, t);
@@ -227,7 +242,7 @@ void SVGPlayer::playCycle(quint64 task, double t, double scale, bool dark)
             result.second = layers->looks(t, dark, scale, looks);
         }
         return result;
-    }).then(this, [this, task, due, frameStart, wait](std::pair<std::map<int, SVGLayers::Placement>, SVGLayers::Redrawn> result) {
+    }, [this, task, due, frameStart, wait](std::pair<std::map<int, SVGLayers::Placement>, SVGLayers::Redrawn> result) {
         if (task != m_task || !m_built)
             return;
         for (auto& [index, placement] : result.first)
@@ -307,8 +322,8 @@ void SVGPlayer::stillCycle(quint64 task)
 
 void SVGPlayer::showStill(quint64 task, double seconds, double scale, bool dark, bool dropLayers)
 {
-    QtConcurrent::run([image = m_image, seconds, scale, dark] { return stillFrame(*image, seconds, scale, dark); })
-        .then(this, [this, task, dropLayers](QImage still) {
+    runOnDrawingThread([image = m_image, seconds, scale, dark] { return stillFrame(*image, seconds, scale, dark); },
+        [this, task, dropLayers](QImage still) {
             if (task != m_task)
                 return;
             if (!still.isNull()) {

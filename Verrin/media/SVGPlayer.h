@@ -19,6 +19,7 @@
 #include "svg/SVGImage.h"
 #include "svg/SVGLayers.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -127,6 +128,10 @@ private:
     void stillCycle(quint64 task);
     void showStill(quint64 task, double seconds, double scale, bool dark, bool dropLayers);
     void install(std::shared_ptr<Built> built);
+    // Runs `work` on a drawing thread and hands its result to `deliver` on
+    // the player's thread; the player outlives every such run.
+    template <typename Work, typename Deliver>
+    void runOnDrawingThread(Work work, Deliver deliver);
     void tick(quint64 task);
     void present();
     void end();
@@ -146,6 +151,9 @@ private:
     int m_redraws = 0;
     int m_framesShown = 0;
     std::function<void()> m_redrawHook;
+    // Work started on the drawing threads, waited for when the player goes:
+    // its results are delivered to the player, which must still be there.
+    std::vector<QFuture<void>> m_work;
 
     static QSet<SVGPlayer*> s_playing;
 };

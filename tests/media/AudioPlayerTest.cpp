@@ -36,6 +36,7 @@ public:
 
 class AudioPlayerTest : public testing::Test {
 protected:
+    test::LoopBlockAllowance mediaWaits{test::mediaStateChangeBlock};
     AudioPlayerTest()
     {
         player.setVideoPausing(&videos);

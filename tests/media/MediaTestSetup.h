@@ -7,17 +7,24 @@
 
 #include "Verrin/media/Episode.h"
 #include "Verrin/media/VideoPlayback.h"
+#include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace verrin::test {
+
+// The longest block a media test's waits accept: GStreamer changes a
+// pipeline's state on the calling thread and waits there for its streaming
+// threads, which a loaded machine keeps waiting for a processor.
+constexpr std::chrono::milliseconds mediaStateChangeBlock{3'000};
 
 // `seconds` of a 440 Hz tone, 8000 samples a second, 16-bit mono.
 QByteArray toneWAV(double seconds);

@@ -36,6 +36,7 @@ const bool privateBus = [] {
 
 class MprisServiceTest : public testing::Test {
 protected:
+    test::LoopBlockAllowance mediaWaits{test::mediaStateChangeBlock};
     void SetUp() override
     {
         ASSERT_TRUE(test::PrivateSessionBus::shared().running) << test::PrivateSessionBus::shared().why.toStdString();

@@ -28,6 +28,7 @@ URL at(const QUrl& url)
 
 class VideoPlaybackTest : public testing::Test {
 protected:
+    test::LoopBlockAllowance mediaWaits{test::mediaStateChangeBlock};
     static void SetUpTestSuite()
     {
         folder = new test::TempFolder;

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace verrin::test {
 
 namespace {
 
 using std::chrono::milliseconds;
+
+// The block limit of the runs of this thread; LoopBlockAllowance raises it.
+thread_local milliseconds blockLimit = maxLoopBlock;
 
 // This thread's time on a processor and waiting, runnable, for one: the
 // first two fields of Linux's per-thread scheduler statistics. Zero where
@@ -83,6 +87,13 @@ private:
 
 }  // namespace
 
+LoopBlockAllowance::LoopBlockAllowance(milliseconds limit) : m_previous(std::exchange(blockLimit, limit)) {}
+
+LoopBlockAllowance::~LoopBlockAllowance()
+{
+    blockLimit = m_previous;
+}
+
 bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, milliseconds timeout,
     const std::source_location& where)
 {
@@ -109,10 +120,10 @@ bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, mil
     const LoopStall stall = watch.longest();
     if (timedOut)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "timed out after " << timeout.count() << " ms";
-    if (stall.blocked > maxLoopBlock)
+    if (stall.blocked > blockLimit)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread was blocked for "
                                                         << stall.blocked.count() << " ms (at most "
-                                                        << maxLoopBlock.count() << " ms)";
+                                                        << blockLimit.count() << " ms)";
     if (stall.worked > maxLoopWork)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread worked for "
                                                         << stall.worked.count() << " ms in one go (at most "

@@ -45,6 +45,21 @@ constexpr std::chrono::milliseconds maxLoopBlock{500};
 // been split or moved off the thread takes far more.
 constexpr std::chrono::milliseconds maxLoopWork{2'000};
 
+// Raises the longest block a run accepts while it lives, for tests of code
+// whose waits belong to a library that blocks by design: a blocking wait for
+// another thread that a loaded machine starves shows as the waiting thread
+// blocked. Gross stalls still fail.
+class LoopBlockAllowance {
+public:
+    explicit LoopBlockAllowance(std::chrono::milliseconds limit);
+    ~LoopBlockAllowance();
+    LoopBlockAllowance(const LoopBlockAllowance&) = delete;
+    LoopBlockAllowance& operator=(const LoopBlockAllowance&) = delete;
+
+private:
+    std::chrono::milliseconds m_previous;
+};
+
 // The longest stretches a run saw between two runs of the watching timer.
 struct LoopStall {
     std::chrono::milliseconds blocked{0};

@@ -82,6 +82,15 @@ TEST(AsyncTest, ReportsStalledLoop)
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(spinAfterAwait())), "the event loop stalled");
 }
 
+TEST(AsyncTest, AnAllowanceRaisesTheBlockLimitForItsScopeOnly)
+{
+    {
+        const LoopBlockAllowance allowance(maxLoopBlock + 1'000ms);
+        EXPECT_TRUE(runTask(blockAfterAwait()));
+    }
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait())), "the event loop stalled");
+}
+
 TEST(AsyncTest, CarriesExceptionsOut)
 {
     EXPECT_THROW(runTask(throwAfterAwait()), std::runtime_error);

@@ -54,6 +54,7 @@ URL at(const QUrl& url)
 
 class PageAudioInAWindow : public testing::Test {
 protected:
+    test::LoopBlockAllowance mediaWaits{test::mediaStateChangeBlock};
     ~PageAudioInAWindow() override { player.stop(); }
 
     BrowserServices windowServices()

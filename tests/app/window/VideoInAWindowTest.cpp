@@ -57,6 +57,7 @@ QByteArray filler(int paragraphs)
 
 class VideoInAWindow : public testing::Test {
 protected:
+    test::LoopBlockAllowance mediaWaits{test::mediaStateChangeBlock};
     static void SetUpTestSuite()
     {
         folder = new test::TempFolder;
