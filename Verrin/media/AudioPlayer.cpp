@@ -119,7 +119,7 @@ void AudioPlayer::load(const Episode& episode)
     setFailed(false);
     setDuration(std::nullopt);
     setPosition(0, Clock::now());
-    m_pendingPlay.stop();
+    cancelPendingPlay();
     if (!mayPlay(episode.audio, episode.page)) {
         // Fails as an item the backend cannot play would, once loaded.
         backend().setSource(QUrl());
@@ -137,7 +137,7 @@ void AudioPlayer::load(const Episode& episode)
 
 void AudioPlayer::play()
 {
-    if (!m_episode || m_pendingPlay.isActive())
+    if (!m_episode || isPlayPending())
         return;
     backend().setPlaybackRate(m_rate);
     m_pendingPlay.start();
@@ -147,12 +147,24 @@ void AudioPlayer::startPendingPlay()
 {
     if (m_videos)
         m_videos->pauseAll();
+    // The backend is told to play only an item it has finished reading.
+    if (backend().mediaStatus() == QMediaPlayer::LoadingMedia) {
+        m_playWhenLoaded = true;
+        refresh();
+        return;
+    }
     backend().play();
+}
+
+void AudioPlayer::cancelPendingPlay()
+{
+    m_pendingPlay.stop();
+    m_playWhenLoaded = false;
 }
 
 void AudioPlayer::pause()
 {
-    m_pendingPlay.stop();
+    cancelPendingPlay();
     if (m_backend)
         m_backend->player.pause();
 }
@@ -163,7 +175,7 @@ void AudioPlayer::togglePlayPause()
         const Episode kept = *m_episode;
         m_episode.reset();
         load(kept);
-    } else if (!m_isPlaying && !m_pendingPlay.isActive()) {
+    } else if (!m_isPlaying && !isPlayPending()) {
         play();
     } else {
         pause();
@@ -172,7 +184,7 @@ void AudioPlayer::togglePlayPause()
 
 void AudioPlayer::stop()
 {
-    m_pendingPlay.stop();
+    cancelPendingPlay();
     ++m_item;
     // Forgotten first, so that what the backend reports as it lets go
     // changes nothing.
@@ -232,12 +244,14 @@ void AudioPlayer::cycleRate()
 
 void AudioPlayer::otherPlayerStarted()
 {
-    if (m_isPlaying || m_pendingPlay.isActive())
+    if (m_isPlaying || isPlayPending())
         pause();
 }
 
 AudioPlayer::TimeControl AudioPlayer::timeControl() const
 {
+    if (m_playWhenLoaded)
+        return TimeControl::waiting;
     if (!m_backend || m_backend->player.playbackState() != QMediaPlayer::PlayingState)
         return TimeControl::paused;
     switch (m_backend->player.mediaStatus()) {
@@ -269,6 +283,11 @@ void AudioPlayer::refresh()
 
 void AudioPlayer::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
+    if (m_playWhenLoaded && status != QMediaPlayer::LoadingMedia) {
+        m_playWhenLoaded = false;
+        if (status != QMediaPlayer::InvalidMedia && status != QMediaPlayer::NoMedia)
+            backend().play();
+    }
     switch (status) {
     case QMediaPlayer::EndOfMedia:
         // Not within the backend's own signal, which stopping would reenter.
@@ -289,7 +308,7 @@ void AudioPlayer::itemFailed()
 {
     if (!m_episode)
         return;
-    m_pendingPlay.stop();
+    cancelPendingPlay();
     setFailed(true);
     if (m_backend)
         m_backend->player.pause();

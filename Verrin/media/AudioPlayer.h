@@ -14,7 +14,9 @@
 // - time control status: paused is QMediaPlayer's PausedState or
 //   StoppedState; playing is PlayingState with the media BufferingMedia or
 //   BufferedMedia (enough data to go on); waiting to play is PlayingState
-//   with any other status (loading, loaded and not yet buffered, stalled).
+//   with any other status (loading, loaded and not yet buffered, stalled),
+//   and a play asked while the item still loads, which the backend is told
+//   once the item is read.
 //   Changes of the playback state and of the media status run the refresh.
 // - item status failed: QMediaPlayer's errorOccurred with any error, or the
 //   media status InvalidMedia. The error text is not read.
@@ -109,7 +111,7 @@ public:
     float rate() const { return m_rate; }
     // The duration learned for each audio address played since the start.
     const QHash<URL, double>& lengths() const { return m_lengths; }
-    bool isPlayPending() const { return m_pendingPlay.isActive(); }
+    bool isPlayPending() const { return m_pendingPlay.isActive() || m_playWhenLoaded; }
 
     // The position now, moving on from `position` while playing.
     double currentPosition(Instant now = Clock::now()) const;
@@ -156,6 +158,7 @@ private:
     QMediaPlayer& backend();
     TimeControl timeControl() const;
     void startPendingPlay();
+    void cancelPendingPlay();
     void refresh();
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
     void itemFailed();
@@ -175,6 +178,8 @@ private:
     };
     std::unique_ptr<Backend> m_backend;
     QTimer m_pendingPlay;
+    // A play that came while the backend still loaded its item.
+    bool m_playWhenLoaded = false;
     VideoPausing* m_videos = nullptr;
     MediaControls* m_controls = nullptr;
     std::function<MediaControls*()> m_makeControls;
