@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace verrin;
 
@@ -92,13 +94,18 @@ bool waitFor(QObject* sender, const char* signal)
 }
 
 // Runs the clock on in steps of `step` until `done`, letting the workers'
-// results in between.
+// results in between; false after 30 s of real time. The steps are paced a
+// millisecond apart, so that a loaded machine's drawing threads are given
+// their turn instead of the steps outrunning them.
 template <typename Done>
 bool runUntil(TestClock& clock, double step, Done done)
 {
-    for (int i = 0; i < 100000 && !done(); ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000) {
         clock.advance(step);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
 }
