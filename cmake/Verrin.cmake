@@ -16,38 +16,50 @@ function(verrin_folder_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# With UNITY, a target is compiled a batch of its .cpp files at a time, each
-# batch one translation unit, so that the headers they share are read once
-# per batch: on two cores that halves the build of a library of many small
-# files (it gains nothing where code generation dominates, as in the
-# coroutine-heavy libraries). The files of a batch share one scope, so two
-# files of a unity target cannot each define a helper of the same name in an
-# anonymous namespace or as a static function (test programs stay out: their
-# files each name their own Case and helpers). A file that must keep such a
-# helper opts out in its folder's CMakeLists.txt:
-#   set_source_files_properties(Name.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# Checkouts share cached objects of a batch unless one of its files expands
-# __FILE__ (assertions do), which names the file by its absolute path there.
+# Libraries and test programs are compiled a batch of their .cpp files at a
+# time (VERRIN_UNITY, on unless turned off), each batch one translation unit,
+# so that the Qt, standard and GoogleTest headers they share are parsed once
+# per batch instead of once per file: over half of compiling a file here is
+# parsing what it includes. The files of a batch share one scope, so no two
+# files of a target may each define a helper of the same name in an anonymous
+# namespace or as a static function: such helpers are named for their file or
+# shared. Checkouts share cached objects of a batch unless one of its files
+# expands __FILE__ (assertions do), which names the file by its absolute path
+# there.
 set(verrin_unity_batch_size 8)
 function(verrin_unity name)
+  if(NOT VERRIN_UNITY)
+    return()
+  endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${verrin_unity_batch_size})
   # GCC warns of a type of an anonymous namespace in a coroutine's frame when
   # the type's file is not the one compiled, as every file of a batch is not.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# verrin_library(NAME [UNITY] [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
+# A sanitized debug build (the tests in CI) compiles library code at -O1:
+# the tests spend most of their time in it, and at -O0 under the sanitizers
+# the suite took 1,339 processor seconds against 755. Test programs, tools and
+# benchmarks stay at -O0, where optimising costs more compile time than it
+# saves. GCC 12 at -O1 reports members of a std::variant as maybe used
+# uninitialized where they are set, so that warning is left out there.
+function(verrin_sanitized_optimisation name)
+  if(VERRIN_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1 $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  endif()
+endfunction()
+
+# verrin_library(NAME [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
 # A static library made of every .cpp in the calling folder and in the
 # subfolders named.
 function(verrin_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "FOLDERS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC;PRIVATE" ${ARGN})
   verrin_folder_sources(sources ${ARG_FOLDERS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-  if(ARG_UNITY)
-    verrin_unity(${name})
-  endif()
+  verrin_unity(${name})
+  verrin_sanitized_optimisation(${name})
 endfunction()
 
 # verrin_test(NAME [GUI|WIDGETS] deps... [FOLDERS subfolders...])
@@ -66,6 +78,7 @@ function(verrin_test name)
     target_link_libraries(${name} PRIVATE verrin_test_main)
   endif()
   target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
+  verrin_unity(${name})
   # A parameterised test is named by its case (the suite's name generator),
   # not by the printed bytes of its parameter, which change from run to run.
   # Listing a large test program under the sanitizers takes seconds on a busy

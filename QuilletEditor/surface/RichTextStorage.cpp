@@ -80,7 +80,7 @@ size_t valueHash(const QVariant& value)
     if (const auto* integers = valueOf<QList<qint64>>(value))
         return qHashRange(integers->begin(), integers->end());
     if (const auto* integer = valueOf<qint64>(value))
-        return qHash(*integer);
+        return ::qHash(*integer);  // not one of ours for our types
     return 0;
 }
 

@@ -31,9 +31,6 @@ bool carriedOut(BrowserModel* model, const std::exception_ptr& failure)
     return true;
 }
 
-// A page never shown with more than this status can be published from.
-constexpr int lastGoodStatus = 399;
-constexpr int notFoundStatus = 404;
 constexpr int conflictStatus = 412;
 
 // The title a page gets from its file name: "trip-plan.md" is "Trip plan".
@@ -46,11 +43,6 @@ QString titleFromFileName(const URL& address)
     if (!name.isEmpty())
         name[0] = name[0].toUpper();
     return name;
-}
-
-bool isFileAddress(const URL& address)
-{
-    return address.scheme && address.scheme->compare(u"file", Qt::CaseInsensitive) == 0;
 }
 
 bool isConflict(const std::exception_ptr& error)
@@ -103,7 +95,7 @@ void BrowserModel::edit()
     cancel(m_linkLookup);
     if (m_access.kind != EditAccess::Kind::granted || !m_page)
         return;
-    if (m_page->status == notFoundStatus) {
+    if (m_page->status == LoadedPage::notFoundStatus) {
         const QString text = u"# "_qs + titleFromFileName(m_page->url) + u"\n\n"_qs;
         restoreDraft(makeEditor(m_page->url, text, std::nullopt, true));
         return;
@@ -170,7 +162,7 @@ void BrowserModel::createPage(const QString& path, bool linkFromHere)
     }
     const QString text = u"# "_qs + titleFromFileName(address) + u"\n\n"_qs;
     const EditorHandle session = makeEditor(address, text, std::nullopt, true);
-    if (linkFromHere && m_page->status <= lastGoodStatus && m_page->allow.contains(u"PUT"_qs))
+    if (linkFromHere && m_page->status <= LoadedPage::lastGoodStatus && m_page->allow.contains(u"PUT"_qs))
         session->setParentPage(EditorState::Parent{
             m_page->url, PageWriter::publicationTarget(*m_page), m_page->source, m_page->etag});
     restoreDraft(session);
@@ -184,7 +176,7 @@ void BrowserModel::linkWordsToNewPage(const std::optional<QString>& words)
             setAlert(noWords);
         return;
     }
-    if (m_access.kind != EditAccess::Kind::granted || !m_page || m_page->status > lastGoodStatus)
+    if (m_access.kind != EditAccess::Kind::granted || !m_page || m_page->status > LoadedPage::lastGoodStatus)
         return;
     // The page's text and ETag are those before the publication under way:
     // a second link now would be refused by the server as a conflict.
@@ -464,7 +456,7 @@ QCoro::Task<bool> BrowserModel::replaceIfUnchanged(
     std::optional<LoadedPage> page;
     std::exception_ptr failure;
     try {
-        if (isFileAddress(address)) {
+        if (address.hasScheme(u"file")) {
             page = model->m_services.editing->loadLocalPage(address);
         } else {
             const std::optional<QString> token = co_await model->m_services.signIn->validToken(originKey(address), false);
@@ -508,14 +500,14 @@ QString BrowserModel::publicationChangeMessage() const
 
 QList<FileVersion> BrowserModel::fileVersions() const
 {
-    if (!m_page || !isFileAddress(m_page->url))
+    if (!m_page || !m_page->url.hasScheme(u"file"))
         return {};
     return m_services.editing->fileVersions(m_page->url);
 }
 
 void BrowserModel::restoreVersion(const FileVersion& version)
 {
-    if (!m_page || !isFileAddress(m_page->url))
+    if (!m_page || !m_page->url.hasScheme(u"file"))
         return;
     restoreVersionOf(QPointer<BrowserModel>(this), *m_page, version);
 }

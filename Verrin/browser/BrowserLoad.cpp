@@ -14,16 +14,9 @@
 #include "Verrin/loading/fetching/RequestError.h"
 #include "markdown/MarkdownParser.h"
 
-
 namespace verrin {
 
 namespace {
-
-// Pages with a status above this are shown, but neither kept nor recorded.
-constexpr int lastGoodStatus = 399;
-// The one error status that still counts as a loaded page: a page that does
-// not exist yet, which the user may create.
-constexpr int notFoundStatus = 404;
 
 bool isCancellation(const std::exception_ptr& error)
 {
@@ -114,7 +107,7 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
         setParseTime(parseTime);
         setUrl(page.requestedURL == aboutHomeURL() ? aboutHomeURL() : page.url);
         setAddressText(addressFieldText(m_url));
-        const bool loaded = page.status <= lastGoodStatus || page.status == notFoundStatus;
+        const bool loaded = page.status <= LoadedPage::lastGoodStatus || page.status == LoadedPage::notFoundStatus;
         setPhase(loaded ? Phase::loaded() : Phase::failed(u"HTTP "_qs + QString::number(page.status)));
         const std::optional<QString> anchor = page.isPostAtFragment ? std::nullopt : requested.fragment;
         setRestoreOffset(anchor ? std::nullopt : m_pendingRestore);
@@ -123,7 +116,7 @@ void BrowserModel::applyLoadedPage(LoadedPage page, MarkdownDocument document, D
     }
 
     m_keptPages.removeIf([&page](const KeptPage& kept) { return kept.page.url == page.url; });
-    if (page.status > lastGoodStatus) {
+    if (page.status > LoadedPage::lastGoodStatus) {
         noteVisit(page, HistoryService::Visit::counted);
         lookUpSiteFiles(page);
         return;
@@ -180,7 +173,7 @@ QCoro::Task<> BrowserModel::refetchShownPage(QPointer<BrowserModel> model, Loade
         co_return;
     --model->m_runningUpdates;
     const bool stale = stop.stop_requested() || model->m_documentID != shownDocument || model->m_editor;
-    if (!updated || stale || updated->page.status > lastGoodStatus)
+    if (!updated || stale || updated->page.status > LoadedPage::lastGoodStatus)
         co_return;
     model->installUpdate(old, std::move(*updated));
 }
@@ -229,7 +222,7 @@ void BrowserModel::lookUpSiteFiles(const LoadedPage& page)
         addresses.append(*page.contentLocation);
     if (page.requestedURL != page.url)
         addresses.append(page.requestedURL);
-    if (page.status > lastGoodStatus || m_url == aboutHomeURL() || !isWebAddress(page.url)) {
+    if (page.status > LoadedPage::lastGoodStatus || m_url == aboutHomeURL() || !isWebAddress(page.url)) {
         setTocPlace(std::nullopt);
         m_pageWatch.reset();
         return;

@@ -111,13 +111,11 @@ private:
 QCoro::Task<> remoteHome(std::shared_ptr<HomeRace> race, const PageLoader* loader, URL home,
     PageRequest::Reload reload, PageRequest::Connectivity connectivity)
 {
-    // An error status counts as no answer.
-    constexpr int lastGoodStatus = 399;
     const std::optional<QString> noToken;
     const std::stop_token stop = race->stopToken();
     try {
         LoadedPage page = co_await loader->loadPage(home, noToken, reload, connectivity, stop);
-        if (page.status > lastGoodStatus) {
+        if (page.status > LoadedPage::lastGoodStatus) {
             race->settle(std::nullopt);
             co_return;
         }
@@ -238,7 +236,7 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
     } else if (address.hasScheme(u"file")) {
         page = co_await readLocalPage(services.editing, address);
     } else if (offline) {
-        const std::optional<QString> noToken;
+    const std::optional<QString> noToken;
         page = co_await services.loader->loadPage(
             address, noToken, PageRequest::Reload::no, PageRequest::Connectivity::offline, stop);
     } else {

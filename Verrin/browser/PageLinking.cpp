@@ -12,19 +12,11 @@ namespace verrin {
 
 namespace {
 
-// A page shown with a status above this is an error page, never published from.
-constexpr int lastGoodStatus = 399;
-
-bool isFileAddress(const URL& address)
-{
-    return address.scheme && address.scheme->compare(u"file", Qt::CaseInsensitive) == 0;
-}
-
 // Whether the page shown may have its source changed and published.
 bool mayPublishPage(const BrowserModel& model)
 {
     const std::optional<LoadedPage>& page = model.page();
-    return model.access().kind == BrowserModel::EditAccess::Kind::granted && page && page->status <= lastGoodStatus;
+    return model.access().kind == BrowserModel::EditAccess::Kind::granted && page && page->status <= LoadedPage::lastGoodStatus;
 }
 
 bool isTrimmedFromWords(char32_t scalar)
@@ -66,7 +58,7 @@ void linkToMarked(BrowserModel& model, const std::optional<QString>& words)
     if (!target)
         return;
     const URL shown = model.page() ? model.page()->url : model.url();
-    if (isFileAddress(target->url) && !isFileAddress(shown)) {
+    if (target->url.hasScheme(u"file") && !shown.hasScheme(u"file")) {
         model.setAlert(BrowserModel::tr("A web page can't link to a file on this computer."));
         return;
     }

@@ -7,20 +7,13 @@
 namespace verrin {
 namespace {
 
-constexpr int lastRecordedStatus = 399;
-
-bool isAboutAddress(const URL& address)
-{
-    return address.scheme.value_or(QString()).toLower() == u"about";
-}
-
 // The record of a visit to `page`, or none when it is not recorded.
 std::optional<HistoryStore::Visit> visitRecord(const LoadedPage& page, const QString& title,
     const MarkdownDocument& document, HistoryService::Visit visit, bool archive)
 {
     // The window shows the start page exactly when it asked for it.
     const bool startPage = page.requestedURL == aboutHomeURL();
-    if (page.status > lastRecordedStatus || startPage || isAboutAddress(page.url) || isPrivateAddress(page.url))
+    if (page.status > LoadedPage::lastGoodStatus || startPage || page.url.hasScheme(u"about") || isPrivateAddress(page.url))
         return std::nullopt;
     HistoryStore::Visit record{page.url, title};
     if (archive && page.mayIndex()) {

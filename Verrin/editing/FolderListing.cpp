@@ -19,7 +19,7 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text, int count = -1)
+QString folderListingText(const char* text, int count = -1)
 {
     return QCoreApplication::translate("FolderListing", text, nullptr, count);
 }
@@ -174,9 +174,9 @@ QString folderListing(const QByteArray& path)
             text += u"- ["_qs + escapedName(title.value_or(file->shown)) + link + u'\n';
     }
     if (subfolders.isEmpty() && markdownFiles.isEmpty())
-        text += u'*' + tr("No Markdown files here.") + u"*\n"_qs;
+        text += u'*' + folderListingText("No Markdown files here.") + u"*\n"_qs;
     if (others > 0)
-        text += u"\n*"_qs + tr("%n other files not shown.", int(std::min<qsizetype>(others, INT_MAX))) + u"*\n"_qs;
+        text += u"\n*"_qs + folderListingText("%n other files not shown.", int(std::min<qsizetype>(others, INT_MAX))) + u"*\n"_qs;
 
     const auto readme = std::find_if(markdownFiles.cbegin(), markdownFiles.cend(), [](const Entry* file) {
         const QString name = file->shown.toLower();

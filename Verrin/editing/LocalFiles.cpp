@@ -20,7 +20,7 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text)
+QString localFilesText(const char* text)
 {
     return QCoreApplication::translate("LocalFiles", text);
 }
@@ -84,19 +84,19 @@ LocalFileError::LocalFileError(Kind kind, int systemError, QString description)
 
 LocalFileError LocalFileError::read(const QByteArray& path, int systemError)
 {
-    return {Kind::read, systemError, tr("“%1” could not be read: %2").arg(displayName(path), reason(systemError))};
+    return {Kind::read, systemError, localFilesText("“%1” could not be read: %2").arg(displayName(path), reason(systemError))};
 }
 
 LocalFileError LocalFileError::tooLarge(const QByteArray& path, qint64 limit)
 {
     return {Kind::tooLarge, 0,
-        tr("“%1” is too large to open here (more than %2 MB).").arg(displayName(lastSegment(path)), megabytes(limit))};
+        localFilesText("“%1” is too large to open here (more than %2 MB).").arg(displayName(lastSegment(path)), megabytes(limit))};
 }
 
 LocalFileError LocalFileError::readOnly(const QByteArray& path)
 {
     return {Kind::readOnly, EACCES,
-        tr("You may not change “%1”: the file is read-only for you.").arg(displayName(lastSegment(path)))};
+        localFilesText("You may not change “%1”: the file is read-only for you.").arg(displayName(lastSegment(path)))};
 }
 
 LocalFileError LocalFileError::write(const FileWriteError& error)
@@ -107,7 +107,7 @@ LocalFileError LocalFileError::write(const FileWriteError& error)
 LocalFileError LocalFileError::brokenLink(const QByteArray& path)
 {
     return {Kind::brokenLink, ENOENT,
-        tr("“%1” is a link to a file that does not exist.").arg(displayName(lastSegment(path)))};
+        localFilesText("“%1” is a link to a file that does not exist.").arg(displayName(lastSegment(path)))};
 }
 
 QByteArray localPath(const URL& address)

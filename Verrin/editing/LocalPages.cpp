@@ -22,7 +22,7 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text)
+QString localPagesText(const char* text)
 {
     return QCoreApplication::translate("LocalPages", text);
 }
@@ -61,8 +61,8 @@ LoadedPage generatedPage(const URL& address, int status, QString source)
 LoadedPage unreadablePage(const URL& address, const QByteArray& path)
 {
     return generatedPage(address, 403,
-        u"# "_qs + tr("Verrin can't read this file") + u"\n\n"_qs + codeSpan(displayName(path)) + u"\n\n"_qs
-            + tr("Verrin may not read this file: its permissions do not let you. Its owner can change them in the "
+        u"# "_qs + localPagesText("Verrin can't read this file") + u"\n\n"_qs + codeSpan(displayName(path)) + u"\n\n"_qs
+            + localPagesText("Verrin may not read this file: its permissions do not let you. Its owner can change them in the "
                  "file manager.")
             + u'\n');
 }
@@ -79,7 +79,7 @@ QByteArray parentFolder(const QByteArray& path)
 LoadedPage missingPage(const URL& address, const QByteArray& path)
 {
     LoadedPage page = generatedPage(
-        address, 404, u"# "_qs + tr("No such file") + u"\n\n"_qs + codeSpan(displayName(path)) + u'\n');
+        address, 404, u"# "_qs + localPagesText("No such file") + u"\n\n"_qs + codeSpan(displayName(path)) + u'\n');
     if (markdownExtensions().contains(pathExtension(address)) && isWritable(parentFolder(path)))
         page.allow.insert(u"PUT"_qs);
     return page;

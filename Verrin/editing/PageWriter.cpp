@@ -14,7 +14,7 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text)
+QString pageWriterText(const char* text)
 {
     return QCoreApplication::translate("PageWriter", text);
 }
@@ -79,25 +79,25 @@ QString PageWriter::WriteError::localizedDescription() const
     case Kind::status:
         switch (m_status) {
         case 412:
-            return tr("The page was changed by someone else (or already exists). Reload before publishing.");
+            return pageWriterText("The page was changed by someone else (or already exists). Reload before publishing.");
         case 403:
-            return tr("You are not allowed to edit this page.");
+            return pageWriterText("You are not allowed to edit this page.");
         case 401:
-            return tr("Session expired: sign in again to publish.");
+            return pageWriterText("Session expired: sign in again to publish.");
         default:
-            return tr("The server refused to save (%1). %2").arg(QString::number(m_status), m_body);
+            return pageWriterText("The server refused to save (%1). %2").arg(QString::number(m_status), m_body);
         }
     case Kind::redirected:
         if (m_location)
-            return tr("The page was not saved: the server sends it on to %1 (%2). Open the page there and publish "
+            return pageWriterText("The page was not saved: the server sends it on to %1 (%2). Open the page there and publish "
                       "again.")
                 .arg(*m_location, QString::number(m_status));
-        return tr("The page was not saved: the server answered with a redirect (%1).").arg(QString::number(m_status));
+        return pageWriterText("The page was not saved: the server answered with a redirect (%1).").arg(QString::number(m_status));
     case Kind::otherOrigin:
-        return tr("Publishing writes only to the page's own site; %1 is on another one and was not written.")
+        return pageWriterText("Publishing writes only to the page's own site; %1 is on another one and was not written.")
             .arg(m_target ? m_target->toString() : QString());
     case Kind::tooLarge:
-        return tr("The page is too large to publish (%1 MB; at most %2 MB).")
+        return pageWriterText("The page is too large to publish (%1 MB; at most %2 MB).")
             .arg(megabytes(m_bytes), megabytes(maxTextBytes));
     }
     return {};

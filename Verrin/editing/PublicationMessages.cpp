@@ -8,7 +8,7 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text)
+QString publicationText(const char* text)
 {
     return QCoreApplication::translate("Publication", text);
 }
@@ -17,22 +17,22 @@ QString tr(const char* text)
 
 QString PublishedNotice::label()
 {
-    return tr("Published");
+    return publicationText("Published");
 }
 
 QString PublishedNotice::undoButton()
 {
-    return tr("Undo…");
+    return publicationText("Undo…");
 }
 
 QString PublishedNotice::undoHelp()
 {
-    return tr("Put back the version from before your save (asks first)");
+    return publicationText("Put back the version from before your save (asks first)");
 }
 
 QString publicationChangeTitle(PublicationChange change)
 {
-    return change == PublicationChange::undo ? tr("Undo Publish?") : tr("Redo Publish?");
+    return change == PublicationChange::undo ? publicationText("Undo Publish?") : publicationText("Redo Publish?");
 }
 
 QString publicationChangeMessage(std::optional<PublicationChange> change,
@@ -45,15 +45,15 @@ QString publicationChangeMessage(std::optional<PublicationChange> change,
     const QString title = publication ? publication->title : QString();
     const bool isFile = publication && publication->url.hasScheme(u"file");
     if (*change == PublicationChange::redo) {
-        return isFile ? tr("Your version of “%1” is saved again. The current text stays in the file's versions.")
+        return isFile ? publicationText("Your version of “%1” is saved again. The current text stays in the file's versions.")
                             .arg(title)
-                      : tr("Your version of “%1” is published again, replacing the one from before your save.")
+                      : publicationText("Your version of “%1” is published again, replacing the one from before your save.")
                             .arg(title);
     }
-    return isFile ? tr("“%1” goes back to its version from before your save. The version you saved stays in the "
+    return isFile ? publicationText("“%1” goes back to its version from before your save. The version you saved stays in the "
                        "file's versions (Page ▸ Versions…).")
                         .arg(title)
-                  : tr("“%1” goes back to its version from before your save. Your version stays on this computer: "
+                  : publicationText("“%1” goes back to its version from before your save. Your version stays on this computer: "
                        "Page ▸ Redo Publish puts it back.")
                         .arg(title);
 }

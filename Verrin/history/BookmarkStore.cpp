@@ -55,11 +55,6 @@ Bookmark newLink(const QString& title, const URL& url, const QDateTime& now)
     return link;
 }
 
-QDateTime systemNow()
-{
-    return QDateTime::currentDateTimeUtc();
-}
-
 }  // namespace
 
 BookmarkImportError::BookmarkImportError(Kind kind, QString path)
@@ -79,7 +74,7 @@ QString BookmarkImportError::localizedDescription() const
 BookmarkStore::BookmarkStore(QString path, Now now, QObject* parent)
     : QObject(parent)
     , m_path(std::move(path))
-    , m_now(now ? std::move(now) : Now(systemNow))
+    , m_now(now ? std::move(now) : Now(&QDateTime::currentDateTimeUtc))
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
     QDir().mkpath(QFileInfo(m_path).absolutePath());

@@ -13,11 +13,6 @@ namespace verrin {
 
 namespace {
 
-QDateTime systemNow()
-{
-    return QDateTime::currentDateTimeUtc();
-}
-
 std::optional<URL> declaredFor(const URL& pageURL, const std::optional<URL>& declared)
 {
     return declared && sameSite(pageURL, *declared) ? declared : std::nullopt;
@@ -29,7 +24,7 @@ Favicons::Favicons(QString folder, PageSession& session, Now now, std::chrono::m
     : QObject(parent)
     , m_folder(std::move(folder))
     , m_session(&session)
-    , m_now(now ? std::move(now) : Now(systemNow))
+    , m_now(now ? std::move(now) : Now(&QDateTime::currentDateTimeUtc))
     , m_deadline(deadline)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());

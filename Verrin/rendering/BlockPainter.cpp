@@ -15,11 +15,6 @@ namespace {
 
 using Element = ThemeSheet::Element;
 
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
@@ -83,7 +78,7 @@ void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underli
                     const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
 {
     const Theme& theme = decoration.theme();
-    const auto border = Theme::border(theme.headingSetting(underline.level, key("border-bottom")), theme.separator, 1);
+    const auto border = Theme::border(theme.headingSetting(underline.level, QStringLiteral("border-bottom")), theme.separator, 1);
     if (!(border.width > 0))
         return;
     const double z = decoration.zoom;
@@ -95,7 +90,7 @@ void paintUnderline(QPainter& painter, const BlockDecoration::Underline& underli
 void paintRule(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame, Edges edges)
 {
     const Theme& theme = decoration.theme();
-    const ThemeColor color = Theme::color(theme.setting(Element::rule, key("color"))).value_or(theme.separator);
+    const ThemeColor color = Theme::color(theme.setting(Element::rule, QStringLiteral("color"))).value_or(theme.separator);
     // One pixel at every zoom: a rule is a hairline, not a bar.
     painter.fillRect(QRectF(edges.left, std::round(frame.lines.center().y()), edges.width, 1), theme.resolved(color));
 }
@@ -121,11 +116,11 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
 
     painter.save();
     painter.setClipRect(band, Qt::IntersectClip);
-    const auto headerColor = Theme::color(theme.setting(Element::table, key("header")));
+    const auto headerColor = Theme::color(theme.setting(Element::table, QStringLiteral("header")));
     if (header && headerColor) {
         painter.fillPath(path, theme.resolved(*headerColor));
     } else {
-        const double alpha = header ? 0.055 : (row.index % 2 == 0 && theme.isOn(Element::table, key("stripes")) ? 0.022 : 0);
+        const double alpha = header ? 0.055 : (row.index % 2 == 0 && theme.isOn(Element::table, QStringLiteral("stripes")) ? 0.022 : 0);
         if (alpha > 0)
             painter.fillPath(path, withAlpha(theme.resolved(theme.fill), alpha));
     }

@@ -62,11 +62,6 @@ void deletePageText(QTextDocument* document)
 using Element = ThemeSheet::Element;
 using Value = ThemeSheet::Value;
 
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
 std::optional<double> numberOf(const std::optional<Value>& value)
 {
     const auto* number = value ? std::get_if<ThemeSheet::Number>(&*value) : nullptr;
@@ -221,7 +216,7 @@ DocumentRenderer::Output DocumentRenderer::render(const Blocks& blocks, const QM
     const Blocks placed = placeRightMarginImage(blocks, frontMatter);
     BlockContext context;
     context.color = theme.text;
-    context.spacing = zoom * numberOf(theme.setting(Element::paragraph, key("margin-bottom"))).value_or(14);
+    context.spacing = zoom * numberOf(theme.setting(Element::paragraph, QStringLiteral("margin-bottom"))).value_or(14);
     for (size_t i = 0; i < placed.size(); ++i) {
         if (stopped && stopped())
             return {};
@@ -362,7 +357,7 @@ DocumentRenderer::DocumentRenderer(std::optional<URL> base, double zoom, const T
       m_sharedTheme(std::make_shared<const Theme>(theme)),
       m_bodyFonts{theme.font(std::nullopt, false, zoom * 16, QFont::Normal),
                   theme.font(std::nullopt, true, zoom * 16, QFont::Normal)},
-      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, key("text-align")))),
+      m_paragraphAlignment(Theme::alignment(theme.setting(Element::paragraph, QStringLiteral("text-align")))),
       m_budget(budget)
 {
     m_paragraphBase.setTextIndent(0);
@@ -414,7 +409,7 @@ QFont DocumentRenderer::makeFont(FontSlot slot) const
 {
     switch (slot) {
     case FontSlot::caption:
-        return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, key("font-style"))),
+        return m_theme.font(std::nullopt, isItalic(m_theme.setting(Element::caption, QStringLiteral("font-style"))),
                             std::round(m_zoom * 13.6), QFont::Normal);
     case FontSlot::code:
         return m_theme.codeFont(Element::codeBlock, m_zoom * 13, QFont::Normal);
@@ -546,20 +541,20 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
     if (!m_anchorParagraphs.contains(slug))
         m_anchorParagraphs.insert(slug, m_textStarts.size() + m_out.size());
     const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
-    const ThemeColor color = Theme::color(m_theme.headingSetting(heading.level, key("color"))).value_or(fallback);
+    const ThemeColor color = Theme::color(m_theme.headingSetting(heading.level, QStringLiteral("color"))).value_or(fallback);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
     QTextCharFormat level;
     level.setProperty(TextProperty::markdownHeading, int(heading.level));
     text.merge(level);
     const double border =
-        Theme::border(m_theme.headingSetting(heading.level, key("border-bottom")), m_theme.separator, 1).width;
+        Theme::border(m_theme.headingSetting(heading.level, QStringLiteral("border-bottom")), m_theme.separator, 1).width;
     BlockDecoration::Kind kind = BlockDecoration::Plain{};
     if (border > 0)
         kind = BlockDecoration::Underline{heading.level};
     const QTextBlockFormat format = paragraphFormat(
-        Theme::alignment(m_theme.headingSetting(heading.level, key("text-align"))), true, context.indent,
-        m_zoom * numberOf(m_theme.headingSetting(heading.level, key("margin-top"))).value_or(8),
-        m_zoom * numberOf(m_theme.headingSetting(heading.level, key("margin-bottom"))).value_or(10));
+        Theme::alignment(m_theme.headingSetting(heading.level, QStringLiteral("text-align"))), true, context.indent,
+        m_zoom * numberOf(m_theme.headingSetting(heading.level, QStringLiteral("margin-top"))).value_or(8),
+        m_zoom * numberOf(m_theme.headingSetting(heading.level, QStringLiteral("margin-bottom"))).value_or(10));
     appendParagraph(std::move(text), format, kind, context);
 }
 
@@ -651,9 +646,9 @@ void DocumentRenderer::renderCaption(const QString& caption, const BlockContext&
 {
     QTextCharFormat format = m_formats.fontFormat(captionFont());
     format.setForeground(m_theme.resolved(
-        Theme::color(m_theme.setting(Element::caption, key("color"))).value_or(m_theme.secondary)));
+        Theme::color(m_theme.setting(Element::caption, QStringLiteral("color"))).value_or(m_theme.secondary)));
     format.setProperty(TextProperty::pictureCaption, true);
-    const std::optional<Value> align = m_theme.setting(Element::caption, key("text-align"));
+    const std::optional<Value> align = m_theme.setting(Element::caption, QStringLiteral("text-align"));
     const Qt::Alignment alignment = align ? Theme::alignment(align) : Qt::Alignment(Qt::AlignHCenter);
     appendParagraph(AttributedText(caption, format), paragraphFormat(alignment, true, context.indent, 0, spacing),
                     BlockDecoration::Plain{}, context);
@@ -791,10 +786,10 @@ void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockCo
     inner.bars = context.bars;
     inner.bars.push_back(context.indent + m_zoom * 2);
     inner.indent = context.indent + m_zoom * 20;
-    inner.color = Theme::color(m_theme.setting(Element::quote, key("color"))).value_or(m_theme.secondary);
+    inner.color = Theme::color(m_theme.setting(Element::quote, QStringLiteral("color"))).value_or(m_theme.secondary);
     inner.spacing = m_zoom * 10;
     inner.group = std::make_shared<const BlockGroup>(BlockGroup::Quote{}, context.group);
-    inner.italic = isItalic(m_theme.setting(Element::quote, key("font-style")));
+    inner.italic = isItalic(m_theme.setting(Element::quote, QStringLiteral("font-style")));
     const qsizetype before = qsizetype(m_out.size());
     for (const Block& block : quote.blocks)
         renderBlock(block, inner);
@@ -981,7 +976,7 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
 
     const ThemeColor color = item.checked
         ? ThemeColor(Qt::transparent)
-        : Theme::color(m_theme.setting(Element::list, key("marker"))).value_or(m_theme.secondary);
+        : Theme::color(m_theme.setting(Element::list, QStringLiteral("marker"))).value_or(m_theme.secondary);
     const QTextCharFormat markerFormat = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
     Paragraph& first = m_out[size_t(start)];
     first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
@@ -1044,7 +1039,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     const QFont regular = codeFont();
     const QFont keyword = codeFont(QFont::DemiBold);
     const QTextCharFormat base = m_formats.coloredFormat(
-        regular, m_theme.resolved(Theme::color(m_theme.setting(Element::codeBlock, key("color"))).value_or(m_theme.text)));
+        regular, m_theme.resolved(Theme::color(m_theme.setting(Element::codeBlock, QStringLiteral("color"))).value_or(m_theme.text)));
     AttributedText styled;
     const std::optional<Syntax::Language> language = Syntax::languageNamed(code.language);
     if (!language) {
@@ -1080,7 +1075,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
 
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
 {
-    const ThemeColor color = Theme::color(m_theme.setting(Element::maths, key("color"))).value_or(context.color);
+    const ThemeColor color = Theme::color(m_theme.setting(Element::maths, QStringLiteral("color"))).value_or(context.color);
     const QTextCharFormat base = m_formats.coloredFormat(bodyFont(), m_theme.resolved(color));
     const FormulaCache::Key formula{tex, true, base, color};
     if (!m_formulas.charge(formula, m_macros, m_budget)) {

@@ -9,7 +9,7 @@
 namespace verrin {
 namespace {
 
-QString text(const char* source)
+QString styleModelText(const char* source)
 {
     return QCoreApplication::translate("StyleEditor", source);
 }
@@ -56,10 +56,10 @@ std::optional<QString> StyleEditorModel::footer() const
     if (!found)
         return std::nullopt;
     if (found->isBuiltIn())
-        return text("A change makes a theme of your own from “%1”: built-in themes stay as they are.")
+        return styleModelText("A change makes a theme of your own from “%1”: built-in themes stay as they are.")
             .arg(ThemeLibrary::displayName(*found));
     if (found->truncated)
-        return text("“%1” is longer than a theme may be: it is shown as far as it is read, and changes are not "
+        return styleModelText("“%1” is longer than a theme may be: it is shown as far as it is read, and changes are not "
                     "saved into it.")
             .arg(ThemeLibrary::displayName(*found));
     return std::nullopt;
@@ -77,8 +77,8 @@ std::optional<StyleEditorModel::ResetOffer> StyleEditorModel::resetOffer() const
     if (!found || found->isBuiltIn() || found->truncated || !found->theme.sheet.values.contains(m_element))
         return std::nullopt;
     const QString label = elementLabel(m_element);
-    return ResetOffer{text("Reset %1").arg(label),
-        text("%1 looks as in Standard again: %2's settings for it are removed.")
+    return ResetOffer{styleModelText("Reset %1").arg(label),
+        styleModelText("%1 looks as in Standard again: %2's settings for it are removed.")
             .arg(label, ThemeLibrary::displayName(*found))};
 }
 

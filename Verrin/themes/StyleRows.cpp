@@ -17,7 +17,7 @@ using Element = ThemeSheet::Element;
 using Kind = ThemeSheet::Kind;
 using Value = ThemeSheet::Value;
 
-QString text(const char* source)
+QString styleRowText(const char* source)
 {
     return QCoreApplication::translate("StyleEditor", source);
 }
@@ -63,10 +63,10 @@ QString settingLabel(const QString& key, Element element)
         {u"deleted", QT_TRANSLATE_NOOP("StyleEditor", "Deletions")},
     };
     if (key == u"color")
-        return element == Element::page ? text("Text") : text("Color");
+        return element == Element::page ? styleRowText("Text") : styleRowText("Color");
     for (const auto& [name, label] : labels)
         if (key == QStringView(name))
-            return text(label);
+            return styleRowText(label);
     return key;
 }
 
@@ -93,10 +93,10 @@ QString choiceLabel(const QString& word, Kind kind)
         {u"underline", QT_TRANSLATE_NOOP("StyleEditor", "Underline")},
     };
     if (kind == Kind::scheme && word == u"normal")
-        return text("Automatic");
+        return styleRowText("Automatic");
     for (const auto& [name, label] : labels)
         if (word == QStringView(name))
-            return text(label);
+            return styleRowText(label);
     return word;
 }
 
@@ -279,7 +279,7 @@ void addFontRow(const Context& context, const QString& key, const QString& label
     };
     bool generic = false;
     for (const auto& [word, name] : generics) {
-        row.choices.push_back({QString::fromUtf16(word), text(name)});
+        row.choices.push_back({QString::fromUtf16(word), styleRowText(name)});
         generic = generic || row.selected == QStringView(word);
     }
     row.dividerAfter = int(row.choices.size()) - 1;
@@ -324,7 +324,7 @@ void addBackgroundRows(const Context& context, const QString& key, const QString
     const bool on = value ? !std::holds_alternative<ThemeSheet::NoColor>(*value) : context.element != Element::page;
     rows.push_back(toggleRow(key, label, on, on ? u"none"_qs : colorText(shownColor(context, key))));
     if (on)
-        rows.push_back(colorRow(context, key, text("Background Color")));
+        rows.push_back(colorRow(context, key, styleRowText("Background Color")));
 }
 
 void addBorderRows(const Context& context, const QString& key, const QString& label, std::vector<StyleRow>& rows)
@@ -340,8 +340,8 @@ void addBorderRows(const Context& context, const QString& key, const QString& la
         return;
     const double width = border ? border->width.value_or(onWidth) : (bar ? 3 : 0);
     const StepperRange range{1, 12, 1, width, false};
-    rows.push_back(stepperRow(key, bar ? text("Bar Width") : text("Line Thickness"), width, range, colour));
-    rows.push_back(colorRow(context, key, bar ? text("Bar Color") : text("Line Color"), numberText(width) + u"px "_qs));
+    rows.push_back(stepperRow(key, bar ? styleRowText("Bar Width") : styleRowText("Line Thickness"), width, range, colour));
+    rows.push_back(colorRow(context, key, bar ? styleRowText("Bar Color") : styleRowText("Line Color"), numberText(width) + u"px "_qs));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ LineInfo heading(qint64 level, const QString& text)
     return line;
 }
 
-LineInfo code(qint64 identity, const QString& language, const QString& text)
+LineInfo codeLine(qint64 identity, const QString& language, const QString& text)
 {
     LineInfo line;
     line.leaf.kind = Leaf::Kind::codeBlock;
@@ -110,9 +110,9 @@ TEST(Assembly, WritesLinesAsTheBlocksTheyForm)
          u"a\n\n"_qs + nbsp + u"\n\n"_qs + nbsp + u"\n\nb"_qs},
         {"empty lines at the edges", {emptyLine(), paragraph(u"a"_qs), emptyLine()}, u"a"_qs},
         {"an empty line between code blocks",
-         {code(1, u"c"_qs, u"x"_qs), emptyLine(), code(2, u"py"_qs, u"y"_qs)},
+         {codeLine(1, u"c"_qs, u"x"_qs), emptyLine(), codeLine(2, u"py"_qs, u"y"_qs)},
          u"```c\nx\n```\n\n```py\ny\n```"_qs},
-        {"lines of one code block", {code(1, {}, u"x"_qs), code(1, {}, u""_qs), code(1, {}, u"y"_qs)}, u"```\nx\n\ny\n```"_qs},
+        {"lines of one code block", {codeLine(1, {}, u"x"_qs), codeLine(1, {}, u""_qs), codeLine(1, {}, u"y"_qs)}, u"```\nx\n\ny\n```"_qs},
         {"adjacent bullet lists alternate their markers",
          {bullet(1, paragraph(u"a"_qs)), bullet(2, paragraph(u"b"_qs)), bullet(3, paragraph(u"c"_qs))},
          u"- a\n\n* b\n\n- c"_qs},

@@ -3,6 +3,7 @@
 
 #include "QuilletEditor/surface/AddLinkSheet.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/LinkRuleCases.h"
 
 #include "QStringPrinting.h"
@@ -19,10 +20,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 const std::optional<URL> webPage = URL::parse(u"https://a.test/notes/today.md");
 

@@ -12,11 +12,7 @@
 namespace verrin {
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
 TEST(MoveWithoutReplacing, MovesOntoAFreeNameAndRefusesATakenOne)
 {
@@ -26,12 +22,12 @@ TEST(MoveWithoutReplacing, MovesOntoAFreeNameAndRefusesATakenOne)
 
     // A name that differs only in case is another file here: never replaced.
     EXPECT_EQ(moveWithoutReplacing(dusk, other), EEXIST);
-    EXPECT_EQ(contents(dusk), "lower");
-    EXPECT_EQ(contents(other), "upper");
+    EXPECT_EQ(fileContents(dusk), "lower");
+    EXPECT_EQ(fileContents(other), "upper");
 
     EXPECT_EQ(moveWithoutReplacing(dusk, folder.file(u"Dawn.md"_qs)), 0);
     EXPECT_FALSE(QFile::exists(dusk));
-    EXPECT_EQ(contents(folder.file(u"Dawn.md"_qs)), "lower");
+    EXPECT_EQ(fileContents(folder.file(u"Dawn.md"_qs)), "lower");
 
     EXPECT_EQ(moveWithoutReplacing(folder.file(u"missing.md"_qs), folder.file(u"x.md"_qs)), ENOENT);
 }
@@ -44,12 +40,12 @@ TEST(MoveWithoutReplacing, AtomicWriteCanKeepAnExistingFile)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, FileWriteError::Kind::rename);
     EXPECT_EQ(error->systemError, EEXIST);
-    EXPECT_EQ(contents(taken), "first");
+    EXPECT_EQ(fileContents(taken), "first");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Theme.md"_qs});
 
     const QString fresh = folder.file(u"Theme 2.md"_qs);
     EXPECT_FALSE(writeAtomically("second", fresh, std::nullopt, ExistingFile::keep));
-    EXPECT_EQ(contents(fresh), "second");
+    EXPECT_EQ(fileContents(fresh), "second");
 }
 
 }  // namespace

@@ -15,11 +15,7 @@
 namespace verrin {
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
 mode_t permissions(const QString& path)
 {
@@ -41,13 +37,13 @@ TEST(WriteAtomically, ReplacesTheFileWithPrivatePermissions)
     folder.write(u"drafts.json.tmp"_qs, "stale bytes of an interrupted write");
 
     EXPECT_FALSE(writeAtomically("new", target));
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(fileContents(target), "new");
     EXPECT_EQ(permissions(target), 0600u);
     EXPECT_EQ(entries(folder.path()), QStringList{u"drafts.json"_qs});
 
     EXPECT_FALSE(writeAtomically({}, target));
     EXPECT_TRUE(QFileInfo::exists(target));
-    EXPECT_EQ(contents(target), QByteArray());
+    EXPECT_EQ(fileContents(target), QByteArray());
 }
 
 TEST(WriteAtomically, CreatesMissingFolders)
@@ -55,7 +51,7 @@ TEST(WriteAtomically, CreatesMissingFolders)
     test::TempFolder folder;
     const QString target = folder.file(u"a/b/undone.json"_qs);
     EXPECT_FALSE(writeAtomically("[]", target));
-    EXPECT_EQ(contents(target), "[]");
+    EXPECT_EQ(fileContents(target), "[]");
 }
 
 TEST(WriteAtomically, FailureLeavesTheOldFileAndNoTemporary)
@@ -76,7 +72,7 @@ TEST(WriteAtomically, FailureLeavesTheOldFileAndNoTemporary)
     const auto renameError = writeAtomically("new", folder.file(u"taken"_qs));
     ASSERT_TRUE(renameError);
     EXPECT_EQ(renameError->kind, FileWriteError::Kind::rename);
-    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(fileContents(target), "old");
     const QStringList expected{u"plain"_qs, u"state.json"_qs, u"taken"_qs};
     EXPECT_EQ(entries(folder.path()), expected);
 }
@@ -92,7 +88,7 @@ TEST(WriteAtomically, ReadOnlyFolderKeepsTheOldFile)
     ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, FileWriteError::Kind::createTemporary);
-    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(fileContents(target), "old");
     EXPECT_EQ(entries(folder.path()), QStringList{u"state.json"_qs});
 }
 
@@ -103,12 +99,12 @@ TEST(WriteAtomically, TemporaryNameTakenOrTooLong)
     QDir(folder.path()).mkpath(u"state.json.tmp/inside"_qs);
     const QString target = folder.file(u"state.json"_qs);
     EXPECT_FALSE(writeAtomically("one", target));
-    EXPECT_EQ(contents(target), "one");
+    EXPECT_EQ(fileContents(target), "one");
 
     // A name so long that ".tmp" would pass the file-system's limit.
     const QString longTarget = folder.file(QString(250, u'n'));
     EXPECT_FALSE(writeAtomically("two", longTarget));
-    EXPECT_EQ(contents(longTarget), "two");
+    EXPECT_EQ(fileContents(longTarget), "two");
     EXPECT_EQ(entries(folder.path()).size(), 3);
 }
 
@@ -124,7 +120,7 @@ TEST(WriteAtomically, ConcurrentReaderSeesOnlyWholeFiles)
     std::atomic<int> partial = 0;
     std::thread reader([&] {
         while (!done) {
-            const QByteArray seen = contents(target);
+            const QByteArray seen = fileContents(target);
             if (seen != first && seen != second)
                 ++partial;
         }

@@ -29,11 +29,6 @@ namespace {
 using Model = BrowserModel;
 using Kind = BrowserModel::EditAccess::Kind;
 
-URL pageAt(const QString& path)
-{
-    return address(u"http://a.test"_qs + path);
-}
-
 // A site whose pages can be read and written as a server that stores
 // Markdown does: GET answers with the page's text, its ETag and "Allow: GET,
 // PUT" (a 404 for a page not there yet, which may be created); PUT honours

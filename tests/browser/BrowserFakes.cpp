@@ -1,5 +1,6 @@
 #include "tests/browser/BrowserFakes.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QEventLoop>
@@ -83,9 +84,9 @@ std::shared_ptr<EditorState> testEditor(
     return editor;
 }
 
-URL address(const QString& text)
+URL pageAt(const QString& path)
 {
-    return *URL::parse(text);
+    return address(u"http://a.test"_qs + path);
 }
 
 BrowserRig::BrowserRig()

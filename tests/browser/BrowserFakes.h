@@ -13,6 +13,7 @@
 #include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
 #include "Verrin/loading/pages/OpenElsewhere.h"
 #include "Verrin/loading/fetching/PageLoader.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
@@ -155,7 +156,8 @@ public:
 std::shared_ptr<EditorState> testEditor(const URL& address = {}, const QString& loaded = {},
     const std::optional<QString>& typed = std::nullopt, bool isNew = false);
 
-URL address(const QString& text);
+// The address of `path` on the plain a.test server.
+URL pageAt(const QString& path);
 
 // Plain and secure loopback servers for a.test and b.test and a plain one
 // for home.test, where the maker's home page lives in tests.

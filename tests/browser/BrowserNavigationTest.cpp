@@ -32,11 +32,6 @@ Route page(QByteArray path, QByteArray body, std::chrono::milliseconds delay = 0
     return Route{"GET", std::move(path), std::nullopt, std::move(answer), {}};
 }
 
-URL pageAt(const QString& path)
-{
-    return address(u"http://a.test"_qs + path);
-}
-
 int requestsFor(const LoopbackServer& server, const QByteArray& path)
 {
     int count = 0;
@@ -51,14 +46,6 @@ QList<URL> urls(const QList<Model::HistoryEntry>& entries)
     for (const Model::HistoryEntry& entry : entries)
         list.append(entry.url);
     return list;
-}
-
-// Lets real time pass with the loop running, for answers that come late.
-void letTimePass(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= duration.count(); });
 }
 
 struct Scenario : BrowserRig {

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Header = std::pair<QByteArray, QByteArray>;
-using Kind = FeedReader::Kind;
+using ReaderKind = FeedReader::Kind;
 
 const QByteArray atom = R"(<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom"><title>T</title></feed>)";
 
@@ -56,9 +56,9 @@ TEST(Following, WithoutASavedReaderTheReadersAreOfferedAndTheChoiceSaved)
     EXPECT_EQ(rig.window->subscribeChoice(), rig.declared());
     // The user's own address is left out: no template makes an address.
     EXPECT_EQ(rig.window->offeredReaders(),
-        (std::vector<FeedReader>{{Kind::feedApp, u"org.example.Reader.desktop"_qs}, {Kind::copy, std::nullopt}}));
+        (std::vector<FeedReader>{{ReaderKind::feedApp, u"org.example.Reader.desktop"_qs}, {ReaderKind::copy, std::nullopt}}));
 
-    rig.window->followWithReader({Kind::copy, std::nullopt}, rig.declared());
+    rig.window->followWithReader({ReaderKind::copy, std::nullopt}, rig.declared());
     EXPECT_EQ(rig.settings->value(FeedReader::readerKey).toString(), u"copy"_qs);
     EXPECT_FALSE(rig.window->subscribeChoice());
     EXPECT_EQ(desktop.copied, QStringList{u"http://a.test/feed.xml"_qs});
@@ -78,15 +78,15 @@ TEST(Following, AReaderThatTakesNoAddressGetsTheAddressCopied)
     const QString noApp
         = u"No app opens “feed” links: the feed's address is copied. Choose another reader in Settings."_qs;
     const QList<Case> cases{
-        {"a working reader", {Kind::feedApp, u"works.desktop"_qs}, std::nullopt,
+        {"a working reader", {ReaderKind::feedApp, u"works.desktop"_qs}, std::nullopt,
             std::pair(address(u"feed://a.test/feed.xml"_qs), std::optional(u"works.desktop"_qs)), std::nullopt},
-        {"a reader that fails", {Kind::feedApp, u"fails.desktop"_qs}, std::nullopt,
+        {"a reader that fails", {ReaderKind::feedApp, u"fails.desktop"_qs}, std::nullopt,
             std::pair(address(u"feed://a.test/feed.xml"_qs), std::optional(u"fails.desktop"_qs)), noApp},
-        {"the desktop's choice, without one", {Kind::feedApp, std::nullopt}, std::nullopt,
+        {"the desktop's choice, without one", {ReaderKind::feedApp, std::nullopt}, std::nullopt,
             std::pair(address(u"feed://a.test/feed.xml"_qs), std::optional<QString>()), noApp},
-        {"a template without %@", {Kind::custom, std::nullopt}, u"https://reader.example/add"_qs, std::nullopt,
+        {"a template without %@", {ReaderKind::custom, std::nullopt}, u"https://reader.example/add"_qs, std::nullopt,
             u"Choose how to follow sites in Settings: the feed's address is copied."_qs},
-        {"no template", {Kind::custom, std::nullopt}, std::nullopt, std::nullopt,
+        {"no template", {ReaderKind::custom, std::nullopt}, std::nullopt, std::nullopt,
             u"Choose how to follow sites in Settings: the feed's address is copied."_qs},
     };
     for (const Case& test : cases) {
@@ -108,7 +108,7 @@ TEST(Following, AGuessedFeedIsConfirmedOnceBeforeItIsFollowed)
     const PageFeed guessed{address(u"http://a.test/missing.xml"_qs), std::nullopt,
         PageFeed::Guess{{address(u"http://a.test/missing.xml"_qs), address(u"http://a.test/feed.xml"_qs)},
             address(u"http://a.test/blog/post.md"_qs)}};
-    const FeedReader copy{Kind::copy, std::nullopt};
+    const FeedReader copy{ReaderKind::copy, std::nullopt};
     rig.window->follow(guessed, copy, std::nullopt);
     rig.window->follow(guessed, copy, std::nullopt);
     EXPECT_TRUE(rig.window->isCheckingFeed());

@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void letTimePass(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= duration.count(); });
-}
-
 // The update service on a manual clock, connecting over real WebSockets,
 // with the delays it asked to sleep recorded and no random stretch.
 struct UpdatesRig {

@@ -17,14 +17,6 @@ namespace {
 
 using Header = std::pair<QByteArray, QByteArray>;
 
-// Lets real time pass with the loop running, for requests that come late.
-void letTimePass(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= duration.count(); });
-}
-
 // The server's page: its first version for the first request, then the
 // second, each with its own ETag when the case gives one. A request that
 // names the current ETag gets "304 Not Modified".

@@ -34,14 +34,6 @@ Route file(QByteArray path, QByteArray body, QByteArray type, std::chrono::milli
     return route(std::move(path), std::move(answer));
 }
 
-// Lets real time pass with the loop running, for answers that come late.
-void letTimePass(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= duration.count(); });
-}
-
 std::optional<Trail> trailOf(const char* markdown, const char* pageText, const char* followed)
 {
     const MarkdownDocument document = MarkdownParser::parse(QString::fromUtf8(markdown), MarkdownParser::Macros::keep);

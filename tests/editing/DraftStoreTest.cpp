@@ -1,6 +1,7 @@
 #include "Verrin/editing/DraftStore.h"
 #include "Verrin/editing/EditorState.h"
 #include "base/Settings.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,10 +17,7 @@ using namespace verrin::test;
 
 namespace {
 
-URL at(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 struct StoreRig {
     TempFolder folder;
@@ -28,9 +26,9 @@ struct StoreRig {
     QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(8, 30), QTimeZone::utc());
 
     std::unique_ptr<DraftStore> open() { return std::make_unique<DraftStore>(file, [this] { return now; }); }
-    std::unique_ptr<EditorState> shown(DraftStore& store, const QString& address, bool isNew = false)
+    std::unique_ptr<EditorState> shown(DraftStore& store, const QString& page, bool isNew = false)
     {
-        auto session = std::make_unique<EditorState>(at(address), u"# Page\n"_qs, std::nullopt, isNew, settings, &store);
+        auto session = std::make_unique<EditorState>(address(page), u"# Page\n"_qs, std::nullopt, isNew, settings, &store);
         session->setShown(true);
         return session;
     }
@@ -71,14 +69,14 @@ TEST(DraftStore, ABurstOfTypingIsWrittenOnceAfterTheDelay)
     EXPECT_FALSE(store->isSavePending()) << "a direct save drops the pending one";
     const auto reopened = rig.open();
     EXPECT_EQ(reopened->drafts().size(), 2);
-    EXPECT_EQ(reopened->draftFor(at(u"https://a.test/a.md"_qs))->text, u"# A, from the second window"_qs);
+    EXPECT_EQ(reopened->draftFor(address(u"https://a.test/a.md"_qs))->text, u"# A, from the second window"_qs);
 }
 
 TEST(DraftStore, RemovingWritesAtOnceOnlyWhenThereWasADraft)
 {
     StoreRig rig;
     auto store = rig.open();
-    store->removeDraft(at(u"https://a.test/none.md"_qs));
+    store->removeDraft(address(u"https://a.test/none.md"_qs));
     EXPECT_FALSE(QFile::exists(rig.file)) << "nothing to remove, nothing written";
 
     const auto session = rig.shown(*store, u"https://a.test/a.md"_qs);

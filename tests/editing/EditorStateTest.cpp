@@ -2,6 +2,7 @@
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/editing/LanguageModel.h"
 #include "base/Settings.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,10 +17,7 @@ using namespace verrin::test;
 
 namespace {
 
-URL at(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 struct SessionRig {
     TempFolder folder;
@@ -29,7 +27,7 @@ struct SessionRig {
     std::unique_ptr<EditorState> session(const QString& text, bool isNew = false)
     {
         return std::make_unique<EditorState>(
-            at(u"https://a.test/notes/start.md"_qs), text, u"\"1\""_qs, isNew, settings, &drafts);
+            address(u"https://a.test/notes/start.md"_qs), text, u"\"1\""_qs, isNew, settings, &drafts);
     }
 };
 
@@ -82,7 +80,7 @@ TEST(EditorState, WikiLinksAndLinkedPagesMakeTheNewPages)
     EXPECT_TRUE(session->text().contains(u"[[Trip Notes]]"_qs)) << "the editor keeps the wiki form";
 
     // A page linked by hand stays listed; its link decides whether it is created.
-    ASSERT_EQ(session->addLinkedPage(u"Plan"_qs, u"plan.md"_qs), at(u"https://a.test/notes/plan.md"_qs));
+    ASSERT_EQ(session->addLinkedPage(u"Plan"_qs, u"plan.md"_qs), address(u"https://a.test/notes/plan.md"_qs));
     EXPECT_EQ(session->newPages().size(), 2) << "the text does not link to plan.md yet";
     session->setText(session->text() + u"[Plan](plan.md)\n"_qs);
     EXPECT_EQ(session->newPages().size(), 3);
@@ -93,8 +91,8 @@ TEST(EditorState, WikiLinksAndLinkedPagesMakeTheNewPages)
     EXPECT_EQ(pagePaths(session->newPages()), QStringList{u"plan.md https://a.test/notes/plan.md Plan"_qs});
 
     // A new address does not rescan until the text changes.
-    session->setURL(at(u"https://a.test/elsewhere/start.md"_qs));
-    EXPECT_EQ(session->newPages().first().url, at(u"https://a.test/notes/plan.md"_qs));
+    session->setURL(address(u"https://a.test/elsewhere/start.md"_qs));
+    EXPECT_EQ(session->newPages().first().url, address(u"https://a.test/notes/plan.md"_qs));
 }
 
 TEST(EditorState, LinkingTheSelectionToANewPage)

@@ -1,4 +1,5 @@
 #include "Verrin/editing/PageLinks.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 QString replacedWikiLinks(const QString& text, QStringList& titles)
 {

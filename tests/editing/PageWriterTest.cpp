@@ -23,13 +23,6 @@ URL at(const LoopbackServer& server, QStringView path)
     return *URL::parse(server.url(path).toString());
 }
 
-Answer withStatus(Answer answer, int status, QList<std::pair<QByteArray, QByteArray>> headers = {})
-{
-    answer.status = status;
-    answer.headers.append(headers);
-    return answer;
-}
-
 // A writer over a session of its own, with tokens from a script: the token
 // the site holds first, and what each forced refresh gives in turn.
 struct WriterRig {

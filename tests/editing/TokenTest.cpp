@@ -30,12 +30,6 @@ struct SignedInRig : AuthRig {
     }
 };
 
-Answer withStatus(Answer answer, int status)
-{
-    answer.status = status;
-    return answer;
-}
-
 }  // namespace
 
 TEST(AuthTokens, OriginKeysAndTokenStates)

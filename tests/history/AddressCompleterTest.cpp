@@ -1,6 +1,7 @@
 #include "Verrin/history/AddressCompleter.h"
 #include "Verrin/loading/sitesettings/SiteSettings.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QCoro/QCoroFuture>
@@ -19,10 +20,7 @@ using Suggestion = AddressCompleter::Suggestion;
 using Kind = Suggestion::Kind;
 using Addresses = std::vector<std::string>;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 HistoryMatch match(const char* url, const char* title, const char* snippet = "")
 {

@@ -7,6 +7,7 @@
 #include "Verrin/history/BookmarksFile.h"
 
 #include "tests/history/TreeText.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -29,18 +30,11 @@ using test::treeText;
 // A fixed moment, so that names made from the time are known.
 const QDateTime fixedNow = QDateTime(QDate(2026, 12, 14), QTime(5, 12, 9), Qt::UTC);
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
-struct Rig {
+struct BookmarkRig {
     test::TempFolder folder;
     QString path = folder.file(u"bookmarks.opml"_qs);
 
@@ -71,7 +65,7 @@ class Operations : public testing::TestWithParam<OperationCase> {};
 TEST_P(Operations, ChangeTheTreeAndTheFileAlike)
 {
     const OperationCase& example = GetParam();
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.storeWith(QString::fromUtf8(example.before));
     example.operation(*store);
     EXPECT_EQ(treeText(store->items()), QString::fromUtf8(example.after));
@@ -142,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(BookmarkStore, Operations, testing::ValuesIn(operationC
 
 TEST(BookmarkStore, AMovedFavoriteKeepsItsIdentityTitleAndDate)
 {
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.storeWith(u"*F[A=http://a.test/ B=http://b.test/]"_qs);
     const Bookmark before = store->favorites()[0];
     store->addFavorite(u"Other title"_qs, address("http://a.test/"), 2);
@@ -158,7 +152,7 @@ TEST(BookmarkStore, AMovedFavoriteKeepsItsIdentityTitleAndDate)
 
 TEST(BookmarkStore, ItemsNotifyOnlyOnChange)
 {
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.storeWith(u"*F[] A=http://a.test/"_qs);
     int changes = 0;
     QObject::connect(store.get(), &BookmarkStore::itemsChanged, [&] { ++changes; });
@@ -171,13 +165,13 @@ TEST(BookmarkStore, ItemsNotifyOnlyOnChange)
 
 TEST(BookmarkStore, FirstRunWritesTheDefaultTree)
 {
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.store();
     EXPECT_FALSE(store->damaged());
     const QString expected = u"*Favorites[] CommonMark spec=https://raw.githubusercontent.com/commonmark/commonmark-spec/master/spec.txt"_qs;
     // Titles may hold spaces, which the tree text does not read, so compare its output.
     EXPECT_EQ(treeText(store->items()), expected);
-    const QList<QByteArray> lines = contents(rig.path).split('\n');
+    const QList<QByteArray> lines = fileContents(rig.path).split('\n');
     ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines[0], R"(<?xml version="1.0" encoding="UTF-8"?>)");
     EXPECT_EQ(lines[1], R"(<opml version="2.0">)");
@@ -224,7 +218,7 @@ TEST(BookmarkStore, EveryTitleComesBackFromTheFile)
         {u"Ça, 日本語 and \U0001F600"_qs, u"Ça, 日本語 and \U0001F600"_qs},
         {u"   spaces kept   "_qs, u"   spaces kept   "_qs},
     };
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.store();
     BookmarkList items;
     for (const Title& title : titles) {
@@ -235,7 +229,7 @@ TEST(BookmarkStore, EveryTitleComesBackFromTheFile)
     }
     store->setItems(items);
     store->saveBookmarks();
-    const QByteArray file = contents(rig.path);
+    const QByteArray file = fileContents(rig.path);
     EXPECT_TRUE(file.contains("Fish &amp; &quot;Chips&quot; &lt;b&gt;"));
     EXPECT_TRUE(file.contains("It's here"));
     EXPECT_TRUE(OPML::parse(file).complete);
@@ -258,7 +252,7 @@ class FileReading : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(FileReading, GivesTheTree)
 {
-    Rig rig;
+    BookmarkRig rig;
     const QByteArray file = QByteArray("<?xml version=\"1.0\"?><opml version=\"2.0\"><body>") + GetParam().body
         + "</body></opml>";
     rig.folder.write(u"bookmarks.opml"_qs, file);
@@ -291,21 +285,21 @@ INSTANTIATE_TEST_SUITE_P(BookmarkStore, FileReading, testing::ValuesIn(readCases
 
 TEST(BookmarkStore, AnOtherDateFormIsDroppedOnTheWayThrough)
 {
-    Rig rig;
+    BookmarkRig rig;
     rig.folder.write(u"bookmarks.opml"_qs,
         R"(<opml><body><outline type="favorites" text="F"/><outline text="A" url="http://a.test/" created="2026-12-14T05:12:09Z"/><outline text="B" url="http://b.test/" created="Mon, 14 Dec 2026 06:12:09 +0100"/></body></opml>)");
     auto store = rig.store();
     EXPECT_FALSE(store->items()[1].created);
     EXPECT_EQ(store->items()[2].created, fixedNow);
     store->saveBookmarks();
-    const QByteArray file = contents(rig.path);
+    const QByteArray file = fileContents(rig.path);
     EXPECT_TRUE(file.contains(R"(<outline text="A" type="link" url="http://a.test/"/>)"));
     EXPECT_TRUE(file.contains(R"(<outline text="B" type="link" url="http://b.test/" created=")"));
 }
 
 TEST(BookmarkStore, AnEmptyFileIsSetAsideBeforeTheFirstChange)
 {
-    Rig rig;
+    BookmarkRig rig;
     rig.folder.write(u"bookmarks.opml"_qs, "");
     auto store = rig.store();
     EXPECT_TRUE(store->damaged());
@@ -317,13 +311,13 @@ TEST(BookmarkStore, AnEmptyFileIsSetAsideBeforeTheFirstChange)
     EXPECT_EQ(rig.files(), (QStringList{u"bookmarks.opml"_qs, copy}));
     EXPECT_EQ(store->brokenCopy(), rig.folder.file(copy));
     EXPECT_FALSE(store->damaged());
-    EXPECT_EQ(contents(rig.folder.file(copy)), QByteArray());
+    EXPECT_EQ(fileContents(rig.folder.file(copy)), QByteArray());
     EXPECT_EQ(treeText(rig.store()->items()), u"*Favorites[] A=http://a.test/"_qs);
 }
 
 TEST(BookmarkStore, ACutOffFileKeepsWhatItHeldAndIsCopiedWhole)
 {
-    Rig rig;
+    BookmarkRig rig;
     const QByteArray broken = R"(<opml><body><outline text="A" url="http://a.test/"/><outline text="X"><outline text="B" url="http://b.test/"/>)";
     rig.folder.write(u"bookmarks.opml"_qs, broken);
     // Copies made earlier at the same second.
@@ -336,7 +330,7 @@ TEST(BookmarkStore, ACutOffFileKeepsWhatItHeldAndIsCopiedWhole)
     store->add(u"C"_qs, address("http://c.test/"));
     const QString copy = rig.folder.file(u"bookmarks.opml.broken-2026-12-14T05-12-09Z-3"_qs);
     EXPECT_EQ(store->brokenCopy(), copy);
-    EXPECT_EQ(contents(copy), broken);
+    EXPECT_EQ(fileContents(copy), broken);
     EXPECT_EQ(treeText(rig.store()->items()), u"*Favorites[] A=http://a.test/ C=http://c.test/"_qs);
 }
 
@@ -344,7 +338,7 @@ TEST(BookmarkStore, AnUnreadableFileIsNeverReplacedWithoutACopy)
 {
     if (test::ranUnprivileged())
         return;
-    Rig rig;
+    BookmarkRig rig;
     const QByteArray original = R"(<opml><body><outline text="A" url="http://a.test/"/></body></opml>)";
     rig.folder.write(u"bookmarks.opml"_qs, original);
     ::chmod(QFile::encodeName(rig.path).constData(), 0);
@@ -357,13 +351,13 @@ TEST(BookmarkStore, AnUnreadableFileIsNeverReplacedWithoutACopy)
     EXPECT_TRUE(store->damaged());
     EXPECT_EQ(treeText(store->items()), u"B=http://b.test/"_qs);
     ::chmod(QFile::encodeName(rig.path).constData(), 0600);
-    EXPECT_EQ(contents(rig.path), original);
+    EXPECT_EQ(fileContents(rig.path), original);
     EXPECT_EQ(rig.files(), QStringList{u"bookmarks.opml"_qs});
     // Once it can be read, the next change copies it aside first.
     store->add(u"C"_qs, address("http://c.test/"));
     EXPECT_FALSE(store->damaged());
     ASSERT_TRUE(store->brokenCopy());
-    EXPECT_EQ(contents(*store->brokenCopy()), original);
+    EXPECT_EQ(fileContents(*store->brokenCopy()), original);
     EXPECT_EQ(treeText(rig.store()->items()), u"*Favorites[] B=http://b.test/ C=http://c.test/"_qs);
 }
 
@@ -371,15 +365,15 @@ TEST(BookmarkStore, AFailedWriteKeepsTheOldFileAndTheTree)
 {
     if (test::ranUnprivileged())
         return;
-    Rig rig;
+    BookmarkRig rig;
     auto store = rig.storeWith(u"*F[] A=http://a.test/"_qs);
-    const QByteArray before = contents(rig.path);
+    const QByteArray before = fileContents(rig.path);
     ::chmod(QFile::encodeName(rig.folder.path()).constData(), 0500);
     store->add(u"B"_qs, address("http://b.test/"));
     ::chmod(QFile::encodeName(rig.folder.path()).constData(), 0700);
     EXPECT_TRUE(store->writeError());
     EXPECT_EQ(treeText(store->items()), u"*F[] A=http://a.test/ B=http://b.test/"_qs);
-    EXPECT_EQ(contents(rig.path), before);
+    EXPECT_EQ(fileContents(rig.path), before);
     EXPECT_EQ(rig.files(), QStringList{u"bookmarks.opml"_qs});
     // The next change writes the whole tree.
     store->add(u"C"_qs, address("http://c.test/"));

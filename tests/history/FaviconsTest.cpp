@@ -8,6 +8,7 @@
 #include "Verrin/loading/fetching/PageSession.h"
 
 #include "tests/history/IconImages.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/LoopbackProxy.h"
@@ -28,10 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 // The icon addresses a page declares; absent ones left out.
 IconLinks declared(std::optional<URL> touch, std::optional<URL> icon = {}, std::optional<URL> shortcut = {},
@@ -114,11 +112,7 @@ QStringList paths(const test::LoopbackServer& server)
     return paths;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
 TEST(SiteIcons, OriginKeysAndCacheFileNames)
 {
@@ -200,7 +194,7 @@ TEST(SiteIcons, ADeclaredIconIsFetchedOnceAndCachedForLaterRuns)
     EXPECT_EQ(request.header("Accept"), "image/*");
     EXPECT_FALSE(request.header("Cookie"));
     // Written whole: a PNG thumbnail of at most 64 pixels.
-    EXPECT_EQ(readCachedIcon(contents(rig.cacheFile(u"http://a.test"_qs)))->size(), QSize(64, 64));
+    EXPECT_EQ(readCachedIcon(fileContents(rig.cacheFile(u"http://a.test"_qs)))->size(), QSize(64, 64));
 
     // Found icons are not fetched again; a later run reads the cache file.
     rig.icons->collectIcons(address("http://a.test/page"), declared(address("http://a.test/touch.png")), false);
@@ -328,7 +322,7 @@ TEST_P(RefusedIcon, CountsAsAMiss)
     ASSERT_TRUE(rig.fetched());
     EXPECT_FALSE(rig.icons->image(address("http://a.test/")));
     // A definite answer: the miss is written.
-    EXPECT_EQ(contents(rig.cacheFile(u"http://a.test"_qs)), QByteArray());
+    EXPECT_EQ(fileContents(rig.cacheFile(u"http://a.test"_qs)), QByteArray());
     EXPECT_TRUE(QFileInfo::exists(rig.cacheFile(u"http://a.test"_qs)));
 }
 

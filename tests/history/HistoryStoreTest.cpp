@@ -1,6 +1,7 @@
 #include "Verrin/history/HistoryDatabase.h"
 #include "Verrin/history/HistoryStore.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -20,10 +21,7 @@ namespace {
 using Visit = HistoryStore::Visit;
 using Addresses = std::vector<std::string>;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 QDateTime daysAgo(double days)
 {
@@ -71,11 +69,7 @@ struct Store {
     void reopen() { store.emplace(path); }
 };
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
 // Runs SQL on the file with a connection of the test's own.
 void executeDirectly(const QString& path, const char* statements)
@@ -292,7 +286,7 @@ TEST(HistoryStore, ClearHistoryLeavesNoPageTextInTheFiles)
     EXPECT_TRUE(store.search(QString::fromLatin1(word)).isEmpty());
     for (const QString& file : {store.path, store.path + u"-wal"_qs, store.path + u"-shm"_qs}) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_FALSE(contents(file).contains(word));
+        EXPECT_FALSE(fileContents(file).contains(word));
     }
 
     // The store goes on as before.
@@ -327,7 +321,7 @@ TEST(HistoryStore, ABrokenFileIsSetAsideAndANewOneMade)
         store.record({"https://a.test/old", "Old page", "old words"});
         store.close();
         test.damage(store.path);
-        const QByteArray damaged = contents(store.path);
+        const QByteArray damaged = fileContents(store.path);
         store.reopen();
 
         store.record({"https://a.test/new", "New page", "new words"});
@@ -335,7 +329,7 @@ TEST(HistoryStore, ABrokenFileIsSetAsideAndANewOneMade)
         const QStringList aside
             = QDir(store.folder.path()).entryList({u"history.sqlite.broken-*"_qs}, QDir::Files);
         ASSERT_EQ(aside.size(), 1) << QDir(store.folder.path()).entryList().join(u' ').toStdString();
-        EXPECT_EQ(contents(store.folder.file(aside[0])), damaged);
+        EXPECT_EQ(fileContents(store.folder.file(aside[0])), damaged);
 
         // Later runs keep the new history.
         store.close();

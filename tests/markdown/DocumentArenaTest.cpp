@@ -14,7 +14,7 @@ using namespace verrin;
 
 namespace {
 
-MarkdownDocument parsed(const QString& markdown)
+MarkdownDocument parsedKeepingMacros(const QString& markdown)
 {
     return MarkdownParser::parse(markdown, MarkdownParser::Macros::keep);
 }
@@ -31,7 +31,7 @@ const Inlines& inlinesOf(const Block& block)
 // strings end as Qt strings do, and changing one changes no other.
 TEST(DocumentArena, WhatIsCopiedOutOutlivesTheDocument)
 {
-    std::optional<MarkdownDocument> document = parsed(u"one [two](/a_b) three\n\n> four\n\n- five"_qs);
+    std::optional<MarkdownDocument> document = parsedKeepingMacros(u"one [two](/a_b) three\n\n> four\n\n- five"_qs);
     const Inline link = inlinesOf(document->blocks[0])[1];
     const Blocks quoted = document->blocks[1].as<Block::BlockQuote>()->blocks;
     const Block list = document->blocks[2];
@@ -53,7 +53,7 @@ TEST(DocumentArena, WhatIsCopiedOutOutlivesTheDocument)
 // A parsed document equals the same document made by hand, node for node.
 TEST(DocumentArena, ParsedNodesCompareWithNodesMadeByHand)
 {
-    const MarkdownDocument document = parsed(u"*a* `b`\n\n---"_qs);
+    const MarkdownDocument document = parsedKeepingMacros(u"*a* `b`\n\n---"_qs);
     const Blocks byHand{
         Block(Block::Paragraph{{Inline(Inline::Emphasis{{Inline::text(u"a"_qs)}}), Inline::text(u" "_qs),
                                 Inline(Inline::Code{u"b"_qs})}}),
@@ -97,7 +97,7 @@ TEST(DocumentArena, SharedAcrossThreads)
     for (int i = 0; i < 200; ++i)
         page += u"Paragraph *"_qs + QString::number(i) + u"* with [a link](/x).\n\n"_qs;
     std::optional<MarkdownDocument> document;
-    std::thread parser([&] { document = parsed(page); });
+    std::thread parser([&] { document = parsedKeepingMacros(page); });
     parser.join();
     const std::string expected = test::dump(document->blocks);
 

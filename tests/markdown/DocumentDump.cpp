@@ -1,5 +1,7 @@
 #include "DocumentDump.h"
 
+#include <gtest/gtest.h>
+
 namespace verrin::test {
 
 namespace {
@@ -119,5 +121,16 @@ std::string dumpNode(const Block& block)
 
 std::string dump(const Blocks& blocks) { return joined(blocks); }
 std::string dump(const Inlines& inlines) { return joined(inlines); }
+
+std::string parsedDump(const QString& markdown, MarkdownParser::Macros macros)
+{
+    return dump(MarkdownParser::parse(markdown, macros).blocks);
+}
+
+void expectParses(std::initializer_list<ParseCase> cases)
+{
+    for (const ParseCase& c : cases)
+        EXPECT_EQ(parsedDump(c.markdown), c.blocks) << c.markdown.toStdString();
+}
 
 }  // namespace verrin::test

@@ -8,7 +8,7 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
+struct FrontMatterCase {
     const char* name;
     QString page;
     FrontMatter::Fields fields;
@@ -35,7 +35,7 @@ FrontMatter::Fields fields(std::initializer_list<std::pair<const char*, const ch
 
 TEST(FrontMatter, SplitsPages)
 {
-    const Case cases[] = {
+    const FrontMatterCase cases[] = {
         {"dash block", page({"---", "title: Hello", "---", "# Body"}), fields({{"title", "Hello"}}), u"# Body"_qs},
         {"closed by dots", page({"---", "title: Hello", "...", "# Body"}), fields({{"title", "Hello"}}), u"# Body"_qs},
         {"plus block closed by dots is not closed", page({"+++", "title = Hello", "...", "x"}), {},
@@ -66,7 +66,7 @@ TEST(FrontMatter, SplitsPages)
         {"other line terminators", u"---\u2028a: 1\u0085---\u2029b"_qs, fields({{"a", "1"}}), u"b"_qs},
         {"no front matter", page({"# Title", "---"}), {}, page({"# Title", "---"})},
     };
-    for (const Case& c : cases) {
+    for (const FrontMatterCase& c : cases) {
         const FrontMatter::Split split = splitFrontMatter(c.page);
         EXPECT_EQ(split.fields, c.fields) << c.name;
         EXPECT_EQ(split.body.toString(), c.body) << c.name;

@@ -15,7 +15,7 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
+struct HTMLBlockCase {
     QString html;
     bool direct;          // whether the block is read straight from its tags
     std::string blocks;   // what both routes give
@@ -41,9 +41,9 @@ Routes bothRoutes(const QString& html)
     return routes;
 }
 
-void expectRoutes(std::initializer_list<Case> cases)
+void expectRoutes(std::initializer_list<HTMLBlockCase> cases)
 {
-    for (const Case& c : cases) {
+    for (const HTMLBlockCase& c : cases) {
         const Routes routes = bothRoutes(c.html);
         EXPECT_EQ(routes.direct, c.direct) << c.html.toStdString();
         EXPECT_EQ(routes.convertedBlocks, c.blocks) << c.html.toStdString();

@@ -7,14 +7,14 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
+struct ConversionCase {
     QString html;
     QString markdown;
 };
 
-void expectConversions(std::initializer_list<Case> cases, const std::optional<HTMLMarkdown::ElementSet>& elements)
+void expectConversions(std::initializer_list<ConversionCase> cases, const std::optional<HTMLMarkdown::ElementSet>& elements)
 {
-    for (const Case& c : cases)
+    for (const ConversionCase& c : cases)
         EXPECT_EQ(markdownFromHTML(c.html, elements).toStdString(), c.markdown.toStdString()) << c.html.toStdString();
 }
 

@@ -8,21 +8,8 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
-    QString markdown;
-    std::string blocks;
-};
-
-std::string parsed(const QString& markdown, MarkdownParser::Macros macros = MarkdownParser::Macros::keep)
-{
-    return test::dump(MarkdownParser::parse(markdown, macros).blocks);
-}
-
-void expectParses(std::initializer_list<Case> cases)
-{
-    for (const Case& c : cases)
-        EXPECT_EQ(parsed(c.markdown), c.blocks) << c.markdown.toStdString();
-}
+using test::expectParses;
+using test::parsedDump;
 
 }  // namespace
 
@@ -37,8 +24,8 @@ TEST(MarkdownParser, EmptyTextAndFrontMatterOnlyGiveNoBlocks)
 TEST(MarkdownParser, ExpandsPageMacrosOnlyWhenAsked)
 {
     const QString page = u"---\ntitle: Notes\n---\n# {{ page.title }}\n"_qs;
-    EXPECT_EQ(parsed(page, MarkdownParser::Macros::expand), R"(h1("Notes"))");
-    EXPECT_EQ(parsed(page, MarkdownParser::Macros::keep), R"(h1("{{ page.title }}"))");
+    EXPECT_EQ(parsedDump(page, MarkdownParser::Macros::expand), R"(h1("Notes"))");
+    EXPECT_EQ(parsedDump(page, MarkdownParser::Macros::keep), R"(h1("{{ page.title }}"))");
     EXPECT_EQ(MarkdownParser::parse(page, MarkdownParser::Macros::expand).title(), u"Notes"_qs);
 }
 
@@ -199,7 +186,7 @@ TEST(MarkdownParser, ReplacesNulAndInvalidUTF8)
 {
     const QString nul = u"a"_qs + QChar(u'\0') + u"b `c"_qs + QChar(u'\0') + u"d`\n\n```\ne"_qs + QChar(u'\0')
         + u"f\n```"_qs;
-    EXPECT_EQ(parsed(nul), "p(\"a\uFFFDb \" code(\"c\uFFFDd\")) codeblock(\"e\uFFFDf\")");
+    EXPECT_EQ(parsedDump(nul), "p(\"a\uFFFDb \" code(\"c\uFFFDd\")) codeblock(\"e\uFFFDf\")");
     const QString invalid = QString::fromUtf8("x\xC3(\xFF y");
-    EXPECT_EQ(parsed(invalid), "p(\"x\uFFFD(\uFFFD y\")");
+    EXPECT_EQ(parsedDump(invalid), "p(\"x\uFFFD(\uFFFD y\")");
 }

@@ -11,17 +11,7 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
-    QString markdown;
-    std::string blocks;
-};
-
-void expectParses(std::initializer_list<Case> cases)
-{
-    for (const Case& c : cases)
-        EXPECT_EQ(test::dump(MarkdownParser::parse(c.markdown, MarkdownParser::Macros::keep).blocks), c.blocks)
-            << c.markdown.toStdString();
-}
+using test::expectParses;
 
 }  // namespace
 

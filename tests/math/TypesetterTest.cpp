@@ -17,7 +17,7 @@ namespace {
 
 constexpr double size = 20;
 
-const MathFont& font()
+const MathFont& sharedFont()
 {
     return *MathFont::shared();
 }
@@ -25,7 +25,7 @@ const MathFont& font()
 // A MATH constant in points at the formula size, in text and display style.
 double constantAt(MathFont::Constant which)
 {
-    return font().constant(which) * size / font().unitsPerEm();
+    return sharedFont().constant(which) * size / sharedFont().unitsPerEm();
 }
 
 MathFormula single(const QString& latex, bool display = false)
@@ -102,7 +102,7 @@ TEST(Typesetter, SpacesAtomsByKindAndStyle)
     EXPECT_NEAR(widthOf(QStringLiteral("+a")), plus + a, 1e-9);
     EXPECT_NEAR(widthOf(QStringLiteral("a+=a")), 2 * a + plus + equals + 2 * thick, 1e-9);
     // In script style the medium and thick spaces vanish, the thin one after an operator stays.
-    const Typesetter typesetter(font(), size);
+    const Typesetter typesetter(sharedFont(), size);
     const NodeList sum = parseFormula(QStringLiteral("a+a"), *std::make_unique<MathMacros>()).nodes;
     const Box script = typesetter.list(sum, Style::script);
     const NodeList letter = parseFormula(QStringLiteral("a"), *std::make_unique<MathMacros>()).nodes;
@@ -221,10 +221,10 @@ TEST(Typesetter, StretchesDelimitersAndRadicalsWithTheirContent)
     const std::vector<Item::Rule> bar = itemsOf<Item::Rule>(root.items);
     ASSERT_EQ(bar.size(), 2u);  // the fraction's and the radical's
     const Item::Glyph sign = itemsOf<Item::Glyph>(root.items).front();
-    const QRectF signInk = font().bounds(sign.glyph);
-    const double k = sign.size / font().unitsPerEm();
+    const QRectF signInk = sharedFont().bounds(sign.glyph);
+    const double k = sign.size / sharedFont().unitsPerEm();
     EXPECT_NEAR(sign.at.y() + (signInk.y() + signInk.height()) * k, bar[1].rect.bottom(), 1e-6);
-    EXPECT_NEAR(sign.at.x() + font().advance(sign.glyph) * k, bar[1].rect.left(), 1e-6);
+    EXPECT_NEAR(sign.at.x() + sharedFont().advance(sign.glyph) * k, bar[1].rect.left(), 1e-6);
     // A degree whose kern before is negative still starts at 0.
     const MathFormula cube = single(QStringLiteral("\\sqrt[3]{x}"));
     for (const Item::Glyph& glyph : itemsOf<Item::Glyph>(cube.items))

@@ -6,6 +6,7 @@
 #include "Verrin/media/AudioPlayer.h"
 #include "Verrin/media/VideoPausing.h"
 #include "tests/media/MediaTestSetup.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -23,10 +24,7 @@ URL fileURL(const QString& path)
     return *urlFromQUrl(QUrl::fromLocalFile(path));
 }
 
-URL at(const QUrl& url)
-{
-    return *urlFromQUrl(url);
-}
+using verrin::test::address;
 
 class Videos final : public VideoPausing {
 public:
@@ -167,7 +165,7 @@ TEST_F(AudioPlayerTest, FailedItemsTryAgainFromTheStart)
         test::route("/page.html", test::textAnswer("<!doctype html><title>Hi</title><p>Not audio", "text/html")),
         test::route("/to-file.mp3", test::redirectTo(toQUrl(local(u"tone.wav"_qs)).toEncoded())),
     });
-    const URL webPage = at(server.url(u"/show.md"));
+    const URL webPage = address(server.url(u"/show.md"));
     struct Case {
         const char* name;
         URL audio;
@@ -175,10 +173,10 @@ TEST_F(AudioPlayerTest, FailedItemsTryAgainFromTheStart)
     };
     const Case cases[] = {
         {"a missing file", local(u"missing.wav"_qs), localPage()},
-        {"a server answering HTML", at(server.url(u"/page.html")), webPage},
-        {"a server's 404", at(server.url(u"/gone.mp3")), webPage},
+        {"a server answering HTML", address(server.url(u"/page.html")), webPage},
+        {"a server's 404", address(server.url(u"/gone.mp3")), webPage},
         {"a local file for a web page", local(u"tone.wav"_qs), webPage},
-        {"a redirect to a local file", at(server.url(u"/to-file.mp3")), webPage},
+        {"a redirect to a local file", address(server.url(u"/to-file.mp3")), webPage},
         {"another scheme", *URL::parse(u"ftp://127.0.0.1/a.mp3"), webPage},
     };
     for (const Case& c : cases) {
@@ -211,7 +209,7 @@ TEST_F(AudioPlayerTest, ASilentServerKeepsItLoading)
     test::Answer silent = test::textAnswer(test::toneWAV(4), "audio/wav");
     silent.gate = gate;
     test::LoopbackServer server({test::route("/silent.wav", silent)});
-    player.load(episodeOf(at(server.url(u"/silent.wav")), at(server.url(u"/show.md"))));
+    player.load(episodeOf(address(server.url(u"/silent.wav")), address(server.url(u"/show.md"))));
     ASSERT_TRUE(test::waitUntil([&] { return player.isLoading(); }));
     EXPECT_TRUE(player.isPlaying()) << "waiting to play";
     EXPECT_FALSE(player.failed());
@@ -231,9 +229,9 @@ TEST_F(AudioPlayerTest, PlaysFromALoopbackServer)
         test::rangedFile("/tone.wav", test::toneWAV(4), "audio/wav"),
         test::rangedFile("/tone.mp3", mp3, "audio/mpeg"),
     });
-    const URL page = at(server.url(u"/show.md"));
+    const URL page = address(server.url(u"/show.md"));
     for (const char* path : {"/tone.wav", "/tone.mp3"}) {
-        const Episode episode = episodeOf(at(server.url(QString::fromLatin1(path))), page);
+        const Episode episode = episodeOf(address(server.url(QString::fromLatin1(path))), page);
         player.load(episode);
         ASSERT_TRUE(playsPast(0.3)) << path;
         ASSERT_TRUE(test::waitUntil([&] { return player.duration().has_value(); })) << path;
@@ -242,8 +240,8 @@ TEST_F(AudioPlayerTest, PlaysFromALoopbackServer)
         ASSERT_TRUE(playsPast(2.1)) << path;
     }
     // Another episode replaced the first; its length stays known.
-    EXPECT_TRUE(player.lengths().contains(at(server.url(u"/tone.wav"))));
-    EXPECT_EQ(player.episode()->audio, at(server.url(u"/tone.mp3")));
+    EXPECT_TRUE(player.lengths().contains(address(server.url(u"/tone.wav"))));
+    EXPECT_EQ(player.episode()->audio, address(server.url(u"/tone.mp3")));
 }
 
 TEST_F(AudioPlayerTest, TheEndOfAnItemStops)

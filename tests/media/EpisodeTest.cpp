@@ -3,16 +3,14 @@
 #include "Verrin/media/AudioTimes.h"
 #include "Verrin/media/Episode.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
 namespace verrin {
 namespace {
 
-URL at(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 MarkdownDocument parsed(const QString& source)
 {
@@ -21,8 +19,8 @@ MarkdownDocument parsed(const QString& source)
 
 TEST(PageEpisode, TitleShowAndPage)
 {
-    const URL page = at(u"https://pod.test/shows/42.md"_qs);
-    const URL enclosure = at(u"https://cdn.test/42.mp3"_qs);
+    const URL page = address(u"https://pod.test/shows/42.md"_qs);
+    const URL enclosure = address(u"https://cdn.test/42.mp3"_qs);
     struct Case {
         const char* name;
         QString source;
@@ -39,9 +37,9 @@ TEST(PageEpisode, TitleShowAndPage)
         {"the window's title without text", u""_qs, std::nullopt, std::nullopt, u"Window Title"_qs, u"pod.test"_qs},
         {"the enclosure given by address", u"# Episode 42"_qs, std::nullopt, enclosure, u"Episode 42"_qs,
             u"pod.test"_qs},
-        {"a followed link's file name", u"# Episode 42"_qs, std::nullopt, at(u"https://cdn.test/a/Caf%C3%A9%20Talk.m4a"_qs),
+        {"a followed link's file name", u"# Episode 42"_qs, std::nullopt, address(u"https://cdn.test/a/Caf%C3%A9%20Talk.m4a"_qs),
             u"Caf\u00E9 Talk"_qs, u"pod.test"_qs},
-        {"a name that is no UTF-8", u"# Episode 42"_qs, std::nullopt, at(u"https://cdn.test/%FF.mp3"_qs),
+        {"a name that is no UTF-8", u"# Episode 42"_qs, std::nullopt, address(u"https://cdn.test/%FF.mp3"_qs),
             u"%FF.mp3"_qs, u"pod.test"_qs},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "Verrin/media/VideoPlayback.h"
 #include "tests/media/MediaTestSetup.h"
 #include "Verrin/loading/addresses/Origin.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
@@ -21,10 +22,7 @@ namespace {
 
 using Film = VideoPlayback::Film;
 
-URL at(const QUrl& url)
-{
-    return *urlFromQUrl(url);
-}
+using verrin::test::address;
 
 class VideoPlaybackTest : public testing::Test {
 protected:
@@ -70,8 +68,8 @@ protected:
     // A film of the served video on page number `page` of the site.
     Film film(int page = 1) const
     {
-        const URL pageURL = at(server.url(u"/page%1.md"_qs.arg(page)));
-        return Film{pageURL, at(server.url(u"/clip.mp4")), u"Clip"_qs, originKey(pageURL)};
+        const URL pageURL = address(server.url(u"/page%1.md"_qs.arg(page)));
+        return Film{pageURL, address(server.url(u"/clip.mp4")), u"Clip"_qs, originKey(pageURL)};
     }
 
 
@@ -305,7 +303,7 @@ TEST_F(VideoPlaybackTest, ALocalVideoPlaysOnlyInALocalPage)
 {
     const URL local = *urlFromQUrl(QUrl::fromLocalFile(folder->write(u"local.mp4"_qs, *video)));
     const URL localPage = *urlFromQUrl(QUrl::fromLocalFile(folder->file(u"page.md"_qs)));
-    const Film onTheWeb{at(server.url(u"/page.md")), local, u"Clip"_qs, originKey(at(server.url(u"/page.md")))};
+    const Film onTheWeb{address(server.url(u"/page.md")), local, u"Clip"_qs, originKey(address(server.url(u"/page.md")))};
     const Film atHome{localPage, local, u"Clip"_qs, QStringLiteral("file://")};
 
     const std::shared_ptr<VideoPlayer> refused = playback.obtainPlayer(onTheWeb);

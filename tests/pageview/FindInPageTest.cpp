@@ -10,6 +10,7 @@
 #include "Verrin/pageview/PageHighlights.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/pageview/PageInputs.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QLabel>
@@ -28,15 +29,7 @@ const QString blocksPage = QStringLiteral(
     "# Apples\n\nA paragraph about apples.\n\n| Fruit | Note |\n|---|---|\n| Apple | crisp APPLE |\n\n"
     "```\nlet apple = 1\n```\n\n- a listed Äpple\n- another\n\nThe end.\n");
 
-MarkdownView::Inputs inputsFor(const QString& page, int documentID = 1, Theme theme = Theme::standard())
-{
-    MarkdownView::Inputs inputs;
-    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
-    inputs.baseURL = URL::parse(u"https://example.com/page");
-    inputs.documentID = documentID;
-    inputs.theme = std::move(theme);
-    return inputs;
-}
+using test::inputsFor;
 
 struct FindRig {
     MarkdownView view;

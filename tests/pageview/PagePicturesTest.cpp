@@ -53,7 +53,7 @@ QString picturePage(const LoopbackServer& server, const QString& heading)
     return page;
 }
 
-MarkdownView::Inputs inputsFor(const QString& page, int documentID)
+MarkdownView::Inputs loopbackPageInputs(const QString& page, int documentID)
 {
     MarkdownView::Inputs inputs;
     inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
@@ -104,11 +104,11 @@ TEST(PagePictures, APageOfPicturesSurvivesScrollingReplacingAndClosingWhileTheyL
         view->resize(900, 500);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        view->update(inputsFor(picturePage(server, u"First"_qs), 1));
+        view->update(loopbackPageInputs(picturePage(server, u"First"_qs), 1));
         QTest::qWait(40);
         wheelDown(*view->textView().viewport(), 6);
         // Another page while the first one's pictures are still on their way.
-        view->update(inputsFor(picturePage(server, u"Second"_qs), 2));
+        view->update(loopbackPageInputs(picturePage(server, u"Second"_qs), 2));
         wheelDown(*view->textView().viewport(), 3);
         QTest::qWait(50 * round);
         // Closed while they load.
@@ -168,7 +168,7 @@ TEST(PagePictures, SVGPicturesInAPageAreDrawnInTheWindowAtEveryZoom)
     const QColor red(0xd0, 0x20, 0x20), blue(0x20, 0x20, 0xd0);
     int redAtZoom1 = 0;
     for (const double zoom : {1.0, 2.0}) {
-        MarkdownView::Inputs inputs = inputsFor(page, int(zoom));
+        MarkdownView::Inputs inputs = loopbackPageInputs(page, int(zoom));
         inputs.zoom = zoom;
         view.update(inputs);
         // The picture is asked for as the page is laid out, which may take
@@ -201,7 +201,7 @@ TEST(PagePictures, SVGPicturesInAPageDrawTheirFilters)
         "<filter id='swap'><feColorMatrix values='0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0'/></filter>"
         "<rect width='120' height='60' fill='#d02020' filter='url(#swap)'/></svg>\n```\n\nAfter it.\n");
     const QColor red(0xd0, 0x20, 0x20), blue(0x20, 0x20, 0xd0);
-    view.update(inputsFor(page, 1));
+    view.update(loopbackPageInputs(page, 1));
     const auto drawn = [&] {
         view.textView().viewport()->repaint();
         return view.textView().viewport()->grab().toImage();
@@ -246,11 +246,11 @@ TEST(PagePictures, ASharperDrawingNeverHoldsThePaintAndOneNoLongerWantedIsStoppe
     const auto shown = [&](const QColor& colour) { return pixelsOf(viewport.grab().toImage(), colour); };
 
     // Zoom 1 shows the picture at 120 by 60 from its raster of twice that.
-    view.update(inputsFor(page, 1));
+    view.update(loopbackPageInputs(page, 1));
     ASSERT_TRUE(waitUntil([&] { return runTask(cache.waitForLoads()) && shown(red) > 0; }));
     ASSERT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(1, 0); }));
     // Zoomed to 3 before it is in: the drawing for zoom 1 stops.
-    MarkdownView::Inputs zoomed = inputsFor(page, 1);
+    MarkdownView::Inputs zoomed = loopbackPageInputs(page, 1);
     zoomed.zoom = 3;
     view.update(zoomed);
     ASSERT_TRUE(waitUntil([&] { return shown(red) > 0 && drawings.askedAndStopped() == std::pair(2, 1); }));
@@ -282,11 +282,11 @@ TEST(PagePictures, ADrawingForAPageThatIsGoneIsStopped)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
     HeldDrawings drawings;
     window.cache.sharpRasters().setDraw(drawings.draw());
-    MarkdownView::Inputs zoomed = inputsFor(u"A picture:\n\n"_qs + svgBlock(120, 60, u"#d02020"_qs), 1);
+    MarkdownView::Inputs zoomed = loopbackPageInputs(u"A picture:\n\n"_qs + svgBlock(120, 60, u"#d02020"_qs), 1);
     zoomed.zoom = 3;
     window.view.update(zoomed);
     ASSERT_TRUE(waitUntil([&] { return runTask(window.cache.waitForLoads()) && drawings.askedAndStopped().first == 1; }));
-    window.view.update(inputsFor(u"Another page, without pictures.\n"_qs, 2));
+    window.view.update(loopbackPageInputs(u"Another page, without pictures.\n"_qs, 2));
     EXPECT_TRUE(waitUntil([&] { return drawings.askedAndStopped() == std::pair(1, 1); }));
     EXPECT_EQ(window.cache.sharpRasters().pending(), 0);
 }
@@ -321,7 +321,7 @@ TEST(PagePictures, LargePicturesScrolledAndZoomedAreDrawnOnceAtEachSize)
         const int before = rasters.redraws();
         // From the top, where a new zoom keeps no place of its own.
         scrollTo(0);
-        MarkdownView::Inputs inputs = inputsFor(page, 1);
+        MarkdownView::Inputs inputs = loopbackPageInputs(page, 1);
         inputs.zoom = zoom;
         view.update(inputs);
         ASSERT_TRUE(waitUntil([&] { return view.showsWholePage(); }));

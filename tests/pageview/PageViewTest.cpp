@@ -8,6 +8,7 @@
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/pageview/PageInputs.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/RecordedWarnings.h"
 
@@ -26,14 +27,7 @@ using namespace verrin;
 
 namespace {
 
-MarkdownView::Inputs inputsFor(const QString& page, int documentID = 1)
-{
-    MarkdownView::Inputs inputs;
-    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
-    inputs.baseURL = URL::parse(u"https://example.com/page");
-    inputs.documentID = documentID;
-    return inputs;
-}
+using test::inputsFor;
 
 const QString decoratedPage = QStringLiteral(
     "# Title\n\nA paragraph with `code`.\n\n> Quoted words\n\n---\n\n```\nlet x = 1\n```\n\n"

@@ -17,17 +17,17 @@ namespace {
 
 using Element = ThemeSheet::Element;
 
-const QString page = QStringLiteral(
+const QString styledMarkdown = QStringLiteral(
     "# Title words\n\n### Third level\n\nPlain words, **strong words**, *slanted words*, ~~struck words~~, "
     "`inline code` and [a link](https://example.com/x).\n\n> Quoted words\n\n- Listed words\n\n"
     "```\ncode block words\n```\n\n| Header cell |\n|---|\n| Table words |\n\n---\n\nThe end.\n");
 
-struct ShownPage {
+struct StyledPage {
     MarkdownView view;
-    ShownPage()
+    StyledPage()
     {
         MarkdownView::Inputs inputs;
-        inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+        inputs.document = MarkdownParser::parse(styledMarkdown, MarkdownParser::Macros::keep);
         inputs.baseURL = URL::parse(u"https://example.com/page");
         inputs.documentID = 1;
         view.resize(900, 700);
@@ -49,7 +49,7 @@ struct ShownPage {
 
 TEST(StyleMenu, EachKindOfTextBelongsToItsElement)
 {
-    ShownPage shown;
+    StyledPage shown;
     const std::pair<const char16_t*, Element> cases[] = {
         {u"Title words", Element::heading1},
         {u"Third level", Element::heading3},
@@ -73,7 +73,7 @@ TEST(StyleMenu, EachKindOfTextBelongsToItsElement)
 
 TEST(StyleMenu, TheItemOpensTheEditorOfTheElementUnderTheClick)
 {
-    ShownPage shown;
+    StyledPage shown;
     LinkTextView& text = shown.view.textView();
     const QTextBlock block = shown.document().findBlock(shown.at(u"Third level"_qs));
     const QTextLine line = block.layout()->lineAt(0);

@@ -21,9 +21,9 @@ using namespace verrin;
 
 namespace {
 
-constexpr int pageWidth = 800;
+constexpr int layoutWidth = 800;
 
-std::shared_ptr<QTextDocument> render(const QString& page, double zoom = 1, const Theme& theme = Theme::standard())
+std::shared_ptr<QTextDocument> renderedText(const QString& page, double zoom = 1, const Theme& theme = Theme::standard())
 {
     const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
     return DocumentRenderer::render(document.blocks, document.frontMatter, URL::parse(u"https://example.com/page"),
@@ -51,8 +51,8 @@ struct Painted {
 
 Painted paint(const QString& page, double zoom = 1, const Theme& theme = Theme::standard())
 {
-    Painted painted{render(page, zoom, theme), {}};
-    painted.image = paintPageImage(*painted.document, theme, zoom, pageWidth);
+    Painted painted{renderedText(page, zoom, theme), {}};
+    painted.image = paintPageImage(*painted.document, theme, zoom, layoutWidth);
     return painted;
 }
 
@@ -91,7 +91,7 @@ TEST(PageLayout, ARuleIsOnePixelHighAtEveryZoom)
         const QTextBlock below = painted.block(QStringLiteral("Below"));
         const int from = int(painted.lineRect(above, 0).bottom()) + 1;
         const int to = int(painted.lineRect(below, 0).top());
-        EXPECT_EQ(markedRows(painted.image, pageWidth / 2, from, to), 1) << "zoom " << zoom;
+        EXPECT_EQ(markedRows(painted.image, layoutWidth / 2, from, to), 1) << "zoom " << zoom;
     }
 }
 
@@ -124,7 +124,7 @@ TEST(PageLayout, CodeBackgroundsCoverTheirLines)
     const Painted painted = paint(QStringLiteral("Text\n\n```\nfirst\nsecond\nthird\n```\n\nMore\n"));
     const QTextBlock code = painted.block(QStringLiteral("first"));
     ASSERT_EQ(code.layout()->lineCount(), 3);
-    const int x = pageWidth - int(painted.layout().horizontalInset()) - 4;
+    const int x = layoutWidth - int(painted.layout().horizontalInset()) - 4;
     for (int line = 0; line < 3; ++line) {
         const QRectF rect = painted.lineRect(code, line);
         EXPECT_FALSE(isBackground(painted.image, x, int(rect.top()))) << line;
@@ -146,7 +146,7 @@ TEST(PageLayout, TableCellsStandSideBySideInTheirColumns)
     // The right-aligned column's text ends 12 points before its right edge.
     const TableRow& tableRow = *verrin::tableRow(row);
     const double left = painted.layout().horizontalInset();
-    const TableColumns columns = columnLayout(*tableRow.geometry, pageWidth - 2 * left);
+    const TableColumns columns = columnLayout(*tableRow.geometry, layoutWidth - 2 * left);
     EXPECT_NEAR(count.right(), left + columns.x[1] + columns.width[1] - 12, 1);
     // A press on the second cell finds a position in it.
     const int position = painted.layout().hitTest(count.center(), Qt::FuzzyHit);
@@ -242,10 +242,10 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
     QString page;
     for (int i = 0; i < 3000; ++i)
         page += QStringLiteral("Paragraph %1 with a few words so it takes a line or two of the page.\n\n").arg(i);
-    const auto document = render(page);
+    const auto document = renderedText(page);
     auto* layout = new PageLayout(document.get());
     document->setDocumentMargin(0);
-    document->setTextWidth(pageWidth);
+    document->setTextWidth(layoutWidth);
     document->setDocumentLayout(layout);
     EXPECT_FALSE(layout->isComplete());
     const double guessed = layout->documentSize().height();
@@ -289,14 +289,14 @@ TEST(PageImage, APageLongerThanTheImageIsLaidOutOnlyAsFarAsTheImageHolds)
 TEST(PageLayout, NothingIsLaidOutBeforeTheWidthNorNarrowerThanAFewCharacters)
 {
     // Sixty quotes deep, the indent passes the column.
-    const auto document = render(QStringLiteral("> ").repeated(60) + QStringLiteral("word ").repeated(50) + u'\n');
+    const auto document = renderedText(QStringLiteral("> ").repeated(60) + QStringLiteral("word ").repeated(50) + u'\n');
     auto* layout = new PageLayout(document.get());
     document->setDocumentLayout(layout);
     layout->setColumn(720);
-    QImage image(pageWidth, 600, QImage::Format_ARGB32_Premultiplied);
+    QImage image(layoutWidth, 600, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, 0, pageWidth, 600);
+    context.clip = QRectF(0, 0, layoutWidth, 600);
     layout->draw(&painter, context);
     layout->documentSize();
     layout->ensureLayout(document->characterCount() - 1);
@@ -304,7 +304,7 @@ TEST(PageLayout, NothingIsLaidOutBeforeTheWidthNorNarrowerThanAFewCharacters)
     EXPECT_EQ(block.layout()->lineCount(), 0);
     EXPECT_EQ(layout->paragraphLayouts(), 0);
 
-    document->setTextWidth(pageWidth);
+    document->setTextWidth(layoutWidth);
     layout->layoutAll();
     ASSERT_GT(block.layout()->lineCount(), 0);
     for (int i = 0; i < block.layout()->lineCount(); ++i)
@@ -323,15 +323,15 @@ TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
              + u'\n'},
     };
     for (const auto& [name, page] : cases) {
-        const auto sliced = render(page);
+        const auto sliced = renderedText(page);
         auto* layout = new PageLayout(sliced.get());
         sliced->setDocumentLayout(layout);
-        sliced->setTextWidth(pageWidth);
-        QImage image(pageWidth, 600, QImage::Format_ARGB32_Premultiplied);
+        sliced->setTextWidth(layoutWidth);
+        QImage image(layoutWidth, 600, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&image);
             QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, 0, pageWidth, 600);
+            context.clip = QRectF(0, 0, layoutWidth, 600);
             layout->draw(&painter, context);
         }
         const QTextBlock first = sliced->firstBlock();
@@ -345,10 +345,10 @@ TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
         EXPECT_EQ(layout->paragraphLayouts(), sliced->blockCount()) << name;
 
         // The same lines as when laid out in one go.
-        const auto whole = render(page);
+        const auto whole = renderedText(page);
         auto* wholeLayout = new PageLayout(whole.get());
         whole->setDocumentLayout(wholeLayout);
-        whole->setTextWidth(pageWidth);
+        whole->setTextWidth(layoutWidth);
         wholeLayout->layoutAll();
         const QTextLayout& expected = *whole->firstBlock().layout();
         const QTextLayout& made = *first.layout();
@@ -366,9 +366,9 @@ TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
 TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
 {
     Pictures pictures;
-    const auto document = render(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
+    const auto document = renderedText(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
     auto* layout = new PageLayout(document.get());
-    document->setTextWidth(pageWidth);
+    document->setTextWidth(layoutWidth);
     document->setDocumentLayout(layout);
     layout->setPictureSource(&pictures);
     layout->layoutAll();
@@ -387,7 +387,7 @@ TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
     QString page;
     for (int i = 0; i < 40; ++i)
         page += QStringLiteral("Paragraph %1 with words enough to wrap onto a second line of a narrow paper page.\n\n").arg(i);
-    const auto document = render(page);
+    const auto document = renderedText(page);
     auto* layout = new PageLayout(document.get());
     document->setTextWidth(400);
     document->setDocumentLayout(layout);
@@ -406,7 +406,7 @@ TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
 TEST(PageLayout, TableColumnsAreMeasuredAgainWhenAPictureArrives)
 {
     Pictures pictures;
-    const auto document = render(QStringLiteral("| Picture | Name |\n|---|---|\n| ![](https://example.com/a.png) | a |\n"));
+    const auto document = renderedText(QStringLiteral("| Picture | Name |\n|---|---|\n| ![](https://example.com/a.png) | a |\n"));
     auto* layout = new PageLayout(document.get());
     document->setTextWidth(1200);
     document->setDocumentLayout(layout);
@@ -481,8 +481,8 @@ TEST(TextGlow, AGlowLandsOnTheSamePixelsAboveTheDevicesTopAsBelowIt)
     TextGlow glow;
     for (int step = 0; step < 64; ++step) {
         block.layout()->setPosition(QPointF(block.layout()->position().x(), 60 + step / 64.0));
-        QImage whole(pageWidth, height, QImage::Format_ARGB32_Premultiplied);
-        QImage strip(pageWidth, height - top, QImage::Format_ARGB32_Premultiplied);
+        QImage whole(layoutWidth, height, QImage::Format_ARGB32_Premultiplied);
+        QImage strip(layoutWidth, height - top, QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         strip.fill(Qt::transparent);
         {
@@ -495,13 +495,13 @@ TEST(TextGlow, AGlowLandsOnTheSamePixelsAboveTheDevicesTopAsBelowIt)
             glow.paint(painter, block, *look, QRectF());
         }
         const auto glowsAt = [&whole](int y) {
-            for (int x = 0; x < pageWidth; ++x)
+            for (int x = 0; x < layoutWidth; ++x)
                 if (qAlpha(whole.pixel(x, y)) > 0)
                     return true;
             return false;
         };
         ASSERT_TRUE(glowsAt(top - 1) && glowsAt(top)) << "the glow crosses the strip's top";
-        EXPECT_EQ(strip, whole.copy(0, top, pageWidth, height - top)) << "at " << step << "/64 of a pixel";
+        EXPECT_EQ(strip, whole.copy(0, top, layoutWidth, height - top)) << "at " << step << "/64 of a pixel";
     }
 }
 
@@ -535,7 +535,7 @@ TEST(PageLayout, AParagraphRunsInTheDirectionOfItsFirstStrongCharacter)
         "- עניין ראשון\n\n"
         "> اقتباس قصير\n"));
     const double left = painted.layout().horizontalInset();
-    const double right = pageWidth - left;
+    const double right = layoutWidth - left;
     struct Case {
         const char* text;
         bool rightToLeft;

@@ -3,16 +3,14 @@
 // Markdown link and the email's arguments made from it.
 
 #include "Verrin/settings/SharedLink.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
 namespace verrin {
 namespace {
 
-URL address(const char16_t* text)
-{
-    return *URL::parse(QString::fromUtf16(text));
-}
+using verrin::test::address;
 
 LoadedPage pageAt(const char16_t* text)
 {

@@ -1,15 +1,11 @@
 #include "tests/site/SiteRig.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 
 #include <QCoreApplication>
 
 namespace verrin::test {
-
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
 
 QByteArray opml(const QByteArray& outlines, const QByteArray& title)
 {

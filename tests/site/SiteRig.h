@@ -7,6 +7,7 @@
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
 #include "Verrin/site/SiteTOCs.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"
@@ -18,8 +19,6 @@
 #include <memory>
 
 namespace verrin::test {
-
-URL address(const char* text);
 
 // An OPML document whose body holds `outlines` (outline elements as text).
 QByteArray opml(const QByteArray& outlines, const QByteArray& title = {});

@@ -136,4 +136,11 @@ bool waitUntil(const std::function<bool()>& condition, milliseconds timeout, std
     return detail::runEventLoop(condition, nullptr, timeout, where);
 }
 
+void letTimePass(milliseconds duration)
+{
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() >= duration.count(); }, duration + taskTimeout);
+}
+
 }  // namespace verrin::test

@@ -143,4 +143,8 @@ auto runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = taskTimeou
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = taskTimeout,
     std::source_location where = std::source_location::current());
 
+// Lets real time pass with the event loop running: for a test that shows
+// something does not happen, such as an answer that must not come late.
+void letTimePass(std::chrono::milliseconds duration);
+
 }  // namespace verrin::test

@@ -119,6 +119,13 @@ Answer redirectTo(QByteArray location, int status)
     return answer;
 }
 
+Answer withStatus(Answer answer, int status, QList<std::pair<QByteArray, QByteArray>> headers)
+{
+    answer.status = status;
+    answer.headers.append(std::move(headers));
+    return answer;
+}
+
 // One accepted connection: reads requests one after another, answers each
 // when its delay has passed, and reads the next only once the answer is out.
 // It belongs to its socket and goes with it.

@@ -84,6 +84,8 @@ struct Answer {
 Answer textAnswer(QByteArray body, QByteArray contentType = "text/markdown; charset=utf-8");
 // A redirect to `location` (absolute or relative, sent as given).
 Answer redirectTo(QByteArray location, int status = 302);
+// `answer` with another status, and `headers` added to its own.
+Answer withStatus(Answer answer, int status, QList<std::pair<QByteArray, QByteArray>> headers = {});
 
 struct Route {
     QByteArray method = "GET";

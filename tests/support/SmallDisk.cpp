@@ -1,4 +1,5 @@
 #include "tests/support/SmallDisk.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,8 +13,6 @@ namespace verrin::test {
 namespace {
 
 constexpr char folderVariable[] = "VERRIN_TEST_SMALL_DISK";
-// Long enough for a sanitized test program's start and one test.
-constexpr int childTimeLimitMs = 120'000;
 
 // unshare's arguments for a private mount namespace; a user other than root
 // needs a user namespace to mount in.
@@ -50,7 +49,7 @@ bool ranOnSmallDisk(qint64 bytes)
     // Whether this system lets a disk be mounted at all.
     QProcess probe;
     startInNamespace(probe, folder.path(), bytes, {QStringLiteral("true")});
-    if (!probe.waitForFinished(childTimeLimitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(childTestTimeLimitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return false;
 
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -61,7 +60,7 @@ bool ranOnSmallDisk(qint64 bytes)
     child.setProcessEnvironment(environment);
     startInNamespace(child, folder.path(), bytes,
         {QCoreApplication::applicationFilePath(), u"--gtest_filter=%1"_qs.arg(name)});
-    const bool finished = child.waitForFinished(childTimeLimitMs);
+    const bool finished = child.waitForFinished(childTestTimeLimitMs);
     const QString output = QString::fromUtf8(child.readAll());
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
         && output.contains(QStringLiteral("[  PASSED  ] 1 test."));

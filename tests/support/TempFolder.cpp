@@ -13,4 +13,10 @@ QString TempFolder::write(const QString& name, const QByteArray& bytes) const
     return path;
 }
 
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace verrin::test

@@ -2,6 +2,7 @@
 
 // A temporary folder for one test, removed with everything in it at the end.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,5 +21,8 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+// The bytes of the file at `path`; none when it cannot be read.
+QByteArray fileContents(const QString& path);
 
 }  // namespace verrin::test

@@ -14,8 +14,6 @@
 namespace verrin::test {
 namespace {
 
-// Long enough for a sanitized test program's start and one test.
-constexpr int childTimeLimitMs = 120'000;
 
 // The build folder may lie where the unprivileged user cannot reach (a home
 // folder of root's), so the child runs a copy of this program in a folder of
@@ -62,7 +60,7 @@ bool ranUnprivileged()
     child.start(QStringLiteral("setpriv"),
         {u"--reuid=%1"_qs.arg(nobody->pw_uid), u"--regid=%1"_qs.arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
             QStringLiteral("--"), program, u"--gtest_filter=%1"_qs.arg(name)});
-    const bool finished = child.waitForFinished(childTimeLimitMs);
+    const bool finished = child.waitForFinished(childTestTimeLimitMs);
     const QString output = QString::fromUtf8(child.readAll());
     // A child that skipped or found no such test passes nothing: that is a failure too.
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0

@@ -15,4 +15,8 @@ namespace verrin::test {
 
 bool ranUnprivileged();
 
+// How long a test run again in a child process may take: long enough for a
+// sanitized test program's start and one test.
+constexpr int childTestTimeLimitMs = 120'000;
+
 }  // namespace verrin::test

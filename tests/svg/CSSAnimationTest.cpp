@@ -15,7 +15,7 @@ using verrin::svg::test::picture;
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double endless = std::numeric_limits<double>::infinity();
 
 // The keyframes of a sheet, by name.
 std::map<QString, std::vector<StyleSheet::Keyframe>> keyframesOf(const QString& css)
@@ -48,7 +48,7 @@ TEST(CSSAnimation, ReadsTheShorthand)
         const char16_t* easing;
     } cases[] = {
         {u"spin 2s", u"spin", 2, 0, 1, u"normal", u"none", u"ease"},
-        {u"1s 500ms spin infinite alternate both", u"spin", 1, 0.5, infinity, u"alternate", u"both", u"ease"},
+        {u"1s 500ms spin infinite alternate both", u"spin", 1, 0.5, endless, u"alternate", u"both", u"ease"},
         {u"none 1s", u"none", 1, 0, 1, u"normal", u"none", u"ease"},
         {u"1s none", u"none", 1, 0, 1, u"normal", u"none", u"ease"},
         {u"spin 1s none", u"spin", 1, 0, 1, u"normal", u"none", u"ease"},
@@ -96,7 +96,7 @@ TEST(CSSAnimation, LetsLaterDeclarationsWin)
                  three);
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ((std::vector<double>{made[0].duration, made[1].duration, made[2].duration}), (std::vector<double>{1, 2, 1}));
-    EXPECT_EQ((std::vector<double>{made[0].iterations, made[1].iterations}), (std::vector<double>{infinity, 1}));
+    EXPECT_EQ((std::vector<double>{made[0].iterations, made[1].iterations}), (std::vector<double>{endless, 1}));
     EXPECT_EQ(made[0].direction, u"Alternate");
 }
 

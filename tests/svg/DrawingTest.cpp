@@ -70,9 +70,9 @@ void expectProbes(const QImage& image, const std::vector<Probe>& probes, const c
 }
 
 const QColor clear(0, 0, 0, 0);
-const QColor black(0, 0, 0);
-const QColor red(255, 0, 0);
-const QColor blue(0, 0, 255);
+using test::black;
+using test::red;
+using test::blue;
 const QColor lime(0, 255, 0);
 
 struct Case {

@@ -34,9 +34,9 @@ struct Spot {
 };
 
 const QColor none(0, 0, 0, 0);
-const QColor red(255, 0, 0);
-const QColor blue(0, 0, 255);
-const QColor black(0, 0, 0);
+using test::red;
+using test::blue;
+using test::black;
 const QColor green(0, 128, 0);
 
 void expectSpots(const QImage& image, const std::vector<Spot>& spots, const std::string& what, int tolerance = 3)

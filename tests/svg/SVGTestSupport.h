@@ -6,6 +6,7 @@
 #include "svg/SVGImage.h"
 #include "svg/XMLReader.h"
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -35,5 +36,10 @@ inline std::optional<std::pair<Element, std::vector<Element>>> find(const Elemen
             return found;
     return std::nullopt;
 }
+
+// Colours the drawing tests expect.
+inline const QColor black(0, 0, 0);
+inline const QColor red(255, 0, 0);
+inline const QColor blue(0, 0, 255);
 
 }  // namespace verrin::svg::test

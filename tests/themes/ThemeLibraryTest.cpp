@@ -17,11 +17,7 @@ namespace {
 
 using Element = ThemeSheet::Element;
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using verrin::test::fileContents;
 
 QByteArray themePage(const QString& title, const QString& rest = u"Page\n- color: #112233\n"_qs)
 {
@@ -177,7 +173,7 @@ TEST(ThemeLibrary, ARenameNeverReplacesAFileThatDiffersOnlyInCase)
     rig.write(u"dawn.md"_qs, themePage(u"Dawn"_qs));
     const auto library = rig.open();
     EXPECT_EQ(rig.files(), (QStringList{u"Dawn.md"_qs, u"Dusk 2.md"_qs, u"Dusk.md"_qs}));
-    EXPECT_EQ(contents(rig.path(u"Dusk.md"_qs)), "Page\n- color: blue\n");
+    EXPECT_EQ(fileContents(rig.path(u"Dusk.md"_qs)), "Page\n- color: blue\n");
     EXPECT_EQ(library->entry(u"Dusk 2.md"_qs)->theme.sheet.name, u"Dusk 2");
 }
 
@@ -191,7 +187,7 @@ TEST(ThemeLibrary, ALongFileIsNeverRewrittenToRenameIt)
     rig.write(u"long.md"_qs, page);
     const auto library = rig.open();
     EXPECT_EQ(rig.files(), QStringList{u"long.md"_qs});
-    EXPECT_EQ(contents(rig.path(u"long.md"_qs)), page);
+    EXPECT_EQ(fileContents(rig.path(u"long.md"_qs)), page);
 }
 
 TEST(ThemeLibrary, UserThemesAreSortedByNameWithNumbersByValue)
@@ -280,11 +276,11 @@ TEST(ThemeLibrary, OneSettingIsWrittenRemovedOrLeftAlone)
     QSignalSpy changed(library.get(), &ThemeLibrary::entriesChanged);
 
     library->setValue(u"color"_qs, Element::page, u"#112233"_qs, u"Dusk.md"_qs);
-    EXPECT_EQ(contents(path), themePage(u"Dusk"_qs));
+    EXPECT_EQ(fileContents(path), themePage(u"Dusk"_qs));
     EXPECT_EQ(changed.count(), 0);
 
     library->setValue(u"color"_qs, Element::link, u"red"_qs, u"Dusk.md"_qs);
-    EXPECT_TRUE(contents(path).startsWith(themePage(u"Dusk"_qs)));
+    EXPECT_TRUE(fileContents(path).startsWith(themePage(u"Dusk"_qs)));
     EXPECT_TRUE(library->entry(u"Dusk.md"_qs)->theme.sheet.themeValue(Element::link, u"color"_qs));
     EXPECT_EQ(changed.count(), 1);
 
@@ -317,11 +313,11 @@ TEST(ThemeLibrary, UnreadableAndLongFilesAreNeverRewritten)
     rig.write(u"Dusk.md"_qs, damaged);
     library->setValue(u"color"_qs, Element::link, u"red"_qs, u"Dusk.md"_qs);
     library->resetElement(Element::page, u"Dusk.md"_qs);
-    EXPECT_EQ(contents(dusk), damaged);
+    EXPECT_EQ(fileContents(dusk), damaged);
 
     library->setValue(u"color"_qs, Element::link, u"red"_qs, u"Long.md"_qs);
     library->resetElement(Element::page, u"Long.md"_qs);
-    EXPECT_EQ(contents(longPath), longPage);
+    EXPECT_EQ(fileContents(longPath), longPage);
     EXPECT_THROW(library->copyTheme(*library->entry(u"Long.md"_qs)), ThemeFileError);
     EXPECT_EQ(rig.files(), (QStringList{u"Dusk.md"_qs, u"Long.md"_qs}));
 }
@@ -366,7 +362,7 @@ TEST(ThemeLibrary, NewThemesTakeAFreeTitleAndName)
         ASSERT_TRUE(library->entry(c.id));
         EXPECT_EQ(library->entry(c.id)->theme.sheet.name, c.shownTitle);
     }
-    EXPECT_TRUE(contents(rig.path(u"My Theme 3.md"_qs)).endsWith("---\n\nPage\n- color: red\n"));
+    EXPECT_TRUE(fileContents(rig.path(u"My Theme 3.md"_qs)).endsWith("---\n\nPage\n- color: red\n"));
 }
 
 TEST(ThemeLibrary, NewThemesLongerThanAThemeMayBeAreRefused)
@@ -434,7 +430,7 @@ TEST(ThemeLibrary, FollowsFilesChangedOnDisk)
     }));
 
     library->setValue(u"color"_qs, Element::quote, u"green"_qs, u"Dusk.md"_qs);
-    const ThemeSheet sheet = parseThemeSheet(QString::fromUtf8(contents(path)));
+    const ThemeSheet sheet = parseThemeSheet(QString::fromUtf8(fileContents(path)));
     EXPECT_TRUE(sheet.themeValue(Element::link, u"color"_qs));
     EXPECT_TRUE(sheet.themeValue(Element::quote, u"color"_qs));
 

@@ -3,6 +3,7 @@
 #include "Verrin/app/toolbar/HistoryButton.h"
 #include "Verrin/app/window/FileOrFolderDialog.h"
 #include "Verrin/app/window/StatusBar.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@
 namespace verrin {
 namespace {
 
-URL address(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 TEST(HistoryButton, ClickGoesOneStepAndTheMenuFurther)
 {

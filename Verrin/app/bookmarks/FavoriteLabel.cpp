@@ -25,11 +25,6 @@ constexpr int barFontPixels = 12;
 constexpr int monogramFontPixels = 10;
 constexpr qreal monogramRadius = 3.5;
 
-bool isFileAddress(const URL& url)
-{
-    return url.scheme && url.scheme->compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
-}
-
 QHash<QString, QIcon>& fileIcons()
 {
     static QHash<QString, QIcon> icons;
@@ -77,7 +72,7 @@ void paintIcon(QPainter& painter, const QRect& area, const Bookmark& bookmark, c
 {
     if (!bookmark.url) {
         QApplication::style()->standardIcon(QStyle::SP_DirIcon).paint(&painter, area, Qt::AlignCenter, QIcon::Disabled);
-    } else if (isFileAddress(*bookmark.url)) {
+    } else if (bookmark.url->hasScheme(u"file")) {
         fileIcon(*bookmark.url).paint(&painter, area);
     } else if (siteIcon) {
         painter.save();

@@ -10,7 +10,7 @@
 namespace verrin {
 namespace {
 
-QString text(const char* source)
+QString commandText(const char* source)
 {
     return QCoreApplication::translate("BrowserCommands", source);
 }
@@ -19,16 +19,6 @@ QString text(const char* source)
 const QString zoomKey = QStringLiteral("textZoom");
 const QString outlineKey = QStringLiteral("outline.visible");
 const QString favoritesBarKey = QStringLiteral("favoritesBar");
-
-bool isFileAddress(const URL& url)
-{
-    return url.scheme && url.scheme->compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
-}
-
-bool isAboutAddress(const URL& url)
-{
-    return url.scheme && url.scheme->compare(QLatin1String("about"), Qt::CaseInsensitive) == 0;
-}
 
 // Words selected where the user may edit: what the three link items need.
 bool canLinkWords(const BrowserState& target)
@@ -44,7 +34,7 @@ bool showsSignOut(const BrowserState::Access& access)
 
 bool versionsEnabled(const BrowserState& target)
 {
-    return target.page && isFileAddress(target.page->url) && target.page->status == 200 && !target.editor
+    return target.page && target.page->url.hasScheme(u"file") && target.page->status == 200 && !target.editor
         && !target.page->isCode;
 }
 
@@ -57,7 +47,7 @@ bool targetEnabled(Command command, const BrowserState& target, const AppState& 
     case Command::edit:
         return isGranted(target.access) && !target.editor;
     case Command::share:
-        return !isAboutAddress(target.url);
+        return !target.url.hasScheme(u"about");
     case Command::exportPDF:
     case Command::print:
         return target.showsOwnPage();
@@ -150,8 +140,8 @@ bool needsTarget(Command command)
 QString sequenceTitle(const char* joined, const char* plain, const CommandContext& context)
 {
     if (context.target && context.target->sequenceTitle)
-        return text(joined).arg(*context.target->sequenceTitle);
-    return text(plain);
+        return commandText(joined).arg(*context.target->sequenceTitle);
+    return commandText(plain);
 }
 
 QKeySequence keys(QKeyCombination combination)
@@ -166,25 +156,25 @@ std::vector<Menu> browserMenus()
     using C = Command;
     const MenuDivider divider;
     return {
-        {text("&File"),
+        {commandText("&File"),
             {C::newTab, C::reopenClosedTab, C::openFile, divider, C::newPageOnSite, divider, C::share, C::exportPDF,
                 C::print, divider, C::quit}},
-        {text("&Edit"),
-            {C::undo, divider, Submenu{text("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings,
+        {commandText("&Edit"),
+            {C::undo, divider, Submenu{commandText("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings,
                 C::checkForUpdates}},
-        {text("&View"),
+        {commandText("&View"),
             {C::toggleFavoritesBar, C::toggleOutline, C::viewSource, C::toggleDevTools, divider, C::zoomIn, C::zoomOut,
                 C::actualSize}},
-        {text("&Navigation"),
+        {commandText("&Navigation"),
             {C::back, C::forward, C::nextInSequence, C::previousInSequence, C::reload, C::stop, divider,
                 C::openLocation, C::home, C::enclosingPage}},
-        {text("&Page"),
+        {commandText("&Page"),
             {C::edit, divider, C::linkToNewPage, C::linkToMarked, C::linkToAddress, C::removeLink, C::markPage, divider,
                 C::undoPublish, C::redoPublish, C::versions, divider, C::signIn, C::signOut}},
-        {text("&Bookmarks"),
+        {commandText("&Bookmarks"),
             {C::toggleBookmark, C::addToFavorites, divider, BookmarkTreeItems{}, divider, C::importBookmarks,
                 C::showBookmarksFile}},
-        {text("&Window"), {C::showPreviousTab, C::showNextTab, C::showTabBar, divider, C::showAudioPlayer}},
+        {commandText("&Window"), {C::showPreviousTab, C::showNextTab, C::showTabBar, divider, C::showAudioPlayer}},
     };
 }
 
@@ -192,63 +182,63 @@ QString commandTitle(Command command, const CommandContext& context)
 {
     const auto& target = context.target;
     switch (command) {
-    case Command::newTab: return text("New Tab");
-    case Command::reopenClosedTab: return text("Reopen Closed Tab");
-    case Command::openFile: return text("Open File…");
-    case Command::newPageOnSite: return text("New Page on This Site…");
-    case Command::share: return text("Share");
-    case Command::exportPDF: return text("Export as PDF…");
-    case Command::print: return text("Print…");
-    case Command::quit: return text("Quit");
+    case Command::newTab: return commandText("New Tab");
+    case Command::reopenClosedTab: return commandText("Reopen Closed Tab");
+    case Command::openFile: return commandText("Open File…");
+    case Command::newPageOnSite: return commandText("New Page on This Site…");
+    case Command::share: return commandText("Share");
+    case Command::exportPDF: return commandText("Export as PDF…");
+    case Command::print: return commandText("Print…");
+    case Command::quit: return commandText("Quit");
     case Command::undo:
-        return target && target->undoActionName ? text("Undo %1").arg(*target->undoActionName) : text("Undo");
-    case Command::find: return text("Find…");
-    case Command::findNext: return text("Find Next");
-    case Command::findPrevious: return text("Find Previous");
-    case Command::settings: return text("Settings…");
-    case Command::checkForUpdates: return text("Check for Updates…");
+        return target && target->undoActionName ? commandText("Undo %1").arg(*target->undoActionName) : commandText("Undo");
+    case Command::find: return commandText("Find…");
+    case Command::findNext: return commandText("Find Next");
+    case Command::findPrevious: return commandText("Find Previous");
+    case Command::settings: return commandText("Settings…");
+    case Command::checkForUpdates: return commandText("Check for Updates…");
     case Command::toggleFavoritesBar:
-        return context.app.favoritesBarShown() ? text("Hide Favorites Bar") : text("Show Favorites Bar");
-    case Command::toggleOutline: return context.app.showsOutline ? text("Hide Outline") : text("Show Outline");
-    case Command::viewSource: return text("View Source");
+        return context.app.favoritesBarShown() ? commandText("Hide Favorites Bar") : commandText("Show Favorites Bar");
+    case Command::toggleOutline: return context.app.showsOutline ? commandText("Hide Outline") : commandText("Show Outline");
+    case Command::viewSource: return commandText("View Source");
     case Command::toggleDevTools:
-        return target && target->showsDevTools ? text("Hide Developer Tools") : text("Show Developer Tools");
-    case Command::zoomIn: return text("Zoom In");
-    case Command::zoomOut: return text("Zoom Out");
-    case Command::actualSize: return text("Actual Size");
-    case Command::back: return text("Back");
-    case Command::forward: return text("Forward");
+        return target && target->showsDevTools ? commandText("Hide Developer Tools") : commandText("Show Developer Tools");
+    case Command::zoomIn: return commandText("Zoom In");
+    case Command::zoomOut: return commandText("Zoom Out");
+    case Command::actualSize: return commandText("Actual Size");
+    case Command::back: return commandText("Back");
+    case Command::forward: return commandText("Forward");
     case Command::nextInSequence: return sequenceTitle("Next in “%1”", "Next in Original Page", context);
     case Command::previousInSequence:
         return sequenceTitle("Previous in “%1”", "Previous in Original Page", context);
-    case Command::reload: return text("Reload");
-    case Command::stop: return text("Stop");
-    case Command::openLocation: return text("Open Location…");
-    case Command::home: return text("Home");
-    case Command::enclosingPage: return text("Enclosing Page");
-    case Command::edit: return text("Edit");
-    case Command::linkToNewPage: return text("Link to New Page");
+    case Command::reload: return commandText("Reload");
+    case Command::stop: return commandText("Stop");
+    case Command::openLocation: return commandText("Open Location…");
+    case Command::home: return commandText("Home");
+    case Command::enclosingPage: return commandText("Enclosing Page");
+    case Command::edit: return commandText("Edit");
+    case Command::linkToNewPage: return commandText("Link to New Page");
     case Command::linkToMarked:
-        return context.app.mark ? text("Link to “%1”").arg(context.app.mark->title) : text("Link to Marked Page");
-    case Command::linkToAddress: return text("Link to Address…");
-    case Command::removeLink: return text("Remove Link");
+        return context.app.mark ? commandText("Link to “%1”").arg(context.app.mark->title) : commandText("Link to Marked Page");
+    case Command::linkToAddress: return commandText("Link to Address…");
+    case Command::removeLink: return commandText("Remove Link");
     case Command::markPage:
-        return target && target->pageSelectionHasWords ? text("Mark Selection") : text("Mark This Page");
-    case Command::undoPublish: return text("Undo Publish…");
-    case Command::redoPublish: return text("Redo Publish…");
-    case Command::versions: return text("Versions…");
-    case Command::signIn: return text("Sign In to Edit…");
+        return target && target->pageSelectionHasWords ? commandText("Mark Selection") : commandText("Mark This Page");
+    case Command::undoPublish: return commandText("Undo Publish…");
+    case Command::redoPublish: return commandText("Redo Publish…");
+    case Command::versions: return commandText("Versions…");
+    case Command::signIn: return commandText("Sign In to Edit…");
     case Command::signOut:
-        return text("Sign Out (%1)").arg(target && target->access.user ? *target->access.user : QString());
+        return commandText("Sign Out (%1)").arg(target && target->access.user ? *target->access.user : QString());
     case Command::toggleBookmark:
-        return target && target->isBookmarked ? text("Remove This Page from Bookmarks") : text("Bookmark This Page");
-    case Command::addToFavorites: return text("Add This Page to Favorites");
-    case Command::importBookmarks: return text("Import OPML File…");
-    case Command::showBookmarksFile: return text("Show bookmarks.opml in File Manager");
-    case Command::showPreviousTab: return text("Show Previous Tab");
-    case Command::showNextTab: return text("Show Next Tab");
-    case Command::showTabBar: return text("Show Tab Bar");
-    case Command::showAudioPlayer: return text("Show Audio Player");
+        return target && target->isBookmarked ? commandText("Remove This Page from Bookmarks") : commandText("Bookmark This Page");
+    case Command::addToFavorites: return commandText("Add This Page to Favorites");
+    case Command::importBookmarks: return commandText("Import OPML File…");
+    case Command::showBookmarksFile: return commandText("Show bookmarks.opml in File Manager");
+    case Command::showPreviousTab: return commandText("Show Previous Tab");
+    case Command::showNextTab: return commandText("Show Next Tab");
+    case Command::showTabBar: return commandText("Show Tab Bar");
+    case Command::showAudioPlayer: return commandText("Show Audio Player");
     }
     return {};
 }

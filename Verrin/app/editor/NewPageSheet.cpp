@@ -11,7 +11,7 @@
 namespace verrin {
 namespace {
 
-constexpr int sheetWidth = 460;
+constexpr int newPageSheetWidth = 460;
 
 QLabel* secondary(QLabel* label)
 {
@@ -46,7 +46,7 @@ NewPageSheet::NewPageSheet(Page page, Create create, QWidget* parent)
     , m_create(new QPushButton(tr("Create")))
 {
     setWindowTitle(tr("New Page"));
-    setFixedWidth(sheetWidth);
+    setFixedWidth(newPageSheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);

@@ -20,7 +20,7 @@ namespace verrin {
 
 namespace {
 
-constexpr int itemSpacing = 2;
+constexpr int controlSpacing = 2;
 
 QString quoted(const QString& name)
 {
@@ -44,7 +44,7 @@ QHBoxLayout* row(QWidget* widget)
 {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(itemSpacing);
+    layout->setSpacing(controlSpacing);
     return layout;
 }
 

@@ -30,7 +30,7 @@ constexpr int rowHorizontalPadding = 10;
 constexpr int rowVerticalPadding = 7;
 constexpr qreal rowCornerRadius = 9;
 constexpr int iconWidth = 16;
-constexpr int iconGap = 10;
+constexpr int rowIconGap = 10;
 constexpr int addressGap = 8;
 constexpr int lineGap = 2;
 constexpr int maxSnippetLines = 2;
@@ -197,7 +197,7 @@ void SuggestionPanel::layOutRows()
     const int listWidth = listWidthIn(width());
     const int left = (width() - listWidth) / 2 + listInset;
     const int rowWidth = listWidth - 2 * listInset;
-    const int textWidth = std::max(0, rowWidth - 2 * rowHorizontalPadding - iconWidth - iconGap);
+    const int textWidth = std::max(0, rowWidth - 2 * rowHorizontalPadding - iconWidth - rowIconGap);
     const int calloutLine = QFontMetrics(calloutFont(font())).height();
     int top = panelTopInset + listInset;
     for (const Suggestion& entry : m_completer.results()) {
@@ -281,7 +281,7 @@ void SuggestionPanel::paintRow(QPainter& painter, int index, const Suggestion& e
     case Suggestion::Kind::search: paintMagnifier(painter, icon, secondary); break;
     }
 
-    const int textLeft = content.left() + iconWidth + iconGap;
+    const int textLeft = content.left() + iconWidth + rowIconGap;
     const int textWidth = content.right() + 1 - textLeft;
     const QFont title = titleFont(font());
     const QFont callout = calloutFont(font());

@@ -22,11 +22,6 @@ QString withKey(const char* source, Command command)
     return text(source).arg(shortcutText(command));
 }
 
-bool isAboutAddress(const URL& url)
-{
-    return url.scheme && url.scheme->compare(QLatin1String("about"), Qt::CaseInsensitive) == 0;
-}
-
 ToolbarItemState item(QString title, Icon icon, bool enabled, QString help)
 {
     return {true, enabled, std::move(title), icon, std::move(help)};
@@ -50,7 +45,7 @@ ToolbarItemState browsingItem(ToolbarItem which, const BrowserState& state)
     const bool granted = isGranted(state.access);
     switch (which) {
     case ToolbarItem::share:
-        return item(text("Share"), Icon::share, commandBuilt(Command::share) && !isAboutAddress(state.url), text("Share"));
+        return item(text("Share"), Icon::share, commandBuilt(Command::share) && !state.url.hasScheme(u"about"), text("Share"));
     case ToolbarItem::edit:
         return item(text("Edit"), Icon::edit, granted && commandBuilt(Command::edit),
             granted ? withKey("Edit this page (%1)", Command::edit) : editAccessHelp(state.access));

@@ -17,7 +17,7 @@
 namespace verrin {
 namespace {
 
-QString text(const char* source)
+QString reportText(const char* source)
 {
     return QCoreApplication::translate("DevTools", source);
 }
@@ -119,10 +119,10 @@ void addRow(DevToolsSection& section, const QString& label, const std::optional<
 
 DevToolsSection responseSection(const LoadedPage& page, const Settings& settings, const QLocale& locale)
 {
-    DevToolsSection section{text("Response"), {}};
-    addRow(section, text("Status"), statusText(page.status));
+    DevToolsSection section{reportText("Response"), {}};
+    addRow(section, reportText("Status"), statusText(page.status));
     addRow(section, u"Content-Type"_qs, page.contentType);
-    addRow(section, text("Size"), fileSizeText(page.byteCount, locale));
+    addRow(section, reportText("Size"), fileSizeText(page.byteCount, locale));
     addRow(section, u"Content-Language"_qs, page.contentLanguage);
     addRow(section, u"ETag"_qs, page.etag);
     addRow(section, u"Cache-Control"_qs, page.cacheControl);
@@ -132,19 +132,19 @@ DevToolsSection responseSection(const LoadedPage& page, const Settings& settings
         addRow(section, u"Allow"_qs, methods.join(u", "));
     }
     const bool kept = page.mayIndex() && boolSetting(settings, u"history.archive"_qs);
-    addRow(section, text("History copy"), kept ? text("kept") : text("address and title only"));
+    addRow(section, reportText("History copy"), kept ? reportText("kept") : reportText("address and title only"));
     return section;
 }
 
 DevToolsSection requestSection(const LoadedPage& page, const BrowserServices& services)
 {
-    DevToolsSection section{text("Request"), {}};
-    addRow(section, text("URL"), page.requestedURL.toString());
+    DevToolsSection section{reportText("Request"), {}};
+    addRow(section, reportText("URL"), page.requestedURL.toString());
     if (page.url != page.requestedURL)
-        addRow(section, text("Final URL"), page.url.toString());
+        addRow(section, reportText("Final URL"), page.url.toString());
     if (page.contentLocation && *page.contentLocation != page.url)
         addRow(section, u"Content-Location"_qs, page.contentLocation->toString());
-    addRow(section, text("Note"), page.note);
+    addRow(section, reportText("Note"), page.note);
     addRow(section, u"Accept"_qs, QString::fromLatin1(pageAccept));
     // Without languages of the user's, requests name none.
     if (const QByteArray languages = services.loader->session().options().acceptLanguage; !languages.isEmpty())
@@ -153,7 +153,7 @@ DevToolsSection requestSection(const LoadedPage& page, const BrowserServices& se
     // Only that a token goes with the request; never the token itself.
     if (!std::holds_alternative<SignInService::SignedOut>(services.signIn->session(originKey(page.url))))
         addRow(section, u"Authorization"_qs, u"Bearer •••"_qs);
-    addRow(section, text("OAuth metadata"), page.resourceMetadata);
+    addRow(section, reportText("OAuth metadata"), page.resourceMetadata);
     return section;
 }
 
@@ -168,44 +168,44 @@ QString otherLanguages(const LoadedPage& page)
 
 DevToolsSection pageSection(const BrowserModel& model, const LoadedPage& page, const QLocale& locale)
 {
-    DevToolsSection section{text("Page"), {}};
+    DevToolsSection section{reportText("Page"), {}};
     const QString milliseconds = u" ms"_qs;
-    addRow(section, text("Parsed in"), millisecondsText(model.parseTime(), locale) + milliseconds);
+    addRow(section, reportText("Parsed in"), millisecondsText(model.parseTime(), locale) + milliseconds);
     if (model.loadTime())
-        addRow(section, text("Loaded in"), millisecondsText(*model.loadTime(), locale) + milliseconds);
+        addRow(section, reportText("Loaded in"), millisecondsText(*model.loadTime(), locale) + milliseconds);
     const DocumentCounts counts = documentCounts(model.document(), page.url);
-    addRow(section, text("Words"), locale.toString(wordCount(model.document())));
-    addRow(section, text("Headings"), locale.toString(counts.headings));
-    addRow(section, text("Links"),
-        text("%1 on this site, %2 elsewhere").arg(QString::number(counts.linksHere), QString::number(counts.linksElsewhere)));
-    addRow(section, text("Images"), locale.toString(counts.images));
-    addRow(section, text("Tables"), locale.toString(counts.tables));
-    addRow(section, text("Editing"), editingText(model.access()));
+    addRow(section, reportText("Words"), locale.toString(wordCount(model.document())));
+    addRow(section, reportText("Headings"), locale.toString(counts.headings));
+    addRow(section, reportText("Links"),
+        reportText("%1 on this site, %2 elsewhere").arg(QString::number(counts.linksHere), QString::number(counts.linksElsewhere)));
+    addRow(section, reportText("Images"), locale.toString(counts.images));
+    addRow(section, reportText("Tables"), locale.toString(counts.tables));
+    addRow(section, reportText("Editing"), editingText(model.access()));
     if (const QString languages = otherLanguages(page); !languages.isEmpty())
-        addRow(section, text("Other languages"), languages);
+        addRow(section, reportText("Other languages"), languages);
     const PageMetadata metadata = pageMetadata(model.document(), page.url);
     const QString separator = u" · "_qs;
     if (metadata.author)
-        addRow(section, text("Author"),
+        addRow(section, reportText("Author"),
             metadata.authorURL ? *metadata.author + separator + metadata.authorURL->toString() : *metadata.author);
-    addRow(section, text("Date"), metadata.dateText);
-    addRow(section, text("Generator"), metadata.generator);
+    addRow(section, reportText("Date"), metadata.dateText);
+    addRow(section, reportText("Generator"), metadata.generator);
     QStringList source;
     if (metadata.sourceTitle)
         source.append(*metadata.sourceTitle);
     if (metadata.sourceURL)
         source.append(metadata.sourceURL->toString());
     if (!source.isEmpty())
-        addRow(section, text("Source"), source.join(separator));
-    addRow(section, text("Previous"), metadata.previous);
-    addRow(section, text("Next"), metadata.next);
-    addRow(section, text("Audio"), metadata.enclosure);
+        addRow(section, reportText("Source"), source.join(separator));
+    addRow(section, reportText("Previous"), metadata.previous);
+    addRow(section, reportText("Next"), metadata.next);
+    addRow(section, reportText("Audio"), metadata.enclosure);
     return section;
 }
 
 DevToolsSection headersSection(const LoadedPage& page)
 {
-    DevToolsSection section{text("Response Headers"), {}};
+    DevToolsSection section{reportText("Response Headers"), {}};
     for (auto header = page.responseHeaders.begin(); header != page.responseHeaders.end(); ++header)
         addRow(section, header.key(), header.value());
     std::stable_sort(section.rows.begin(), section.rows.end(),
@@ -264,11 +264,11 @@ QString editingText(const BrowserModel::EditAccess& access)
 {
     using Kind = BrowserModel::EditAccess::Kind;
     switch (access.kind) {
-    case Kind::denied: return text("refused for %1").arg(access.user.value_or(u"?"_qs));
-    case Kind::granted: return access.user ? text("allowed for %1").arg(*access.user) : text("allowed");
-    case Kind::checking: return text("checking…");
-    case Kind::none: return text("read only (no editing API)");
-    case Kind::signInAvailable: return text("possible after signing in (OAuth)");
+    case Kind::denied: return reportText("refused for %1").arg(access.user.value_or(u"?"_qs));
+    case Kind::granted: return access.user ? reportText("allowed for %1").arg(*access.user) : reportText("allowed");
+    case Kind::checking: return reportText("checking…");
+    case Kind::none: return reportText("read only (no editing API)");
+    case Kind::signInAvailable: return reportText("possible after signing in (OAuth)");
     }
     return {};
 }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int barHeight = 22;
 constexpr int sidePadding = 12;
-constexpr int itemSpacing = 10;
+constexpr int statusItemSpacing = 10;
 constexpr int iconSize = 14;
 // The caption font: this much of the window's font size.
 constexpr double captionScale = 0.85;
@@ -57,7 +57,7 @@ StatusBar::StatusBar(QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(sidePadding, 0, sidePadding, 0);
-    row->setSpacing(itemSpacing);
+    row->setSpacing(statusItemSpacing);
     row->addWidget(m_statusIcon);
     row->addWidget(m_statusText);
     row->addWidget(m_secondText);

@@ -36,13 +36,6 @@ bool isFeedLink(const std::vector<QString>& tokens, const std::optional<QString>
     return hasRelToken(tokens, u"feed");
 }
 
-std::optional<QString> attribute(const QHash<QString, QString>& attributes, const QString& name)
-{
-    if (const auto found = attributes.constFind(name); found != attributes.constEnd())
-        return *found;
-    return std::nullopt;
-}
-
 bool isWebAddress(const URL& url)
 {
     const QString scheme = url.scheme.value_or(QString()).toLower();
@@ -102,7 +95,7 @@ PageFacts pageFacts(QStringView html, const URL& page)
     for (const HTMLTagText& tag : openingTags(htmlHead(html), {u"meta", u"link"})) {
         const QHash<QString, QString> attributes = htmlAttributes(tag.text);
         if (tag.name == u"meta") {
-            const auto content = attribute(attributes, QStringLiteral("content"));
+            const auto content = htmlAttribute(attributes, QStringLiteral("content"));
             const std::optional<QString> decoded = content ? std::optional(decodeEntities(*content)) : std::nullopt;
             if (decoded && !facts.generator &&
                 attributes.value(QStringLiteral("name")).toLower() == u"generator")
@@ -112,8 +105,8 @@ PageFacts pageFacts(QStringView html, const URL& page)
                 facts.openGraphURL = resolveLink(*decoded, page);
             continue;
         }
-        const std::vector<QString> tokens = relTokens(attribute(attributes, QStringLiteral("rel")));
-        const auto href = attribute(attributes, QStringLiteral("href"));
+        const std::vector<QString> tokens = relTokens(htmlAttribute(attributes, QStringLiteral("rel")));
+        const auto href = htmlAttribute(attributes, QStringLiteral("href"));
         if (hasRelToken(tokens, u"canonical") && !facts.canonicalURL && href)
             facts.canonicalURL = resolveLink(trimmedBlanks(decodeEntities(*href), LineEnds::kept), page);
         if (hasRelToken(tokens, u"icon") ||
@@ -263,13 +256,13 @@ QList<PageFeed> alternateLinks(const std::optional<QString>& linkHeader, QString
     }
     for (const HTMLTagText& tag : openingTags(htmlHead(html), {u"link"})) {
         const QHash<QString, QString> attributes = htmlAttributes(tag.text);
-        const auto href = attribute(attributes, QStringLiteral("href"));
+        const auto href = htmlAttribute(attributes, QStringLiteral("href"));
         if (!href)
             continue;
-        const auto type = mediaType(attribute(attributes, QStringLiteral("type")));
-        if (!isFeedLink(relTokens(attribute(attributes, QStringLiteral("rel"))), type))
+        const auto type = mediaType(htmlAttribute(attributes, QStringLiteral("type")));
+        if (!isFeedLink(relTokens(htmlAttribute(attributes, QStringLiteral("rel"))), type))
             continue;
-        links.push_back({*href, attribute(attributes, QStringLiteral("title")), true, feedRank(type),
+        links.push_back({*href, htmlAttribute(attributes, QStringLiteral("title")), true, feedRank(type),
                          qsizetype(links.size())});
     }
     std::sort(links.begin(), links.end(), [](const FeedLink& a, const FeedLink& b) {

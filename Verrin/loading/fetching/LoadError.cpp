@@ -8,7 +8,7 @@ namespace verrin {
 
 namespace {
 
-QString translated(const char* text)
+QString loadErrorText(const char* text)
 {
     return QCoreApplication::translate("LoadError", text);
 }
@@ -85,7 +85,7 @@ const char* classReasonPhrase(int status)
 QString httpReasonPhrase(int status)
 {
     const char* phrase = knownReasonPhrase(status);
-    return translated(phrase ? phrase : classReasonPhrase(status));
+    return loadErrorText(phrase ? phrase : classReasonPhrase(status));
 }
 
 LoadError::LoadError(Kind kind, int status, QString contentType, URL address)
@@ -113,11 +113,11 @@ QString LoadError::localizedDescription() const
 {
     switch (m_kind) {
     case Kind::http:
-        return translated("The server answered %1 (%2).").arg(QString::number(m_status), httpReasonPhrase(m_status));
+        return loadErrorText("The server answered %1 (%2).").arg(QString::number(m_status), httpReasonPhrase(m_status));
     case Kind::notMarkdown:
-        return translated("This resource is served as `%1` and no Markdown version was found.").arg(m_contentType);
+        return loadErrorText("This resource is served as `%1` and no Markdown version was found.").arg(m_contentType);
     case Kind::unsupportedScheme:
-        return translated("Unsupported scheme: %1").arg(m_address.scheme.value_or(QStringLiteral("?")));
+        return loadErrorText("Unsupported scheme: %1").arg(m_address.scheme.value_or(QStringLiteral("?")));
     }
     Q_UNREACHABLE();
 }

@@ -10,6 +10,7 @@
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/loading/pages/LoadedPage.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -23,6 +24,8 @@ inline constexpr char pageAccept[]
     = "text/markdown, text/x-markdown;q=0.95, text/x-opml;q=0.9, text/plain;q=0.8, text/html;q=0.1";
 
 class PageLoader {
+    Q_DECLARE_TR_FUNCTIONS(PageLoader)
+
 public:
     // Markdown, text, OPML, HTML and anything else shown as a page: far beyond
     // any page a person reads, and a bound on what a server can make us hold.

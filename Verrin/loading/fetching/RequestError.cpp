@@ -8,7 +8,7 @@ namespace verrin {
 
 namespace {
 
-QString translated(const char* text)
+QString requestErrorText(const char* text)
 {
     return QCoreApplication::translate("RequestError", text);
 }
@@ -62,19 +62,19 @@ QString RequestError::localizedDescription() const
 {
     switch (m_kind) {
     case Kind::network:
-        return translated("The page could not be loaded: %1").arg(m_detail);
+        return requestErrorText("The page could not be loaded: %1").arg(m_detail);
     case Kind::timedOut:
-        return translated("The server took too long to answer.");
+        return requestErrorText("The server took too long to answer.");
     case Kind::notCached:
-        return translated("This page is not available offline.");
+        return requestErrorText("This page is not available offline.");
     case Kind::cancelled:
-        return translated("The load was cancelled.");
+        return requestErrorText("The load was cancelled.");
     case Kind::tooManyRedirects:
-        return translated("The server redirected the page more than %1 times.").arg(m_limit);
+        return requestErrorText("The server redirected the page more than %1 times.").arg(m_limit);
     case Kind::redirectRefused:
-        return translated("The server redirected the page to an address that cannot be opened: %1").arg(m_detail);
+        return requestErrorText("The server redirected the page to an address that cannot be opened: %1").arg(m_detail);
     case Kind::bodyTooLarge:
-        return translated("The answer is larger than %1 MiB, the most that is read for it.").arg(m_limit / bytesPerMiB);
+        return requestErrorText("The answer is larger than %1 MiB, the most that is read for it.").arg(m_limit / bytesPerMiB);
     }
     Q_UNREACHABLE();
 }

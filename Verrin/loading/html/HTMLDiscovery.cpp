@@ -15,13 +15,6 @@ namespace verrin {
 
 namespace {
 
-std::optional<QString> attribute(const QHash<QString, QString>& attributes, const QString& name)
-{
-    if (const auto found = attributes.constFind(name); found != attributes.constEnd())
-        return *found;
-    return std::nullopt;
-}
-
 // Only "http" and "https" addresses are requested in place of a page.
 std::optional<URL> webAddress(QStringView text, const URL& base)
 {
@@ -55,11 +48,11 @@ std::optional<URL> declaredAlternate(const std::optional<QString>& linkHeader, Q
     }
     for (const HTMLTagText& tag : openingTags(htmlHead(html), {u"link"})) {
         const QHash<QString, QString> attributes = htmlAttributes(tag.text);
-        if (!hasRelToken(relTokens(attribute(attributes, QStringLiteral("rel"))), u"alternate"))
+        if (!hasRelToken(relTokens(htmlAttribute(attributes, QStringLiteral("rel"))), u"alternate"))
             continue;
         if (!hasTypePrefix(attributes.value(QStringLiteral("type")).toLower(), typePrefixes))
             continue;
-        const auto href = attribute(attributes, QStringLiteral("href"));
+        const auto href = htmlAttribute(attributes, QStringLiteral("href"));
         if (!href)
             continue;
         return webAddress(trimmedBlanks(decodeEntities(*href), LineEnds::trimmed), base);
@@ -125,17 +118,17 @@ IconLinks iconLinks(QStringView html, const URL& base)
         const QHash<QString, QString> attributes = htmlAttributes(tag.text);
         if (tag.name == u"meta") {
             if (!links.tile && attributes.value(QStringLiteral("name")).toLower() == u"msapplication-tileimage")
-                links.tile = iconAddress(attribute(attributes, QStringLiteral("content")), base);
+                links.tile = iconAddress(htmlAttribute(attributes, QStringLiteral("content")), base);
             continue;
         }
-        const auto rel = attribute(attributes, QStringLiteral("rel"));
+        const auto rel = htmlAttribute(attributes, QStringLiteral("rel"));
         if (!rel)
             continue;
-        const auto address = iconAddress(attribute(attributes, QStringLiteral("href")), base);
+        const auto address = iconAddress(htmlAttribute(attributes, QStringLiteral("href")), base);
         if (!address || attributes.value(QStringLiteral("type")).toLower().contains(u"svg"))
             continue;
         const std::vector<QString> tokens = relTokens(rel);
-        const int size = iconSize(attribute(attributes, QStringLiteral("sizes")));
+        const int size = iconSize(htmlAttribute(attributes, QStringLiteral("sizes")));
         if (hasRelToken(tokens, u"apple-touch-icon") || hasRelToken(tokens, u"apple-touch-icon-precomposed")) {
             if (size > bestTouch) {
                 links.touch = address;

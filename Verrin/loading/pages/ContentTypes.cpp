@@ -293,6 +293,13 @@ bool looksLikeHTML(QByteArrayView body)
     return startsWithTag(word, u"<!doctype html") || startsWithTag(word, u"<html");
 }
 
+std::optional<QString> htmlAttribute(const QHash<QString, QString>& attributes, const QString& name)
+{
+    if (const auto found = attributes.constFind(name); found != attributes.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
 QHash<QString, QString> htmlAttributes(QStringView tag)
 {
     QHash<QString, QString> attributes;

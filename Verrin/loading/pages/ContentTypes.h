@@ -60,6 +60,8 @@ bool looksLikeHTML(QByteArrayView body);
 // names (ASCII letters and "-") in lower case, values exactly as written; a
 // later attribute of a name replaces an earlier one.
 QHash<QString, QString> htmlAttributes(QStringView tag);
+// One of those attributes, or none when the tag does not have it.
+std::optional<QString> htmlAttribute(const QHash<QString, QString>& attributes, const QString& name);
 
 // The header fields of a response by name as received, in name order; the
 // values of fields received more than once are joined with ", ".

@@ -33,6 +33,11 @@ struct LoadedPage {
     // Lower case, without parameters; "application/octet-stream" when none.
     QString contentType;
     int status = 200;
+    // Pages with a status above this are shown, but neither kept nor recorded.
+    static constexpr int lastGoodStatus = 399;
+    // The one error status that still counts as a loaded page: a page that
+    // does not exist yet, which the user may create.
+    static constexpr int notFoundStatus = 404;
     // The "ETag" of a Markdown answer, as received.
     std::optional<QString> etag;
     // The methods the server allows (upper case).

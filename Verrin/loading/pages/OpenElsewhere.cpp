@@ -39,7 +39,7 @@ std::optional<URL> resolvedFile(const URL& address)
     return urlFromQUrl(QUrl::fromLocalFile(canonical));
 }
 
-QString tr(const char* text)
+QString openElsewhereText(const char* text)
 {
     return QCoreApplication::translate("OpenElsewhere", text);
 }
@@ -80,11 +80,11 @@ QCoro::Task<bool> offerElsewhere(URL address, QString contentType, AddressSource
         desktop.open(target);
         co_return true;
     }
-    const QString application = (co_await desktop.applicationName(target)).value_or(tr("another app"));
+    const QString application = (co_await desktop.applicationName(target)).value_or(openElsewhereText("another app"));
     ElsewhereQuestion question{
-        tr("This isn't a Markdown page"),
-        tr("Verrin only shows Markdown, and this is %1. Open it in %2?").arg(contentKindLabel(contentType), application),
-        tr("Open in %1").arg(application),
+        openElsewhereText("This isn't a Markdown page"),
+        openElsewhereText("Verrin only shows Markdown, and this is %1. Open it in %2?").arg(contentKindLabel(contentType), application),
+        openElsewhereText("Open in %1").arg(application),
     };
     const ElsewhereAnswer answer = co_await desktop.ask(std::move(question));
     if (!answer.open)

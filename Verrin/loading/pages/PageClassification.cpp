@@ -23,11 +23,6 @@ namespace verrin {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("PageLoader", text);
-}
-
 // What the decisions read of an answer, worked out once.
 struct Reading {
     const PageLoader::Answer& answer;
@@ -133,7 +128,7 @@ LoadedPage markdownPage(const Reading& reading)
 LoadedPage privatePageNotice(const Reading& reading)
 {
     LoadedPage page = basePage(
-        reading, QStringLiteral("# ") + tr("Private page") + QStringLiteral("\n\n") + tr("Sign in to read this page.")
+        reading, QStringLiteral("# ") + PageLoader::tr("Private page") + QStringLiteral("\n\n") + PageLoader::tr("Sign in to read this page.")
                      + QStringLiteral("\n"));
     page.contentType = QStringLiteral("text/markdown");
     page.status = 401;
@@ -165,7 +160,7 @@ LoadedPage feedPage(const Reading& reading)
     }
     if (std::optional<Feed::FoundPost> found = Feed::postForAddress(*pageForPost, reading.finalURL, contents)) {
         LoadedPage page = madePage(reading, Feed::postMarkdown(found->post));
-        page.note = tr("This page has no Markdown version — showing its text from its site’s feed");
+        page.note = PageLoader::tr("This page has no Markdown version — showing its text from its site’s feed");
         page.isPostAtFragment = found->address.fragment.has_value();
         page.url = std::move(found->address);
         return page;
@@ -173,7 +168,7 @@ LoadedPage feedPage(const Reading& reading)
     if (!Feed::isFeedSite(*pageForPost, contents))
         throw LoadError::notMarkdown(reading.mediaType, reading.finalURL);
     LoadedPage page = madePage(reading, Feed::feedMarkdown(contents));
-    page.note = tr("This page has no Markdown version — showing its site’s feed");
+    page.note = PageLoader::tr("This page has no Markdown version — showing its site’s feed");
     page.url = pageForPost->withoutFragment();
     return page;
 }

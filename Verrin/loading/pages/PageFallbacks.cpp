@@ -5,6 +5,7 @@
 #include "Verrin/loading/feeds/FeedDiscovery.h"
 #include "Verrin/loading/fetching/LoadError.h"
 #include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/loading/fetching/PageLoader.h"
 #include "Verrin/loading/html/HTMLDiscovery.h"
 #include "Verrin/loading/pages/ContentTypes.h"
 #include "markdown/HTMLMarkdown.h"
@@ -16,11 +17,6 @@
 namespace verrin {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("PageLoader", text);
-}
 
 // The address that answered, or the requested one when the answer names none.
 URL answerAddress(const PageLoader::HTMLAnswer& answer, const PageLoad& load)
@@ -142,7 +138,7 @@ QCoro::Task<LoadedPage> pageForHTMLAnswer(const PageLoader& loader, const PageLo
         std::optional<LoadedPage> page
             = co_await optionalPage(loader, load, load.request(*found.markdownAlternate), OfflineFailure::skipsStep);
         if (page) {
-            page->note = tr("Markdown version of %1").arg(load.url.toString());
+            page->note = PageLoader::tr("Markdown version of %1").arg(load.url.toString());
             co_return finished(std::move(*page), found, load);
         }
     }
@@ -151,7 +147,7 @@ QCoro::Task<LoadedPage> pageForHTMLAnswer(const PageLoader& loader, const PageLo
         std::optional<LoadedPage> page
             = co_await optionalPage(loader, load, load.request(llmsTextAddress(load.url)), OfflineFailure::skipsStep);
         if (page) {
-            page->note = tr("This site has no Markdown version — showing its llms.txt");
+            page->note = PageLoader::tr("This site has no Markdown version — showing its llms.txt");
             page->htmlPage = found.address;
             co_return finished(std::move(*page), found, load);
         }

@@ -8,6 +8,7 @@
 #include "Verrin/history/IconFetch.h"
 #include "Verrin/loading/fetching/PageSession.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,10 +19,7 @@
 namespace verrin {
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 struct ClearingRig {
     test::TempFolder folder;

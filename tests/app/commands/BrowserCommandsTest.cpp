@@ -1,6 +1,7 @@
 #include "Verrin/app/commands/BrowserCommands.h"
 #include "base/Settings.h"
 #include "tests/app/commands/MenuCommands.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSet>
@@ -16,10 +17,7 @@ namespace {
 
 using Kind = BrowserState::Access::Kind;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 LoadedPage pageAt(const char* text, int status = 200)
 {
@@ -30,7 +28,7 @@ LoadedPage pageAt(const char* text, int status = 200)
 }
 
 // A window showing a web page that the user may read but not edit.
-BrowserState shownPage()
+BrowserState readablePage()
 {
     BrowserState state;
     state.url = address("https://example.org/notes/page.md");
@@ -246,7 +244,7 @@ TEST(BrowserCommands, EnabledStates)
         {"share a web page", Command::share, [](CommandContext&) {}, true},
     };
     for (const EnabledCase& test : cases) {
-        CommandContext context{shownPage(), {}};
+        CommandContext context{readablePage(), {}};
         test.setUp(context);
         // A command whose work is not built yet stays disabled whatever its state.
         EXPECT_EQ(commandEnabled(test.command, context), test.enabled && commandBuilt(test.command)) << test.name;
@@ -255,7 +253,7 @@ TEST(BrowserCommands, EnabledStates)
 
 TEST(BrowserCommands, TitlesFollowTheState)
 {
-    CommandContext context{shownPage(), {}};
+    CommandContext context{readablePage(), {}};
     EXPECT_EQ(commandTitle(Command::nextInSequence, context), QStringLiteral("Next in Original Page"));
     EXPECT_EQ(commandTitle(Command::previousInSequence, {}), QStringLiteral("Previous in Original Page"));
     context.target->sequenceTitle = QStringLiteral("Field Notes");
@@ -300,7 +298,7 @@ TEST(BrowserCommands, SignInSectionByAccess)
         {{Kind::none, std::nullopt}, false, std::nullopt},
     };
     for (const Case& test : cases) {
-        CommandContext context{shownPage(), {}};
+        CommandContext context{readablePage(), {}};
         context.target->access = test.access;
         EXPECT_EQ(commandVisible(Command::signIn, context), test.signIn);
         EXPECT_EQ(commandVisible(Command::signOut, context), test.signOutTitle.has_value());
@@ -346,7 +344,7 @@ TEST(BrowserCommands, BookmarkItemsByPage)
         {"no window", noTarget, false, QStringLiteral("Bookmark This Page"), false},
     };
     for (const Case& test : cases) {
-        CommandContext context{shownPage(), {}};
+        CommandContext context{readablePage(), {}};
         test.setUp(context);
         EXPECT_EQ(commandVisible(Command::toggleBookmark, context), test.present) << test.name;
         EXPECT_EQ(commandVisible(Command::addToFavorites, context), test.present) << test.name;

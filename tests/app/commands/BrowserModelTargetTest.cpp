@@ -2,6 +2,7 @@
 #include "Verrin/app/commands/BrowserModelTarget.h"
 #include "base/Settings.h"
 #include "tests/browser/SettingsOnlyServices.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/TempFolder.h"
 
 #include <QSignalSpy>
@@ -11,10 +12,7 @@
 namespace verrin {
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 class BrowserModelTargetTest : public testing::Test {
 protected:

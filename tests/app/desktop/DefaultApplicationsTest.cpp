@@ -4,6 +4,7 @@
 #include "Verrin/app/desktop/DesktopElsewhere.h"
 #include "Verrin/app/window/OpenHTMLPageButton.h"
 #include "tests/browser/BrowserFakes.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,10 +17,7 @@
 namespace verrin {
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 // A desktop of its own: an XDG tree whose mimeapps.list names a fake browser
 // and a fake PDF viewer, each with its .desktop file.

@@ -2,6 +2,7 @@
 #include "Verrin/app/editor/NewPageSheet.h"
 #include "Verrin/app/editor/VersionsSheet.h"
 
+#include "tests/support/Addresses.h"
 #include "tests/support/LinkRuleCases.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,10 +20,7 @@
 namespace verrin {
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 TEST(LinkAddressSheet, TakesWebMailAndSiteAddressesAndRefusesOtherSchemes)
 {

@@ -28,7 +28,7 @@ namespace {
 using test::address;
 
 // A window's page host that records what reaches it.
-class RecordingHost final : public PageViewHost {
+class EditorPageHost final : public PageViewHost {
 public:
     QList<URL> opened;
     QList<LinkTextView*> registered;
@@ -92,7 +92,7 @@ TEST(EditorSplit, ShowsATextTheSessionGetsFromElsewhereAndItsSelection)
 TEST(EditorSplit, ThePreviewsLinksReachTheWindowButItNeverRegistersAsItsPageView)
 {
     auto editor = test::testEditor(address(u"https://a.test/dir/notes.md"_qs), u"[next](next.md)\n"_qs);
-    RecordingHost host;
+    EditorPageHost host;
     EditorSplit view(*editor);
     view.setHost(&host);
     view.setLook(1, Theme::standard());

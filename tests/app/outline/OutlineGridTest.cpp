@@ -142,7 +142,7 @@ TEST(OutlineCardFace, TileLetterColourAndHostLine)
 }
 
 // Records what the grid tells the page's host.
-struct RecordingHost : PageViewHost {
+struct OutlineGridHost : PageViewHost {
     std::vector<URL> opened;
     std::vector<std::pair<URL, LinkTarget>> openedIn;
     std::vector<std::optional<URL>> hovers;
@@ -161,7 +161,7 @@ struct RecordingHost : PageViewHost {
 };
 
 struct Grid {
-    RecordingHost host;
+    OutlineGridHost host;
     OutlineGrid grid;
     OutlineGrid::Inputs inputs;
 

@@ -1,5 +1,6 @@
 #include "Verrin/app/commands/BrowserCommands.h"
 #include "Verrin/app/toolbar/ToolbarItems.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,9 @@ namespace {
 
 using Kind = BrowserState::Access::Kind;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
-BrowserState shownPage(int status = 200)
+BrowserState pageWithStatus(int status = 200)
 {
     BrowserState state;
     state.url = address("https://example.org/page.md");
@@ -118,7 +116,7 @@ TEST(ToolbarItems, ShownEnabledAndHelp)
         {"cancel hidden while browsing", ToolbarItem::cancelEdit, none, false, true, QString()},
     };
     for (const ItemCase& test : cases) {
-        BrowserState state = shownPage();
+        BrowserState state = pageWithStatus();
         test.setUp(state);
         const ToolbarItemState item = toolbarItemState(test.item, state);
         EXPECT_EQ(item.visible, test.visible) << test.name;
@@ -160,7 +158,7 @@ TEST(ToolbarItems, PageButton)
         {200, Kind::granted, PageButton::none},
     };
     for (const Case& test : cases) {
-        BrowserState state = shownPage(test.status);
+        BrowserState state = pageWithStatus(test.status);
         state.access.kind = test.access;
         EXPECT_EQ(pageButton(state), test.button) << test.status;
     }
@@ -236,8 +234,8 @@ TEST(ToolbarItems, BadgeOriginAndReading)
 {
     EXPECT_EQ(badgeOrigin(address("https://Notes.XN--BCHER-KVA.example/a")), QStringLiteral("notes.bücher.example"));
     EXPECT_EQ(badgeOrigin(address("about:home")), QString());
-    EXPECT_TRUE(badgeForReading(shownPage(401)));
-    EXPECT_FALSE(badgeForReading(shownPage(404)));
+    EXPECT_TRUE(badgeForReading(pageWithStatus(401)));
+    EXPECT_FALSE(badgeForReading(pageWithStatus(404)));
 }
 
 TEST(ToolbarItems, FollowTexts)

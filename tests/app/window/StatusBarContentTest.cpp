@@ -1,4 +1,5 @@
 #include "Verrin/app/window/StatusBarContent.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,12 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = BrowserState::Access::Kind;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 const QLocale german(QLocale::German, QLocale::Germany);
 
-BrowserState shownPage()
+BrowserState pageWithFragment()
 {
     BrowserState state;
     state.url = address("https://example.org/page.md#part");
@@ -51,7 +49,7 @@ TEST(StatusBarContent, MillisecondsText)
 TEST(StatusBarContent, StatusItemCases)
 {
     using ItemKind = StatusItem::Kind;
-    BrowserState state = shownPage();
+    BrowserState state = pageWithFragment();
     state.parseTime = 3'141'590ns;
     EXPECT_EQ(statusItem(state, english),
         (StatusItem{ItemKind::timings, QStringLiteral("parsed in 3.14 ms"), QStringLiteral("loading images…"), {}}));
@@ -69,7 +67,7 @@ TEST(StatusBarContent, StatusItemCases)
     EXPECT_EQ(statusItem(state, english),
         (StatusItem{ItemKind::link, QStringLiteral("https://bücher.example/a"), {}, {}}));
 
-    BrowserState home = shownPage();
+    BrowserState home = pageWithFragment();
     home.url = address("about:home");
     EXPECT_EQ(statusItem(home, english).kind, ItemKind::none);
     EXPECT_EQ(statusItem(BrowserState{}, english).kind, ItemKind::none);
@@ -78,7 +76,7 @@ TEST(StatusBarContent, StatusItemCases)
 TEST(StatusBarContent, MarkChip)
 {
     const MarkedPage mark{address("https://other.test/birds.md#crows"), QStringLiteral("Birds")};
-    BrowserState state = shownPage();
+    BrowserState state = pageWithFragment();
     state.access = {Kind::granted, std::nullopt};
     EXPECT_FALSE(markCanLink(state, mark));
     EXPECT_EQ(markChipContent(state, mark),
@@ -129,7 +127,7 @@ LanguageVariant variant(const char* language, const char* url)
 TEST(StatusBarContent, LanguageMenu)
 {
     using MenuKind = LanguageMenuContent::Kind;
-    BrowserState state = shownPage();
+    BrowserState state = pageWithFragment();
     state.page->contentLanguage = QStringLiteral("en");
     state.page->languages = {variant("en", "https://example.org/en")};
     EXPECT_EQ(languageMenuContent(state, english), (LanguageMenuContent{MenuKind::label, QStringLiteral("English"), {}, {}}));

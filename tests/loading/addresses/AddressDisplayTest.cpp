@@ -6,7 +6,7 @@ using namespace verrin;
 
 namespace {
 
-struct Case {
+struct DisplayCase {
     const char* input;
     const char* expected;
 };
@@ -15,7 +15,7 @@ struct Case {
 
 TEST(DisplayAddress, DecodesWellFormedLabels)
 {
-    const Case cases[] = {
+    const DisplayCase cases[] = {
         {"xn--mnchen-3ya.test", "münchen.test"},
         {"XN--MNCHEN-3YA.TEST", "münchen.test"},
         {"Plain.Test", "plain.test"},
@@ -31,7 +31,7 @@ TEST(DisplayAddress, DecodesWellFormedLabels)
         {"xn--4dbrk0ce.test", "ישראל.test"},
         {"xn--12-uld.test", "א12.test"},
     };
-    for (const Case& c : cases)
+    for (const DisplayCase& c : cases)
         EXPECT_EQ(displayAddress(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
@@ -103,7 +103,7 @@ TEST(IsSafeUnicodeLabel, AppliesTheScriptRules)
 
 TEST(DisplayURL, ShowsTheHostInDisplayForm)
 {
-    const Case cases[] = {
+    const DisplayCase cases[] = {
         {"https://xn--mnchen-3ya.test/a?b#c", "https://münchen.test/a?b#c"},
         {"https://XN--MNCHEN-3YA.TEST/", "https://münchen.test/"},
         {"https://user:pw@xn--mnchen-3ya.test:8080/", "https://user:pw@münchen.test:8080/"},
@@ -113,7 +113,7 @@ TEST(DisplayURL, ShowsTheHostInDisplayForm)
         {"about:blank", "about:blank"},
         {"file:///tmp/a", "file:///tmp/a"},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         const std::optional<URL> url = URL::parse(QString::fromUtf8(c.input));
         ASSERT_TRUE(url) << c.input;
         EXPECT_EQ(displayURL(*url), QString::fromUtf8(c.expected)) << c.input;
@@ -122,14 +122,14 @@ TEST(DisplayURL, ShowsTheHostInDisplayForm)
 
 TEST(HostLabel, NamesTheHostTheFileOrTheAddress)
 {
-    const Case cases[] = {
+    const DisplayCase cases[] = {
         {"https://XN--MNCHEN-3YA.test/a/b", "münchen.test"},
         {"http://Example.COM:8080/", "example.com"},
         {"about:my%20page", "about:my page"},
         {"file:///home/me/Notes%20and%20more.md", "Notes and more.md"},
         {"mailto:me@example.com", "mailto:me@example.com"},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         const std::optional<URL> url = URL::parse(QString::fromUtf8(c.input));
         ASSERT_TRUE(url) << c.input;
         EXPECT_EQ(hostLabel(*url), QString::fromUtf8(c.expected)) << c.input;

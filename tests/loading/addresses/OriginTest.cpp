@@ -1,4 +1,5 @@
 #include "Verrin/loading/addresses/Origin.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,7 @@ using namespace verrin;
 
 namespace {
 
-URL parsed(const char* text)
-{
-    return URL::parse(QString::fromUtf8(text)).value();
-}
+using verrin::test::address;
 
 }  // namespace
 
@@ -32,10 +30,10 @@ TEST(OriginKey, NamesSchemeHostAndExplicitPort)
         {"http://[::1]:8080/", "http://[::1]:8080"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(originKey(parsed(c.address)), QString::fromUtf8(c.key)) << c.address;
+        EXPECT_EQ(originKey(address(c.address)), QString::fromUtf8(c.key)) << c.address;
 
-    EXPECT_NE(originKey(parsed("https://a.example/")), originKey(parsed("https://a.example.evil/")));
-    EXPECT_NE(originKey(parsed("https://a/")), originKey(parsed("http://a/")));
+    EXPECT_NE(originKey(address("https://a.example/")), originKey(address("https://a.example.evil/")));
+    EXPECT_NE(originKey(address("https://a/")), originKey(address("http://a/")));
 }
 
 TEST(SameSite, AcceptsTheSameHostWithoutAStepDown)
@@ -61,5 +59,5 @@ TEST(SameSite, AcceptsTheSameHostWithoutAStepDown)
         {"https://example.com/", "https:///icon.png", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sameSite(parsed(c.page), parsed(c.candidate)), c.expected) << c.page << " " << c.candidate;
+        EXPECT_EQ(sameSite(address(c.page), address(c.candidate)), c.expected) << c.page << " " << c.candidate;
 }

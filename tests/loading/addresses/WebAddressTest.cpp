@@ -9,7 +9,7 @@ using namespace verrin;
 namespace {
 
 // Expected results: the address's text, or nullptr for a refused address.
-struct Case {
+struct ParseCase {
     const char* input;
     const char* expected;
 };
@@ -29,9 +29,9 @@ std::string described(const char* expected)
     return expected ? expected : "none";
 }
 
-void expectEach(const std::initializer_list<Case>& cases, std::optional<URL> (*operation)(const URL&))
+void expectEach(const std::initializer_list<ParseCase>& cases, std::optional<URL> (*operation)(const URL&))
 {
-    for (const Case& c : cases) {
+    for (const ParseCase& c : cases) {
         const std::optional<URL> input = parsed(c.input);
         ASSERT_TRUE(input) << c.input;
         EXPECT_EQ(described(operation(*input)), described(c.expected)) << c.input;
@@ -170,7 +170,7 @@ TEST(WebURLFromAppURL, RewritesTheOwnScheme)
 TEST(ResolveLink, ResolvesAgainstThePage)
 {
     const std::optional<URL> base = parsed("https://a/b/c#top");
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"d", "https://a/b/d"},
         {"/x", "https://a/x"},
         {"///cdn/x", "https://cdn/x"},
@@ -201,7 +201,7 @@ TEST(ResolveLink, ResolvesAgainstThePage)
         {"my page.md", "https://a/b/my%20page.md"},
         {"HTTP://EXAMPLE.COM:80/a/%2e/b", "http://example.com/a/b"},
     };
-    for (const Case& c : cases)
+    for (const ParseCase& c : cases)
         EXPECT_EQ(described(resolveLink(QString::fromUtf8(c.input), base)), described(c.expected)) << c.input;
 }
 
@@ -228,7 +228,7 @@ TEST(ResolveLink, WithOtherBases)
 
 TEST(ResolveLink, WithoutABase)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"page", "page"},
         {"https://Host/a/../b", "https://host/b"},
         {"//host/x", "//host/x"},
@@ -239,7 +239,7 @@ TEST(ResolveLink, WithoutABase)
         {"a:b:c", "a:b:c"},
         {"1a:b", "./1a:b"},
     };
-    for (const Case& c : cases) {
+    for (const ParseCase& c : cases) {
         const std::optional<URL> result = resolveLink(QString::fromUtf8(c.input), std::nullopt);
         // Without a base, a relative link is percent-encoded as parsed.
         EXPECT_EQ(described(result), described(c.expected ? URL::parse(QString::fromUtf8(c.expected)) : std::nullopt))

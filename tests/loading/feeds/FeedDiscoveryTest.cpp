@@ -1,4 +1,6 @@
 #include "Verrin/loading/feeds/FeedDiscovery.h"
+#include "tests/support/Addresses.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +8,8 @@ using namespace verrin;
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-URL parsed(const char* address) { return URL::parse(text(address)).value(); }
+using verrin::test::text;
+using verrin::test::address;
 
 QStringList addresses(const QList<PageFeed>& feeds)
 {
@@ -31,7 +33,7 @@ QString head(const char* inner) { return text("<html><head>") + text(inner) + te
 
 TEST(AlternateLinks, OrdersHeaderFirstThenByFormat)
 {
-    const URL base = parsed("https://a.test/blog/post");
+    const URL base = address("https://a.test/blog/post");
     const auto feeds = alternateLinks(
         text(R"(</feed.json>; rel="alternate"; type="application/feed+json")"),
         head(R"x(<link rel="alternate" type="application/rss+xml" href="rss.xml">
@@ -55,7 +57,7 @@ TEST(AlternateLinks, OrdersHeaderFirstThenByFormat)
 
 TEST(AlternateLinks, TakesDecodedExtendedTitlesAndStopsAtTen)
 {
-    const URL base = parsed("https://a.test/");
+    const URL base = address("https://a.test/");
     struct Case {
         const char* header;
         std::optional<const char*> title;
@@ -86,7 +88,7 @@ TEST(AlternateLinks, IgnoresLinksInCommentsAndTheBody)
         std::nullopt,
         text("<head><!-- <link rel=alternate type=application/rss+xml href=/old> --></head>"
              "<body><link rel=alternate type=application/rss+xml href=/injected></body>"),
-        parsed("https://a.test/"));
+        address("https://a.test/"));
     EXPECT_TRUE(feeds.isEmpty());
 }
 
@@ -118,7 +120,7 @@ TEST(GuessFeeds, FollowsGeneratorsAndPlatforms)
         {"file:///tmp/x.html", R"(<meta name=generator content=hugo>)", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto guess = guessFeeds(head(c.html), parsed(c.page));
+        const auto guess = guessFeeds(head(c.html), address(c.page));
         if (!c.expected) {
             EXPECT_FALSE(guess) << c.page << " " << c.html;
             continue;
@@ -130,7 +132,7 @@ TEST(GuessFeeds, FollowsGeneratorsAndPlatforms)
 
 TEST(PageFeeds, GuessesOnlyWithoutDeclaredFeeds)
 {
-    const URL page = parsed("https://a.test/post");
+    const URL page = address("https://a.test/post");
     const auto declared = pageFeeds(std::nullopt,
                                     head("<meta name=generator content=WordPress>"
                                          "<link rel=alternate type=application/rss+xml href=/rss>"),
@@ -174,20 +176,20 @@ TEST(KnownFeedURL, MapsPlatformPages)
         {"https://a.test:8080/@me", "https://a.test:8080/@me.rss"},
     };
     for (const Case& c : cases) {
-        const QStringList found = addresses(knownFeedURL(parsed(c.page)));
+        const QStringList found = addresses(knownFeedURL(address(c.page)));
         EXPECT_EQ(found, c.feed ? QStringList{text(*c.feed)} : QStringList{}) << c.page;
     }
 }
 
 TEST(PageFeed, DisplayNameAndEquality)
 {
-    PageFeed titled{parsed("https://a.test/feed"), text("News"), std::nullopt};
+    PageFeed titled{address("https://a.test/feed"), text("News"), std::nullopt};
     EXPECT_EQ(titled.displayName(), text("News"));
-    PageFeed untitled{parsed("https://a.test/my%20feed%E2%80%AE.xml"), std::nullopt, std::nullopt};
+    PageFeed untitled{address("https://a.test/my%20feed%E2%80%AE.xml"), std::nullopt, std::nullopt};
     EXPECT_EQ(untitled.displayName(), text("a.test/my feed.xml"));
 
     PageFeed guessed = untitled;
-    guessed.guess = PageFeed::Guess{{untitled.url}, parsed("https://a.test/")};
+    guessed.guess = PageFeed::Guess{{untitled.url}, address("https://a.test/")};
     EXPECT_NE(guessed, untitled);
     EXPECT_NE(qHash(guessed), qHash(untitled));
     EXPECT_EQ(qHash(titled), qHash(PageFeed(titled)));

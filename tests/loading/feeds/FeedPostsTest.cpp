@@ -1,4 +1,5 @@
 #include "Verrin/loading/feeds/FeedPosts.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const char* text)
-{
-    return URL::parse(QString::fromUtf8(text)).value();
-}
+using verrin::test::address;
 
 Feed::Post linkedPost(const char* title, const char* link, const char* permalink = nullptr)
 {

@@ -1,6 +1,7 @@
 #include "tests/loading/fetching/LoaderRig.h"
 
 #include "Verrin/loading/addresses/RawFileAddress.h"
+#include "tests/support/Addresses.h"
 
 namespace verrin::test {
 
@@ -29,11 +30,6 @@ PageSession::Options sessionOptions(const LoopbackProxy& proxy, const TestCertif
 }
 
 }  // namespace
-
-URL address(const QString& text)
-{
-    return *URL::parse(text);
-}
 
 Rig::Rig(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout)
     : certificate(TestCertificate::defaultHostNames() << codeHostName() << rawFileHostName()),

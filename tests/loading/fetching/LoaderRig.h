@@ -6,6 +6,7 @@
 // in a temporary folder. Shared by the tests of requests and of whole loads.
 
 #include "Verrin/loading/fetching/PageLoader.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/LoopbackServer.h"
@@ -21,8 +22,6 @@
 namespace verrin::test {
 
 inline constexpr char testLanguages[] = "de-CH, de;q=0.9, en;q=0.8";
-
-URL address(const QString& text);
 
 struct Rig {
     TempFolder folder;

@@ -50,12 +50,6 @@ Answer html(QByteArray head, int status = 200)
     return answer;
 }
 
-Answer withStatus(Answer answer, int status)
-{
-    answer.status = status;
-    return answer;
-}
-
 Answer withHeader(Answer answer, QByteArray name, QByteArray value)
 {
     answer.headers.append({std::move(name), std::move(value)});

@@ -1,5 +1,6 @@
 #include "Verrin/loading/fetching/RedirectGuard.h"
 #include "Verrin/loading/sitesettings/SameSiteRedirects.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const char16_t* text)
-{
-    return *URL::parse(QString::fromUtf16(text));
-}
+using verrin::test::address;
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "Verrin/loading/html/HTMLDiscovery.h"
+#include "tests/support/Addresses.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +8,8 @@ using namespace verrin;
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-URL parsed(const char* address) { return URL::parse(text(address)).value(); }
+using verrin::test::text;
+using verrin::test::address;
 std::optional<QString> addressText(const std::optional<URL>& url)
 {
     return url ? std::optional(url->toString()) : std::nullopt;
@@ -36,7 +38,7 @@ TEST(HTMLTitle, IsTheCleanedTitleOfTheHead)
 
 TEST(IconLinks, PicksTheBestIconOfEachKind)
 {
-    const URL base = parsed("https://example.test/page");
+    const URL base = address("https://example.test/page");
     const IconLinks links = iconLinks(text(R"(
         <link rel="shortcut icon" href="/favicon.ico">
         <link rel="icon" sizes="32x32" href="/32.png">
@@ -65,17 +67,17 @@ TEST(LanguageVariants, AreAlternatesWithALanguage)
 {
     const auto variants = languageVariants(
         text(R"(</de/page>; rel="alternate"; hreflang="de", </fr>; rel=alternate, </en>; rel=next; hreflang=en, </de/page>; rel=alternate; hreflang=de)"),
-        parsed("https://a.test/page"));
+        address("https://a.test/page"));
     ASSERT_EQ(variants.size(), 2);
     EXPECT_EQ(variants[0].language, text("de"));
     EXPECT_EQ(variants[0].url.toString(), text("https://a.test/de/page"));
     EXPECT_EQ(variants[0], variants[1]);
-    EXPECT_TRUE(languageVariants(std::nullopt, parsed("https://a.test/")).isEmpty());
+    EXPECT_TRUE(languageVariants(std::nullopt, address("https://a.test/")).isEmpty());
 }
 
 TEST(MarkdownAlternate, HeaderFirstThenTheHeadOnly)
 {
-    const URL base = parsed("https://a.test/dir/page");
+    const URL base = address("https://a.test/dir/page");
     struct Case {
         std::optional<const char*> header;
         const char* html;
@@ -105,7 +107,7 @@ TEST(MarkdownAlternate, HeaderFirstThenTheHeadOnly)
 
 TEST(SiteFeedLink, TakesRSSOrAtom)
 {
-    const URL base = parsed("https://a.test/");
+    const URL base = address("https://a.test/");
     EXPECT_EQ(addressText(siteFeedLink(std::nullopt,
                                        text("<link rel=alternate type=application/json href=/j>"
                                             "<link rel=alternate type=application/atom+xml href=/atom>"),

@@ -1,4 +1,5 @@
 #include "Verrin/loading/html/LinkHeader.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ using namespace verrin;
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+using verrin::test::text;
 
 }  // namespace
 

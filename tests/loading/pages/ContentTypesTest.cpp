@@ -1,4 +1,6 @@
 #include "Verrin/loading/pages/ContentTypes.h"
+#include "tests/support/Addresses.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +8,8 @@ using namespace verrin;
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-URL parsed(const char* address) { return URL::parse(text(address)).value(); }
+using verrin::test::text;
+using verrin::test::address;
 std::optional<QString> optionalText(std::optional<const char*> utf8)
 {
     return utf8 ? std::optional(text(*utf8)) : std::nullopt;
@@ -70,7 +72,7 @@ TEST(CodeLanguage, FollowsTheMediaTypeThenTheAddress)
         {"TEXT/CSS", "https://a.test/x", "css"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(codeLanguage(text(c.contentType), parsed(c.address)), optionalText(c.expected))
+        EXPECT_EQ(codeLanguage(text(c.contentType), address(c.address)), optionalText(c.expected))
             << c.contentType << " " << c.address;
 }
 

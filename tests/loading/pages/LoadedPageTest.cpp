@@ -1,5 +1,6 @@
 #include "Verrin/loading/fetching/LoadError.h"
 #include "Verrin/loading/pages/LoadedPage.h"
+#include "tests/support/Addresses.h"
 
 #include <QSet>
 
@@ -9,10 +10,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const char16_t* text)
-{
-    return *URL::parse(QString::fromUtf16(text));
-}
+using verrin::test::address;
 
 PageFeed feed(const char16_t* url, const char16_t* title = nullptr)
 {

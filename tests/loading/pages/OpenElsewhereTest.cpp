@@ -1,4 +1,5 @@
 #include "Verrin/loading/pages/OpenElsewhere.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,10 +32,7 @@ public:
     }
 };
 
-URL address(const QString& text)
-{
-    return *URL::parse(text);
-}
+using verrin::test::address;
 
 URL fileAddress(const QString& path)
 {

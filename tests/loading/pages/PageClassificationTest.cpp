@@ -2,6 +2,7 @@
 #include "Verrin/loading/fetching/PageLoader.h"
 #include "Verrin/loading/pages/ContentTypes.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ using namespace verrin;
 
 namespace {
 
-URL address(const char* text)
-{
-    return URL::parse(QString::fromUtf8(text)).value();
-}
+using verrin::test::address;
 
 using Headers = std::initializer_list<std::pair<const char*, const char*>>;
 

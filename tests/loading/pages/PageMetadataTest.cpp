@@ -1,14 +1,13 @@
 #include "Verrin/loading/pages/PageMetadata.h"
+#include "tests/support/Addresses.h"
+#include "tests/support/Text.h"
 
 #include <gtest/gtest.h>
 
 namespace verrin {
 namespace {
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 PageMetadata metadataOf(QMap<QString, QString> fields, const char* page = "https://h.x/posts/a.md")
 {
@@ -17,10 +16,7 @@ PageMetadata metadataOf(QMap<QString, QString> fields, const char* page = "https
     return pageMetadata(document, address(page));
 }
 
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using verrin::test::text;
 
 const DateDisplay english{"en_US", text("Europe/Berlin"), QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};
 const DateDisplay german{"de_DE", text("Europe/Berlin"), QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)};

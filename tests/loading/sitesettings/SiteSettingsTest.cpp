@@ -1,5 +1,6 @@
 #include "Verrin/loading/sitesettings/SessionSiteFetcher.h"
 #include "Verrin/loading/sitesettings/SiteSettings.h"
+#include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
@@ -14,10 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using File = SiteSettings::File;
 
-URL address(const char* text)
-{
-    return *URL::parse(QString::fromUtf8(text));
-}
+using verrin::test::address;
 
 }  // namespace
 
