@@ -23,6 +23,20 @@ struct Vec {
 
 }  // namespace
 
+void CharstringState::startGlyph(const std::vector<FontBytes>& localSubrs)
+{
+    m_localSubrs = &localSubrs;
+    m_stack.clear();
+    m_x = 0;
+    m_y = 0;
+    m_hints = 0;
+    m_contours.clear();
+    m_contour.clear();
+    m_ended = false;
+    m_points = 0;
+    m_charged = 0;
+}
+
 void CharstringState::closeContour()
 {
     if (m_contour.size() >= 2 && m_contour.back() == m_contour.front())
@@ -298,7 +312,7 @@ void CharstringState::run(const FontBytes& charstring, int depth, FontBudget& bu
                 s.clear();
                 break;
             case 10:
-                callSubroutine(m_localSubrs, depth, budget);
+                callSubroutine(*m_localSubrs, depth, budget);
                 break;
             case 29:
                 callSubroutine(m_globalSubrs, depth, budget);

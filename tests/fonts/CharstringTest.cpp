@@ -189,6 +189,34 @@ TEST(Charstring, FlexDrawsTwoCurves)
     EXPECT_EQ(hflex1[0].back(), (Point{60, 0, true})) << "hflex1 returns to its starting height";
 }
 
+TEST(Charstring, AReusedStateDrawsTheNextGlyphAsAFreshOne)
+{
+    // The first glyph leaves nine stems, a pen away from the origin, an ended
+    // glyph and subroutines of its own behind.
+    Charstring nine;
+    for (int i = 0; i < 18; ++i)
+        nine.num(i);
+    const QByteArray first = QByteArray(nine.op(hstem).op(hintmask).raw({0, 0}))
+        + Charstring().nums({40, 40}).op(rmoveto).nums({5, 0, 0, 5}).op(rlineto).op(endchar);
+    const std::vector<QByteArray> firstLocals = {Charstring().op(returnOp)};
+    // The second has one stem, so a mask of one byte, and starts drawing at the origin.
+    const QByteArray second = Charstring().nums({0, 10}).op(hstem).op(hintmask).raw({0}).num(-107).op(callsubr)
+        .nums({30, 0, 0, 30}).op(rlineto).op(endchar);
+    const std::vector<QByteArray> secondLocals = {Charstring().nums({7, 0}).op(rlineto).op(returnOp)};
+
+    const std::vector<FontBytes> globals, firstViews = views(firstLocals), secondViews = views(secondLocals);
+    CharstringState state(globals, firstViews, 0.5);
+    FontBudget budget{0, 1'000'000};
+    state.run(FontBytes(first), 0, budget);
+    state.closeContour();
+    state.startGlyph(secondViews);
+    state.run(FontBytes(second), 0, budget);
+    state.closeContour();
+    EXPECT_EQ(state.contours(), draw(second, secondLocals));
+    EXPECT_EQ(state.contours(), (FontFile::Outline{{Point{0, 0}, Point{7, 0}, Point{37, 0}, Point{37, 30}}}));
+    EXPECT_EQ(state.points(), 3);
+}
+
 TEST(Charstring, ChargesEveryStepAndThePointsMade)
 {
     const std::vector<FontBytes> none;
