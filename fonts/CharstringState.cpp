@@ -21,6 +21,29 @@ struct Vec {
     double x, y;
 };
 
+constexpr double cube(int k)
+{
+    return double(k) * k * k;
+}
+
+// ceil(cbrt(e)) within 1...maxPiecesPerCubic, the most for an e that is not
+// finite. Comparing e with the cubes finds the same count as the cube root
+// without calling it; an e within rounding of a cube takes the root itself,
+// so that the count stays the root's to the last bit.
+int piecesFor(double e)
+{
+    constexpr int most = CharstringState::maxPiecesPerCubic;
+    if (!std::isfinite(e))
+        return most;
+    int n = 1;
+    while (n < most && e > cube(n))
+        ++n;
+    constexpr double nearness = 1e-9;
+    const bool nearACube = std::abs(e - cube(n)) <= nearness * cube(n)
+        || (n > 1 && std::abs(e - cube(n - 1)) <= nearness * cube(n - 1));
+    return nearACube ? int(std::clamp(std::ceil(std::cbrt(e)), 1.0, double(most))) : n;
+}
+
 }  // namespace
 
 void CharstringState::startGlyph(const std::vector<FontBytes>& localSubrs)
@@ -82,10 +105,7 @@ void CharstringState::curveBy(double dx1, double dy1, double dx2, double dy2, do
     const Vec p2{p1.x + dx2, p1.y + dy2};
     const Vec p3{p2.x + dx3, p2.y + dy3};
     const double d = std::max(std::abs(p0.x - 3 * p1.x + 3 * p2.x - p3.x), std::abs(p0.y - 3 * p1.y + 3 * p2.y - p3.y));
-    const double e = d * 0.0481 / m_tolerance;
-    int n = maxPiecesPerCubic;
-    if (std::isfinite(e))
-        n = int(std::clamp(std::ceil(std::cbrt(e)), 1.0, double(maxPiecesPerCubic)));
+    const int n = piecesFor(d * 0.0481 / m_tolerance);
 
     auto at = [&](double t) {
         const double u = 1 - t;

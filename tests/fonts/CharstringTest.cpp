@@ -100,6 +100,14 @@ TEST(Charstring, CubicsBecomeEnoughQuadratics)
     EXPECT_EQ(pieces(bent, 0.5), 16u);
     EXPECT_EQ(pieces(bent, 1e9), 1u);
     EXPECT_EQ(pieces(straight, 0), 16u) << "tolerance 0 gives the most pieces";
+    // The bent cubic's third difference is 60000, so n pieces suffice down to
+    // a tolerance of 60000 · 0.0481 / n³: just above it n do, just below one more.
+    const double reach = 60000 * 0.0481;
+    for (int n = 1; n < 16; ++n) {
+        EXPECT_EQ(pieces(bent, reach / (n * n * n) * 1.001), std::size_t(n)) << n;
+        EXPECT_EQ(pieces(bent, reach / (n * n * n) * 0.999), std::size_t(n + 1)) << n;
+    }
+    EXPECT_EQ(pieces(bent, reach / (16 * 16 * 16) * 0.5), 16u) << "no more than 16 pieces";
     // One piece of a quarter circle's cubic from (0, 0) to (100, 100): its
     // control point (3 (P1 + P2) - P0 - P3) / 4.
     const FontFile::Outline quarter = draw(Charstring().nums({0, 55, 45, 45, 55, 0}).op(rrcurveto).op(endchar), {}, 1e9);
