@@ -1,5 +1,7 @@
 #include "fonts/FontWriter.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -62,7 +64,7 @@ public:
         const std::uint8_t* b = data() + start;
         std::int64_t i = 0;
         for (; i + 4 <= count; i += 4)
-            sum += std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 | std::uint32_t(b[i + 2]) << 8 | b[i + 3];
+            sum += qFromBigEndian<std::uint32_t>(b + i);
         // A last partial word is completed with zeros.
         std::uint32_t last = 0;
         for (std::int64_t k = 0; k < 4; ++k)
@@ -507,16 +509,22 @@ QByteArray write(const FontFile& font, const QString& fontName)
     directory.u16(std::countr_zero(std::uint64_t(p)));
     directory.u16(16 * (numTables - p));
     std::int64_t headOffset = 0;
+    // The file is the directory and the tables, each starting on a word and
+    // padded with zeros, so its checksum is the sum of theirs.
+    std::uint32_t tablesChecksum = 0;
     for (const Entry& entry : entries) {
+        const std::uint32_t checksum = file.checksum(entry.offset, entry.size);
+        tablesChecksum += checksum;
         directory.append(QByteArrayView(entry.tag, 4));
-        directory.u32(file.checksum(entry.offset, entry.size));
+        directory.u32(checksum);
         directory.u32(entry.offset);
         directory.u32(entry.size);
         if (QByteArrayView(entry.tag, 4) == "head")
             headOffset = entry.offset;
     }
     std::memcpy(file.data(), directory.data(), std::size_t(directory.size()));
-    const std::uint32_t adjustment = 0xB1B0AFBAu - file.checksum();
+    Q_ASSERT(file.checksum() == directory.checksum() + tablesChecksum);
+    const std::uint32_t adjustment = 0xB1B0AFBAu - directory.checksum() - tablesChecksum;
     for (int k = 0; k < 4; ++k)
         file.data()[headOffset + 8 + k] = std::uint8_t(adjustment >> (24 - 8 * k));
     return file.take();
