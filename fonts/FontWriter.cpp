@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace verrin::FontWriter {
 
@@ -77,15 +78,17 @@ private:
     QByteArray m_bytes;
 };
 
-// Rounded half away from zero, then clamped. Clamping first makes the
-// fraction exact, so halves are found without a call into the maths library.
+// Rounded half away from zero, then clamped; what is not finite gives 0. Within
+// one unit of the limit, where nearly every coordinate lies, the fraction is
+// exact, so halves are found without a call into the maths library.
 int clampedCoordinate(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    const double clamped = std::clamp(value, -maxCoordinate - 1, maxCoordinate + 1);
-    const int whole = int(clamped);
-    const double fraction = clamped - whole;
+    constexpr double reach = maxCoordinate + 1;
+    // One well-predicted test for the rare value beyond reach or not finite.
+    if (!(std::abs(value) <= reach))
+        return !std::isfinite(value) ? 0 : value > 0 ? int(maxCoordinate) : int(-maxCoordinate);
+    const int whole = int(value);
+    const double fraction = value - whole;
     // Without branches: the fractions of a font's points are as good as random.
     const int rounded = whole + int(fraction >= 0.5) - int(fraction <= -0.5);
     return std::clamp(rounded, int(-maxCoordinate), int(maxCoordinate));
@@ -96,16 +99,26 @@ struct Point {
     bool onCurve;
 };
 
+struct Bounds {
+    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
 // One glyph's points cut to the per-glyph limits, whole contours only, with
-// the index after each contour's last point. Reused from glyph to glyph.
+// the index after each contour's last point, and their bounds where there
+// are any. Reused from glyph to glyph.
 struct GlyphPoints {
     std::vector<Point> points;
     std::vector<std::int64_t> ends;
+    Bounds box;
 
     void take(const FontFile::Outline& outline)
     {
         points.clear();
         ends.clear();
+        // The bounds are found while the points are converted, so that the
+        // model's points, most of a large font's memory, are read once.
+        Bounds b{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                 std::numeric_limits<int>::min()};
         for (const FontFile::Contour& contour : outline) {
             if (contour.empty())
                 continue;
@@ -114,15 +127,15 @@ struct GlyphPoints {
             const std::size_t start = points.size();
             points.resize(start + contour.size());
             Point* out = points.data() + start;
-            for (const FontFile::Point& p : contour)
-                *out++ = {clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
+            for (const FontFile::Point& p : contour) {
+                const Point q{clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
+                b = {std::min(b.xMin, q.x), std::min(b.yMin, q.y), std::max(b.xMax, q.x), std::max(b.yMax, q.y)};
+                *out++ = q;
+            }
             ends.push_back(std::int64_t(points.size()));
         }
+        box = b;
     }
-};
-
-struct Bounds {
-    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
 struct Glyphs {
@@ -209,13 +222,7 @@ Glyphs writeGlyphs(const FontFile& font, Output& file)
             out.hmtx.u16(0);
             continue;
         }
-        Bounds box{glyph.points[0].x, glyph.points[0].y, glyph.points[0].x, glyph.points[0].y};
-        for (const Point& p : glyph.points) {
-            box.xMin = std::min(box.xMin, p.x);
-            box.yMin = std::min(box.yMin, p.y);
-            box.xMax = std::max(box.xMax, p.x);
-            box.yMax = std::max(box.yMax, p.y);
-        }
+        const Bounds& box = glyph.box;
         if (!anyPoints) {
             out.font = box;
             anyPoints = true;
