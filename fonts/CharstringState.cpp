@@ -118,14 +118,19 @@ void CharstringState::curveBy(double dx1, double dy1, double dx2, double dy2, do
         return Vec{a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
                    a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
     };
+    // Each piece starts where the last ended: its point and derivative there
+    // are the last one's end values, computed once.
+    Vec b0 = at(0), d0 = derivative(0);
     for (int i = 0; i < n; ++i) {
         const double t0 = double(i) / n, t1 = double(i + 1) / n, h = (t1 - t0) / 3;
-        const Vec b0 = at(t0), b1 = i + 1 == n ? p3 : at(t1);
-        const Vec d0 = derivative(t0), d1 = derivative(t1);
+        const Vec b1 = i + 1 == n ? p3 : at(t1);
+        const Vec d1 = derivative(t1);
         const Vec c1{b0.x + d0.x * h, b0.y + d0.y * h};
         const Vec c2{b1.x - d1.x * h, b1.y - d1.y * h};
         m_contour.push_back({(3 * (c1.x + c2.x) - b0.x - b1.x) / 4, (3 * (c1.y + c2.y) - b0.y - b1.y) / 4, false});
         m_contour.push_back({b1.x, b1.y, true});
+        b0 = b1;
+        d0 = d1;
     }
     m_x = p3.x;
     m_y = p3.y;
