@@ -25,15 +25,16 @@ constexpr std::size_t maxPairsPerKernSubtable = 10000;
 class Output {
 public:
     void u8(std::uint32_t value) { m_bytes.append(char(std::uint8_t(value))); }
+    // A number's bytes go in with one append: one call per number, not per byte.
     void u16(std::int64_t value)
     {
-        u8(std::uint32_t(value >> 8));
-        u8(std::uint32_t(value));
+        const char bytes[2] = {char(value >> 8), char(value)};
+        m_bytes.append(bytes, 2);
     }
     void u32(std::int64_t value)
     {
-        u16(value >> 16);
-        u16(value);
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        m_bytes.append(bytes, 4);
     }
     void zeros(int count) { m_bytes.append(qsizetype(count), '\0'); }
     void append(const Output& other) { m_bytes.append(other.m_bytes); }
