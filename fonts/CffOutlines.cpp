@@ -254,11 +254,14 @@ std::vector<FontFile::Outline> cffOutlines(const FontBytes& cff, int glyphCount,
 
     const double tolerance = (unitsPerEm / 2000.0) / scale;
     std::vector<FontFile::Outline> outlines(static_cast<std::size_t>(glyphCount));
+    // Each glyph names its own local subroutines when it starts.
+    const std::vector<FontBytes> noSubrs;
+    CharstringState state(globalSubrs.entries, noSubrs, tolerance);
     for (int g = 0; g < glyphCount; ++g) {
         const int fd = selection[std::size_t(g)];
         if (g >= int(glyphPrograms.entries.size()) || fd >= int(fontDicts.size()))
             continue;
-        CharstringState state(globalSubrs.entries, fontDicts[std::size_t(fd)], tolerance);
+        state.startGlyph(fontDicts[std::size_t(fd)]);
         try {
             state.run(glyphPrograms.entries[std::size_t(g)], 0, budget);
         } catch (const FontFailure& failure) {

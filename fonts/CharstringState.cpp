@@ -21,7 +21,44 @@ struct Vec {
     double x, y;
 };
 
+constexpr double cube(int k)
+{
+    return double(k) * k * k;
+}
+
+// ceil(cbrt(e)) within 1...maxPiecesPerCubic, the most for an e that is not
+// finite. Comparing e with the cubes finds the same count as the cube root
+// without calling it; an e within rounding of a cube takes the root itself,
+// so that the count stays the root's to the last bit.
+int piecesFor(double e)
+{
+    constexpr int most = CharstringState::maxPiecesPerCubic;
+    if (!std::isfinite(e))
+        return most;
+    int n = 1;
+    while (n < most && e > cube(n))
+        ++n;
+    constexpr double nearness = 1e-9;
+    const bool nearACube = std::abs(e - cube(n)) <= nearness * cube(n)
+        || (n > 1 && std::abs(e - cube(n - 1)) <= nearness * cube(n - 1));
+    return nearACube ? int(std::clamp(std::ceil(std::cbrt(e)), 1.0, double(most))) : n;
+}
+
 }  // namespace
+
+void CharstringState::startGlyph(const std::vector<FontBytes>& localSubrs)
+{
+    m_localSubrs = &localSubrs;
+    m_stack.clear();
+    m_x = 0;
+    m_y = 0;
+    m_hints = 0;
+    m_contours.clear();
+    m_contour.clear();
+    m_ended = false;
+    m_points = 0;
+    m_charged = 0;
+}
 
 void CharstringState::closeContour()
 {
@@ -68,10 +105,7 @@ void CharstringState::curveBy(double dx1, double dy1, double dx2, double dy2, do
     const Vec p2{p1.x + dx2, p1.y + dy2};
     const Vec p3{p2.x + dx3, p2.y + dy3};
     const double d = std::max(std::abs(p0.x - 3 * p1.x + 3 * p2.x - p3.x), std::abs(p0.y - 3 * p1.y + 3 * p2.y - p3.y));
-    const double e = d * 0.0481 / m_tolerance;
-    int n = maxPiecesPerCubic;
-    if (std::isfinite(e))
-        n = int(std::clamp(std::ceil(std::cbrt(e)), 1.0, double(maxPiecesPerCubic)));
+    const int n = piecesFor(d * 0.0481 / m_tolerance);
 
     auto at = [&](double t) {
         const double u = 1 - t;
@@ -84,14 +118,19 @@ void CharstringState::curveBy(double dx1, double dy1, double dx2, double dy2, do
         return Vec{a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
                    a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
     };
+    // Each piece starts where the last ended: its point and derivative there
+    // are the last one's end values, computed once.
+    Vec b0 = at(0), d0 = derivative(0);
     for (int i = 0; i < n; ++i) {
         const double t0 = double(i) / n, t1 = double(i + 1) / n, h = (t1 - t0) / 3;
-        const Vec b0 = at(t0), b1 = i + 1 == n ? p3 : at(t1);
-        const Vec d0 = derivative(t0), d1 = derivative(t1);
+        const Vec b1 = i + 1 == n ? p3 : at(t1);
+        const Vec d1 = derivative(t1);
         const Vec c1{b0.x + d0.x * h, b0.y + d0.y * h};
         const Vec c2{b1.x - d1.x * h, b1.y - d1.y * h};
         m_contour.push_back({(3 * (c1.x + c2.x) - b0.x - b1.x) / 4, (3 * (c1.y + c2.y) - b0.y - b1.y) / 4, false});
         m_contour.push_back({b1.x, b1.y, true});
+        b0 = b1;
+        d0 = d1;
     }
     m_x = p3.x;
     m_y = p3.y;
@@ -298,7 +337,7 @@ void CharstringState::run(const FontBytes& charstring, int depth, FontBudget& bu
                 s.clear();
                 break;
             case 10:
-                callSubroutine(m_localSubrs, depth, budget);
+                callSubroutine(*m_localSubrs, depth, budget);
                 break;
             case 29:
                 callSubroutine(m_globalSubrs, depth, budget);

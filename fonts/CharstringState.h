@@ -24,10 +24,14 @@ public:
 
     CharstringState(const std::vector<FontBytes>& globalSubrs, const std::vector<FontBytes>& localSubrs,
                     double tolerance)
-        : m_globalSubrs(globalSubrs), m_localSubrs(localSubrs), m_tolerance(tolerance)
+        : m_globalSubrs(globalSubrs), m_localSubrs(&localSubrs), m_tolerance(tolerance)
     {
         m_stack.reserve(maxStack + 1);
     }
+
+    // Starts the next glyph, drawn with `localSubrs`, as a new state would, but
+    // keeps the buffers of the last one: a font's glyphs run through one state.
+    void startGlyph(const std::vector<FontBytes>& localSubrs);
 
     // Runs `charstring` at `depth` (0 for a glyph's own); throws FontFailure.
     void run(const FontBytes& charstring, int depth, FontBudget& budget);
@@ -52,7 +56,7 @@ private:
     void alternatingCurves(bool startVertical);
 
     const std::vector<FontBytes>& m_globalSubrs;
-    const std::vector<FontBytes>& m_localSubrs;
+    const std::vector<FontBytes>* m_localSubrs;
     double m_tolerance;
     std::vector<double> m_stack;
     double m_x = 0;

@@ -1,9 +1,12 @@
 #include "fonts/FontWriter.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace verrin::FontWriter {
 
@@ -22,15 +25,16 @@ constexpr std::size_t maxPairsPerKernSubtable = 10000;
 class Output {
 public:
     void u8(std::uint32_t value) { m_bytes.append(char(std::uint8_t(value))); }
+    // A number's bytes go in with one append: one call per number, not per byte.
     void u16(std::int64_t value)
     {
-        u8(std::uint32_t(value >> 8));
-        u8(std::uint32_t(value));
+        const char bytes[2] = {char(value >> 8), char(value)};
+        m_bytes.append(bytes, 2);
     }
     void u32(std::int64_t value)
     {
-        u16(value >> 16);
-        u16(value);
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        m_bytes.append(bytes, 4);
     }
     void zeros(int count) { m_bytes.append(qsizetype(count), '\0'); }
     void append(const Output& other) { m_bytes.append(other.m_bytes); }
@@ -62,7 +66,7 @@ public:
         const std::uint8_t* b = data() + start;
         std::int64_t i = 0;
         for (; i + 4 <= count; i += 4)
-            sum += std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 | std::uint32_t(b[i + 2]) << 8 | b[i + 3];
+            sum += qFromBigEndian<std::uint32_t>(b + i);
         // A last partial word is completed with zeros.
         std::uint32_t last = 0;
         for (std::int64_t k = 0; k < 4; ++k)
@@ -75,15 +79,17 @@ private:
     QByteArray m_bytes;
 };
 
-// Rounded half away from zero, then clamped. Clamping first makes the
-// fraction exact, so halves are found without a call into the maths library.
+// Rounded half away from zero, then clamped; what is not finite gives 0. Within
+// one unit of the limit, where nearly every coordinate lies, the fraction is
+// exact, so halves are found without a call into the maths library.
 int clampedCoordinate(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    const double clamped = std::clamp(value, -maxCoordinate - 1, maxCoordinate + 1);
-    const int whole = int(clamped);
-    const double fraction = clamped - whole;
+    constexpr double reach = maxCoordinate + 1;
+    // One well-predicted test for the rare value beyond reach or not finite.
+    if (!(std::abs(value) <= reach))
+        return !std::isfinite(value) ? 0 : value > 0 ? int(maxCoordinate) : int(-maxCoordinate);
+    const int whole = int(value);
+    const double fraction = value - whole;
     // Without branches: the fractions of a font's points are as good as random.
     const int rounded = whole + int(fraction >= 0.5) - int(fraction <= -0.5);
     return std::clamp(rounded, int(-maxCoordinate), int(maxCoordinate));
@@ -94,16 +100,26 @@ struct Point {
     bool onCurve;
 };
 
+struct Bounds {
+    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
 // One glyph's points cut to the per-glyph limits, whole contours only, with
-// the index after each contour's last point. Reused from glyph to glyph.
+// the index after each contour's last point, and their bounds where there
+// are any. Reused from glyph to glyph.
 struct GlyphPoints {
     std::vector<Point> points;
     std::vector<std::int64_t> ends;
+    Bounds box;
 
     void take(const FontFile::Outline& outline)
     {
         points.clear();
         ends.clear();
+        // The bounds are found while the points are converted, so that the
+        // model's points, most of a large font's memory, are read once.
+        Bounds b{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                 std::numeric_limits<int>::min()};
         for (const FontFile::Contour& contour : outline) {
             if (contour.empty())
                 continue;
@@ -112,15 +128,15 @@ struct GlyphPoints {
             const std::size_t start = points.size();
             points.resize(start + contour.size());
             Point* out = points.data() + start;
-            for (const FontFile::Point& p : contour)
-                *out++ = {clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
+            for (const FontFile::Point& p : contour) {
+                const Point q{clampedCoordinate(p.x), clampedCoordinate(p.y), p.onCurve};
+                b = {std::min(b.xMin, q.x), std::min(b.yMin, q.y), std::max(b.xMax, q.x), std::max(b.yMax, q.y)};
+                *out++ = q;
+            }
             ends.push_back(std::int64_t(points.size()));
         }
+        box = b;
     }
-};
-
-struct Bounds {
-    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
 struct Glyphs {
@@ -207,13 +223,7 @@ Glyphs writeGlyphs(const FontFile& font, Output& file)
             out.hmtx.u16(0);
             continue;
         }
-        Bounds box{glyph.points[0].x, glyph.points[0].y, glyph.points[0].x, glyph.points[0].y};
-        for (const Point& p : glyph.points) {
-            box.xMin = std::min(box.xMin, p.x);
-            box.yMin = std::min(box.yMin, p.y);
-            box.xMax = std::max(box.xMax, p.x);
-            box.yMax = std::max(box.yMax, p.y);
-        }
+        const Bounds& box = glyph.box;
         if (!anyPoints) {
             out.font = box;
             anyPoints = true;
@@ -507,16 +517,22 @@ QByteArray write(const FontFile& font, const QString& fontName)
     directory.u16(std::countr_zero(std::uint64_t(p)));
     directory.u16(16 * (numTables - p));
     std::int64_t headOffset = 0;
+    // The file is the directory and the tables, each starting on a word and
+    // padded with zeros, so its checksum is the sum of theirs.
+    std::uint32_t tablesChecksum = 0;
     for (const Entry& entry : entries) {
+        const std::uint32_t checksum = file.checksum(entry.offset, entry.size);
+        tablesChecksum += checksum;
         directory.append(QByteArrayView(entry.tag, 4));
-        directory.u32(file.checksum(entry.offset, entry.size));
+        directory.u32(checksum);
         directory.u32(entry.offset);
         directory.u32(entry.size);
         if (QByteArrayView(entry.tag, 4) == "head")
             headOffset = entry.offset;
     }
     std::memcpy(file.data(), directory.data(), std::size_t(directory.size()));
-    const std::uint32_t adjustment = 0xB1B0AFBAu - file.checksum();
+    Q_ASSERT(file.checksum() == directory.checksum() + tablesChecksum);
+    const std::uint32_t adjustment = 0xB1B0AFBAu - directory.checksum() - tablesChecksum;
     for (int k = 0; k < 4; ++k)
         file.data()[headOffset + 8 + k] = std::uint8_t(adjustment >> (24 - 8 * k));
     return file.take();

@@ -100,6 +100,14 @@ TEST(Charstring, CubicsBecomeEnoughQuadratics)
     EXPECT_EQ(pieces(bent, 0.5), 16u);
     EXPECT_EQ(pieces(bent, 1e9), 1u);
     EXPECT_EQ(pieces(straight, 0), 16u) << "tolerance 0 gives the most pieces";
+    // The bent cubic's third difference is 60000, so n pieces suffice down to
+    // a tolerance of 60000 · 0.0481 / n³: just above it n do, just below one more.
+    const double reach = 60000 * 0.0481;
+    for (int n = 1; n < 16; ++n) {
+        EXPECT_EQ(pieces(bent, reach / (n * n * n) * 1.001), std::size_t(n)) << n;
+        EXPECT_EQ(pieces(bent, reach / (n * n * n) * 0.999), std::size_t(n + 1)) << n;
+    }
+    EXPECT_EQ(pieces(bent, reach / (16 * 16 * 16) * 0.5), 16u) << "no more than 16 pieces";
     // One piece of a quarter circle's cubic from (0, 0) to (100, 100): its
     // control point (3 (P1 + P2) - P0 - P3) / 4.
     const FontFile::Outline quarter = draw(Charstring().nums({0, 55, 45, 45, 55, 0}).op(rrcurveto).op(endchar), {}, 1e9);
@@ -187,6 +195,34 @@ TEST(Charstring, FlexDrawsTwoCurves)
     EXPECT_EQ(failure(Charstring().nums({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).op(12, 35)), unsupported) << "flex with 11 operands";
     const FontFile::Outline hflex1 = draw(Charstring().nums({10, 3, 10, 4, 10, 10, 10, 5, 10}).op(12, 36).op(endchar), {}, 1e9);
     EXPECT_EQ(hflex1[0].back(), (Point{60, 0, true})) << "hflex1 returns to its starting height";
+}
+
+TEST(Charstring, AReusedStateDrawsTheNextGlyphAsAFreshOne)
+{
+    // The first glyph leaves nine stems, a pen away from the origin, an ended
+    // glyph and subroutines of its own behind.
+    Charstring nine;
+    for (int i = 0; i < 18; ++i)
+        nine.num(i);
+    const QByteArray first = QByteArray(nine.op(hstem).op(hintmask).raw({0, 0}))
+        + Charstring().nums({40, 40}).op(rmoveto).nums({5, 0, 0, 5}).op(rlineto).op(endchar);
+    const std::vector<QByteArray> firstLocals = {Charstring().op(returnOp)};
+    // The second has one stem, so a mask of one byte, and starts drawing at the origin.
+    const QByteArray second = Charstring().nums({0, 10}).op(hstem).op(hintmask).raw({0}).num(-107).op(callsubr)
+        .nums({30, 0, 0, 30}).op(rlineto).op(endchar);
+    const std::vector<QByteArray> secondLocals = {Charstring().nums({7, 0}).op(rlineto).op(returnOp)};
+
+    const std::vector<FontBytes> globals, firstViews = views(firstLocals), secondViews = views(secondLocals);
+    CharstringState state(globals, firstViews, 0.5);
+    FontBudget budget{0, 1'000'000};
+    state.run(FontBytes(first), 0, budget);
+    state.closeContour();
+    state.startGlyph(secondViews);
+    state.run(FontBytes(second), 0, budget);
+    state.closeContour();
+    EXPECT_EQ(state.contours(), draw(second, secondLocals));
+    EXPECT_EQ(state.contours(), (FontFile::Outline{{Point{0, 0}, Point{7, 0}, Point{37, 0}, Point{37, 30}}}));
+    EXPECT_EQ(state.points(), 3);
 }
 
 TEST(Charstring, ChargesEveryStepAndThePointsMade)

@@ -9,6 +9,7 @@
 #include "fonts/FontWriter.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 
@@ -135,6 +136,24 @@ TEST_F(FixtureFonts, EveryWrittenFontPassesTheSanitizer)
         ASSERT_TRUE(ots.waitForFinished(60000)) << name;
         EXPECT_EQ(ots.exitCode(), 0) << name << ": " << ots.readAllStandardError().constData();
     }
+}
+
+// The written bytes of each fixture, as SHA-256 (the three DejaVu containers
+// hold one font): a faster reader or writer keeps every byte, so a change
+// here is a change of output to explain.
+TEST_F(FixtureFonts, WrittenFontsKeepTheirBytes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"dejavu-sans.ttf", "e266e6e5deca7124eea5ac527828f92b15636cbe59a1db140821584f28f756fd"},
+        {"dejavu-sans.woff", "e266e6e5deca7124eea5ac527828f92b15636cbe59a1db140821584f28f756fd"},
+        {"dejavu-sans.woff2", "e266e6e5deca7124eea5ac527828f92b15636cbe59a1db140821584f28f756fd"},
+        {"cantarell.otf", "405e52900c29f9e8656c06f1589ada512e7a57dd16ea547dd9b36b721f301158"},
+        {"nimbus-sans.otf", "1dc50fdc587282ce97fbf618ce9b0639ff73e700b9c64f581cdc1f596cf8ce9d"},
+        {"noto-sans-cjk.otf", "cf170ccee3964e7fa854a083987502bd6f4eab9eb5452dd1301252d6f918ffb2"},
+    };
+    for (const auto& [name, digest] : cases)
+        EXPECT_EQ(QCryptographicHash::hash(sanitized(name), QCryptographicHash::Sha256).toHex().toStdString(), digest)
+            << name;
 }
 
 // The outline moved by dx.

@@ -101,7 +101,9 @@ TEST(FontWriter, CoordinatesAreRoundedAndClamped)
         int out;
     };
     const std::vector<Case> cases = {{16000.5, 16000}, {-20000, -16000}, {2.5, 3}, {-2.5, -3}, {0.4, 0},
-                                     {std::numeric_limits<double>::infinity(), 0}, {std::nan(""), 0}};
+                                     {16001.7, 16000}, {-16000.5, -16000}, {20000, 16000},
+                                     {std::numeric_limits<double>::infinity(), 0},
+                                     {-std::numeric_limits<double>::infinity(), 0}, {std::nan(""), 0}};
     for (const Case& c : cases) {
         FontFile font;
         font.glyphs = {{{Point{c.in, 7, true}}}};
