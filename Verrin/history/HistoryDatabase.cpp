@@ -1,5 +1,7 @@
 #include "Verrin/history/HistoryDatabase.h"
 
+#include "Verrin/history/TitleRanking.h"
+
 #include "base/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,29 @@ WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
     INSERT INTO pages_fts(rowid, title, url, text) VALUES (new.id, new.title, new.url, new.text);
 END;
 CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);)";
+
+// The index of titles alone, which a query of short words searches (see
+// TitleRanking.h): its prefix entries hold titles only. Files made before
+// it gain it, filled from their pages, in one transaction, so that a run
+// ended half way leaves no empty index behind.
+constexpr const char* titleIndexTable = "pages_titles";
+constexpr const char* titleIndexSchema = R"(BEGIN;
+CREATE VIRTUAL TABLE pages_titles USING fts5(
+    title, content = 'pages', content_rowid = 'id',
+    tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2'
+);
+CREATE TRIGGER pages_titles_ai AFTER INSERT ON pages BEGIN
+    INSERT INTO pages_titles(rowid, title) VALUES (new.id, new.title);
+END;
+CREATE TRIGGER pages_titles_ad AFTER DELETE ON pages BEGIN
+    INSERT INTO pages_titles(pages_titles, rowid, title) VALUES ('delete', old.id, old.title);
+END;
+CREATE TRIGGER pages_titles_au AFTER UPDATE ON pages WHEN old.title IS NOT new.title BEGIN
+    INSERT INTO pages_titles(pages_titles, rowid, title) VALUES ('delete', old.id, old.title);
+    INSERT INTO pages_titles(rowid, title) VALUES (new.id, new.title);
+END;
+INSERT INTO pages_titles(pages_titles) VALUES ('rebuild');
+COMMIT;)";
 
 // The journal files SQLite keeps beside the database, by the ends of their names.
 const QString journalSuffixes[] = {u"-wal"_qs, u"-shm"_qs};
@@ -135,9 +160,29 @@ void HistoryDatabase::open()
         makePrivateFile(m_path + suffix, MissingFile::leave);
     if (!openConnection())
         return;
-    const int result = sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr);
+    const int result = makeSchema();
     if (isBrokenFile(result))
         recoverFrom(result);
+}
+
+int HistoryDatabase::makeSchema()
+{
+    int result = sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK || hasTable(titleIndexTable))
+        return result;
+    result = sqlite3_exec(m_db, titleIndexSchema, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+}
+
+bool HistoryDatabase::hasTable(const char* name)
+{
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &prepared, nullptr);
+    const Statement owned(prepared);
+    sqlite3_bind_text(prepared, 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(prepared) == SQLITE_ROW;
 }
 
 bool HistoryDatabase::openConnection()
@@ -155,6 +200,8 @@ bool HistoryDatabase::openConnection()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_exec(m_db, connectionSettings, nullptr, nullptr, nullptr);
+    // Without it the searches of short words fail; the rest still works.
+    registerTitleRanking(m_db);
     return true;
 }
 
@@ -180,7 +227,7 @@ void HistoryDatabase::recoverFrom(int result)
         QFile::remove(m_path + suffix);
     if (!openConnection())
         return;
-    if (sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (makeSchema() != SQLITE_OK)
         close();
 }
 

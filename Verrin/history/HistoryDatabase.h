@@ -88,6 +88,9 @@ private:
     void open();
     void close();
     bool openConnection();
+    // Runs the schema and adds what a file made by an earlier version lacks.
+    int makeSchema();
+    bool hasTable(const char* name);
     // After a failure: a file found broken is set aside and a new one opened.
     void recoverFrom(int result);
     // Steps to the end; SQLITE_DONE, or the result that ended the steps.
