@@ -42,13 +42,11 @@ struct JoinedText {
 // are read whole: a short prefix matches thousands of pages.
 inline constexpr char visitBonus[] = R"( - min(p.visits, 20) * 0.15
                - max(0, 30 - (unixepoch() - p.last_visit) / 86400.0) * 0.02 AS score)";
-inline constexpr char bestMatchesRead[] = R"(
+inline constexpr char bestLimit[] = R"(
     ORDER BY score
-    LIMIT ?2)
-SELECT p.url, p.title, snippet(pages_fts, 2, char(1), char(2), '…', 14), p.last_visit, p.visits
-FROM best JOIN pages_fts ON pages_fts.rowid = best.id JOIN pages p ON p.id = best.id
-WHERE pages_fts MATCH ?1
-ORDER BY best.score)";
+    LIMIT ?2))";
+inline constexpr char bestRead[] = R"(
+SELECT p.url, p.title, snippet(pages_fts, 2, char(1), char(2), '…', 14), p.last_visit, p.visits)";
 
 // Any query: its matches found in the full-text index.
 inline constexpr char fullTextBest[] = R"(WITH best AS (
@@ -56,11 +54,17 @@ inline constexpr char fullTextBest[] = R"(WITH best AS (
 inline constexpr char fullTextMatches[] = R"(
     FROM pages_fts JOIN pages p INDEXED BY pages_ranking ON p.id = pages_fts.rowid
     WHERE pages_fts MATCH ?1)";
-inline constexpr JoinedText fullTextRanking(fullTextBest, visitBonus, fullTextMatches, bestMatchesRead);
+inline constexpr char fullTextBestRows[] = R"(
+FROM best JOIN pages_fts ON pages_fts.rowid = best.id JOIN pages p ON p.id = best.id
+WHERE pages_fts MATCH ?1
+ORDER BY best.score)";
+inline constexpr JoinedText fullTextRanking(
+    fullTextBest, visitBonus, fullTextMatches, bestLimit, bestRead, fullTextBestRows);
 inline constexpr SQL rankingQuery = fullTextRanking.text;
 
 // A query that looks in titles only: its matches found in the index of
-// titles, with the full-text index's BM25 score (see TitleRanking.h).
+// titles, with the full-text index's BM25 score, and the best ones matched
+// in the full-text index by a word of their titles (see TitleRanking.h).
 inline constexpr char titlesBest[] = R"(WITH best AS (
     SELECT pages_titles.rowid AS id,
         titles_bm25(pages_titles, 12.0, sizes.sz))";
@@ -68,7 +72,18 @@ inline constexpr char titlesMatches[] = R"(
     FROM pages_titles JOIN pages_fts_docsize sizes ON sizes.id = pages_titles.rowid
         JOIN pages p INDEXED BY pages_ranking ON p.id = pages_titles.rowid
     WHERE pages_titles MATCH ?1)";
-inline constexpr JoinedText titlesRanking(titlesBest, visitBonus, titlesMatches, bestMatchesRead);
+inline constexpr char titlesWords[] = R"(,
+words AS (
+    SELECT best.id, best.score, title_word_query(pages_titles) AS query
+    FROM best CROSS JOIN pages_titles ON pages_titles.rowid = best.id
+    WHERE pages_titles MATCH ?1))";
+// CROSS JOIN keeps the order: each of the best looked up by its id.
+inline constexpr char titlesBestRows[] = R"(
+FROM words CROSS JOIN pages_fts ON pages_fts.rowid = words.id CROSS JOIN pages p ON p.id = words.id
+WHERE pages_fts MATCH words.query
+ORDER BY words.score)";
+inline constexpr JoinedText titlesRanking(
+    titlesBest, visitBonus, titlesMatches, bestLimit, titlesWords, bestRead, titlesBestRows);
 inline constexpr SQL titleRankingQuery = titlesRanking.text;
 
 // The ranking query for prefixQuery(words).

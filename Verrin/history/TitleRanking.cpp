@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace verrin {
@@ -104,23 +106,23 @@ QueryStatistics* queryStatistics(const Fts5ExtensionApi* api, Fts5Context* fts, 
     std::int64_t words = 0;
     for (int column = 1; column <= fullTextColumns; ++column)
         words += (*totals)[column];
-    auto statistics = new QueryStatistics;
+    auto statistics = std::make_unique<QueryStatistics>();
     statistics->meanPageLength = double(words) / double(pages);
     const int phrases = api->xPhraseCount(fts);
     statistics->frequencies.assign(size_t(phrases), 0.0);
     for (int phrase = 0; phrase < phrases; ++phrase) {
         // The pages whose title holds the phrase: the same in either index.
         std::int64_t hits = 0;
-        if (api->xQueryPhrase(fts, phrase, &hits, countPage) != SQLITE_OK) {
-            delete statistics;
+        if (api->xQueryPhrase(fts, phrase, &hits, countPage) != SQLITE_OK)
             return nullptr;
-        }
         const double inverseFrequency = std::log((pages - hits + 0.5) / (hits + 0.5));
         statistics->inverseFrequencies.push_back(inverseFrequency <= 0.0 ? 1e-6 : inverseFrequency);
     }
-    if (api->xSetAuxdata(fts, statistics, deleteStatistics) != SQLITE_OK)
-        return nullptr;  // SQLite has deleted it.
-    return statistics;
+    // SQLite owns it from here on, and deletes it at once when it fails.
+    QueryStatistics* kept = statistics.release();
+    if (api->xSetAuxdata(fts, kept, deleteStatistics) != SQLITE_OK)
+        return nullptr;
+    return kept;
 }
 
 // titles_bm25(pages_titles, weight, sizes); see the header.
@@ -163,6 +165,51 @@ void titlesBm25(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* 
     sqlite3_result_double(result, -1.0 * score);
 }
 
+// The word of a title at a position, as the index holds it (folded).
+struct WordAt {
+    int position = 0;
+    int passed = 0;
+    std::optional<std::string> word;
+};
+
+int keepWordAt(void* context, int flags, const char* token, int size, int, int)
+{
+    auto* search = static_cast<WordAt*>(context);
+    if (flags & FTS5_TOKEN_COLOCATED)
+        return SQLITE_OK;
+    if (search->passed++ != search->position)
+        return SQLITE_OK;
+    search->word = std::string(token, size_t(size));
+    return SQLITE_DONE;
+}
+
+// title_word_query(pages_titles); see the header.
+void titleWordQuery(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int, sqlite3_value**)
+{
+    int instances = 0;
+    int phrase = 0, column = 0;
+    WordAt search;
+    const char* title = nullptr;
+    int titleBytes = 0;
+    if (api->xInstCount(fts, &instances) != SQLITE_OK || instances == 0
+        || api->xInst(fts, 0, &phrase, &column, &search.position) != SQLITE_OK
+        || api->xColumnText(fts, column, &title, &titleBytes) != SQLITE_OK) {
+        sqlite3_result_error(result, "title_word_query found no match in the title", -1);
+        return;
+    }
+    const int tokenized = api->xTokenize(fts, title, titleBytes, &search, keepWordAt);
+    if ((tokenized != SQLITE_OK && tokenized != SQLITE_DONE) || !search.word) {
+        sqlite3_result_error(result, "title_word_query could not read the title", -1);
+        return;
+    }
+    // A word holds no quotes; doubling any keeps the phrase a phrase regardless.
+    std::string query = "title : \"";
+    for (const char character : *search.word)
+        query += character == '"' ? std::string(2, '"') : std::string(1, character);
+    query += '"';
+    sqlite3_result_text(result, query.data(), int(query.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 bool registerTitleRanking(sqlite3* db)
@@ -174,7 +221,8 @@ bool registerTitleRanking(sqlite3* db)
     sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
-    return api && api->xCreateFunction(api, "titles_bm25", nullptr, titlesBm25, nullptr) == SQLITE_OK;
+    return api && api->xCreateFunction(api, "titles_bm25", nullptr, titlesBm25, nullptr) == SQLITE_OK
+        && api->xCreateFunction(api, "title_word_query", nullptr, titleWordQuery, nullptr) == SQLITE_OK;
 }
 
 }  // namespace verrin

@@ -1,7 +1,8 @@
 #pragma once
 
-// The full-text index's BM25 score of a page, computed from the index of
-// titles alone, for a query that looks in titles only.
+// Two FTS5 auxiliary functions of the index of titles alone, for a query
+// that looks in titles only: the full-text index's BM25 score of a page,
+// and a query that finds the page cheaply in the full-text index.
 //
 // The full-text index (pages_fts: title, address and text) keeps its
 // entries of one- and two-letter prefixes for all three columns together,
@@ -22,12 +23,26 @@
 // returns for the same query on the full-text index: the same formula
 // computed in the same order, with the full-text index's totals read from
 // its averages record (pages_fts_data, id 1) once per query.
+//
+// The snippet of the text column that the ranking shows needs the page
+// matched in the full-text index, where looking up one page by a short
+// prefix reads much of that prefix's long entries again. For such a query
+// no match lies in the text, and the snippet of a column without matches
+// is the same for any query that matches the page elsewhere: the column's
+// first words. So
+//
+//     title_word_query(pages_titles)
+//
+// returns a full-text query for a single word, the first of the page's
+// title that the query matched, as the index holds it: title : "word".
+// It matches the page, from entries that a whole word keeps short.
 
 struct sqlite3;
 
 namespace verrin {
 
-// Registers titles_bm25 on the connection; false when it has no FTS5.
+// Registers titles_bm25 and title_word_query on the connection; false
+// when it has no FTS5.
 bool registerTitleRanking(sqlite3* db);
 
 }  // namespace verrin
