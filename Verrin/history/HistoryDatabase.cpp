@@ -89,11 +89,6 @@ bool isBrokenFile(int result)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
 void bind(sqlite3_stmt* statement, const QList<SQLValue>& arguments)
 {
     for (int index = 0; index < arguments.size(); ++index) {
@@ -180,7 +175,7 @@ bool HistoryDatabase::hasTable(const char* name)
 {
     sqlite3_stmt* prepared = nullptr;
     sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &prepared, nullptr);
-    const Statement owned(prepared);
+    const std::unique_ptr<sqlite3_stmt, Finalizer> owned(prepared);
     sqlite3_bind_text(prepared, 1, name, -1, SQLITE_STATIC);
     return sqlite3_step(prepared) == SQLITE_ROW;
 }
@@ -207,6 +202,8 @@ bool HistoryDatabase::openConnection()
 
 void HistoryDatabase::close()
 {
+    // Only once its statements are finalized may the connection close.
+    m_statements.clear();
     // Closing a handle that failed to open frees it too.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -251,23 +248,39 @@ bool HistoryDatabase::select(SQL statement, const QList<SQLValue>& arguments,
     Q_ASSERT(offTheGUIThread());
     if (!m_db)
         return false;
-    sqlite3_stmt* prepared = nullptr;
-    int result = sqlite3_prepare_v2(m_db, statement.text(), -1, &prepared, nullptr);
-    if (result == SQLITE_OK && prepared) {
-        const Statement owned(prepared);
-        bind(prepared, arguments);
+    int result = SQLITE_OK;
+    if (sqlite3_stmt* ready = prepared(statement, result)) {
+        bind(ready, arguments);
         const bool stoppable = stop.stop_possible();
         if (stoppable)
             sqlite3_progress_handler(m_db, stepsBetweenStopChecks, stopRequested, &stop);
-        result = run(prepared, row);
+        result = run(ready, row);
         if (stoppable)
             sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        // Reset, it holds no read transaction and no text of the arguments.
+        sqlite3_reset(ready);
+        sqlite3_clear_bindings(ready);
     }
-    // Only once the statement is finalized may the connection close.
     if (result == SQLITE_DONE)
         return true;
     recoverFrom(result);
     return false;
+}
+
+sqlite3_stmt* HistoryDatabase::prepared(SQL statement, int& result)
+{
+    auto& kept = m_statements[statement.text()];
+    if (!kept) {
+        sqlite3_stmt* made = nullptr;
+        result = sqlite3_prepare_v3(m_db, statement.text(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
+        kept.reset(made);
+    }
+    return kept.get();
+}
+
+void HistoryDatabase::Finalizer::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
 }
 
 int HistoryDatabase::run(sqlite3_stmt* statement, const std::function<void(const Row&)>& row)
