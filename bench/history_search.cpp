@@ -35,7 +35,7 @@ constexpr int textBytesPerPage = 5'000;
 constexpr int vocabularySize = 30'000;
 constexpr int resultLimit = 8;
 // Bump when the generated pages change, so an old file is not reused.
-constexpr int generation = 4;
+constexpr int generation = 5;
 
 // Made-up words of one to three syllables, built like English ones (onset,
 // vowel, coda), the first ones most frequent (Zipf's law).

@@ -48,14 +48,16 @@ END;
 CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);)";
 
 // The index of titles alone, which a query of short words searches (see
-// TitleRanking.h): its prefix entries hold titles only. Files made before
-// it gain it, filled from their pages, in one transaction, so that a run
-// ended half way leaves no empty index behind.
+// TitleRanking.h): its prefix entries hold titles only. Its ranking reads
+// the sizes of the full-text index, so it keeps none of its own
+// (columnsize = 0): a page recorded writes one page of the file less.
+// Files made before it gain it, filled from their pages, in one
+// transaction, so that a run ended half way leaves no empty index behind.
 constexpr const char* titleIndexTable = "pages_titles";
 constexpr const char* titleIndexSchema = R"(BEGIN;
 CREATE VIRTUAL TABLE pages_titles USING fts5(
     title, content = 'pages', content_rowid = 'id',
-    tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2'
+    tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2', columnsize = 0
 );
 CREATE TRIGGER pages_titles_ai AFTER INSERT ON pages BEGIN
     INSERT INTO pages_titles(rowid, title) VALUES (new.id, new.title);
