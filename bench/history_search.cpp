@@ -12,6 +12,7 @@
 #include "Verrin/history/HistoryStatements.h"
 #include "Verrin/history/HistoryStore.h"
 #include "Verrin/history/SearchTerms.h"
+#include "Verrin/history/TitleRanking.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ constexpr int textBytesPerPage = 5'000;
 constexpr int vocabularySize = 30'000;
 constexpr int resultLimit = 8;
 // Bump when the generated pages change, so an old file is not reused.
-constexpr int generation = 3;
+constexpr int generation = 5;
 
 // Made-up words of one to three syllables, built like English ones (onset,
 // vowel, coda), the first ones most frequent (Zipf's law).
@@ -181,6 +182,8 @@ sqlite3* bareConnection()
         // The store's own settings, so that only the statements' way differs.
         check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr), db);
         check(sqlite3_exec(db, HistoryDatabase::connectionSettings, nullptr, nullptr, nullptr), db);
+        if (!registerTitleRanking(db))
+            qFatal("cannot register the title ranking");
         return db;
     }();
     return db;
@@ -196,9 +199,10 @@ double bareSearch(const QString& text)
     QElapsedTimer timer;
     timer.start();
     sqlite3* db = bareConnection();
-    const QByteArray query = prefixQuery(searchWords(text)).toUtf8();
+    const QStringList words = searchWords(text);
+    const QByteArray query = prefixQuery(words).toUtf8();
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, historyStatements::rankingQuery.text(), -1, &statement, nullptr), db);
+    check(sqlite3_prepare_v2(db, historyStatements::rankingQueryFor(words).text(), -1, &statement, nullptr), db);
     sqlite3_bind_text(statement, 1, query.constData(), int(query.size()), SQLITE_STATIC);
     sqlite3_bind_int(statement, 2, resultLimit);
     while (sqlite3_step(statement) == SQLITE_ROW) {

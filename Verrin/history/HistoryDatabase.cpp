@@ -1,5 +1,7 @@
 #include "Verrin/history/HistoryDatabase.h"
 
+#include "Verrin/history/TitleRanking.h"
+
 #include "base/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -45,6 +47,31 @@ WHEN old.title IS NOT new.title OR old.text IS NOT new.text BEGIN
 END;
 CREATE INDEX IF NOT EXISTS pages_ranking ON pages (id, visits, last_visit);)";
 
+// The index of titles alone, which a query of short words searches (see
+// TitleRanking.h): its prefix entries hold titles only. Its ranking reads
+// the sizes of the full-text index, so it keeps none of its own
+// (columnsize = 0): a page recorded writes one page of the file less.
+// Files made before it gain it, filled from their pages, in one
+// transaction, so that a run ended half way leaves no empty index behind.
+constexpr const char* titleIndexTable = "pages_titles";
+constexpr const char* titleIndexSchema = R"(BEGIN;
+CREATE VIRTUAL TABLE pages_titles USING fts5(
+    title, content = 'pages', content_rowid = 'id',
+    tokenize = 'unicode61 remove_diacritics 2', prefix = '1 2', columnsize = 0
+);
+CREATE TRIGGER pages_titles_ai AFTER INSERT ON pages BEGIN
+    INSERT INTO pages_titles(rowid, title) VALUES (new.id, new.title);
+END;
+CREATE TRIGGER pages_titles_ad AFTER DELETE ON pages BEGIN
+    INSERT INTO pages_titles(pages_titles, rowid, title) VALUES ('delete', old.id, old.title);
+END;
+CREATE TRIGGER pages_titles_au AFTER UPDATE ON pages WHEN old.title IS NOT new.title BEGIN
+    INSERT INTO pages_titles(pages_titles, rowid, title) VALUES ('delete', old.id, old.title);
+    INSERT INTO pages_titles(rowid, title) VALUES (new.id, new.title);
+END;
+INSERT INTO pages_titles(pages_titles) VALUES ('rebuild');
+COMMIT;)";
+
 // The journal files SQLite keeps beside the database, by the ends of their names.
 const QString journalSuffixes[] = {u"-wal"_qs, u"-shm"_qs};
 
@@ -63,11 +90,6 @@ bool isBrokenFile(int result)
     const int primary = result & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
-
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
 void bind(sqlite3_stmt* statement, const QList<SQLValue>& arguments)
 {
@@ -135,9 +157,29 @@ void HistoryDatabase::open()
         makePrivateFile(m_path + suffix, MissingFile::leave);
     if (!openConnection())
         return;
-    const int result = sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr);
+    const int result = makeSchema();
     if (isBrokenFile(result))
         recoverFrom(result);
+}
+
+int HistoryDatabase::makeSchema()
+{
+    int result = sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK || hasTable(titleIndexTable))
+        return result;
+    result = sqlite3_exec(m_db, titleIndexSchema, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+}
+
+bool HistoryDatabase::hasTable(const char* name)
+{
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Finalizer> owned(prepared);
+    sqlite3_bind_text(prepared, 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(prepared) == SQLITE_ROW;
 }
 
 bool HistoryDatabase::openConnection()
@@ -155,11 +197,15 @@ bool HistoryDatabase::openConnection()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_exec(m_db, connectionSettings, nullptr, nullptr, nullptr);
+    // Without it the searches of short words fail; the rest still works.
+    registerTitleRanking(m_db);
     return true;
 }
 
 void HistoryDatabase::close()
 {
+    // Only once its statements are finalized may the connection close.
+    m_statements.clear();
     // Closing a handle that failed to open frees it too.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -180,7 +226,7 @@ void HistoryDatabase::recoverFrom(int result)
         QFile::remove(m_path + suffix);
     if (!openConnection())
         return;
-    if (sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (makeSchema() != SQLITE_OK)
         close();
 }
 
@@ -204,23 +250,39 @@ bool HistoryDatabase::select(SQL statement, const QList<SQLValue>& arguments,
     Q_ASSERT(offTheGUIThread());
     if (!m_db)
         return false;
-    sqlite3_stmt* prepared = nullptr;
-    int result = sqlite3_prepare_v2(m_db, statement.text(), -1, &prepared, nullptr);
-    if (result == SQLITE_OK && prepared) {
-        const Statement owned(prepared);
-        bind(prepared, arguments);
+    int result = SQLITE_OK;
+    if (sqlite3_stmt* ready = prepared(statement, result)) {
+        bind(ready, arguments);
         const bool stoppable = stop.stop_possible();
         if (stoppable)
             sqlite3_progress_handler(m_db, stepsBetweenStopChecks, stopRequested, &stop);
-        result = run(prepared, row);
+        result = run(ready, row);
         if (stoppable)
             sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        // Reset, it holds no read transaction and no text of the arguments.
+        sqlite3_reset(ready);
+        sqlite3_clear_bindings(ready);
     }
-    // Only once the statement is finalized may the connection close.
     if (result == SQLITE_DONE)
         return true;
     recoverFrom(result);
     return false;
+}
+
+sqlite3_stmt* HistoryDatabase::prepared(SQL statement, int& result)
+{
+    auto& kept = m_statements[statement.text()];
+    if (!kept) {
+        sqlite3_stmt* made = nullptr;
+        result = sqlite3_prepare_v3(m_db, statement.text(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
+        kept.reset(made);
+    }
+    return kept.get();
+}
+
+void HistoryDatabase::Finalizer::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
 }
 
 int HistoryDatabase::run(sqlite3_stmt* statement, const std::function<void(const Row&)>& row)

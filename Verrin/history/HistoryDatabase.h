@@ -16,8 +16,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
@@ -88,14 +90,29 @@ private:
     void open();
     void close();
     bool openConnection();
+    // Runs the schema and adds what a file made by an earlier version lacks.
+    int makeSchema();
+    bool hasTable(const char* name);
     // After a failure: a file found broken is set aside and a new one opened.
     void recoverFrom(int result);
     // Steps to the end; SQLITE_DONE, or the result that ended the steps.
     static int run(sqlite3_stmt* statement, const std::function<void(const Row&)>& row);
+    // The statement prepared once for the connection, or null with the
+    // result of a failed preparation in `result`.
+    sqlite3_stmt* prepared(SQL statement, int& result);
+
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
 
     QString m_path;
     std::function<QDateTime()> m_now;
     sqlite3* m_db = nullptr;
+    // By the address of their text, a constant of the program. Compiling a
+    // statement can cost as much as running it (the visit record compiles
+    // the index triggers with it), and the program runs a handful, again
+    // and again.
+    std::unordered_map<const char*, std::unique_ptr<sqlite3_stmt, Finalizer>> m_statements;
 };
 
 }  // namespace verrin

@@ -47,10 +47,11 @@ SQLValue storedText(const std::optional<QString>& text)
     return cutToBytes(*text, HistoryStore::maxStoredTextBytes);
 }
 
-QList<HistoryMatch> readMatches(HistoryDatabase& database, const QString& query, int limit, std::stop_token stop)
+QList<HistoryMatch> readMatches(
+    HistoryDatabase& database, SQL ranking, const QString& query, int limit, std::stop_token stop)
 {
     QList<HistoryMatch> matches;
-    database.select(rankingQuery, {query, qint64(limit)}, [&matches](const HistoryDatabase::Row& row) {
+    database.select(ranking, {query, qint64(limit)}, [&matches](const HistoryDatabase::Row& row) {
         const std::optional<QString> address = row.text(0);
         const std::optional<URL> url = address ? URL::parse(*address) : std::nullopt;
         // A stored address that no longer reads as one is left out.
@@ -132,10 +133,11 @@ QCoro::Task<QList<HistoryMatch>> HistoryStore::searchHistory(QString text, int l
     if (words.isEmpty() || limit <= 0)
         co_return QList<HistoryMatch>{};
     QFuture<QList<HistoryMatch>> found
-        = onWorker<QList<HistoryMatch>>([query = prefixQuery(words), limit, stop](HistoryDatabase& database) {
+        = onWorker<QList<HistoryMatch>>([ranking = rankingQueryFor(words), query = prefixQuery(words), limit,
+                                            stop](HistoryDatabase& database) {
               if (stop.stop_requested())
                   return QList<HistoryMatch>{};
-              return readMatches(database, query, limit, stop);
+              return readMatches(database, ranking, query, limit, stop);
           });
     co_return co_await found;
 }
@@ -145,6 +147,7 @@ QCoro::Task<bool> HistoryStore::clearHistory()
     QFuture<bool> cleared = onWorker<bool>([](HistoryDatabase& database) {
         bool done = database.execute(deleteAllPages);
         done = database.execute(rebuildIndex) && done;
+        done = database.execute(rebuildTitleIndex) && done;
         done = database.execute(vacuum) && done;
         bool blocked = true;
         done = database.select(truncateJournal, {}, [&blocked](const HistoryDatabase::Row& row) {

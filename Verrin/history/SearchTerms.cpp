@@ -2,6 +2,8 @@
 
 #include "base/UnicodeText.h"
 
+#include <algorithm>
+
 namespace verrin {
 namespace {
 
@@ -37,19 +39,24 @@ QStringList searchWords(QStringView text)
     return words;
 }
 
+bool looksInTitlesOnly(const QStringList& words)
+{
+    return !words.isEmpty() && std::all_of(words.begin(), words.end(), [](const QString& word) {
+        return characterCount(word) <= maxTitleOnlyWordLength;
+    });
+}
+
 QString prefixQuery(const QStringList& words)
 {
     QStringList terms;
     terms.reserve(words.size());
-    bool allShort = true;
     for (QString word : words) {
-        allShort = allShort && characterCount(word) <= maxTitleOnlyWordLength;
         // Words hold no quotes; doubling any keeps a term a term regardless.
         word.replace(u'"', u"\"\""_qs);
         terms.append(u'"' + word + u"\"*"_qs);
     }
     const QString query = terms.join(u' ');
-    if (allShort && !terms.isEmpty())
+    if (looksInTitlesOnly(words))
         return u"title : ("_qs + query + u')';
     return query;
 }

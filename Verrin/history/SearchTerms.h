@@ -27,6 +27,9 @@ QStringList searchWords(QStringView text);
 // longer than the next keystroke.
 constexpr qsizetype maxTitleOnlyWordLength = 2;
 
+// Whether prefixQuery(words) looks in titles only: every word is short.
+bool looksInTitlesOnly(const QStringList& words);
+
 // The query of prefix terms that requires every word: "word"* "other"* ...,
 // limited to the title column when every word is short.
 QString prefixQuery(const QStringList& words);

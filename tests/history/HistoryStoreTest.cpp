@@ -1,5 +1,7 @@
 #include "Verrin/history/HistoryDatabase.h"
+#include "Verrin/history/HistoryStatements.h"
 #include "Verrin/history/HistoryStore.h"
+#include "Verrin/history/SearchTerms.h"
 
 #include "tests/support/Addresses.h"
 #include "tests/support/AsyncTest.h"
@@ -158,6 +160,85 @@ TEST(HistoryStore, AFileWithoutTheRankingIndexGainsIt)
     EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// A file written before titles had an index of their own: opening it adds
+// the index, filled from the pages, and the index follows later changes.
+TEST(HistoryStore, AFileWithoutTheTitleIndexGainsIt)
+{
+    Store store;
+    store.record({"https://a.test/1", "Kestrels", "x"});
+    store.record({"https://a.test/2", "Kestrels", "x", 3});
+    store.record({"https://ke.test/3", "Other", "kestrels"});
+    store.close();
+    executeDirectly(store.path, "DROP TRIGGER pages_titles_ai; DROP TRIGGER pages_titles_ad;"
+                                "DROP TRIGGER pages_titles_au; DROP TABLE pages_titles;");
+    store.reopen();
+
+    EXPECT_EQ(store.found(u"ke"_qs), (Addresses{"https://a.test/2", "https://a.test/1"}));
+    store.record({"https://a.test/1", "Owls", "x"});
+    store.record({"https://a.test/4", "Kea", "x"});
+    EXPECT_EQ(store.found(u"ke"_qs), (Addresses{"https://a.test/2", "https://a.test/4"}));
+    EXPECT_EQ(store.found(u"ow"_qs), Addresses{"https://a.test/1"});
+}
+
+// The matches of a text of short words, as the full-text ranking returns
+// them, read with a connection of the test's own.
+std::vector<HistoryMatch> fullTextMatches(const QString& path, const QString& text, int limit)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, historyStatements::rankingQuery.text(), -1, &statement, nullptr), SQLITE_OK);
+    const QByteArray query = prefixQuery(searchWords(text)).toUtf8();
+    sqlite3_bind_text(statement, 1, query.constData(), int(query.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, limit);
+    std::vector<HistoryMatch> matches;
+    const auto column = [&](int index) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)));
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        HistoryMatch match;
+        match.url = address(column(0));
+        match.title = column(1);
+        match.snippet = column(2);
+        match.lastVisit = QDateTime::fromMSecsSinceEpoch(qint64(sqlite3_column_double(statement, 3) * 1000.0), Qt::UTC);
+        match.visits = sqlite3_column_int(statement, 4);
+        matches.push_back(match);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return matches;
+}
+
+// Short words are looked up in the index of titles, and ranked by the
+// full-text index's scores computed from it: the same pages in the same
+// order as the full-text index itself gives, ties included.
+TEST(HistoryStore, ShortWordsRankAsTheFullTextIndexRanksThem)
+{
+    Store store;
+    const char* const titleWords[] = {"Kestrel", "kea", "Kite", "Crème", "owl", "Owlet", "kiwi", "crane"};
+    const char* const textWords[] = {"kestrel", "hovering", "over", "the", "field", "owls", "at", "night", "kite"};
+    for (int page = 0; page < 60; ++page) {
+        QString title, text;
+        for (int word = 0; word <= page % 4; ++word)
+            title += QString::fromUtf8(titleWords[(page * 3 + word * 5) % std::size(titleWords)]) + u' ';
+        for (int word = 0; word < 10 + page % 30; ++word)
+            text += QString::fromUtf8(textWords[(page + word * 7) % std::size(textWords)]) + u' ';
+        const QByteArray url = "https://a.test/" + QByteArray::number(page);
+        // Visits older than the ranking's 30 days, so that the time of the search makes no difference.
+        const QByteArray titleBytes = title.trimmed().toUtf8(), textBytes = text.toUtf8();
+        store.record({url.constData(), titleBytes.constData(), textBytes.constData(), 1 + page % 3, 31.0 + page % 7});
+    }
+    const char* const queries[] = {"k", "ke", "KI", "o", "ow", "cr", "creme", "k o", "ke ow", "c", "zz"};
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        for (const int limit : {8, 100}) {
+            const QList<HistoryMatch> found = store.search(QString::fromUtf8(query), limit);
+            EXPECT_EQ(std::vector<HistoryMatch>(found.begin(), found.end()),
+                fullTextMatches(store.path, QString::fromUtf8(query), limit));
+        }
+    }
 }
 
 TEST(HistoryStore, HostileSearchTextIsNeverSyntax)
