@@ -108,6 +108,9 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
+    // Kept past endLayout(), which otherwise lets the glyphs go and has
+    // each cursorToX() below itemize and shape the text again.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(unlimitedWidth);
