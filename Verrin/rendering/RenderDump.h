@@ -29,6 +29,7 @@ private:
     QHash<int, QString> m_formats;  // the document's format index to its text
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
+    QString m_paragraph;  // the last paragraph's dump
 };
 
 QString dumpRenderedText(const QTextDocument& document);
