@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verrin {
@@ -115,9 +116,19 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     QTextLine line = layout.createLine();
     line.setLineWidth(unlimitedWidth);
     layout.endLayout();
+    // The spans share their ends (the segment's with its first and last
+    // words'), and each cursorToX() walks the line's items: each end is
+    // asked once.
+    std::vector<std::pair<qsizetype, double>> ends;
+    const auto x = [&](qsizetype at) {
+        const auto known = std::find_if(ends.begin(), ends.end(), [at](const auto& end) { return end.first == at; });
+        if (known != ends.end())
+            return known->second;
+        return ends.emplace_back(at, line.cursorToX(int(at))).second;
+    };
     widths.clear();
     for (const Span& span : spans) {
-        widths.push_back(std::abs(line.cursorToX(int(span.end)) - line.cursorToX(int(span.start))));
+        widths.push_back(std::abs(x(span.end) - x(span.start)));
         keepWidth(face, text.sliced(span.start, span.end - span.start), widths.back());
     }
     return widths;
