@@ -66,13 +66,21 @@ CellMeasure::Face& CellMeasure::faceOf(const QTextCharFormat& format)
         if (each->font == font)
             face = each.get();
     if (!face) {
-        m_faces.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(font), {}}));
+        m_faces.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(font), {}, {}}));
         face = m_faces.back().get();
     }
     if (m_recent.size() == recentFormats)
         m_recent.erase(m_recent.begin());
     m_recent.emplace_back(format, face);
     return *face;
+}
+
+double CellMeasure::rightBearing(Face& face, QChar c)
+{
+    auto kept = face.rightBearings.constFind(c.unicode());
+    if (kept == face.rightBearings.constEnd())
+        kept = face.rightBearings.insert(c.unicode(), face.metrics.rightBearing(c));
+    return *kept;
 }
 
 std::optional<double> CellMeasure::keptWidth(const Face& face, QStringView text)
@@ -134,8 +142,11 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     return widths;
 }
 
-double CellMeasure::laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats)
+double CellMeasure::laidOutWidth(const QString& text, const std::vector<Piece>& pieces)
 {
+    QList<QTextLayout::FormatRange> formats;
+    for (const Piece& piece : pieces)
+        formats.append({int(piece.start), int(piece.end - piece.start), *piece.format});
     QTextLayout layout(text, formats.front().format.font());
     layout.setFormats(formats);
     layout.beginLayout();
@@ -150,6 +161,10 @@ double CellMeasure::laidOutWidth(const QString& text, const QList<QTextLayout::F
 
 std::vector<CellMeasure::Span> CellMeasure::wordsOf(const QString& text)
 {
+    // Letters and digits alone make one word: nothing breaks between them.
+    const auto isLetterOrDigit = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), isLetterOrDigit))
+        return {{0, text.size()}};
     std::vector<Span> words;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
@@ -168,7 +183,6 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     // their widths are added to the text's.
     std::vector<Piece> pieces;
     QString text;
-    QList<QTextLayout::FormatRange> formats;
     double attachments = 0;
     bool hasAttachment = false;
     for (const AttributedText::Run& run : cell.runs()) {
@@ -177,8 +191,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
             attachments += attachmentWidth(run.format) * double(run.text.size());
             continue;
         }
-        formats.append({int(text.size()), int(run.text.size()), run.format});
-        pieces.push_back({text.size(), text.size() + run.text.size(), &faceOf(run.format)});
+        pieces.push_back({text.size(), text.size() + run.text.size(), &faceOf(run.format), &run.format});
         text += run.text;
     }
     if (text.isEmpty())
@@ -198,10 +211,10 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
         qsizetype from = piece.start;
         for (qsizetype at = piece.start; at < piece.end; ++at)
             if (text[at] == QChar::LineSeparator) {
-                segments.push_back({{from, at, piece.face}, at, true});
+                segments.push_back({{from, at, piece.face, piece.format}, at, true});
                 from = at + 1;
             }
-        segments.push_back({{from, piece.end, piece.face}, piece.end});
+        segments.push_back({{from, piece.end, piece.face, piece.format}, piece.end});
     }
     segments.back().endsLine = true;
     bool trailing = true;
@@ -238,7 +251,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
             // A line is as wide as its last glyph reaches, past its advance
             // when it leans out (an italic f, an r).
             if (lineEnd)
-                line += std::max(0.0, -lineEnd->piece.face->metrics.rightBearing(text[lineEnd->end - 1]));
+                line += std::max(0.0, -rightBearing(*lineEnd->piece.face, text[lineEnd->end - 1]));
             natural = std::max(natural, line);
             line = 0;
             lineEnd = nullptr;
@@ -246,7 +259,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     }
     // Tabs go to the layout's stops.
     if (text.contains(u'\t'))
-        natural = laidOutWidth(text, formats);
+        natural = laidOutWidth(text, pieces);
     natural = std::ceil(natural + attachments);
     // One word alone is as wide as the cell.
     if (hasAttachment || (words.size() == 1 && words.front().start == 0 && words.front().end == text.size()
