@@ -87,7 +87,8 @@ std::optional<double> CellMeasure::keptWidth(const Face& face, QStringView text)
 {
     if (text.size() > maxKeptLength)
         return std::nullopt;
-    const auto found = face.widths.constFind(text.toString());
+    // Looked up without a copy of the text: the hash reads it in place.
+    const auto found = face.widths.constFind(QString::fromRawData(text.data(), text.size()));
     return found != face.widths.constEnd() ? std::optional<double>(*found) : std::nullopt;
 }
 
