@@ -266,8 +266,13 @@ QString RenderDump::paragraph(const QTextBlock& block)
     // let that go.
     QString& dump = m_paragraph;
     dump.resize(0);
+    // The paragraph's text is its runs' texts, each read once.
+    m_runs.clear();
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+        m_runs.emplace_back(fragment.fragment(), fragment.fragment().text());
     dump += u'"';
-    appendEscaped(dump, block.text());
+    for (const auto& [piece, text] : m_runs)
+        appendEscaped(dump, text);
     dump += u"\"\n  block ";
     if (const BlockDecoration* decoration = blockDecoration(block)) {
         appendDecoration(dump, *decoration);
@@ -284,10 +289,9 @@ QString RenderDump::paragraph(const QTextBlock& block)
     dump += u"\n  style ";
     dump += styleText(block);
     dump += u'\n';
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-        const QTextFragment piece = fragment.fragment();
+    for (const auto& [piece, text] : m_runs) {
         dump += u"  run \"";
-        appendEscaped(dump, piece.text());
+        appendEscaped(dump, text);
         dump += u"\" ";
         dump += formatText(piece);
         dump += u'\n';
