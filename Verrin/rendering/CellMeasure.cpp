@@ -129,6 +129,7 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     // words'), and each cursorToX() walks the line's items: each end is
     // asked once.
     std::vector<std::pair<qsizetype, double>> ends;
+    ends.reserve(2 * spans.size());
     const auto x = [&](qsizetype at) {
         const auto known = std::find_if(ends.begin(), ends.end(), [at](const auto& end) { return end.first == at; });
         if (known != ends.end())
@@ -235,9 +236,11 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     size_t word = 0;
     for (const Segment& segment : segments) {
         const Piece& piece = segment.piece;
-        std::vector<Span> spans{{0, segment.end - piece.start}};
         while (word < words.size() && words[word].end <= piece.start)
             ++word;
+        std::vector<Span> spans;
+        spans.reserve(1 + words.size() - word);
+        spans.push_back({0, segment.end - piece.start});
         for (size_t w = word; w < words.size() && words[w].start < piece.end; ++w)
             spans.push_back({std::max(words[w].start, piece.start) - piece.start,
                              std::min(words[w].end, piece.end) - piece.start});
