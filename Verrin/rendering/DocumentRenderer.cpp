@@ -883,11 +883,12 @@ void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
     const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
+    const QString lineSeparator(QChar::LineSeparator);
     AttributedText text;
     std::vector<int> cellStarts;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0)
-            text.append(QString(QChar::LineSeparator), separator);
+            text.append(lineSeparator, separator);
         cellStarts.push_back(int(text.length()));
         text.append(std::exchange(cells[i], {}));
     }
