@@ -956,7 +956,8 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     });
     const bool known = kept != shared.kinds.end();
     const ListItemKind made = known ? ListItemKind() : listItemKind(marker, item.checked, listContext);
-    // A nested list keeps kinds of its own, so `shared` stays as it is meanwhile.
+    // Only this list's items change `shared` (a nested list keeps kinds of
+    // its own), so `kind` stays valid while the item's blocks render.
     const ListItemKind& kind = known ? *kept : made;
     if (!known && shared.kinds.size() < keptPerList)
         shared.kinds.push_back(made);
