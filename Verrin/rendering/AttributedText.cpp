@@ -1,6 +1,7 @@
 #include "Verrin/rendering/AttributedText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace verrin {
 
@@ -74,6 +75,14 @@ void AttributedText::append(const AttributedText& other)
 {
     for (const Run& run : other.m_runs)
         append(run.text, run.format);
+}
+
+void AttributedText::append(AttributedText&& other)
+{
+    for (Run& run : other.m_runs)
+        append(std::move(run));
+    other.m_runs.clear();
+    other.m_length = 0;
 }
 
 void AttributedText::prepend(const AttributedText& other)

@@ -23,6 +23,8 @@ public:
     // Appends, joining the last run when the formats are equal.
     void append(const QString& text, const QTextCharFormat& format);
     void append(const AttributedText& other);
+    // ... taking the runs of `other`, left empty.
+    void append(AttributedText&& other);
     void prepend(const AttributedText& other);
     // Merges `format` into every run.
     void merge(const QTextCharFormat& format);

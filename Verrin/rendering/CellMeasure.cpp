@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verrin {
@@ -65,7 +66,7 @@ CellMeasure::Face& CellMeasure::faceOf(const QTextCharFormat& format)
         if (each->font == font)
             face = each.get();
     if (!face) {
-        m_faces.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(font), {}}));
+        m_faces.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(font), {}, {}}));
         face = m_faces.back().get();
     }
     if (m_recent.size() == recentFormats)
@@ -74,11 +75,20 @@ CellMeasure::Face& CellMeasure::faceOf(const QTextCharFormat& format)
     return *face;
 }
 
+double CellMeasure::rightBearing(Face& face, QChar c)
+{
+    auto kept = face.rightBearings.constFind(c.unicode());
+    if (kept == face.rightBearings.constEnd())
+        kept = face.rightBearings.insert(c.unicode(), face.metrics.rightBearing(c));
+    return *kept;
+}
+
 std::optional<double> CellMeasure::keptWidth(const Face& face, QStringView text)
 {
     if (text.size() > maxKeptLength)
         return std::nullopt;
-    const auto found = face.widths.constFind(text.toString());
+    // Looked up without a copy of the text: the hash reads it in place.
+    const auto found = face.widths.constFind(QString::fromRawData(text.data(), text.size()));
     return found != face.widths.constEnd() ? std::optional<double>(*found) : std::nullopt;
 }
 
@@ -108,20 +118,37 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
+    // Kept past endLayout(), which otherwise lets the glyphs go and has
+    // each cursorToX() below itemize and shape the text again.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(unlimitedWidth);
     layout.endLayout();
+    // The spans share their ends (the segment's with its first and last
+    // words'), and each cursorToX() walks the line's items: each end is
+    // asked once.
+    std::vector<std::pair<qsizetype, double>> ends;
+    ends.reserve(2 * spans.size());
+    const auto x = [&](qsizetype at) {
+        const auto known = std::find_if(ends.begin(), ends.end(), [at](const auto& end) { return end.first == at; });
+        if (known != ends.end())
+            return known->second;
+        return ends.emplace_back(at, line.cursorToX(int(at))).second;
+    };
     widths.clear();
     for (const Span& span : spans) {
-        widths.push_back(std::abs(line.cursorToX(int(span.end)) - line.cursorToX(int(span.start))));
+        widths.push_back(std::abs(x(span.end) - x(span.start)));
         keepWidth(face, text.sliced(span.start, span.end - span.start), widths.back());
     }
     return widths;
 }
 
-double CellMeasure::laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats)
+double CellMeasure::laidOutWidth(const QString& text, const std::vector<Piece>& pieces)
 {
+    QList<QTextLayout::FormatRange> formats;
+    for (const Piece& piece : pieces)
+        formats.append({int(piece.start), int(piece.end - piece.start), *piece.format});
     QTextLayout layout(text, formats.front().format.font());
     layout.setFormats(formats);
     layout.beginLayout();
@@ -136,6 +163,10 @@ double CellMeasure::laidOutWidth(const QString& text, const QList<QTextLayout::F
 
 std::vector<CellMeasure::Span> CellMeasure::wordsOf(const QString& text)
 {
+    // Letters and digits alone make one word: nothing breaks between them.
+    const auto isLetterOrDigit = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), isLetterOrDigit))
+        return {{0, text.size()}};
     std::vector<Span> words;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
@@ -154,7 +185,6 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     // their widths are added to the text's.
     std::vector<Piece> pieces;
     QString text;
-    QList<QTextLayout::FormatRange> formats;
     double attachments = 0;
     bool hasAttachment = false;
     for (const AttributedText::Run& run : cell.runs()) {
@@ -163,8 +193,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
             attachments += attachmentWidth(run.format) * double(run.text.size());
             continue;
         }
-        formats.append({int(text.size()), int(run.text.size()), run.format});
-        pieces.push_back({text.size(), text.size() + run.text.size(), &faceOf(run.format)});
+        pieces.push_back({text.size(), text.size() + run.text.size(), &faceOf(run.format), &run.format});
         text += run.text;
     }
     if (text.isEmpty())
@@ -184,10 +213,10 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
         qsizetype from = piece.start;
         for (qsizetype at = piece.start; at < piece.end; ++at)
             if (text[at] == QChar::LineSeparator) {
-                segments.push_back({{from, at, piece.face}, at, true});
+                segments.push_back({{from, at, piece.face, piece.format}, at, true});
                 from = at + 1;
             }
-        segments.push_back({{from, piece.end, piece.face}, piece.end});
+        segments.push_back({{from, piece.end, piece.face, piece.format}, piece.end});
     }
     segments.back().endsLine = true;
     bool trailing = true;
@@ -207,9 +236,11 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     size_t word = 0;
     for (const Segment& segment : segments) {
         const Piece& piece = segment.piece;
-        std::vector<Span> spans{{0, segment.end - piece.start}};
         while (word < words.size() && words[word].end <= piece.start)
             ++word;
+        std::vector<Span> spans;
+        spans.reserve(1 + words.size() - word);
+        spans.push_back({0, segment.end - piece.start});
         for (size_t w = word; w < words.size() && words[w].start < piece.end; ++w)
             spans.push_back({std::max(words[w].start, piece.start) - piece.start,
                              std::min(words[w].end, piece.end) - piece.start});
@@ -224,7 +255,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
             // A line is as wide as its last glyph reaches, past its advance
             // when it leans out (an italic f, an r).
             if (lineEnd)
-                line += std::max(0.0, -lineEnd->piece.face->metrics.rightBearing(text[lineEnd->end - 1]));
+                line += std::max(0.0, -rightBearing(*lineEnd->piece.face, text[lineEnd->end - 1]));
             natural = std::max(natural, line);
             line = 0;
             lineEnd = nullptr;
@@ -232,7 +263,7 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
     }
     // Tabs go to the layout's stops.
     if (text.contains(u'\t'))
-        natural = laidOutWidth(text, formats);
+        natural = laidOutWidth(text, pieces);
     natural = std::ceil(natural + attachments);
     // One word alone is as wide as the cell.
     if (hasAttachment || (words.size() == 1 && words.front().start == 0 && words.front().end == text.size()

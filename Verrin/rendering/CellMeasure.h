@@ -33,12 +33,14 @@ private:
         QFont font;
         QFontMetricsF metrics;
         QHash<QString, double> widths;  // shaped texts of this font
+        QHash<char16_t, double> rightBearings;
     };
     // A piece of a cell's text in one font.
     struct Piece {
         qsizetype start;
         qsizetype end;
         Face* face;
+        const QTextCharFormat* format;  // its run's
     };
     // A stretch of a cell's text, from `start` to before `end`.
     struct Span {
@@ -46,6 +48,7 @@ private:
         qsizetype end;
     };
     Face& faceOf(const QTextCharFormat& format);
+    static double rightBearing(Face& face, QChar c);
     static std::optional<double> keptWidth(const Face& face, QStringView text);
     static void keepWidth(Face& face, QStringView text, double width);
     // The widths of `spans` of `text` in `face`, from one shaping of it
@@ -53,7 +56,7 @@ private:
     std::vector<double> measured(Face& face, QStringView text, const std::vector<Span>& spans);
     static std::vector<Span> wordsOf(const QString& text);
     // The width of text with its own tab stops, laid out.
-    static double laidOutWidth(const QString& text, const QList<QTextLayout::FormatRange>& formats);
+    static double laidOutWidth(const QString& text, const std::vector<Piece>& pieces);
 
     std::vector<std::unique_ptr<Face>> m_faces;
     // The formats seen last and their faces: a table's runs share a few.

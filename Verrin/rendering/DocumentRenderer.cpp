@@ -883,11 +883,12 @@ void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
                                       const QTextBlockFormat& format, const BlockContext& context)
 {
     const QTextCharFormat separator = m_formats.coloredFormat(font, m_theme.resolved(context.color));
+    const QString lineSeparator(QChar::LineSeparator);
     AttributedText text;
     std::vector<int> cellStarts;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0)
-            text.append(QString(QChar::LineSeparator), separator);
+            text.append(lineSeparator, separator);
         cellStarts.push_back(int(text.length()));
         text.append(std::exchange(cells[i], {}));
     }
@@ -949,18 +950,19 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     constexpr size_t keptPerList = 4;
     constexpr double gap = 8;
     const QString marker = item.checked ? QString(QChar(*item.checked ? 0x2611 : 0x2610)) : listMarker;
-    BlockContext itemContext = listContext;
-    const auto group = std::find_if(shared.groups.begin(), shared.groups.end(), [&](const auto& kept) {
-        const auto& kind = std::get<BlockGroup::Item>(kept->kind);
-        return kind.marker == marker && kind.task == item.checked;
+    const auto kept = std::find_if(shared.kinds.begin(), shared.kinds.end(), [&](const ListItemKind& kind) {
+        const auto& group = std::get<BlockGroup::Item>(kind.group->kind);
+        return group.marker == marker && group.task == item.checked;
     });
-    if (group != shared.groups.end()) {
-        itemContext.group = *group;
-    } else {
-        itemContext.group = std::make_shared<const BlockGroup>(BlockGroup::Item{marker, item.checked}, listContext.group);
-        if (shared.groups.size() < keptPerList)
-            shared.groups.push_back(itemContext.group);
-    }
+    const bool known = kept != shared.kinds.end();
+    const ListItemKind made = known ? ListItemKind() : listItemKind(marker, item.checked, listContext);
+    // Only this list's items change `shared` (a nested list keeps kinds of
+    // its own), so `kind` stays valid while the item's blocks render.
+    const ListItemKind& kind = known ? *kept : made;
+    if (!known && shared.kinds.size() < keptPerList)
+        shared.kinds.push_back(made);
+    BlockContext itemContext = listContext;
+    itemContext.group = kind.group;
     itemContext.indent = listContext.indent + step;
     itemContext.spacing = m_zoom * (tight ? 4 : 12);
     const qsizetype start = qsizetype(m_out.size());
@@ -974,13 +976,9 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     if (qsizetype(m_out.size()) == start)
         return;
 
-    const ThemeColor color = item.checked
-        ? ThemeColor(Qt::transparent)
-        : Theme::color(m_theme.setting(Element::list, QStringLiteral("marker"))).value_or(m_theme.secondary);
-    const QTextCharFormat markerFormat = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
     Paragraph& first = m_out[size_t(start)];
-    first.text.prepend(AttributedText(u'\t' + marker + u'\t', markerFormat));
-    first.markerLength = marker.size() + 2;
+    first.text.prepend(kind.marker);
+    first.markerLength = kind.marker.length();
     // The marker hangs in the indent, right-aligned at a tab stop `gap` before the text.
     const auto format = std::find_if(shared.formats.begin(), shared.formats.end(),
                                      [&](const auto& kept) { return kept.first == first.format; });
@@ -997,6 +995,18 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
             shared.formats.emplace_back(paragraph, first.format);
     }
     first.decoration->task = item.checked;
+}
+
+DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& marker, std::optional<bool> checked,
+                                                             const BlockContext& listContext)
+{
+    // A task's marker character is kept invisible: its box is painted in its place.
+    const ThemeColor color = checked
+        ? ThemeColor(Qt::transparent)
+        : Theme::color(m_theme.setting(Element::list, QStringLiteral("marker"))).value_or(m_theme.secondary);
+    const QTextCharFormat format = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
+    return {std::make_shared<const BlockGroup>(BlockGroup::Item{marker, checked}, listContext.group),
+            AttributedText(u'\t' + marker + u'\t', format)};
 }
 
 // Code, formulas and SVG

@@ -134,15 +134,20 @@ private:
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
     void renderList(const Block::List& list, const BlockContext& context);
-    // Items of one marker share their group, and their first paragraphs
-    // the formats made from one paragraph style: a list of 200,000 tasks
-    // needs two of each, not 200,000.
+    // Items of one marker share their group and their marker's run, and
+    // their first paragraphs the formats made from one paragraph style: a
+    // list of 200,000 tasks needs two of each, not 200,000.
+    struct ListItemKind {
+        std::shared_ptr<const BlockGroup> group;
+        AttributedText marker;  // the marker between its tabs, in its colour
+    };
     struct ListItems {
-        std::vector<std::shared_ptr<const BlockGroup>> groups;
+        std::vector<ListItemKind> kinds;
         std::vector<std::pair<QTextBlockFormat, QTextBlockFormat>> formats;  // paragraph style, item's
     };
     void renderListItem(const ListItem& item, const QString& marker, bool tight, const BlockContext& listContext,
                         double step, ListItems& shared);
+    ListItemKind listItemKind(const QString& marker, std::optional<bool> checked, const BlockContext& listContext);
     void renderCodeBlock(const Block::CodeBlock& code, const BlockContext& context);
     void renderCode(const Block::CodeBlock& code, const BlockContext& context);
     void renderSVG(const QString& code, const QString& dataURL, const BlockContext& context);

@@ -16,13 +16,29 @@ namespace verrin {
 
 namespace {
 
-QString number(double value)
+// Appends `value` to one decimal. A paragraph's dump is written into one
+// string, as its many small pieces each made apart cost more than the page's
+// rendering took for them.
+void appendNumber(QString& out, double value)
 {
     const double rounded = std::round(value * 10) / 10;
     // Whole numbers are written the same way, much faster.
-    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e7 && !std::signbit(rounded))
-        return QString::number(qint64(rounded));
-    return QString::number(rounded, 'g', 8);
+    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e7 && !std::signbit(rounded)) {
+        char16_t digits[8];
+        char16_t* first = std::end(digits);
+        for (auto whole = qint64(rounded); first == std::end(digits) || whole > 0; whole /= 10)
+            *--first = char16_t(u'0' + whole % 10);
+        out += QStringView(first, std::end(digits));
+        return;
+    }
+    out += QString::number(rounded, 'g', 8);
+}
+
+QString number(double value)
+{
+    QString text;
+    appendNumber(text, value);
+    return text;
 }
 
 bool needsEscape(QChar c)
@@ -31,28 +47,40 @@ bool needsEscape(QChar c)
         || c.unicode() == 0xFFFC || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0;
 }
 
-QString escaped(const QString& text)
+// Appends `text` with its quotes, backslashes and invisible characters
+// escaped, the stretches between them whole.
+void appendEscaped(QString& out, QStringView text)
 {
-    if (std::none_of(text.begin(), text.end(), needsEscape))
-        return text;
     static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    for (QChar c : text) {
+    const QChar* plain = text.begin();
+    for (const QChar* at = text.begin(); at != text.end(); ++at) {
+        const QChar c = *at;
+        if (!needsEscape(c))
+            continue;
+        out += QStringView(plain, at);
+        plain = at + 1;
         if (c == u'"' || c == u'\\') {
-            out += u'\\';
-            out += c;
+            const char16_t escape[] = {u'\\', c.unicode()};
+            out += QStringView(escape, 2);
         } else if (c == u'\t') {
             out += u"\\t";
-        } else if (needsEscape(c)) {
+        } else {
             const char16_t code = c.unicode();
             const char16_t escape[] = {u'\\', u'u', hexDigits[code >> 12], hexDigits[(code >> 8) & 0xF],
                                        hexDigits[(code >> 4) & 0xF], hexDigits[code & 0xF]};
             out += QStringView(escape, 6);
-        } else {
-            out += c;
         }
     }
+    out += QStringView(plain, text.end());
+}
+
+QString escaped(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), needsEscape))
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    appendEscaped(out, text);
     return out;
 }
 
@@ -69,12 +97,23 @@ QString alignmentName(Qt::Alignment alignment)
     return QStringLiteral("natural");
 }
 
+template<typename Numbers>
+void appendNumbers(QString& out, const Numbers& values)
+{
+    out += u'[';
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        if (value != values.begin())
+            out += u',';
+        appendNumber(out, double(*value));
+    }
+    out += u']';
+}
+
 QString numbersText(const std::vector<double>& values)
 {
-    QStringList parts;
-    for (double value : values)
-        parts.append(number(value));
-    return u'[' + parts.join(u',') + u']';
+    QString text;
+    appendNumbers(text, values);
+    return text;
 }
 
 QString setText(const QSet<double>& bars)
@@ -85,35 +124,38 @@ QString setText(const QSet<double>& bars)
 }
 
 // A row, and with the header row its table's geometry.
-QString tableRowText(const TableRow& row)
+void appendTableRow(QString& out, const TableRow& row)
 {
-    const std::vector<double> starts(row.cellStarts.begin(), row.cellStarts.end());
-    QString text = QStringLiteral("tableRow(%1 cells=%2 natural=%3)")
-                       .arg(row.index)
-                       .arg(numbersText(starts), numbersText(row.cellNatural));
+    out += u"tableRow(";
+    appendNumber(out, row.index);
+    out += u" cells=";
+    appendNumbers(out, row.cellStarts);
+    out += u" natural=";
+    appendNumbers(out, row.cellNatural);
+    out += u')';
     if (row.index > 0)
-        return text;
+        return;
     QStringList alignments;
     for (Qt::Alignment alignment : row.geometry->alignments)
         alignments.append(alignmentName(alignment));
-    return text
-        + QStringLiteral(" table(align=[%1] natural=%2 minimum=%3 rows=%4%5)")
-              .arg(alignments.join(u','), numbersText(row.geometry->natural), numbersText(row.geometry->minimum))
-              .arg(row.geometry->rowCount)
-              .arg(row.geometry->centered ? QStringLiteral(" centered") : QString());
+    out += QStringLiteral(" table(align=[%1] natural=%2 minimum=%3 rows=%4%5)")
+               .arg(alignments.join(u','), numbersText(row.geometry->natural), numbersText(row.geometry->minimum))
+               .arg(row.geometry->rowCount)
+               .arg(row.geometry->centered ? QStringLiteral(" centered") : QString());
 }
 
-QString kindText(const BlockDecoration::Kind& kind)
+void appendKind(QString& out, const BlockDecoration::Kind& kind)
 {
     if (const auto* code = std::get_if<BlockDecoration::Code>(&kind))
-        return QStringLiteral("code(%1)").arg(code->language.value_or(QStringLiteral("-")));
-    if (const auto* underline = std::get_if<BlockDecoration::Underline>(&kind))
-        return QStringLiteral("underline(%1)").arg(underline->level);
-    if (const auto* row = std::get_if<BlockDecoration::TableRow>(&kind))
-        return tableRowText(*row->row);
-    if (std::holds_alternative<BlockDecoration::Rule>(kind))
-        return QStringLiteral("rule");
-    return QStringLiteral("plain");
+        out += QStringLiteral("code(%1)").arg(code->language.value_or(QStringLiteral("-")));
+    else if (const auto* underline = std::get_if<BlockDecoration::Underline>(&kind))
+        out += QStringLiteral("underline(%1)").arg(underline->level);
+    else if (const auto* row = std::get_if<BlockDecoration::TableRow>(&kind))
+        appendTableRow(out, *row->row);
+    else if (std::holds_alternative<BlockDecoration::Rule>(kind))
+        out += u"rule";
+    else
+        out += u"plain";
 }
 
 QString groupText(const BlockGroup* group)
@@ -133,17 +175,18 @@ QString groupText(const BlockGroup* group)
 }
 
 // A decoration but for its group.
-QString decorationText(const BlockDecoration& decoration)
+void appendDecoration(QString& out, const BlockDecoration& decoration)
 {
-    QString text = kindText(decoration.kind) + QStringLiteral(" indent=") + number(decoration.indent);
+    appendKind(out, decoration.kind);
+    out += u" indent=";
+    appendNumber(out, decoration.indent);
     if (!decoration.bars.empty())
-        text += QStringLiteral(" bars=") + numbersText(decoration.bars) + QStringLiteral(" above=")
+        out += QStringLiteral(" bars=") + numbersText(decoration.bars) + QStringLiteral(" above=")
             + setText(decoration.barsAbove) + QStringLiteral(" below=") + setText(decoration.barsBelow);
     if (decoration.task)
-        text += QStringLiteral(" task=") + (*decoration.task ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+        out += *decoration.task ? u" task=checked" : u" task=unchecked";
     if (decoration.hasInlineCode)
-        text += QStringLiteral(" inlineCode");
-    return text;
+        out += u" inlineCode";
 }
 
 QString blockFormatText(const QTextBlockFormat& format)
@@ -219,17 +262,39 @@ QString charFormatText(const QTextCharFormat& format)
 
 QString RenderDump::paragraph(const QTextBlock& block)
 {
-    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n  block ");
-    if (const BlockDecoration* decoration = blockDecoration(block))
-        dump += decorationText(*decoration) + QStringLiteral(" group=") + groupText(decoration->group.get());
-    else
-        dump += QStringLiteral("none");
-    if (const FloatPicture* picture = floatPicture(block))
-        dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
-    dump += QStringLiteral("\n  style ") + styleText(block) + u'\n';
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-        const QTextFragment piece = fragment.fragment();
-        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ") + formatText(piece) + u'\n';
+    // Written into the room the paragraph before took, once its caller has
+    // let that go.
+    QString& dump = m_paragraph;
+    dump.resize(0);
+    // The paragraph's text is its runs' texts, each read once.
+    m_runs.clear();
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+        m_runs.emplace_back(fragment.fragment(), fragment.fragment().text());
+    dump += u'"';
+    for (const auto& [piece, text] : m_runs)
+        appendEscaped(dump, text);
+    dump += u"\"\n  block ";
+    if (const BlockDecoration* decoration = blockDecoration(block)) {
+        appendDecoration(dump, *decoration);
+        dump += u" group=";
+        dump += groupText(decoration->group.get());
+    } else {
+        dump += u"none";
+    }
+    if (const FloatPicture* picture = floatPicture(block)) {
+        dump += u" float(gap=";
+        appendNumber(dump, picture->gap);
+        dump += u')';
+    }
+    dump += u"\n  style ";
+    dump += styleText(block);
+    dump += u'\n';
+    for (const auto& [piece, text] : m_runs) {
+        dump += u"  run \"";
+        appendEscaped(dump, text);
+        dump += u"\" ";
+        dump += formatText(piece);
+        dump += u'\n';
     }
     return dump;
 }

@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <utility>
+#include <vector>
+
 namespace verrin {
 
 class BlockGroup;
@@ -29,6 +32,8 @@ private:
     QHash<int, QString> m_formats;  // the document's format index to its text
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
+    QString m_paragraph;  // the last paragraph's dump
+    std::vector<std::pair<QTextFragment, QString>> m_runs;  // the last paragraph's runs and their texts
 };
 
 QString dumpRenderedText(const QTextDocument& document);
