@@ -27,32 +27,45 @@ QString number(double value)
 
 bool needsEscape(QChar c)
 {
-    return c == u'"' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x200B
-        || c.unicode() == 0xFFFC || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0;
+    const char16_t code = c.unicode();
+    // Most characters are printable ASCII, decided by the first test.
+    if (code >= 0x20 && code < 0x7F)
+        return code == u'"' || code == u'\\';
+    return code < 0x20 || code == 0x2028 || code == 0x200B || code == 0xFFFC || code == 0xFE0E || code == 0x2003
+        || code == 0xA0;
 }
 
-QString escaped(const QString& text)
+// Appends `text` to `out` with quotes, backslashes and invisible characters
+// escaped; the stretches between them are appended whole.
+void appendEscaped(QString& out, QStringView text)
 {
-    if (std::none_of(text.begin(), text.end(), needsEscape))
-        return text;
     static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    for (QChar c : text) {
+    qsizetype clean = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!needsEscape(c))
+            continue;
+        out += text.sliced(clean, i - clean);
+        clean = i + 1;
         if (c == u'"' || c == u'\\') {
-            out += u'\\';
-            out += c;
+            const char16_t escape[] = {u'\\', c.unicode()};
+            out += QStringView(escape, 2);
         } else if (c == u'\t') {
             out += u"\\t";
-        } else if (needsEscape(c)) {
+        } else {
             const char16_t code = c.unicode();
             const char16_t escape[] = {u'\\', u'u', hexDigits[code >> 12], hexDigits[(code >> 8) & 0xF],
                                        hexDigits[(code >> 4) & 0xF], hexDigits[code & 0xF]};
             out += QStringView(escape, 6);
-        } else {
-            out += c;
         }
     }
+    out += text.sliced(clean);
+}
+
+QString escaped(QStringView text)
+{
+    QString out;
+    appendEscaped(out, text);
     return out;
 }
 
@@ -219,17 +232,32 @@ QString charFormatText(const QTextCharFormat& format)
 
 QString RenderDump::paragraph(const QTextBlock& block)
 {
-    QString dump = QStringLiteral("\"") + escaped(block.text()) + QStringLiteral("\"\n  block ");
+    // The runs' texts are read from the paragraph's, which holds them in order.
+    const QString text = block.text();
+    QString dump;
+    dump.reserve(text.size() * 2);
+    dump += u'"';
+    appendEscaped(dump, text);
+    dump += u"\"\n  block ";
     if (const BlockDecoration* decoration = blockDecoration(block))
         dump += decorationText(*decoration) + QStringLiteral(" group=") + groupText(decoration->group.get());
     else
         dump += QStringLiteral("none");
     if (const FloatPicture* picture = floatPicture(block))
         dump += QStringLiteral(" float(gap=") + number(picture->gap) + u')';
-    dump += QStringLiteral("\n  style ") + styleText(block) + u'\n';
+    dump += u"\n  style ";
+    dump += styleText(block);
+    dump += u'\n';
+    // Each run begins where the one before it ends.
+    qsizetype start = 0;
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
-        dump += QStringLiteral("  run \"") + escaped(piece.text()) + QStringLiteral("\" ") + formatText(piece) + u'\n';
+        dump += u"  run \"";
+        appendEscaped(dump, QStringView(text).sliced(start, piece.length()));
+        start += piece.length();
+        dump += u"\" ";
+        dump += formatText(piece);
+        dump += u'\n';
     }
     return dump;
 }
