@@ -227,12 +227,8 @@ bool isTabOrNewline(QChar c)
 
 QString removeTabsAndNewlines(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (!isTabOrNewline(c))
-            result += c;
-    }
+    QString result = text.toString();
+    result.removeIf(isTabOrNewline);
     return result;
 }
 
