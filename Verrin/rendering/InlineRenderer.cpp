@@ -285,9 +285,7 @@ std::optional<URL> InlineRenderer::pictureURL(const QString& text) const
         if (const std::shared_ptr<const InlineSVG> svg = rememberedInlineSVG(text))
             return svg->address;
     std::optional<URL> url = resolveLink(text, base);
-    const auto isFile = [](const std::optional<URL>& address) {
-        return address && address->scheme && lowercased(*address->scheme) == u"file";
-    };
+    const auto isFile = [](const std::optional<URL>& address) { return address && hasFileScheme(*address); };
     if (isFile(url) && !isFile(base))
         return std::nullopt;
     return url;
