@@ -4,6 +4,7 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace verrin {
@@ -95,6 +96,9 @@ namespace {
 // lone surrogate is encoded as U+FFFD.
 QString encoded(QStringView text, Component component)
 {
+    // Most addresses hold nothing to encode, and are copied whole.
+    if (std::all_of(text.begin(), text.end(), [component](QChar c) { return c.unicode() < 0x80 && mayStandIn(c.unicode(), component); }))
+        return text.toString();
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
