@@ -269,9 +269,10 @@ QString RenderDump::paragraph(const QTextBlock& block)
     qsizetype start = 0;
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
+        const int length = piece.length();
         dump += u"  run \"";
-        appendEscaped(dump, QStringView(text).sliced(start, piece.length()));
-        start += piece.length();
+        appendEscaped(dump, QStringView(text).sliced(start, length));
+        start += length;
         dump += u"\" ";
         dump += formatText(piece);
         dump += u'\n';
