@@ -50,6 +50,10 @@ struct ImagePage {
 ImagePage layOutImage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
 {
     PageLayout& layout = installLayout(document, theme, zoom, width, pictures);
+    // The image is painted a strip at a time, each strip drawing the lines
+    // it crosses: their shaped text is kept from the layout, not shaped
+    // again for each strip. The image's height bounds what is kept.
+    layout.setShapedText(PageLayout::ShapedText::kept);
     // Only the part the image holds is laid out: a longer page is cut at
     // maxPageImageHeight, and laying out the rest would cost as much again.
     layout.ensureLayoutDownTo(maxPageImageHeight);
