@@ -4,6 +4,7 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace verrin {
@@ -95,6 +96,9 @@ namespace {
 // lone surrogate is encoded as U+FFFD.
 QString encoded(QStringView text, Component component)
 {
+    // Most addresses hold nothing to encode, and are copied whole.
+    if (std::all_of(text.begin(), text.end(), [component](QChar c) { return c.unicode() < 0x80 && mayStandIn(c.unicode(), component); }))
+        return text.toString();
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
@@ -359,26 +363,37 @@ bool URL::hasScheme(QStringView name) const
 
 QString URL::toString() const
 {
+    // The text is reserved whole, then written without temporaries: a page
+    // writes out the address of each of its links.
+    const auto withMark = [](const std::optional<QString>& part) { return part ? part->size() + 1 : 0; };
+    const qsizetype authority = host ? 2 + withMark(user) + withMark(password) + host->size() + withMark(port) : 0;
     QString result;
-    if (scheme)
-        result += *scheme + u':';
+    result.reserve(withMark(scheme) + authority + path.size() + withMark(query) + withMark(fragment));
+    const auto append = [&result](QChar mark, const QString& part) {
+        result += mark;
+        result += part;
+    };
+    if (scheme) {
+        result += *scheme;
+        result += u':';
+    }
     if (host) {
         result += u"//";
         if (user || password) {
             result += user.value_or(QString());
             if (password)
-                result += u':' + *password;
+                append(u':', *password);
             result += u'@';
         }
         result += *host;
         if (port)
-            result += u':' + *port;
+            append(u':', *port);
     }
     result += path;
     if (query)
-        result += u'?' + *query;
+        append(u'?', *query);
     if (fragment)
-        result += u'#' + *fragment;
+        append(u'#', *fragment);
     return result;
 }
 

@@ -58,8 +58,7 @@ size_t fontHash(const QFont& font)
 
 size_t qHash(const FormatCache::RunKey& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, fontHash(key.font), quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style,
-                      key.link);
+    return qHashMulti(seed, fontHash(key.font), quint64(key.light.rgba64()), quint64(key.dark.rgba64()), key.style);
 }
 
 size_t qHash(const FormatCache::ColoredKey& key, size_t seed) noexcept

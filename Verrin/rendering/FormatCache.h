@@ -23,7 +23,6 @@ public:
         QColor light;  // the run colour's light and dark parts
         QColor dark;
         int style = 0;  // the style's flags, one bit each
-        QString link;
         friend bool operator==(const RunKey&, const RunKey&) = default;
     };
 

@@ -171,7 +171,7 @@ void InlineRenderer::renderLink(const Inline::Link& link, const Style& style, At
     }
     Style linked = style;
     if (url)
-        linked.link = url;
+        linked.link = url->toString();
     render(link.children, linked, target);
 }
 
@@ -219,9 +219,13 @@ QTextCharFormat InlineRenderer::attributes(const Style& style) const
 {
     const int flags = (style.italic ? 1 : 0) | (style.bold ? 2 : 0) | (style.code ? 4 : 0) | (style.strike ? 8 : 0)
         | (style.link ? 16 : 0);
-    const FormatCache::RunKey key{font, color.light, color.dark, flags,
-                                  style.link ? style.link->toString() : QString()};
-    return formats.runFormat(key, [&] { return makeAttributes(style); });
+    const FormatCache::RunKey key{font, color.light, color.dark, flags};
+    QTextCharFormat format = formats.runFormat(key, [&] { return makeAttributes(style); });
+    // The address is added to the link style's format: most links of a page
+    // go to addresses of their own, which a cache would only gather.
+    if (style.link)
+        format.setAnchorHref(*style.link);
+    return format;
 }
 
 QTextCharFormat InlineRenderer::makeAttributes(const Style& style) const
@@ -268,7 +272,6 @@ QTextCharFormat InlineRenderer::makeAttributes(const Style& style) const
     }
     if (style.link) {
         format.setAnchor(true);
-        format.setAnchorHref(style.link->toString());
         if (theme.underlinesLinks())
             format.setFontUnderline(true);
     }
@@ -282,9 +285,7 @@ std::optional<URL> InlineRenderer::pictureURL(const QString& text) const
         if (const std::shared_ptr<const InlineSVG> svg = rememberedInlineSVG(text))
             return svg->address;
     std::optional<URL> url = resolveLink(text, base);
-    const auto isFile = [](const std::optional<URL>& address) {
-        return address && address->scheme && lowercased(*address->scheme) == u"file";
-    };
+    const auto isFile = [](const std::optional<URL>& address) { return address && hasFileScheme(*address); };
     if (isFile(url) && !isFile(base))
         return std::nullopt;
     return url;

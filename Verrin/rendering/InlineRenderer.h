@@ -21,7 +21,7 @@ struct InlineRenderer {
         bool bold = false;
         bool code = false;
         bool strike = false;
-        std::optional<URL> link;
+        std::optional<QString> link;  // the address of the link around the run, written out once
     };
 
     std::optional<URL> base;

@@ -4,9 +4,12 @@
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/PngWriter.h"
 
+#include <QFuture>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace verrin {
@@ -47,6 +50,10 @@ struct ImagePage {
 ImagePage layOutImage(QTextDocument& document, const Theme& theme, double zoom, int width, PictureSource* pictures)
 {
     PageLayout& layout = installLayout(document, theme, zoom, width, pictures);
+    // The image is painted a strip at a time, each strip drawing the lines
+    // it crosses: their shaped text is kept from the layout, not shaped
+    // again for each strip. The image's height bounds what is kept.
+    layout.setShapedText(PageLayout::ShapedText::kept);
     // Only the part the image holds is laid out: a longer page is cut at
     // maxPageImageHeight, and laying out the rest would cost as much again.
     layout.ensureLayoutDownTo(maxPageImageHeight);
@@ -94,18 +101,27 @@ bool writePagePNG(QTextDocument& document, const Theme& theme, double zoom, int 
     const ImagePage page = layOutImage(document, theme, zoom, width, pictures);
     const int height = std::max(page.height, 1);
     PngWriter png(out, width, height);
-    QImage strip;
-    for (int top = 0; top < height; top += pngStripHeight) {
+    // Each strip is compressed on another thread while the next is painted
+    // into the other image: compressing takes longer than painting, and the
+    // rows go to the writer in order all the same.
+    std::array<QImage, 2> strips;
+    QFuture<void> writing;
+    for (int top = 0, index = 0; top < height; top += pngStripHeight, index = 1 - index) {
         const int rows = std::min(pngStripHeight, height - top);
         // The overlap goes no further than the page, whose own edges cut
         // pictures as the whole image's do.
         const int above = std::min(pngStripOverlap, top);
         const int below = std::min(pngStripOverlap, height - top - rows);
+        // This image's own strip was written before the other one began.
+        QImage& strip = strips[size_t(index)];
         if (strip.height() != above + rows + below)
             strip = QImage(width, above + rows + below, QImage::Format_ARGB32_Premultiplied);
         paintRows(page, strip, top - above);
-        png.write(QImage(strip.constScanLine(above), width, rows, strip.bytesPerLine(), strip.format()));
+        writing.waitForFinished();
+        writing = QtConcurrent::run([&png, kept = QImage(strip.constScanLine(above), width, rows, strip.bytesPerLine(),
+                                                         strip.format())] { png.write(kept); });
     }
+    writing.waitForFinished();
     return png.finish();
 }
 

@@ -189,6 +189,13 @@ void PageLayout::setPrinting(bool printing)
     invalidateFrom(0);
 }
 
+void PageLayout::setShapedText(ShapedText shaped)
+{
+    // Paragraphs laid out already keep what they kept; the setting is for
+    // a layout that has laid out nothing yet.
+    m_shapedText = shaped;
+}
+
 void PageLayout::setPaperHeight(std::optional<double> height)
 {
     m_paperHeight = height && *height > 0 ? height : std::nullopt;
@@ -438,7 +445,7 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
         run.longRuns = longUnbreakableRuns(block.text());
     m_run = std::move(run);
     ++m_paragraphLayouts;
-    layout.setCacheEnabled(false);
+    layout.setCacheEnabled(m_shapedText == ShapedText::kept);
     layout.beginLayout();
 }
 
@@ -470,7 +477,7 @@ bool PageLayout::continueLines(const QTextBlock& block, Clock::time_point deadli
         else
             placeLinePlain(line, block, run);
     }
-    layout.setCacheEnabled(false);
+    layout.setCacheEnabled(m_shapedText == ShapedText::kept);
     layout.endLayout();
     const_cast<QTextBlock&>(block).setLineCount(layout.lineCount());
     return true;

@@ -63,6 +63,12 @@ public:
     // columns to fit it, breaking words in its cells, as paper cannot
     // scroll sideways.
     void setPrinting(bool printing);
+    // What becomes of a paragraph's shaped text once its lines are laid
+    // out: a view drops it, which keeps a long page's memory down, and
+    // shapes again what it paints; a page painted once, as an image of
+    // bounded height, keeps it for that paint.
+    enum class ShapedText { dropped, kept };
+    void setShapedText(ShapedText shaped);
 
     // Lays out everything that is not laid out yet, now.
     void layoutAll();
@@ -218,6 +224,7 @@ private:
     int m_paragraphLayouts = 0;
     std::optional<double> m_paperHeight;
     bool m_printing = false;
+    ShapedText m_shapedText = ShapedText::dropped;
     PictureSource* m_pictures = nullptr;
     // Where each picture asked for stands; the attachment is held so that
     // its address cannot pass to another one while its load is under way.

@@ -43,8 +43,12 @@ QString number(double value)
 
 bool needsEscape(QChar c)
 {
-    return c == u'"' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x200B
-        || c.unicode() == 0xFFFC || c.unicode() == 0xFE0E || c.unicode() == 0x2003 || c.unicode() == 0xA0;
+    const char16_t code = c.unicode();
+    // Most characters are printable ASCII, decided by the first test.
+    if (code >= 0x20 && code < 0x7F)
+        return code == u'"' || code == u'\\';
+    return code < 0x20 || code == 0x2028 || code == 0x200B || code == 0xFFFC || code == 0xFE0E || code == 0x2003
+        || code == 0xA0;
 }
 
 // Appends `text` with its quotes, backslashes and invisible characters
@@ -231,31 +235,48 @@ QString attachmentText(const QTextCharFormat& format)
 
 QString charFormatText(const QTextCharFormat& format)
 {
+    // Written part by part into one string: a page may have a format for
+    // each of its links.
     const QFont font = format.font();
-    QString text = font.family() + u' ' + number(font.pointSizeF() / fontPointsPerPagePixel);
-    if (font.weight() != QFont::Normal)
-        text += QStringLiteral(" w") + QString::number(int(font.weight()));
+    QString text = font.family();
+    text += u' ';
+    text += number(font.pointSizeF() / fontPointsPerPagePixel);
+    if (font.weight() != QFont::Normal) {
+        text += u" w";
+        text += QString::number(int(font.weight()));
+    }
     if (font.italic())
-        text += QStringLiteral(" italic");
-    text += u' ' + format.foreground().color().name(QColor::HexArgb);
-    if (format.hasProperty(TextProperty::markdownHeading))
-        text += QStringLiteral(" heading=") + QString::number(format.intProperty(TextProperty::markdownHeading));
+        text += u" italic";
+    text += u' ';
+    text += format.foreground().color().name(QColor::HexArgb);
+    if (format.hasProperty(TextProperty::markdownHeading)) {
+        text += u" heading=";
+        text += QString::number(format.intProperty(TextProperty::markdownHeading));
+    }
     if (format.boolProperty(TextProperty::pictureCaption))
-        text += QStringLiteral(" caption");
+        text += u" caption";
     if (format.boolProperty(TextProperty::inlineCode))
-        text += QStringLiteral(" code");
+        text += u" code";
     if (format.boolProperty(TextProperty::mathGap))
-        text += QStringLiteral(" mathGap");
-    if (format.fontStrikeOut())
-        text += QStringLiteral(" strike=") + format.colorProperty(TextProperty::strikeColor).name(QColor::HexArgb);
+        text += u" mathGap";
+    if (format.fontStrikeOut()) {
+        text += u" strike=";
+        text += format.colorProperty(TextProperty::strikeColor).name(QColor::HexArgb);
+    }
     if (format.fontUnderline())
-        text += QStringLiteral(" underline");
-    if (format.isAnchor())
-        text += QStringLiteral(" link=") + format.anchorHref();
-    if (format.hasProperty(TextProperty::shadowColor))
-        text += QStringLiteral(" glow=") + format.colorProperty(TextProperty::shadowColor).name(QColor::HexArgb)
-            + u'/' + number(format.doubleProperty(TextProperty::shadowBlur));
-    return text + attachmentText(format);
+        text += u" underline";
+    if (format.isAnchor()) {
+        text += u" link=";
+        text += format.anchorHref();
+    }
+    if (format.hasProperty(TextProperty::shadowColor)) {
+        text += u" glow=";
+        text += format.colorProperty(TextProperty::shadowColor).name(QColor::HexArgb);
+        text += u'/';
+        text += number(format.doubleProperty(TextProperty::shadowBlur));
+    }
+    text += attachmentText(format);
+    return text;
 }
 
 }  // namespace

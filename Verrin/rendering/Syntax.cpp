@@ -36,7 +36,12 @@ bool isWordStart(char16_t c)
 // One lexing pass over a block's code units.
 class Lexer {
 public:
-    Lexer(const QString& text, const Language& language) : m_text(text), m_language(language) {}
+    Lexer(const QString& text, const Language& language) : m_text(text), m_language(language)
+    {
+        for (QChar quote : language.quotes)
+            if (quote.unicode() < m_asciiQuotes.size())
+                m_asciiQuotes[quote.unicode()] = true;
+    }
 
     std::vector<Token> run()
     {
@@ -53,12 +58,21 @@ private:
     const QString& m_text;
     const Language& m_language;
     std::vector<Token> m_out;
+    // The language's ASCII quotes, tested at every unit that begins no token.
+    std::array<bool, 128> m_asciiQuotes{};
+
+    bool isQuote(char16_t c) const
+    {
+        return c < m_asciiQuotes.size() ? m_asciiQuotes[c] : m_language.quotes.contains(QChar(c));
+    }
 
     qsizetype size() const { return m_text.size(); }
     char16_t at(qsizetype i) const { return i < size() ? m_text[i].unicode() : u'\0'; }
+    // The first unit is compared here: most positions begin no prefix.
     bool startsAt(qsizetype i, const QString& prefix) const
     {
-        return !prefix.isEmpty() && QStringView(m_text).sliced(i).startsWith(prefix);
+        return !prefix.isEmpty() && at(i) == prefix.front().unicode()
+            && QStringView(m_text).sliced(i).startsWith(prefix);
     }
 
     void emit(qsizetype start, qsizetype end, Kind kind)
@@ -116,7 +130,7 @@ private:
                 return end;
             }
         const char16_t c = at(w);
-        if (m_language.quotes.contains(QChar(c))) {
+        if (isQuote(c)) {
             const qsizetype end = stringEnd(w, c);
             const char16_t after = at(nextNonBlank(end));
             const bool isKey = m_language.keys && nextNonBlank(end) < size() && (after == u':' || after == u'=');
@@ -231,7 +245,8 @@ private:
 
     void classifyWord(qsizetype s, qsizetype e)
     {
-        QString word = m_text.sliced(s, e - s);
+        // The word is looked up in place, without a copy of its own.
+        QString word = QString::fromRawData(m_text.constData() + s, e - s);
         if (m_language.caseInsensitive)
             word = lowercased(word);
         if (m_language.keywords.contains(word))

@@ -227,12 +227,8 @@ bool isTabOrNewline(QChar c)
 
 QString removeTabsAndNewlines(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (!isTabOrNewline(c))
-            result += c;
-    }
+    QString result = text.toString();
+    result.removeIf(isTabOrNewline);
     return result;
 }
 
@@ -390,7 +386,10 @@ std::optional<URL> webURLFromAppURL(const URL& address)
 
 std::optional<URL> resolveLink(QStringView linkText, const std::optional<URL>& base)
 {
-    QString text = trimmedControlsAndSpaces(removeTabsAndNewlines(linkText)).toString();
+    QString text = removeTabsAndNewlines(linkText);
+    // Most links have nothing around them to trim, and keep their copy.
+    if (const QStringView trimmed = trimmedControlsAndSpaces(text); trimmed.size() != text.size())
+        text = trimmed.toString();
     const std::optional<QString> ownScheme = leadingScheme(text);
     const std::optional<QString> scheme = ownScheme ? ownScheme : base ? lowercasedScheme(*base) : std::nullopt;
     bool relative = !ownScheme;

@@ -162,7 +162,10 @@ QString lastPathComponent(const URL& address)
     QStringView path = address.path;
     while (path.endsWith(u'/'))
         path.chop(1);
-    const QString encoded = path.sliced(path.lastIndexOf(u'/') + 1).toString();
+    const QStringView encoded = path.sliced(path.lastIndexOf(u'/') + 1);
+    // ASCII without an escape reads the same decoded, and most paths are so.
+    if (!encoded.contains(u'%') && isASCII(encoded))
+        return encoded.toString();
     return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
 }
 
