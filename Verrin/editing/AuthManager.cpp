@@ -63,7 +63,6 @@ AuthManager::AuthManager(CredentialStore& store, QString credentialsFile, PageSe
     , m_now(std::move(now))
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    load();
 }
 
 AuthManager::~AuthManager() = default;
@@ -78,35 +77,44 @@ QDateTime AuthManager::now() const
     return m_now ? m_now() : QDateTime::currentDateTimeUtc();
 }
 
-void AuthManager::load()
+AuthManager::Stored& AuthManager::stored() const
 {
-    const std::optional<QMap<QString, QByteArray>> stored = m_store.readAll();
-    if (!stored) {
-        // A bare session: the older file still serves this run, and stays.
-        m_keeps = false;
-        QFile file(m_credentialsFile);
-        if (file.open(QIODevice::ReadOnly))
-            m_credentials = decodeCredentialFile(file.readAll());
-        return;
+    if (!m_stored) {
+        m_stored.emplace();
+        load(*m_stored);
     }
-    m_saved = *stored;
-    for (auto item = stored->begin(); item != stored->end(); ++item) {
-        if (const std::optional<Credential> credential = Credential::decode(item.value()))
-            m_credentials.insert(item.key(), *credential);
-    }
-    if (m_credentials.isEmpty() && QFile::exists(m_credentialsFile))
-        takeOver();
+    return *m_stored;
 }
 
-void AuthManager::takeOver()
+void AuthManager::load(Stored& stored) const
+{
+    const std::optional<QMap<QString, QByteArray>> read = m_store.readAll();
+    if (!read) {
+        // A bare session: the older file still serves this run, and stays.
+        stored.keeps = false;
+        QFile file(m_credentialsFile);
+        if (file.open(QIODevice::ReadOnly))
+            stored.credentials = decodeCredentialFile(file.readAll());
+        return;
+    }
+    stored.saved = *read;
+    for (auto item = read->begin(); item != read->end(); ++item) {
+        if (const std::optional<Credential> credential = Credential::decode(item.value()))
+            stored.credentials.insert(item.key(), *credential);
+    }
+    if (stored.credentials.isEmpty() && QFile::exists(m_credentialsFile))
+        takeOver(stored);
+}
+
+void AuthManager::takeOver(Stored& stored) const
 {
     QFile file(m_credentialsFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const Credentials old = decodeCredentialFile(file.readAll());
     file.close();
-    m_credentials = old;
-    saveCredentials();
+    stored.credentials = old;
+    saveCredentials(stored);
     // The file goes only once the keyring gives every credential back.
     const std::optional<QMap<QString, QByteArray>> readBack = m_store.readAll();
     if (!readBack)
@@ -118,27 +126,27 @@ void AuthManager::takeOver()
     QFile::remove(m_credentialsFile);
 }
 
-void AuthManager::saveCredentials()
+void AuthManager::saveCredentials(Stored& stored) const
 {
-    if (!m_keeps)
+    if (!stored.keeps)
         return;
     // A failure ends the save; what the keyring holds stays known, so the
     // next save tries again what is still different.
-    for (auto entry = m_credentials.begin(); entry != m_credentials.end(); ++entry) {
+    for (auto entry = stored.credentials.begin(); entry != stored.credentials.end(); ++entry) {
         const QByteArray secret = entry.value().encoded();
-        if (m_saved.value(entry.key()) == secret)
+        if (stored.saved.value(entry.key()) == secret)
             continue;
         if (!m_store.write(entry.key(), secret))
             return;
-        m_saved.insert(entry.key(), secret);
+        stored.saved.insert(entry.key(), secret);
     }
-    const QStringList savedKeys = m_saved.keys();
+    const QStringList savedKeys = stored.saved.keys();
     for (const QString& key : savedKeys) {
-        if (m_credentials.contains(key))
+        if (stored.credentials.contains(key))
             continue;
         if (!m_store.remove(key))
             return;
-        m_saved.remove(key);
+        stored.saved.remove(key);
     }
 }
 
@@ -146,17 +154,18 @@ void AuthManager::setCredential(const QString& originKey, std::optional<Credenti
 {
     const std::optional<Credential> old = this->credential(originKey);
     if (credential)
-        m_credentials.insert(originKey, *credential);
+        stored().credentials.insert(originKey, *credential);
     else
-        m_credentials.remove(originKey);
+        stored().credentials.remove(originKey);
     if (old != credential)
         Q_EMIT credentialsChanged();
 }
 
 std::optional<Credential> AuthManager::credential(const QString& originKey) const
 {
-    const auto found = m_credentials.constFind(originKey);
-    if (found == m_credentials.constEnd())
+    const Credentials& credentials = stored().credentials;
+    const auto found = credentials.constFind(originKey);
+    if (found == credentials.constEnd())
         return std::nullopt;
     return *found;
 }
@@ -181,14 +190,14 @@ void AuthManager::signOut(const QString& originKey)
 {
     newSignInState(originKey);
     setCredential(originKey, std::nullopt);
-    saveCredentials();
+    saveCredentials(stored());
     Q_EMIT signedOut(originKey);
 }
 
 void AuthManager::storeCredential(const Credential& credential, const QString& originKey)
 {
     setCredential(originKey, credential);
-    saveCredentials();
+    saveCredentials(stored());
 }
 
 QCoro::Task<std::optional<QString>> AuthManager::validToken(QString originKey, bool force)

@@ -95,10 +95,13 @@ public:
 
     using Now = std::function<QDateTime()>;
 
-    // Reads the stored credentials once, taking over `credentialsFile` (the
-    // older file of credentials) when the keyring holds none. `session`
-    // carries every request (no cookies, no cache); `settings` keeps the
-    // registered client identifiers; `browser` shows authorization pages.
+    // Reads the stored credentials once, when they are first needed (a page
+    // of a web address, a sign-in, the settings), taking over
+    // `credentialsFile` (the older file of credentials) when the keyring
+    // holds none: a start that shows a local page leaves the keyring and
+    // its library alone. `session` carries every request (no cookies, no
+    // cache); `settings` keeps the registered client identifiers; `browser`
+    // shows authorization pages.
     AuthManager(CredentialStore& store, QString credentialsFile, PageSession& session, Settings& settings,
         AuthorizationBrowser& browser, Now now = {}, QObject* parent = nullptr);
     ~AuthManager() override;
@@ -108,12 +111,12 @@ public:
     // Whether `address` is the sign-in callback "verrin://oauth/callback...".
     static bool isCallback(const URL& address);
 
-    const Credentials& credentials() const { return m_credentials; }
+    const Credentials& credentials() const { return stored().credentials; }
     const Discoveries& discovered() const { return m_discovered; }
     QStringList inflight() const { return m_inflight.keys(); }
     qint64 sessionChanges() const { return m_sessionChanges; }
     // False when no keyring answered: sign-ins last for this run only.
-    bool keepsCredentials() const { return m_keeps; }
+    bool keepsCredentials() const { return stored().keeps; }
 
     std::optional<Credential> credential(const QString& originKey) const;
     Session tokenForOrigin(const QString& originKey) const;
@@ -156,10 +159,19 @@ Q_SIGNALS:
 
 private:
     struct Fetched;
+    // The credentials as read from the store, and what it holds.
+    struct Stored {
+        Credentials credentials;
+        // What the keyring holds, by origin key, as last read or written.
+        QMap<QString, QByteArray> saved;
+        bool keeps = true;
+    };
 
-    void load();
-    void takeOver();
-    void saveCredentials();
+    // The credentials, read from the store on the first call.
+    Stored& stored() const;
+    void load(Stored& stored) const;
+    void takeOver(Stored& stored) const;
+    void saveCredentials(Stored& stored) const;
     void setCredential(const QString& originKey, std::optional<Credential> credential);
     QDateTime now() const;
     void newSignInState(const QString& originKey);
@@ -182,10 +194,7 @@ private:
     AuthorizationBrowser& m_browser;
     Now m_now;
 
-    Credentials m_credentials;
-    // What the keyring holds, by origin key, as last read or written.
-    QMap<QString, QByteArray> m_saved;
-    bool m_keeps = true;
+    mutable std::optional<Stored> m_stored;
     qint64 m_sessionChanges = 0;
     // Goes up at every sign-in and sign-out of an origin: a refresh that
     // began before stores nothing.

@@ -2,33 +2,31 @@
 
 #include "Verrin/loading/addresses/WebAddress.h"
 
-#include <unicode/smpdtfmt.h>
+#include <QRegularExpression>
 
-#include <memory>
+#include <array>
+#include <cstdlib>
+#include <optional>
 
 namespace verrin {
 
 namespace {
 
-icu::UnicodeString unicodeString(QStringView text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
-}
+// RFC 822 spells days and months in English, whatever the user's language:
+// the dates are written and read in the C locale, which needs none of ICU's
+// locale data (megabytes a first start would otherwise map for one date).
+constexpr std::array<const char*, 7> dayNames = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<const char*, 12> monthNames = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// One formatter per thread: parsing changes the calendar it holds. It
-// follows the device's time zone as ICU reads it when the formatter is made.
-icu::SimpleDateFormat* rfc822Formatter()
+// The index of `name` in `names`, if it is one of them.
+template <std::size_t count>
+std::optional<int> nameIndex(const std::array<const char*, count>& names, QStringView name)
 {
-    thread_local const std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(
-            icu::UnicodeString(u"EEE, dd MMM yyyy HH:mm:ss Z"), icu::Locale("en_US_POSIX"), status);
-        if (U_FAILURE(status))
-            return std::unique_ptr<icu::SimpleDateFormat>();
-        made->setLenient(false);
-        return made;
-    }();
-    return formatter.get();
+    for (std::size_t i = 0; i < count; ++i)
+        if (name == QLatin1StringView(names[i]))
+            return int(i);
+    return std::nullopt;
 }
 
 bool isXMLCharacter(char32_t scalar)
@@ -167,25 +165,35 @@ QString escapedXMLText(QStringView text)
 
 QString rfc822Date(const QDateTime& date)
 {
-    icu::SimpleDateFormat* formatter = rfc822Formatter();
-    if (!formatter)
-        return date.toString(Qt::RFC2822Date);
-    icu::UnicodeString text;
-    formatter->format(UDate(date.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    const QDateTime local = date.toLocalTime();
+    const QDate day = local.date();
+    const QTime time = local.time();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const int offset = std::abs(offsetMinutes);
+    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", dayNames[day.dayOfWeek() - 1], day.day(),
+        monthNames[day.month() - 1], day.year(), time.hour(), time.minute(), time.second(),
+        offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
 }
 
 std::optional<QDateTime> parseRFC822Date(QStringView text)
 {
-    icu::SimpleDateFormat* formatter = rfc822Formatter();
-    if (!formatter)
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(([A-Z][a-z]{2}), ([0-9]{1,2}) ([A-Z][a-z]{2}) ([0-9]{4}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) ([+-])([0-9]{2})([0-9]{2}))")));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
         return std::nullopt;
-    const icu::UnicodeString source = unicodeString(text);
-    icu::ParsePosition position(0);
-    const UDate date = formatter->parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+    const std::optional<int> month = nameIndex(monthNames, match.capturedView(3));
+    if (!nameIndex(dayNames, match.capturedView(1)) || !month)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(date), Qt::UTC);
+    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const QDate day(number(4), *month + 1, number(2));
+    const QTime time(number(5), number(6), number(7));
+    const int offsetHours = number(9);
+    const int offsetMinutes = number(10);
+    if (!day.isValid() || !time.isValid() || offsetHours > 23 || offsetMinutes > 59)
+        return std::nullopt;
+    const int sign = match.capturedView(8) == u"-" ? -1 : 1;
+    return QDateTime(day, time, Qt::UTC).addSecs(-sign * (offsetHours * 3600 + offsetMinutes * 60));
 }
 
 QByteArray writeOPML(const BookmarkList& items, const QString& title, const QDateTime& now)

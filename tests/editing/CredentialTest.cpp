@@ -138,6 +138,28 @@ TEST(CredentialTakeOver, AKeyringWithCredentialsLeavesTheFileAlone)
     EXPECT_TRUE(QFile::exists(rig.credentialsFile()));
 }
 
+// The keyring is read when a credential is first needed, not when the
+// manager is made: what it holds by then is what the page's sign-in state
+// and the older file's take-over see.
+TEST(CredentialTakeOver, TheKeyringIsReadAtTheFirstUse)
+{
+    AuthRig rig;
+    AuthManager& manager = rig.make();
+    rig.folder.write(u"credentials.json"_qs, olderFile(rig));
+    rig.store.secrets.insert(u"https://c.test"_qs, siteCredential(rig.site, u"c"_qs, std::nullopt).encoded());
+    EXPECT_EQ(manager.tokenForOrigin(u"https://c.test"_qs),
+        (AuthManager::Session{AuthManager::Session::Kind::token, u"c"_qs}));
+    EXPECT_EQ(manager.credentials().keys(), QStringList{u"https://c.test"_qs});
+    EXPECT_TRUE(QFile::exists(rig.credentialsFile()));
+
+    AuthRig later;
+    AuthManager& takesOver = later.make();
+    later.folder.write(u"credentials.json"_qs, olderFile(later));
+    EXPECT_EQ(takesOver.credential(u"https://b.test"_qs)->user, u"bo"_qs);
+    EXPECT_EQ(later.store.secrets.keys(), (QStringList{later.origin(), u"https://b.test"_qs}));
+    EXPECT_FALSE(QFile::exists(later.credentialsFile()));
+}
+
 TEST(BareSession, WithoutAKeyringCredentialsLiveInMemoryAndTheOlderFileStays)
 {
     useBareSessionBus();

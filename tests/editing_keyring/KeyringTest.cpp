@@ -93,3 +93,14 @@ TEST_F(Keyring, TheOlderFileIsTakenOverAndDeleted)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(Credential::decode(store.readAll()->value(u"https://a.test"_qs)), credential(u"from-file"_qs));
 }
+
+// The manager asks the desktop's keyring when a page first needs a token,
+// not when it is made: an item stored in between is the one it sends.
+TEST_F(Keyring, TheFirstTokenAskedForComesFromTheKeyring)
+{
+    const std::unique_ptr<AuthManager> made = manager();
+    ASSERT_TRUE(store.write(u"https://a.test"_qs, credential(u"a"_qs).encoded()));
+    EXPECT_EQ(made->tokenForOrigin(u"https://a.test"_qs),
+        (AuthManager::Session{AuthManager::Session::Kind::token, u"a"_qs}));
+    EXPECT_TRUE(made->keepsCredentials());
+}

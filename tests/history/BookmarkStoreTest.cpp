@@ -202,6 +202,46 @@ TEST(BookmarkStore, DatesAreWrittenAsRFC822)
     EXPECT_EQ(parseRFC822Date(u"Mon, 14 Dec 2026 06:12:09 +0100"), fixedNow);
 }
 
+// The date is written in the local time zone, its offset signed and in
+// hours and minutes, and read back to the same moment; POSIX zone rules
+// need no time zone database.
+TEST(BookmarkStore, DatesFollowTheLocalTimeZone)
+{
+    struct Zone {
+        const char* rule;
+        const char16_t* written;
+    };
+    const Zone zones[] = {
+        {"UTC0", u"Mon, 14 Dec 2026 05:12:09 +0000"},
+        {"CET-1", u"Mon, 14 Dec 2026 06:12:09 +0100"},
+        {"EST5", u"Mon, 14 Dec 2026 00:12:09 -0500"},
+        {"HST10", u"Sun, 13 Dec 2026 19:12:09 -1000"},
+        {"IST-5:30", u"Mon, 14 Dec 2026 10:42:09 +0530"},
+        {"NPT-5:45", u"Mon, 14 Dec 2026 10:57:09 +0545"},
+    };
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const Zone& zone : zones) {
+        qputenv("TZ", zone.rule);
+        EXPECT_EQ(rfc822Date(fixedNow), QString::fromUtf16(zone.written)) << zone.rule;
+        EXPECT_EQ(parseRFC822Date(zone.written), fixedNow) << zone.rule;
+    }
+    if (hadZone)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+}
+
+// Only the form the file is written in is read: English names, two-digit
+// fields, a numeric offset; a date that does not exist is no date.
+TEST(BookmarkStore, OtherDateFormsAreNotRead)
+{
+    for (const char16_t* other : {u"Mon, 14 Dez 2026 05:12:09 +0000", u"Mo, 14 Dec 2026 05:12:09 +0000",
+             u"Mon, 14 Dec 2026 05:12:09 GMT", u"Mon, 14 Dec 2026 5:12:09 +0000", u"Mon, 31 Feb 2026 05:12:09 +0000",
+             u"Mon, 14 Dec 2026 24:12:09 +0000", u"Mon, 14 Dec 2026 05:12:09 +0060", u"Mon, 14 Dec 2026 05:12:09 +0000\n"})
+        EXPECT_FALSE(parseRFC822Date(other)) << QString::fromUtf16(other).toStdString();
+}
+
 TEST(BookmarkStore, EveryTitleComesBackFromTheFile)
 {
     struct Title {
