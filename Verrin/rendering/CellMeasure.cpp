@@ -125,16 +125,27 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     QTextLine line = layout.createLine();
     line.setLineWidth(unlimitedWidth);
     layout.endLayout();
-    // The spans share their ends (the segment's with its first and last
-    // words'), and each cursorToX() walks the line's items: each end is
-    // asked once.
-    std::vector<std::pair<qsizetype, double>> ends;
-    ends.reserve(2 * spans.size());
+    // Each cursorToX() walks the line's items, so an end that spans share is
+    // asked once: the segment's own ends (its first span) are its first and
+    // last words' too, and a word coming in order may start where the one
+    // before it ended. A constant number of ends is remembered, so a cell of
+    // many words stays linear.
+    Q_ASSERT(spans.front().start == 0);
+    const qsizetype whole = spans.front().end;
+    const double startX = line.cursorToX(0);
+    const double wholeX = line.cursorToX(int(whole));
+    qsizetype lastAt = 0;
+    double lastX = startX;
     const auto x = [&](qsizetype at) {
-        const auto known = std::find_if(ends.begin(), ends.end(), [at](const auto& end) { return end.first == at; });
-        if (known != ends.end())
-            return known->second;
-        return ends.emplace_back(at, line.cursorToX(int(at))).second;
+        if (at == 0)
+            return startX;
+        if (at == whole)
+            return wholeX;
+        if (at != lastAt) {
+            lastAt = at;
+            lastX = line.cursorToX(int(at));
+        }
+        return lastX;
     };
     widths.clear();
     for (const Span& span : spans) {
