@@ -121,9 +121,11 @@ TEST(WindowDialogs, ASourceToShowOpensOneWindow)
         u"# Notes\n"_qs, u"text/markdown"_qs, 8, std::nullopt};
     model->setSourceToShow(request);
     EXPECT_EQ(model->sourceToShow(), std::nullopt);
+    // Only the windows of this request count: earlier tests in the same
+    // process may have left source windows of their own.
     QList<SourceWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* source = qobject_cast<SourceWindow*>(widget))
+        if (auto* source = qobject_cast<SourceWindow*>(widget); source && source->request() == request)
             windows.append(source);
     ASSERT_EQ(windows.size(), 1);
     const std::unique_ptr<SourceWindow> opened(windows[0]);
