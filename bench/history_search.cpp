@@ -313,6 +313,13 @@ void BM_SearchTwoLetters(benchmark::State& state)
 }
 BENCHMARK(BM_SearchTwoLetters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Three letters go to the full-text index, snippets and all.
+void BM_SearchThreeLetters(benchmark::State& state)
+{
+    measure(state, prefixes(3), ourSearch, bareSearch, 4);
+}
+BENCHMARK(BM_SearchThreeLetters)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 enum class VisitKind { newPage, changedPage, unchangedPage };
 
 // A visit written by the upsert: of a page new to the history (a row and its
