@@ -963,10 +963,13 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     const bool known = kept != shared.kinds.end();
     const ListItemKind made = known ? ListItemKind() : listItemKind(marker, item.checked, listContext);
     // Only this list's items change `shared` (a nested list keeps kinds of
-    // its own), so `kind` stays valid while the item's blocks render.
+    // its own), so `kind` and `keptKind` stay valid while the item's blocks render.
     const ListItemKind& kind = known ? *kept : made;
-    if (!known && shared.kinds.size() < keptPerList)
+    ListItemKind* keptKind = known ? &*kept : nullptr;
+    if (!known && shared.kinds.size() < keptPerList) {
         shared.kinds.push_back(made);
+        keptKind = &shared.kinds.back();
+    }
     BlockContext itemContext = listContext;
     itemContext.group = kind.group;
     itemContext.indent = listContext.indent + step;
@@ -1000,7 +1003,19 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
         if (shared.formats.size() < keptPerList)
             shared.formats.emplace_back(paragraph, first.format);
     }
+    // A plain first paragraph outside quotes and without inline code is
+    // decorated alike in every item of a kind: the first such item's
+    // decoration serves them all.
+    const BlockDecoration& own = *first.decoration;
+    const bool alike = std::holds_alternative<BlockDecoration::Plain>(own.kind) && own.bars.empty()
+        && !own.hasInlineCode && own.group == kind.group;
+    if (keptKind && alike && keptKind->decoration) {
+        first.decoration = keptKind->decoration;
+        return;
+    }
     first.decoration->task = item.checked;
+    if (keptKind && alike)
+        keptKind->decoration = first.decoration;
 }
 
 DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& marker, std::optional<bool> checked,
@@ -1012,7 +1027,7 @@ DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& mar
         : Theme::color(m_theme.setting(Element::list, QStringLiteral("marker"))).value_or(m_theme.secondary);
     const QTextCharFormat format = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
     return {std::make_shared<const BlockGroup>(BlockGroup::Item{marker, checked}, listContext.group),
-            AttributedText(u'\t' + marker + u'\t', format)};
+            AttributedText(u'\t' + marker + u'\t', format), nullptr};
 }
 
 // Code, formulas and SVG
