@@ -21,12 +21,58 @@
 #include <QPageSize>
 #include <QUrl>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 
 using namespace verrin;
 
 namespace {
+
+// The dump is made in pieces of this many paragraphs on the pool's threads
+// and written in order, at most this many pieces per thread ahead of the
+// writing: the dump of a long page is many times its text, and need not be
+// held whole.
+constexpr int dumpPieceParagraphs = 2048;
+constexpr int dumpPiecesAheadPerThread = 2;
+
+// The dump of `count` paragraphs from `first` on, with a RenderDump of its
+// own: the document no longer changes, and is only read.
+QByteArray dumpPiece(QTextBlock first, int count)
+{
+    RenderDump paragraphs;
+    QByteArray text;
+    QTextBlock block = first;
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        text += paragraphs.paragraph(block).toUtf8();
+    return text;
+}
+
+void writeDump(const QTextDocument& document)
+{
+    // A character format works its font out when first asked and keeps it
+    // in the data its copies share: asked here once, before the threads
+    // that read it.
+    for (const QTextFormat& format : document.allFormats())
+        if (format.isCharFormat())
+            (void)format.toCharFormat().font();
+    const size_t ahead = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) * dumpPiecesAheadPerThread;
+    std::deque<QFuture<QByteArray>> pieces;
+    QTextBlock next = document.begin();
+    while (next.isValid() || !pieces.empty()) {
+        while (next.isValid() && pieces.size() < ahead) {
+            pieces.push_back(QtConcurrent::run(dumpPiece, next, dumpPieceParagraphs));
+            next = document.findBlockByNumber(next.blockNumber() + dumpPieceParagraphs);
+        }
+        const QByteArray text = pieces.front().result();
+        pieces.pop_front();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    }
+}
 
 int usage()
 {
@@ -131,12 +177,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    // Written paragraph by paragraph: the dump of a long page is many times
-    // its text, and need not be held whole.
-    RenderDump paragraphs;
-    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
-        const QByteArray text = paragraphs.paragraph(block).toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    }
+    writeDump(*output.text);
     return 0;
 }

@@ -87,8 +87,12 @@ void AttributedText::append(AttributedText&& other)
 
 void AttributedText::prepend(const AttributedText& other)
 {
-    AttributedText joined = other;
-    joined.append(*this);
+    // The runs go once into room made for both: a list item's marker is
+    // prepended to each item's text.
+    AttributedText joined;
+    joined.m_runs.reserve(other.m_runs.size() + m_runs.size());
+    joined.append(other);
+    joined.append(std::move(*this));
     *this = std::move(joined);
 }
 

@@ -562,25 +562,29 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
 
 void DocumentRenderer::renderParagraph(const Inlines& inlines, const BlockContext& context)
 {
-    const std::vector<Inlines> segments = paragraphSegments(inlines);
+    // A paragraph without display formulas is its own one segment, read in
+    // place rather than copied.
+    const bool whole = std::none_of(inlines.begin(), inlines.end(), isDisplayMath);
+    const std::vector<Inlines> segments = whole ? std::vector<Inlines>() : paragraphSegments(inlines);
+    const size_t count = whole ? 1 : segments.size();
     // Past the budget the paragraph goes on in the plain text, on a line of its own.
     const qsizetype restBefore = m_plainRest.size();
-    for (size_t i = 0; i < segments.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (m_budget.isSpent()) {
-            for (size_t rest = i; rest < segments.size(); ++rest)
-                m_plainRest += Inline::plainText(segments[rest]);
+            for (size_t rest = i; rest < count; ++rest)
+                m_plainRest += Inline::plainText(whole ? inlines : segments[rest]);
             break;
         }
-        const double spacing = i + 1 == segments.size() ? context.spacing : m_zoom * 6;
-        Inlines segment = segments[i];
-        if (segment.size() == 1 && isDisplayMath(segment.front())) {
-            renderDisplayMath(segment.front().as<Inline::Math>()->tex, context, spacing);
+        const double spacing = i + 1 == count ? context.spacing : m_zoom * 6;
+        const Inlines& given = whole ? inlines : segments[i];
+        if (given.size() == 1 && isDisplayMath(given.front())) {
+            renderDisplayMath(given.front().as<Inline::Math>()->tex, context, spacing);
             continue;
         }
-        if (i == 0 && context.indent == 0 && floatLeadingPicture(segment, context, bodyFont(context.italic), spacing))
+        if (i == 0 && context.indent == 0 && floatLeadingPicture(given, context, bodyFont(context.italic), spacing))
             continue;
-        if (auto picture = mediaLinkAsPicture(segment))
-            segment = std::move(*picture);
+        const std::optional<Inlines> picture = mediaLinkAsPicture(given);
+        const Inlines& segment = picture ? *picture : given;
         const bool isPictureParagraph = context.indent == 0 && pictureCount(segment).value_or(0) > 0;
         const std::optional<QString> caption =
             isPictureParagraph ? pictureCaption(segment) : std::optional<QString>();
@@ -949,7 +953,9 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     // Ordered lists give each item a marker of its own; a few are kept.
     constexpr size_t keptPerList = 4;
     constexpr double gap = 8;
-    const QString marker = item.checked ? QString(QChar(*item.checked ? 0x2611 : 0x2610)) : listMarker;
+    static const QString checkedBox(QChar(0x2611));
+    static const QString uncheckedBox(QChar(0x2610));
+    const QString& marker = item.checked ? (*item.checked ? checkedBox : uncheckedBox) : listMarker;
     const auto kept = std::find_if(shared.kinds.begin(), shared.kinds.end(), [&](const ListItemKind& kind) {
         const auto& group = std::get<BlockGroup::Item>(kind.group->kind);
         return group.marker == marker && group.task == item.checked;
@@ -957,10 +963,13 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     const bool known = kept != shared.kinds.end();
     const ListItemKind made = known ? ListItemKind() : listItemKind(marker, item.checked, listContext);
     // Only this list's items change `shared` (a nested list keeps kinds of
-    // its own), so `kind` stays valid while the item's blocks render.
+    // its own), so `kind` and `keptKind` stay valid while the item's blocks render.
     const ListItemKind& kind = known ? *kept : made;
-    if (!known && shared.kinds.size() < keptPerList)
+    ListItemKind* keptKind = known ? &*kept : nullptr;
+    if (!known && shared.kinds.size() < keptPerList) {
         shared.kinds.push_back(made);
+        keptKind = &shared.kinds.back();
+    }
     BlockContext itemContext = listContext;
     itemContext.group = kind.group;
     itemContext.indent = listContext.indent + step;
@@ -994,7 +1003,19 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
         if (shared.formats.size() < keptPerList)
             shared.formats.emplace_back(paragraph, first.format);
     }
+    // A plain first paragraph outside quotes and without inline code is
+    // decorated alike in every item of a kind: the first such item's
+    // decoration serves them all.
+    const BlockDecoration& own = *first.decoration;
+    const bool alike = std::holds_alternative<BlockDecoration::Plain>(own.kind) && own.bars.empty()
+        && !own.hasInlineCode && own.group == kind.group;
+    if (keptKind && alike && keptKind->decoration) {
+        first.decoration = keptKind->decoration;
+        return;
+    }
     first.decoration->task = item.checked;
+    if (keptKind && alike)
+        keptKind->decoration = first.decoration;
 }
 
 DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& marker, std::optional<bool> checked,
@@ -1006,7 +1027,7 @@ DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& mar
         : Theme::color(m_theme.setting(Element::list, QStringLiteral("marker"))).value_or(m_theme.secondary);
     const QTextCharFormat format = m_formats.coloredFormat(font(FontSlot::marker), m_theme.resolved(color));
     return {std::make_shared<const BlockGroup>(BlockGroup::Item{marker, checked}, listContext.group),
-            AttributedText(u'\t' + marker + u'\t', format)};
+            AttributedText(u'\t' + marker + u'\t', format), nullptr};
 }
 
 // Code, formulas and SVG
@@ -1217,7 +1238,9 @@ void DocumentRenderer::write(size_t count)
         for (const AttributedText::Run& run : paragraph.text.runs())
             m_cursor.insertText(run.text, glowing(run.format));
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
-        m_cursor.block().setUserData(
+        // Paragraphs are only appended: the cursor's block is the last,
+        // found without searching the blocks for the cursor's position.
+        m_document->lastBlock().setUserData(
             new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));
     }
     m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));

@@ -135,11 +135,13 @@ private:
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
     void renderList(const Block::List& list, const BlockContext& context);
     // Items of one marker share their group and their marker's run, and
-    // their first paragraphs the formats made from one paragraph style: a
-    // list of 200,000 tasks needs two of each, not 200,000.
+    // their first paragraphs the formats made from one paragraph style and,
+    // where they are plain, one decoration: a list of 200,000 tasks needs
+    // two of each, not 200,000.
     struct ListItemKind {
         std::shared_ptr<const BlockGroup> group;
         AttributedText marker;  // the marker between its tabs, in its colour
+        std::shared_ptr<BlockDecoration> decoration;  // of the first items' plain first paragraphs, once made
     };
     struct ListItems {
         std::vector<ListItemKind> kinds;
