@@ -9,6 +9,7 @@
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/CellMeasure.h"
+#include "Verrin/rendering/CodePieces.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/FormulaCache.h"
@@ -120,6 +121,10 @@ private:
         std::shared_ptr<BlockDecoration> decoration;
         std::shared_ptr<FloatPicture> floatPicture;
         qsizetype markerLength = 0;  // of the list marker put in front of the text
+        // A piece of a code block still being made: it is taken for the
+        // text, and its end format, when the paragraph is written.
+        std::shared_ptr<CodePieces> pending;
+        size_t pendingPiece = 0;
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget);
@@ -170,6 +175,12 @@ private:
     // the last, the line spacing between them.
     void appendLines(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                      const BlockContext& context);
+    // The formats of those paragraphs, the first, those between and the last.
+    static std::array<QTextBlockFormat, 3> pieceFormats(const QTextBlockFormat& format);
+    static const QTextBlockFormat& pieceFormat(const std::array<QTextBlockFormat, 3>& formats, size_t piece,
+                                               size_t count);
+    // The format of the end of a paragraph of `text`.
+    QTextCharFormat endFormat(const AttributedText& text);
     std::shared_ptr<BlockDecoration> decoration(BlockDecoration::Kind kind, const BlockContext& context,
                                                 bool hasInlineCode) const;
     // Past the budget: keeps the plain text of what is not rendered, in
