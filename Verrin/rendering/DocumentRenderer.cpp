@@ -319,6 +319,13 @@ DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QStr
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
 {
+    ++m_depth;
+    renderBlockOfKind(block, context);
+    --m_depth;
+}
+
+void DocumentRenderer::renderBlockOfKind(const Block& block, const BlockContext& context)
+{
     if (m_budget.isSpent()) {
         keepPlain(Blocks{block});
         return;
@@ -1077,35 +1084,33 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         appendLines(AttributedText(text, base), format, kind, context);
         return;
     }
-    CodePieces::Colouring colouring{text, Syntax::highlight(text, *language), base, {}};
-    // Past the budget the rest of the code keeps its code colour.
-    size_t coloured = 0;
-    while (coloured < colouring.tokens.size() && m_budget.charge(PageBudget::Piece::run, 2))
-        ++coloured;
-    colouring.tokens.resize(coloured);
+    CodePieces::Colouring colouring{text, *language, base, {}};
     // Each kind's format is made once a block: its colour is a theme
     // setting looked up by name.
-    for (const Syntax::Token& token : colouring.tokens) {
-        std::optional<QTextCharFormat>& kept = colouring.kindFormats[size_t(token.kind)];
-        if (!kept)
-            kept = m_formats.coloredFormat(token.kind == Syntax::Kind::keyword ? keyword : regular,
-                                           m_theme.resolved(Syntax::kindColor(token.kind, m_theme)));
+    for (size_t i = 0; i < colouring.kindFormats.size(); ++i) {
+        const auto token = Syntax::Kind(i);
+        colouring.kindFormats[i] = m_formats.coloredFormat(token == Syntax::Kind::keyword ? keyword : regular,
+                                                           m_theme.resolved(Syntax::kindColor(token, m_theme)));
     }
     std::vector<CodePieces::Range> ranges = CodePieces::ranges(text, maxPieceLines, maxPieceCharacters);
     if (ranges.size() == 1) {
-        size_t token = 0;
-        appendParagraph(CodePieces::piece(colouring, ranges.front(), token), format, kind, context);
+        appendParagraph(CodePieces::whole(colouring, m_budget), format, kind, context);
         return;
     }
-    // The pieces are made on a worker thread while those before them are
-    // written; they hold no inline code.
+    // The pieces are coloured on a worker thread, charged to the budget
+    // there, and hold no inline code.
     const auto shared = decoration(kind, context, false);
     const std::array<QTextBlockFormat, 3> formats = pieceFormats(format);
-    const auto pieces = std::make_shared<CodePieces>(std::move(colouring), std::move(ranges));
-    for (size_t i = 0; i < pieces->size(); ++i) {
-        m_budget.charge(PageBudget::Piece::paragraph);
+    const auto pieces = std::make_shared<CodePieces>(std::move(colouring), std::move(ranges), m_budget);
+    for (size_t i = 0; i < pieces->size(); ++i)
         m_out.push_back({{}, pieceFormat(formats, i, pieces->size()), {}, shared, nullptr, 0, pieces, i});
-    }
+    // At the top level nothing changes a paragraph written before: the
+    // pieces go into the document as they come, while the next are made.
+    if (m_depth == 1)
+        writeFinished();
+    m_budget = pieces->budget();
+    for (size_t i = 0; i < pieces->size(); ++i)
+        m_budget.charge(PageBudget::Piece::paragraph);
 }
 
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)

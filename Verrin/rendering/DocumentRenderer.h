@@ -134,7 +134,9 @@ private:
     QFont font(FontSlot slot) const;
     QFont makeFont(FontSlot slot) const;
 
+    // Renders a block, counting how deep within others it lies.
     void renderBlock(const Block& block, const BlockContext& context);
+    void renderBlockOfKind(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
@@ -248,6 +250,7 @@ private:
     FormulaCache m_formulas;
     CellMeasure m_cells;
     PageBudget m_budget;
+    int m_depth = 0;  // of the block being rendered: 1 at the top level
     QString m_plainRest;  // lines ended by "\n"
 };
 
