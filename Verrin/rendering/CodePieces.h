@@ -23,11 +23,12 @@ namespace verrin {
 
 class CodePieces {
 public:
+    using KindFormats = std::array<QTextCharFormat, size_t(Syntax::Kind::deleted) + 1>;
     struct Colouring {
         QString text;
         Syntax::Language language;
         QTextCharFormat base;  // of the text between tokens
-        std::array<QTextCharFormat, size_t(Syntax::Kind::deleted) + 1> kindFormats;
+        KindFormats kindFormats;
     };
     // The text a piece holds; the separator after it is dropped.
     struct Range {

@@ -1084,14 +1084,17 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
         appendLines(AttributedText(text, base), format, kind, context);
         return;
     }
-    CodePieces::Colouring colouring{text, *language, base, {}};
-    // Each kind's format is made once a block: its colour is a theme
+    // Each kind's format is made once a rendering: its colour is a theme
     // setting looked up by name.
-    for (size_t i = 0; i < colouring.kindFormats.size(); ++i) {
-        const auto token = Syntax::Kind(i);
-        colouring.kindFormats[i] = m_formats.coloredFormat(token == Syntax::Kind::keyword ? keyword : regular,
-                                                           m_theme.resolved(Syntax::kindColor(token, m_theme)));
+    if (!m_codeKindFormats) {
+        m_codeKindFormats.emplace();
+        for (size_t i = 0; i < m_codeKindFormats->size(); ++i) {
+            const auto token = Syntax::Kind(i);
+            (*m_codeKindFormats)[i] = m_formats.coloredFormat(token == Syntax::Kind::keyword ? keyword : regular,
+                                                              m_theme.resolved(Syntax::kindColor(token, m_theme)));
+        }
     }
+    const CodePieces::Colouring colouring{text, *language, base, *m_codeKindFormats};
     std::vector<CodePieces::Range> ranges = CodePieces::ranges(text, maxPieceLines, maxPieceCharacters);
     if (ranges.size() == 1) {
         appendParagraph(CodePieces::whole(colouring, m_budget), format, kind, context);
@@ -1101,7 +1104,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     // there, and hold no inline code.
     const auto shared = decoration(kind, context, false);
     const std::array<QTextBlockFormat, 3> formats = pieceFormats(format);
-    const auto pieces = std::make_shared<CodePieces>(std::move(colouring), std::move(ranges), m_budget);
+    const auto pieces = std::make_shared<CodePieces>(colouring, std::move(ranges), m_budget);
     for (size_t i = 0; i < pieces->size(); ++i)
         m_out.push_back({{}, pieceFormat(formats, i, pieces->size()), {}, shared, nullptr, 0, pieces, i});
     // At the top level nothing changes a paragraph written before: the

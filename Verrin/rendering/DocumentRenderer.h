@@ -251,6 +251,7 @@ private:
     CellMeasure m_cells;
     PageBudget m_budget;
     int m_depth = 0;  // of the block being rendered: 1 at the top level
+    std::optional<CodePieces::KindFormats> m_codeKindFormats;  // made for the first coloured code block
     QString m_plainRest;  // lines ended by "\n"
 };
 
