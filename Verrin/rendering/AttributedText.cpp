@@ -43,22 +43,17 @@ void AttributedText::append(Run&& run)
 std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetype characters) &&
 {
     std::vector<AttributedText> pieces(1);
-    qsizetype pieceLines = 1;
-    qsizetype pieceStart = 0;  // in the whole text
-    qsizetype at = 0;          // where the run being split begins in the whole text
+    LineCuts cuts(lines, characters);
+    qsizetype at = 0;  // where the run being split begins in the whole text
     for (Run& run : m_runs) {
         qsizetype from = 0;  // in the run
         for (qsizetype i = run.text.indexOf(QChar::LineSeparator); i >= 0;
              i = run.text.indexOf(QChar::LineSeparator, i + 1)) {
-            if (pieceLines < lines && at + i - pieceStart < characters) {
-                ++pieceLines;
+            if (!cuts.cutsAt(at + i))
                 continue;
-            }
             pieces.back().append(run.text.sliced(from, i - from), run.format);
             pieces.emplace_back();
             from = i + 1;
-            pieceStart = at + from;
-            pieceLines = 1;
         }
         at += run.text.size();
         if (from == 0)
@@ -69,6 +64,17 @@ std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetyp
     m_runs.clear();
     m_length = 0;
     return pieces;
+}
+
+bool AttributedText::LineCuts::cutsAt(qsizetype position)
+{
+    if (m_lines < m_maxLines && position - m_start < m_maxCharacters) {
+        ++m_lines;
+        return false;
+    }
+    m_start = position + 1;
+    m_lines = 1;
+    return true;
 }
 
 void AttributedText::append(const AttributedText& other)

@@ -35,6 +35,20 @@ public:
     // characters; the separators at the cuts are dropped. The runs not cut
     // move into the pieces.
     std::vector<AttributedText> splitLines(qsizetype lines, qsizetype characters) &&;
+    // Where splitLines cuts: asked about each line separator in text order.
+    class LineCuts {
+    public:
+        LineCuts(qsizetype lines, qsizetype characters) : m_maxLines(lines), m_maxCharacters(characters) {}
+        // Whether the text is cut at the separator at `position` of the
+        // whole text.
+        bool cutsAt(qsizetype position);
+
+    private:
+        qsizetype m_maxLines;
+        qsizetype m_maxCharacters;
+        qsizetype m_lines = 1;  // in the piece so far
+        qsizetype m_start = 0;  // of the piece, in the whole text
+    };
 
     const std::vector<Run>& runs() const { return m_runs; }
     qsizetype length() const { return m_length; }

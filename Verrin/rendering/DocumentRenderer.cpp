@@ -319,6 +319,13 @@ DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QStr
 
 void DocumentRenderer::renderBlock(const Block& block, const BlockContext& context)
 {
+    ++m_depth;
+    renderBlockOfKind(block, context);
+    --m_depth;
+}
+
+void DocumentRenderer::renderBlockOfKind(const Block& block, const BlockContext& context)
+{
     if (m_budget.isSpent()) {
         keepPlain(Blocks{block});
         return;
@@ -499,8 +506,30 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
 void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format,
                                      std::shared_ptr<BlockDecoration> decoration)
 {
-    const QTextCharFormat end = text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
-    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0});
+    const QTextCharFormat end = endFormat(text);
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0, nullptr, 0});
+}
+
+QTextCharFormat DocumentRenderer::endFormat(const AttributedText& text)
+{
+    return text.isEmpty() ? m_formats.fontFormat(bodyFont()) : text.lastFormat();
+}
+
+std::array<QTextBlockFormat, 3> DocumentRenderer::pieceFormats(const QTextBlockFormat& format)
+{
+    QTextBlockFormat first = format;
+    first.setBottomMargin(format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0);
+    QTextBlockFormat inner = first;
+    inner.setTopMargin(0);
+    QTextBlockFormat last = format;
+    last.setTopMargin(0);
+    return {first, inner, last};
+}
+
+const QTextBlockFormat& DocumentRenderer::pieceFormat(const std::array<QTextBlockFormat, 3>& formats, size_t piece,
+                                                      size_t count)
+{
+    return piece == 0 ? formats[0] : piece + 1 == count ? formats[2] : formats[1];
 }
 
 void DocumentRenderer::appendLines(AttributedText text, const QTextBlockFormat& format,
@@ -513,15 +542,10 @@ void DocumentRenderer::appendLines(AttributedText text, const QTextBlockFormat& 
         return;
     }
     const auto shared = decoration(std::move(kind), context, hasInlineCode);
-    QTextBlockFormat first = format;
-    first.setBottomMargin(format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0);
-    QTextBlockFormat inner = first;
-    inner.setTopMargin(0);
-    QTextBlockFormat last = format;
-    last.setTopMargin(0);
+    const std::array<QTextBlockFormat, 3> formats = pieceFormats(format);
     for (size_t i = 0; i < pieces.size(); ++i) {
         m_budget.charge(PageBudget::Piece::paragraph);
-        pushParagraph(std::move(pieces[i]), i == 0 ? first : i + 1 == pieces.size() ? last : inner, shared);
+        pushParagraph(std::move(pieces[i]), pieceFormat(formats, i, pieces.size()), shared);
     }
 }
 
@@ -1071,37 +1095,46 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     const QFont keyword = codeFont(QFont::DemiBold);
     const QTextCharFormat base = m_formats.coloredFormat(
         regular, m_theme.resolved(Theme::color(m_theme.setting(Element::codeBlock, QStringLiteral("color"))).value_or(m_theme.text)));
-    AttributedText styled;
-    const std::optional<Syntax::Language> language = Syntax::languageNamed(code.language);
-    if (!language) {
-        styled.append(text, base);
-    } else {
-        // Each kind's format is made once a block: its colour is a theme
-        // setting looked up by name.
-        std::array<std::optional<QTextCharFormat>, size_t(Syntax::Kind::deleted) + 1> kindFormats;
-        const auto kindFormat = [&](Syntax::Kind kind) -> const QTextCharFormat& {
-            std::optional<QTextCharFormat>& kept = kindFormats[size_t(kind)];
-            if (!kept)
-                kept = m_formats.coloredFormat(kind == Syntax::Kind::keyword ? keyword : regular,
-                                               m_theme.resolved(Syntax::kindColor(kind, m_theme)));
-            return *kept;
-        };
-        qsizetype at = 0;
-        for (const Syntax::Token& token : Syntax::highlight(text, *language)) {
-            // Past the budget the rest of the code keeps its code colour.
-            if (!m_budget.charge(PageBudget::Piece::run, 2))
-                break;
-            styled.append(text.sliced(at, token.start - at), base);
-            styled.append(text.sliced(token.start, token.length), kindFormat(token.kind));
-            at = token.start + token.length;
-        }
-        styled.append(text.sliced(at), base);
-    }
     QTextBlockFormat format = paragraphFormat(Qt::AlignLeft, false, context.indent + m_zoom * 14, m_zoom * 12,
                                               m_zoom * 12 + context.spacing);
     format.setRightMargin(m_zoom * 14);
     format.setLineHeight(m_zoom * 2, QTextBlockFormat::LineDistanceHeight);
-    appendLines(std::move(styled), format, BlockDecoration::Code{code.language}, context);
+    const BlockDecoration::Code kind{code.language};
+    const std::optional<Syntax::Language> language = Syntax::languageNamed(code.language);
+    if (!language) {
+        appendLines(AttributedText(text, base), format, kind, context);
+        return;
+    }
+    // Each kind's format is made once a rendering: its colour is a theme
+    // setting looked up by name.
+    if (!m_codeKindFormats) {
+        m_codeKindFormats.emplace();
+        for (size_t i = 0; i < m_codeKindFormats->size(); ++i) {
+            const auto token = Syntax::Kind(i);
+            (*m_codeKindFormats)[i] = m_formats.coloredFormat(token == Syntax::Kind::keyword ? keyword : regular,
+                                                              m_theme.resolved(Syntax::kindColor(token, m_theme)));
+        }
+    }
+    const CodePieces::Colouring colouring{text, *language, base, *m_codeKindFormats};
+    std::vector<CodePieces::Range> ranges = CodePieces::ranges(text, maxPieceLines, maxPieceCharacters);
+    if (ranges.size() == 1) {
+        appendParagraph(CodePieces::whole(colouring, m_budget), format, kind, context);
+        return;
+    }
+    // The pieces are coloured on a worker thread, charged to the budget
+    // there, and hold no inline code.
+    const auto shared = decoration(kind, context, false);
+    const std::array<QTextBlockFormat, 3> formats = pieceFormats(format);
+    const auto pieces = std::make_shared<CodePieces>(colouring, std::move(ranges), m_budget);
+    for (size_t i = 0; i < pieces->size(); ++i)
+        m_out.push_back({{}, pieceFormat(formats, i, pieces->size()), {}, shared, nullptr, 0, pieces, i});
+    // At the top level nothing changes a paragraph written before: the
+    // pieces go into the document as they come, while the next are made.
+    if (m_depth == 1)
+        writeFinished();
+    m_budget = pieces->budget();
+    for (size_t i = 0; i < pieces->size(); ++i)
+        m_budget.charge(PageBudget::Piece::paragraph);
 }
 
 void DocumentRenderer::renderDisplayMath(const QString& tex, const BlockContext& context, double spacing)
@@ -1225,6 +1258,10 @@ void DocumentRenderer::write(size_t count)
     };
     for (size_t i = 0; i < count; ++i) {
         Paragraph paragraph = std::exchange(m_out[i], {});
+        if (paragraph.pending) {
+            paragraph.text = paragraph.pending->take(paragraph.pendingPiece);
+            paragraph.endFormat = endFormat(paragraph.text);
+        }
         const QTextCharFormat end = glowing(paragraph.endFormat);
         if (m_textStarts.empty()) {
             m_cursor.setBlockFormat(paragraph.format);

@@ -9,6 +9,7 @@
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/BlockDecoration.h"
 #include "Verrin/rendering/CellMeasure.h"
+#include "Verrin/rendering/CodePieces.h"
 #include "Verrin/rendering/FloatPicture.h"
 #include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/FormulaCache.h"
@@ -120,6 +121,10 @@ private:
         std::shared_ptr<BlockDecoration> decoration;
         std::shared_ptr<FloatPicture> floatPicture;
         qsizetype markerLength = 0;  // of the list marker put in front of the text
+        // A piece of a code block still being made: it is taken for the
+        // text, and its end format, when the paragraph is written.
+        std::shared_ptr<CodePieces> pending;
+        size_t pendingPiece = 0;
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget);
@@ -129,7 +134,9 @@ private:
     QFont font(FontSlot slot) const;
     QFont makeFont(FontSlot slot) const;
 
+    // Renders a block, counting how deep within others it lies.
     void renderBlock(const Block& block, const BlockContext& context);
+    void renderBlockOfKind(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
@@ -172,6 +179,12 @@ private:
     // the last, the line spacing between them.
     void appendLines(AttributedText text, const QTextBlockFormat& format, BlockDecoration::Kind kind,
                      const BlockContext& context);
+    // The formats of those paragraphs, the first, those between and the last.
+    static std::array<QTextBlockFormat, 3> pieceFormats(const QTextBlockFormat& format);
+    static const QTextBlockFormat& pieceFormat(const std::array<QTextBlockFormat, 3>& formats, size_t piece,
+                                               size_t count);
+    // The format of the end of a paragraph of `text`.
+    QTextCharFormat endFormat(const AttributedText& text);
     std::shared_ptr<BlockDecoration> decoration(BlockDecoration::Kind kind, const BlockContext& context,
                                                 bool hasInlineCode) const;
     // Past the budget: keeps the plain text of what is not rendered, in
@@ -239,6 +252,8 @@ private:
     FormulaCache m_formulas;
     CellMeasure m_cells;
     PageBudget m_budget;
+    int m_depth = 0;  // of the block being rendered: 1 at the top level
+    std::optional<CodePieces::KindFormats> m_codeKindFormats;  // made for the first coloured code block
     QString m_plainRest;  // lines ended by "\n"
 };
 

@@ -2,7 +2,9 @@
 
 #include "base/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace verrin::Syntax {
 
@@ -33,8 +35,10 @@ bool isWordStart(char16_t c)
     return isLetter(c) || (c >= 0x00C0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000);
 }
 
-// One lexing pass over a block's code units.
-class Lexer {
+}  // namespace
+
+// One lexing pass over a block's code units, a stretch at a time.
+class Highlighter::Lexer {
 public:
     Lexer(const QString& text, const Language& language) : m_text(text), m_language(language)
     {
@@ -43,21 +47,19 @@ public:
                 m_asciiQuotes[quote.unicode()] = true;
     }
 
-    std::vector<Token> run()
+    std::vector<Token> until(qsizetype end)
     {
-        if (m_language.diff)
-            diff();
-        else if (m_language.markup)
-            markup();
-        else
-            generic();
-        return std::move(m_out);
+        end = std::min(end, size());
+        while (m_at < end)
+            m_at = m_language.diff ? diffStep(m_at) : m_language.markup ? markupStep(m_at) : genericStep(m_at);
+        return std::exchange(m_out, {});
     }
 
 private:
     const QString& m_text;
     const Language& m_language;
     std::vector<Token> m_out;
+    qsizetype m_at = 0;  // where the next step begins
     // The language's ASCII quotes, tested at every unit that begins no token.
     std::array<bool, 128> m_asciiQuotes{};
 
@@ -106,13 +108,6 @@ private:
         while (i < size() && !isLineBreak(at(i)))
             ++i;
         return i;
-    }
-
-    void generic()
-    {
-        qsizetype w = 0;
-        while (w < size())
-            w = genericStep(w);
     }
 
     qsizetype genericStep(qsizetype w)
@@ -268,32 +263,28 @@ private:
             return emit(s, e, Kind::type);
     }
 
-    void markup()
+    qsizetype markupStep(qsizetype j)
     {
-        qsizetype j = 0;
-        while (j < size()) {
-            if (startsAt(j, QStringLiteral("<!--"))) {
-                const qsizetype close = m_text.indexOf(QStringLiteral("-->"), j + 4);
-                const qsizetype end = close < 0 ? size() : close + 3;
-                emit(j, end, Kind::comment);
-                j = end;
-            } else if (at(j) == u'&') {
-                qsizetype i = j + 1;
-                while (i < size() && (isWordStart(at(i)) || isDigit(at(i)) || at(i) == u'#'))
-                    ++i;
-                if (at(i) == u';' && i < size()) {
-                    emit(j, i + 1, Kind::number);
-                    j = i + 1;
-                } else {
-                    j = i;
-                }
-            } else if (at(j) == u'<' && j + 1 < size()
-                       && (QStringView(u"!/?").contains(QChar(at(j + 1))) || isWordStart(at(j + 1)))) {
-                j = tag(j);
-            } else {
-                ++j;
-            }
+        if (startsAt(j, QStringLiteral("<!--"))) {
+            const qsizetype close = m_text.indexOf(QStringLiteral("-->"), j + 4);
+            const qsizetype end = close < 0 ? size() : close + 3;
+            emit(j, end, Kind::comment);
+            return end;
         }
+        if (at(j) == u'&') {
+            qsizetype i = j + 1;
+            while (i < size() && (isWordStart(at(i)) || isDigit(at(i)) || at(i) == u'#'))
+                ++i;
+            if (at(i) == u';' && i < size()) {
+                emit(j, i + 1, Kind::number);
+                return i + 1;
+            }
+            return i;
+        }
+        if (at(j) == u'<' && j + 1 < size()
+            && (QStringView(u"!/?").contains(QChar(at(j + 1))) || isWordStart(at(j + 1))))
+            return tag(j);
+        return j + 1;
     }
 
     qsizetype tag(qsizetype j)
@@ -346,26 +337,33 @@ private:
         return size();
     }
 
-    void diff()
+    qsizetype diffStep(qsizetype start)
     {
-        qsizetype start = 0;
-        while (start < size()) {
-            const qsizetype end = lineEnd(start);
-            const QStringView line = QStringView(m_text).sliced(start, end - start);
-            if (line.startsWith(u'+') && !line.startsWith(u"+++"))
-                emit(start, end, Kind::inserted);
-            else if (line.startsWith(u'-') && !line.startsWith(u"---"))
-                emit(start, end, Kind::deleted);
-            else if (line.startsWith(u"@@"))
-                emit(start, end, Kind::type);
-            else if (line.startsWith(u"diff ") || line.startsWith(u"+++") || line.startsWith(u"---"))
-                emit(start, end, Kind::keyword);
-            start = end + 1;
-        }
+        const qsizetype end = lineEnd(start);
+        const QStringView line = QStringView(m_text).sliced(start, end - start);
+        if (line.startsWith(u'+') && !line.startsWith(u"+++"))
+            emit(start, end, Kind::inserted);
+        else if (line.startsWith(u'-') && !line.startsWith(u"---"))
+            emit(start, end, Kind::deleted);
+        else if (line.startsWith(u"@@"))
+            emit(start, end, Kind::type);
+        else if (line.startsWith(u"diff ") || line.startsWith(u"+++") || line.startsWith(u"---"))
+            emit(start, end, Kind::keyword);
+        return end + 1;
     }
 };
 
-}  // namespace
+Highlighter::Highlighter(const QString& code, const Language& language)
+    : m_lexer(std::make_unique<Lexer>(code, language))
+{
+}
+
+Highlighter::~Highlighter() = default;
+
+std::vector<Token> Highlighter::until(qsizetype end)
+{
+    return m_lexer->until(end);
+}
 
 std::optional<Language> languageNamed(const std::optional<QString>& info)
 {
@@ -384,7 +382,7 @@ std::optional<Language> languageNamed(const std::optional<QString>& info)
 
 std::vector<Token> highlight(const QString& code, const Language& language)
 {
-    return Lexer(code, language).run();
+    return Highlighter(code, language).until(code.size());
 }
 
 ThemeColor paletteColor(Kind kind)

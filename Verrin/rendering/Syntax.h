@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,22 @@ struct Token {
 std::optional<Language> languageNamed(const std::optional<QString>& info);
 // The tokens of `code`, in text order, never overlapping, never empty.
 std::vector<Token> highlight(const QString& code, const Language& language);
+// The same tokens a stretch of the code at a time. The code and the
+// language must outlive it.
+class Highlighter {
+public:
+    Highlighter(const QString& code, const Language& language);
+    ~Highlighter();
+    Highlighter(const Highlighter&) = delete;
+    Highlighter& operator=(const Highlighter&) = delete;
+    // The tokens that begin before `end` and after those given before;
+    // the last may reach past `end`.
+    std::vector<Token> until(qsizetype end);
+
+private:
+    class Lexer;
+    std::unique_ptr<Lexer> m_lexer;
+};
 // The built-in colour of a kind, light and dark.
 ThemeColor paletteColor(Kind kind);
 // A token's colour: the theme's own setting for the kind, else the palette
