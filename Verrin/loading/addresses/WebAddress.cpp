@@ -174,7 +174,8 @@ std::optional<quint64> portNumber(QStringView digits)
 // path of an address with a host is empty or begins with "/".
 QString removeDotSegments(const QString& path)
 {
-    if (!path.contains(u'.') && !path.contains(u"%2e", Qt::CaseInsensitive))
+    // An escape is looked for only in a path with a "%", which most lack.
+    if (!path.contains(u'.') && !(path.contains(u'%') && path.contains(u"%2e", Qt::CaseInsensitive)))
         return path.isEmpty() ? QStringLiteral("/") : path;
     QList<QStringView> segments = QStringView(path).split(u'/');
     segments.removeFirst();
