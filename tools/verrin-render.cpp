@@ -134,9 +134,7 @@ int main(int argc, char** argv)
     // Written paragraph by paragraph: the dump of a long page is many times
     // its text, and need not be held whole.
     RenderDump paragraphs;
-    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next()) {
-        const QByteArray text = paragraphs.paragraph(block).toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    }
+    for (QTextBlock block = output.text->begin(); block.isValid(); block = block.next())
+        tools::print(stdout, paragraphs.paragraph(block));
     return 0;
 }
