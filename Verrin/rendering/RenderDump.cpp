@@ -294,13 +294,10 @@ QString RenderDump::paragraph(const QTextBlock& block)
     // let that go.
     QString& dump = m_paragraph;
     dump.resize(0);
-    // The paragraph's text is its runs' texts, each read once.
-    m_runs.clear();
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-        m_runs.emplace_back(fragment.fragment(), fragment.fragment().text());
+    // The paragraph's text, read once: each run's text is a part of it.
+    const QString text = block.text();
     dump += u'"';
-    for (const auto& [piece, text] : m_runs)
-        appendEscaped(dump, text);
+    appendEscaped(dump, text);
     dump += u"\"\n  block ";
     if (const BlockDecoration* decoration = blockDecoration(block)) {
         appendDecoration(dump, *decoration);
@@ -317,9 +314,10 @@ QString RenderDump::paragraph(const QTextBlock& block)
     dump += u"\n  style ";
     dump += styleText(block);
     dump += u'\n';
-    for (const auto& [piece, text] : m_runs) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
         dump += u"  run \"";
-        appendEscaped(dump, text);
+        appendEscaped(dump, QStringView(text).sliced(piece.position() - block.position(), piece.length()));
         dump += u"\" ";
         appendFormatText(dump, piece);
         dump += u'\n';

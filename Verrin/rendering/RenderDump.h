@@ -37,7 +37,6 @@ private:
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
     QString m_paragraph;  // the last paragraph's dump
-    std::vector<std::pair<QTextFragment, QString>> m_runs;  // the last paragraph's runs and their texts
 };
 
 QString dumpRenderedText(const QTextDocument& document);
