@@ -161,10 +161,22 @@ bool isASCII(QStringView text)
 
 qsizetype indexOfAny(QStringView text, QStringView characters)
 {
-    // The few characters are compared in place: QStringView::contains
-    // searches through a call for each character of the text.
-    const auto found = std::find_if(text.begin(), text.end(), [characters](QChar c) {
-        return std::find(characters.begin(), characters.end(), c) != characters.end();
+    // Characters below 64, such as the delimiters of addresses, are told
+    // by one mask; any others are compared in place (QStringView::contains
+    // would search through a call for each character of the text).
+    constexpr char16_t maskSize = 64;
+    quint64 mask = 0;
+    bool others = false;
+    for (const QChar c : characters) {
+        if (c.unicode() < maskSize)
+            mask |= quint64(1) << c.unicode();
+        else
+            others = true;
+    }
+    const auto found = std::find_if(text.begin(), text.end(), [&](QChar c) {
+        if (c.unicode() < maskSize)
+            return ((mask >> c.unicode()) & 1) != 0;
+        return others && std::find(characters.begin(), characters.end(), c) != characters.end();
     });
     return found - text.begin();
 }

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringView>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -20,11 +22,23 @@ inline void drawWithoutScreen()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Characters converted to UTF-8 at a time: the text of a long page's dump
+// would otherwise take up to three bytes more for each of its characters,
+// all at once.
+inline constexpr qsizetype printPiece = 1 << 16;
+
 // Writes text to a C stream as UTF-8.
-inline void print(FILE* stream, const QString& text)
+inline void print(FILE* stream, QStringView text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    while (!text.isEmpty()) {
+        qsizetype size = std::min(text.size(), printPiece);
+        // A surrogate pair stays in one piece.
+        if (size < text.size() && text[size - 1].isHighSurrogate())
+            ++size;
+        const QByteArray bytes = text.first(size).toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+        text = text.sliced(size);
+    }
 }
 
 // The bytes of a file (at most maxBytes when given), or none after saying on

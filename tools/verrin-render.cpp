@@ -42,13 +42,13 @@ constexpr int dumpPiecesAheadPerThread = 2;
 
 // The dump of `count` paragraphs from `first` on, with a RenderDump of its
 // own: the document no longer changes, and is only read.
-QByteArray dumpPiece(QTextBlock first, int count)
+QString dumpPiece(QTextBlock first, int count)
 {
     RenderDump paragraphs;
-    QByteArray text;
+    QString text;
     QTextBlock block = first;
     for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
-        text += paragraphs.paragraph(block).toUtf8();
+        text += paragraphs.paragraph(block);
     return text;
 }
 
@@ -61,16 +61,16 @@ void writeDump(const QTextDocument& document)
         if (format.isCharFormat())
             (void)format.toCharFormat().font();
     const size_t ahead = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) * dumpPiecesAheadPerThread;
-    std::deque<QFuture<QByteArray>> pieces;
+    std::deque<QFuture<QString>> pieces;
     QTextBlock next = document.begin();
     while (next.isValid() || !pieces.empty()) {
         while (next.isValid() && pieces.size() < ahead) {
             pieces.push_back(QtConcurrent::run(dumpPiece, next, dumpPieceParagraphs));
             next = document.findBlockByNumber(next.blockNumber() + dumpPieceParagraphs);
         }
-        const QByteArray text = pieces.front().result();
+        const QString text = pieces.front().result();
         pieces.pop_front();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        tools::print(stdout, text);
     }
 }
 

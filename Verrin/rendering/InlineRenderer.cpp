@@ -201,6 +201,12 @@ void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const St
 
 void InlineRenderer::appendText(const QString& text, const QTextCharFormat& format, AttributedText& target) const
 {
+    // Every face covers ASCII: a text of it alone goes as it is, without
+    // the format's font, which takes long to make from its properties.
+    if (isASCII(text)) {
+        append(text, format, target);
+        return;
+    }
     // Characters the styled face cannot draw take a plainer face of the font,
     // never boxes.
     qsizetype at = 0;

@@ -233,10 +233,16 @@ QString attachmentText(const QTextCharFormat& format)
     return text;
 }
 
-QString charFormatText(const QTextCharFormat& format)
+// The text of a format with the address of its link left out: `linkAt` is
+// where the address goes, none for a format without a link.
+struct FormatText {
+    QString text;
+    qsizetype linkAt = -1;
+};
+
+FormatText charFormatText(const QTextCharFormat& format)
 {
-    // Written part by part into one string: a page may have a format for
-    // each of its links.
+    // Written part by part into one string.
     const QFont font = format.font();
     QString text = font.family();
     text += u' ';
@@ -265,9 +271,10 @@ QString charFormatText(const QTextCharFormat& format)
     }
     if (format.fontUnderline())
         text += u" underline";
+    qsizetype linkAt = -1;
     if (format.isAnchor()) {
         text += u" link=";
-        text += format.anchorHref();
+        linkAt = text.size();
     }
     if (format.hasProperty(TextProperty::shadowColor)) {
         text += u" glow=";
@@ -276,7 +283,7 @@ QString charFormatText(const QTextCharFormat& format)
         text += number(format.doubleProperty(TextProperty::shadowBlur));
     }
     text += attachmentText(format);
-    return text;
+    return {text, linkAt};
 }
 
 }  // namespace
@@ -287,13 +294,10 @@ QString RenderDump::paragraph(const QTextBlock& block)
     // let that go.
     QString& dump = m_paragraph;
     dump.resize(0);
-    // The paragraph's text is its runs' texts, each read once.
-    m_runs.clear();
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-        m_runs.emplace_back(fragment.fragment(), fragment.fragment().text());
+    // The paragraph's text, read once: each run's text is a part of it.
+    const QString text = block.text();
     dump += u'"';
-    for (const auto& [piece, text] : m_runs)
-        appendEscaped(dump, text);
+    appendEscaped(dump, text);
     dump += u"\"\n  block ";
     if (const BlockDecoration* decoration = blockDecoration(block)) {
         appendDecoration(dump, *decoration);
@@ -310,22 +314,42 @@ QString RenderDump::paragraph(const QTextBlock& block)
     dump += u"\n  style ";
     dump += styleText(block);
     dump += u'\n';
-    for (const auto& [piece, text] : m_runs) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
         dump += u"  run \"";
-        appendEscaped(dump, text);
+        appendEscaped(dump, QStringView(text).sliced(piece.position() - block.position(), piece.length()));
         dump += u"\" ";
-        dump += formatText(piece);
+        appendFormatText(dump, piece);
         dump += u'\n';
     }
     return dump;
 }
 
-const QString& RenderDump::formatText(const QTextFragment& fragment)
+void RenderDump::appendFormatText(QString& dump, const QTextFragment& fragment)
 {
-    auto found = m_formats.find(fragment.charFormatIndex());
-    if (found == m_formats.end())
-        found = m_formats.insert(fragment.charFormatIndex(), charFormatText(fragment.charFormat()));
-    return *found;
+    if (const auto found = m_formats.constFind(fragment.charFormatIndex()); found != m_formats.cend()) {
+        dump += *found;
+        return;
+    }
+    const QTextCharFormat format = fragment.charFormat();
+    if (!format.isAnchor()) {
+        dump += *m_formats.insert(fragment.charFormatIndex(), charFormatText(format).text);
+        return;
+    }
+    // Most links go to addresses of their own, each in a format of its own:
+    // the text of their style is made once, and each address put in.
+    QTextCharFormat style = format;
+    style.clearProperty(QTextFormat::AnchorHref);
+    auto kept = std::find_if(m_linkStyles.begin(), m_linkStyles.end(),
+                             [&style](const auto& known) { return known.first == style; });
+    if (kept == m_linkStyles.end()) {
+        const FormatText made = charFormatText(style);
+        m_linkStyles.push_back({style, {made.text.first(made.linkAt), made.text.sliced(made.linkAt)}});
+        kept = m_linkStyles.end() - 1;
+    }
+    dump += kept->second.first;
+    dump += format.anchorHref();
+    dump += kept->second.second;
 }
 
 const QString& RenderDump::styleText(const QTextBlock& block)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 #include <utility>
@@ -18,22 +19,24 @@ class BlockGroup;
 
 // The dump of one document, paragraph by paragraph, so that a long page can
 // be written out as it goes rather than held whole. Runs of one format,
-// paragraphs of one format and of one group share their texts, made once:
-// one RenderDump serves one document, which does not change meanwhile.
+// links of one style, paragraphs of one format and of one group share their
+// texts, made once: one RenderDump serves one document, which does not
+// change meanwhile.
 class RenderDump {
 public:
     QString paragraph(const QTextBlock& block);
 
 private:
-    const QString& formatText(const QTextFragment& fragment);
+    void appendFormatText(QString& dump, const QTextFragment& fragment);
     const QString& styleText(const QTextBlock& block);
     const QString& groupText(const BlockGroup* group);
 
-    QHash<int, QString> m_formats;  // the document's format index to its text
+    QHash<int, QString> m_formats;  // the document's format index to its text, for formats without a link
+    // A link format without its address, and its text before and after the address.
+    std::vector<std::pair<QTextCharFormat, std::pair<QString, QString>>> m_linkStyles;
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
     QString m_paragraph;  // the last paragraph's dump
-    std::vector<std::pair<QTextFragment, QString>> m_runs;  // the last paragraph's runs and their texts
 };
 
 QString dumpRenderedText(const QTextDocument& document);

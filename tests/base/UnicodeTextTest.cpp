@@ -118,3 +118,26 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpace)
     EXPECT_EQ(endTrimmedWhiteSpace(u"  a  "), u"  a");
     EXPECT_EQ(trimmedWhiteSpace(u" \t "), u"");
 }
+
+TEST(UnicodeText, FindsTheFirstOfSomeCharacters)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* characters;
+        qsizetype index;
+    } cases[] = {
+        {u"host/path?query#part", u"/?#", 4},
+        {u"path?query#part", u"/?#", 4},
+        {u"a#b?c", u"?#", 1},
+        {u"no delimiter", u"/?#", 12},
+        {u"", u"/?#", 0},
+        {u"abc", u"", 3},
+        {u"a.b:c-0", u"/", 7},
+        {u"x@y]z", u"]", 3},  // a code unit past the first 64
+        {u"caf\u00e9 \u2028 line", u"\u2028@", 5},
+        {u"\u2028\u2029", u"\u2029", 1},
+        {u"?", u"\u00e9?", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(indexOfAny(c.text, c.characters), c.index) << QString::fromUtf16(c.text).toStdString();
+}

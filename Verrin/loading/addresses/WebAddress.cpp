@@ -93,11 +93,13 @@ struct IPv4Outcome {
 IPv4Outcome canonicalIPv4Host(QStringView host)
 {
     constexpr qsizetype maxParts = 4;  // an IPv4 address has four bytes
-    QList<QStringView> labels = host.split(u'.');
-    if (labels.size() >= 2 && labels.back().isEmpty())
-        labels.pop_back();
-    if (!endsInNumber(labels.back()))
+    // One dot at the end closes the last label rather than begin another.
+    const QStringView labelsText = host.endsWith(u'.') ? host.chopped(1) : host;
+    // Most hosts are names, known by their last label without taking the
+    // others apart.
+    if (!endsInNumber(labelsText.sliced(labelsText.lastIndexOf(u'.') + 1)))
         return {IPv4Outcome::Kind::notIPv4, {}};
+    const QList<QStringView> labels = labelsText.split(u'.');
     if (labels.size() > maxParts)
         return {IPv4Outcome::Kind::invalid, {}};
 
@@ -157,28 +159,6 @@ std::optional<QString> checkedWebHost(const std::optional<QString>& encodedHost)
     return host;
 }
 
-// The port written in an address's text: the digits after the last ":" of the
-// authority, when they reach the authority's end.
-std::optional<QStringView> explicitPortText(QStringView text)
-{
-    const qsizetype colon = text.indexOf(u':');
-    if (colon < 0 || !text.sliced(colon).startsWith(u"://"))
-        return std::nullopt;
-    const QStringView rest = text.sliced(colon + 3);
-    const QStringView authority = rest.first(indexOfAny(rest, u"/?#"));
-    const qsizetype portColon = authority.lastIndexOf(u':');
-    if (portColon < 0)
-        return std::nullopt;
-    const QStringView digits = authority.sliced(portColon + 1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (!isASCIIDigit(c.unicode()))
-            return std::nullopt;
-    }
-    return digits;
-}
-
 std::optional<quint64> portNumber(QStringView digits)
 {
     quint64 number = 0;
@@ -194,7 +174,8 @@ std::optional<quint64> portNumber(QStringView digits)
 // path of an address with a host is empty or begins with "/".
 QString removeDotSegments(const QString& path)
 {
-    if (!path.contains(u'.') && !path.contains(u"%2e", Qt::CaseInsensitive))
+    // An escape is looked for only in a path with a "%", which most lack.
+    if (!path.contains(u'.') && !(path.contains(u'%') && path.contains(u"%2e", Qt::CaseInsensitive)))
         return path.isEmpty() ? QStringLiteral("/") : path;
     QList<QStringView> segments = QStringView(path).split(u'/');
     segments.removeFirst();
@@ -284,6 +265,9 @@ WebLinkText webLinkText(QString text, const std::optional<QString>& ownScheme, c
         return {slashes >= 2 ? QStringLiteral("//") + remainder.toString() : text, true};
     if (base && lowercasedScheme(*base) == ownScheme && slashes < 2)
         return {rest.toString(), true};
+    // Most links are written in this form already, and keep their text.
+    if (slashes == 2 && text.startsWith(*ownScheme))
+        return {std::move(text), false};
     return {*ownScheme + QStringLiteral("://") + remainder.toString(), false};
 }
 
@@ -352,9 +336,9 @@ std::optional<URL> addressURL(const URL& address)
         return std::nullopt;
     url.host = host;
 
-    const QString text = address.toString();
-    if (const std::optional<QStringView> portText = explicitPortText(text)) {
-        const std::optional<quint64> port = portNumber(*portText);
+    // The port as written: one or more digits.
+    if (address.port) {
+        const std::optional<quint64> port = portNumber(*address.port);
         if (!port)
             return std::nullopt;
         if (*port == defaultPort(scheme))

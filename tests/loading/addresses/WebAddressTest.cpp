@@ -128,6 +128,7 @@ TEST(AddressURL, RewritesIPv4Forms)
         {"http://host.1/", nullptr},
         {"http://0x99999999999999999999/", nullptr},
         {"http://host.name./", "http://host.name./"},
+        {"http://1.2.3.4../", "http://1.2.3.4../"},
         {"http://1.host/", "http://1.host/"},
         {"http://host.0x1g/", "http://host.0x1g/"},
     }, addressURL);
@@ -231,6 +232,8 @@ TEST(ResolveLink, WithoutABase)
     const ParseCase cases[] = {
         {"page", "page"},
         {"https://Host/a/../b", "https://host/b"},
+        {"https://host\\a", "https://host/a"},
+        {"https:///host/a", "https://host/a"},
         {"//host/x", "//host/x"},
         {"\\\\host\\x", "\\\\host\\x"},
         {"HTTP:\\\\host\\a", "http://host/a"},
