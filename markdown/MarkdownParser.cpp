@@ -53,9 +53,18 @@ bool isContainer(MD_BLOCKTYPE type)
     return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
 }
 
-bool isHTMLSpanTag(QStringView name)
+// The elements whose inline tags open and close a span.
+const HTMLMarkdown::ElementSet& htmlSpanElements()
 {
-    return name == u"a" || name == u"b" || name == u"strong" || name == u"i" || name == u"em";
+    static const HTMLMarkdown::ElementSet names{u"a", u"b", u"strong", u"i", u"em"};
+    return names;
+}
+
+// The elements whose content md4c may report as HTML of its own.
+const HTMLMarkdown::ElementSet& foreignElements()
+{
+    static const HTMLMarkdown::ElementSet names{u"svg", u"math"};
+    return names;
 }
 
 Table::Alignment alignmentOf(MD_ALIGN align)
@@ -212,7 +221,7 @@ struct SpanFrame : InlineContent {
     int type = 0;
     QString destination;
     std::optional<QString> title;
-    QString tag;  // the element name of a span opened by an HTML tag
+    int element = -1;  // the known element of a span opened by an HTML tag (HTMLMarkdown::Tag::element)
 };
 
 // The stacks and buffers of a builder. A page's HTML blocks are parsed one
@@ -760,12 +769,12 @@ private:
 
     void finishHTMLSpan(SpanFrame& span)
     {
-        if (span.tag == u"a" && !span.destination.isEmpty())
+        if (!span.destination.isEmpty())  // only a link's span has one
             appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
                                              takeInlines(span)}));
-        else if (span.tag == u"b" || span.tag == u"strong")
+        else if (HTMLMarkdown::strongElements().containsElement(span.element))
             appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
-        else if (span.tag == u"i" || span.tag == u"em")
+        else if (HTMLMarkdown::emphasisElements().containsElement(span.element))
             appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
         // Otherwise its children stay where they are, in the parent.
     }
@@ -866,19 +875,19 @@ private:
             appendText(source);
             return;
         }
-        if ((tag.name == u"svg" || tag.name == u"math") && !tag.attributes.endsWith(u'/'))
+        if (foreignElements().contains(tag) && !tag.attributes.endsWith(u'/'))
             m_foreign = std::max(0, m_foreign + (tag.closing ? -1 : 1));
-        if (tag.name == u"br" && !tag.closing) {
+        if (htmlSpanElements().contains(tag)) {
+            if (tag.closing)
+                closeHTMLSpan(tag);
+            else
+                openHTMLSpan(tag);
+        } else if (tag.is(u"br") && !tag.closing) {
             appendInline(Inline::lineBreak());
-        } else if (tag.name == u"img") {
+        } else if (tag.is(u"img")) {
             if (auto source = HTMLMarkdown::attributeValue(u"src", tag.attributes))
                 appendInline(m_arena.node(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
                                                   HTMLMarkdown::attributeValue(u"alt", tag.attributes).value_or(QString())}));
-        } else if (isHTMLSpanTag(tag.name)) {
-            if (tag.closing)
-                closeHTMLSpan(tag.name);
-            else
-                openHTMLSpan(tag);
         }
     }
 
@@ -888,8 +897,8 @@ private:
             return;
         flushText();
         SpanFrame span(htmlSpanType, m_inlineStack.size());
-        span.tag = tag.name;
-        if (tag.name == u"a") {
+        span.element = tag.element;
+        if (tag.is(u"a")) {
             span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
             span.title = HTMLMarkdown::attributeValue(u"title", tag.attributes);
         }
@@ -897,9 +906,9 @@ private:
         ++m_openHTMLSpans;
     }
 
-    void closeHTMLSpan(QStringView name)
+    void closeHTMLSpan(const HTMLMarkdown::Tag& tag)
     {
-        if (!m_spans.empty() && m_spans.back().type == htmlSpanType && m_spans.back().tag == name)
+        if (!m_spans.empty() && m_spans.back().type == htmlSpanType && m_spans.back().element == tag.element)
             leaveSpan(htmlSpanType);
     }
 };
