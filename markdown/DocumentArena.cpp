@@ -92,11 +92,11 @@ void DocumentArena::take(std::optional<QString>& string)
         take(*string);
 }
 
-void DocumentArena::take(StoreReference& store)
+void DocumentArena::retain(StoreReference& store)
 {
     StoreReference owner = store.lend();
     // An owner of this arena itself goes here; another store's stays as long as the arena.
-    if (owner.owns() && owner.store() != this)
+    if (owner.store() != this)
         m_retained.push_back(std::move(owner));
 }
 

@@ -72,7 +72,14 @@ private:
     // Turns the parts of a node just placed in the arena into parts of it.
     void take(QString& string);
     void take(std::optional<QString>& string);
-    void take(StoreReference& store);
+    // Most children are the arena's own nodes, which borrow already, or nodes
+    // of no store: the owner test stays inline in the loops over children.
+    void take(StoreReference& store)
+    {
+        if (store.owns())
+            retain(store);
+    }
+    void retain(StoreReference& store);
     void take(Inlines& inlines);
     void take(Blocks& blocks);
     void take(std::pmr::vector<ListItem>& items);
