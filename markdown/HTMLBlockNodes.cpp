@@ -304,7 +304,7 @@ void HTMLBlockNodes::build(std::vector<Block>& blocks)
                 m_inlines.push_back(m_arena.node(Inline::Strong{takeInlines(start)}));
             else
                 m_inlines.push_back(m_arena.node(Inline::Link{
-                    text.sliced(opened.start, opened.end - opened.start).toString(), std::nullopt, takeInlines(start)}));
+                    m_arena.text(text.sliced(opened.start, opened.end - opened.start)), std::nullopt, takeInlines(start)}));
             break;
         }
         case Token::Kind::paragraphEnd:

@@ -616,6 +616,20 @@ private:
         return taken;
     }
 
+    // The plain text of the content's inlines, which it takes. Most pictures'
+    // descriptions are one text node, whose string serves as it is.
+    QString takePlainText(const InlineContent& content)
+    {
+        if (m_inlineStack.size() == content.inlinesStart + 1) {
+            if (const auto* text = m_inlineStack.back().as<Inline::Text>()) {
+                QString plain = text->text;
+                m_inlineStack.pop_back();
+                return plain;
+            }
+        }
+        return Inline::plainText(takeInlines(content));
+    }
+
     Blocks takeBlocks(const BlockFrame& frame)
     {
         const auto start = m_blockStack.begin() + std::ptrdiff_t(frame.blocksStart);
@@ -742,7 +756,7 @@ private:
             break;
         case MD_SPAN_IMG:
             appendInline(m_arena.node(Inline::Image{std::move(span.destination), std::move(span.title),
-                                              Inline::plainText(takeInlines(span))}));
+                                              takePlainText(span)}));
             break;
         case MD_SPAN_CODE:
             appendInline(m_arena.node(Inline::Code{m_code.lent()}));
