@@ -35,7 +35,7 @@ DocumentArena::DocumentArena(qsizetype pageSize)
 
 Inline DocumentArena::textNode(QStringView text)
 {
-    auto* placed = new (m_nodes.allocate(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
+    auto* placed = new (m_nodes.place(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
     return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
 }
 

@@ -15,6 +15,7 @@
 // the arena.
 
 #include "markdown/MarkdownDocument.h"
+#include "markdown/NodeBuffers.h"
 
 #include <QString>
 
@@ -58,7 +59,7 @@ private:
     explicit DocumentArena(qsizetype pageSize);
     ~DocumentArena() override = default;
 
-    std::pmr::monotonic_buffer_resource m_nodes;
+    NodeBuffers m_nodes;
     std::vector<QString> m_texts;  // holds one owner of each text
     std::vector<QTypedArrayData<char16_t>*> m_textHeaders;
     char16_t* m_textFree = nullptr;
@@ -92,7 +93,7 @@ private:
 
 template <class Case> const Case* DocumentArena::place(Case&& data)
 {
-    auto* placed = new (m_nodes.allocate(sizeof(Case), alignof(Case))) Case(std::move(data));
+    auto* placed = new (m_nodes.place(sizeof(Case), alignof(Case))) Case(std::move(data));
     takeParts(*placed);
     return placed;
 }
