@@ -193,10 +193,6 @@ struct BlockFrame : InlineContent {
         , type(type)
         , blocksStart(blocksStart)
         , items(nodes)
-        , cells(nodes)
-        , header(nodes)
-        , rows(nodes)
-        , alignments(nodes)
     {
     }
 
@@ -204,15 +200,25 @@ struct BlockFrame : InlineContent {
     std::size_t blocksStart;
     std::pmr::vector<ListItem> items;
     std::optional<bool> checked;
-    Table::Row cells;
-    Table::Row header;
-    std::pmr::vector<Table::Row> rows;
-    std::pmr::vector<Table::Alignment> alignments;
     Table::Alignment alignment = Table::Alignment::natural;
     long long level = 0;
     std::optional<QString> language;
     ListKind listKind;
     bool tight = false;
+};
+
+// The parts of a table being read, kept apart from its block frame so that
+// every other frame stays small to make and drop. A table's cells hold
+// inlines only, so the innermost table is the one whose rows are read.
+struct TableFrame {
+    explicit TableFrame(std::pmr::memory_resource* nodes) : cells(nodes), header(nodes), rows(nodes), alignments(nodes)
+    {
+    }
+
+    Table::Row cells;  // of the row being read
+    Table::Row header;
+    std::pmr::vector<Table::Row> rows;
+    std::pmr::vector<Table::Alignment> alignments;
 };
 
 struct SpanFrame : InlineContent {
@@ -229,6 +235,7 @@ struct SpanFrame : InlineContent {
 // them; every parse leaves them empty, with their capacity.
 struct BuilderBuffers {
     std::vector<BlockFrame> blocks;
+    std::vector<TableFrame> tables;
     std::vector<SpanFrame> spans;
     std::vector<Inline> inlineStack;
     std::vector<Block> blockStack;
@@ -263,6 +270,7 @@ public:
         : m_context(context)
         , m_arena(context.arena)
         , m_blocks(context.buffers[std::size_t(htmlNesting)].blocks)
+        , m_tables(context.buffers[std::size_t(htmlNesting)].tables)
         , m_spans(context.buffers[std::size_t(htmlNesting)].spans)
         , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
         , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
@@ -279,6 +287,7 @@ public:
     {
         // A parse that md4c ended early may have left something behind.
         m_blocks.clear();
+        m_tables.clear();
         m_spans.clear();
         m_inlineStack.clear();
         m_blockStack.clear();
@@ -313,6 +322,8 @@ public:
         }
         if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
             m_code.clear();
+        if (type == MD_BLOCK_TABLE)
+            m_tables.emplace_back(m_arena.resource());
         fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_arena.resource()), detail);
     }
 
@@ -430,6 +441,7 @@ private:
     ParseContext& m_context;
     DocumentArena& m_arena;
     std::vector<BlockFrame>& m_blocks;
+    std::vector<TableFrame>& m_tables;
     std::vector<SpanFrame>& m_spans;
     std::vector<Inline>& m_inlineStack;
     std::vector<Block>& m_blockStack;
@@ -670,30 +682,30 @@ private:
             finishHTMLBlock(m_code);
             break;
         case MD_BLOCK_TABLE:
-            appendBlock(m_arena.node(finishedTable(frame)));
+            appendBlock(m_arena.node(finishedTable(m_tables.back())));
+            m_tables.pop_back();
             break;
         case MD_BLOCK_THEAD:
         case MD_BLOCK_TBODY:
             break;
         case MD_BLOCK_TR:
-            if (m_blocks.size() >= 3) {
-                BlockFrame& table = m_blocks[m_blocks.size() - 3];
-                if (parent()->type == MD_BLOCK_THEAD)
-                    table.header = std::move(frame.cells);
+            if (const BlockFrame* section = parent(); section && !m_tables.empty()) {
+                TableFrame& table = m_tables.back();
+                if (section->type == MD_BLOCK_THEAD)
+                    table.header = std::move(table.cells);
                 else
-                    table.rows.push_back(std::move(frame.cells));
+                    table.rows.push_back(std::move(table.cells));
+                table.cells = Table::Row(m_arena.resource());
             }
             break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
-            if (BlockFrame* row = parent())
-                row->cells.push_back(takeInlines(frame));
+            if (m_tables.empty())
+                break;
+            if (parent())
+                m_tables.back().cells.push_back(takeInlines(frame));
             if (frame.type == MD_BLOCK_TH)
-                for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
-                    if (it->type == MD_BLOCK_TABLE) {
-                        it->alignments.push_back(frame.alignment);
-                        break;
-                    }
+                m_tables.back().alignments.push_back(frame.alignment);
             break;
         default:
             appendBlock(m_arena.node(Block::Paragraph{takeInlines(frame)}));
@@ -702,7 +714,7 @@ private:
 
     // Every row gets as many cells as the header has, or as there are
     // alignments, whichever is more.
-    static Table finishedTable(BlockFrame& frame)
+    static Table finishedTable(TableFrame& frame)
     {
         Table table{std::move(frame.alignments), std::move(frame.header), std::move(frame.rows)};
         const std::size_t columns = std::max(table.alignments.size(), table.header.size());
