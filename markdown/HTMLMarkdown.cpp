@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace verrin::HTMLMarkdown {
@@ -519,11 +520,33 @@ namespace {
 char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
 char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
 
+// The next "</" at or after `from`, or -1. A page's UTF-8 is searched with
+// memchr straight away: closing tags are dense in HTML, and each search
+// through QByteArrayView costs a call more.
+qsizetype closerIndex(QByteArrayView text, qsizetype from)
+{
+    while (from + 1 < text.size()) {
+        const auto* found = static_cast<const char*>(std::memchr(text.data() + from, '<', std::size_t(text.size() - from - 1)));
+        if (!found)
+            return -1;
+        const qsizetype at = found - text.data();
+        if (text[at + 1] == '/')
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+qsizetype closerIndex(QStringView text, qsizetype from)
+{
+    return indexOfPair(text, u"</", from);
+}
+
 // Element names are ASCII, so UTF-16 and UTF-8 text are read alike.
-template <class Text> ElementSet closedNames(Text text, Text closer)
+template <class Text> ElementSet closedNames(Text text)
 {
     ElementSet names;
-    for (qsizetype at = indexOfPair(text, closer); at >= 0; at = indexOfPair(text, closer, at + 1)) {
+    for (qsizetype at = closerIndex(text, 0); at >= 0; at = closerIndex(text, at + 1)) {
         qsizetype end = at + 2;
         while (end < text.size() && (isASCIILetter(unitAt(text, end)) || isASCIIDigit(unitAt(text, end)) || unitAt(text, end) == u'-'))
             ++end;
@@ -544,12 +567,12 @@ template <class Text> ElementSet closedNames(Text text, Text closer)
 
 ElementSet closedElementNames(QStringView text)
 {
-    return closedNames(text, QStringView(u"</"));
+    return closedNames(text);
 }
 
 ElementSet closedElementNames(QByteArrayView utf8)
 {
-    return closedNames(utf8, QByteArrayView("</"));
+    return closedNames(utf8);
 }
 
 namespace {
