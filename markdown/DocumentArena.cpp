@@ -33,12 +33,6 @@ DocumentArena::DocumentArena(qsizetype pageSize)
 {
 }
 
-Inline DocumentArena::textNode(QStringView text)
-{
-    auto* placed = new (m_nodes.place(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
-    return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
-}
-
 QString DocumentArena::text(QStringView text)
 {
     QString shared = borrowedText(text);
@@ -46,26 +40,13 @@ QString DocumentArena::text(QStringView text)
     return shared;
 }
 
-// A string in the current text, followed by the NUL that Qt keeps after the
-// text of every string it owns, holding no owner.
-QString DocumentArena::borrowedText(QStringView text)
+void DocumentArena::startText(qsizetype needed)
 {
-    if (text.isEmpty())
-        return QString();
-    const qsizetype needed = text.size() + 1;
-    if (needed > m_textLeft) {
-        QString next(std::max(needed, m_textSize), Qt::Uninitialized);
-        m_textFree = next.data_ptr().data();
-        m_textLeft = next.size();
-        m_textHeaders.push_back(next.data_ptr().d_ptr());
-        m_texts.push_back(std::move(next));
-    }
-    char16_t* start = m_textFree;
-    std::memcpy(start, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
-    start[text.size()] = u'\0';
-    m_textFree += needed;
-    m_textLeft -= needed;
-    return QString(QString::DataPointer(m_textHeaders.back(), start, text.size()));
+    QString next(std::max(needed, m_textSize), Qt::Uninitialized);
+    m_textFree = next.data_ptr().data();
+    m_textLeft = next.size();
+    m_textHeaders.push_back(next.data_ptr().d_ptr());
+    m_texts.push_back(std::move(next));
 }
 
 bool DocumentArena::holdsText(QString& string)

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 #include <memory>
 #include <memory_resource>
 #include <type_traits>
@@ -68,6 +70,8 @@ private:
     std::vector<StoreReference> m_retained;  // owners of other stores that nodes here refer to
 
     QString borrowedText(QStringView text);
+    // Makes a new text current, with room for `needed` units at least.
+    void startText(qsizetype needed);
     bool holdsText(QString& string);
 
     // Turns the parts of a node just placed in the arena into parts of it.
@@ -90,6 +94,31 @@ private:
     template <class Case> void takeParts(Case& data);
     template <class Case> const Case* place(Case&& data);
 };
+
+// Text nodes and their strings are made for almost every piece of a page's
+// text: both stay inline, and only starting a new text is called.
+inline Inline DocumentArena::textNode(QStringView text)
+{
+    auto* placed = new (m_nodes.place(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
+    return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
+}
+
+// A string in the current text, followed by the NUL that Qt keeps after the
+// text of every string it owns, holding no owner.
+inline QString DocumentArena::borrowedText(QStringView text)
+{
+    if (text.isEmpty())
+        return QString();
+    const qsizetype needed = text.size() + 1;
+    if (needed > m_textLeft)
+        startText(needed);
+    char16_t* start = m_textFree;
+    std::memcpy(start, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    start[text.size()] = u'\0';
+    m_textFree += needed;
+    m_textLeft -= needed;
+    return QString(QString::DataPointer(m_textHeaders.back(), start, text.size()));
+}
 
 template <class Case> const Case* DocumentArena::place(Case&& data)
 {
