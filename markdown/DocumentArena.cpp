@@ -83,11 +83,16 @@ void DocumentArena::retain(StoreReference& store)
 
 // A sequence that lives elsewhere is moved into the arena's buffers. Its
 // elements are constructed with the arena's allocator, so nested sequences
-// come along.
+// come along. The parser's sequences are the arena's already: that test
+// stays inline where sequences are taken.
 template <class Sequence> void DocumentArena::rehome(Sequence& sequence)
 {
-    if (sequence.get_allocator().resource() == &m_nodes)
-        return;
+    if (sequence.get_allocator().resource() != &m_nodes)
+        moveHere(sequence);
+}
+
+template <class Sequence> void DocumentArena::moveHere(Sequence& sequence)
+{
     Sequence elsewhere(std::move(sequence));
     std::destroy_at(&sequence);
     new (&sequence) Sequence(std::make_move_iterator(elsewhere.begin()), std::make_move_iterator(elsewhere.end()),

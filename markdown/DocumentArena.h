@@ -91,6 +91,7 @@ private:
     void take(Table::Row& row);
     void take(Table& table);
     template <class Sequence> void rehome(Sequence& sequence);
+    template <class Sequence> [[gnu::noinline]] void moveHere(Sequence& sequence);
     template <class Case> void takeParts(Case& data);
     template <class Case> const Case* place(Case&& data);
 };

@@ -176,9 +176,9 @@ bool widenPlainASCII(char16_t* __restrict out, const char* __restrict text, std:
     return other == 0;
 }
 
-// The inlines and blocks of the open frames lie on two stacks of the builder,
-// each frame's at the top while it is the innermost one: a frame records
-// where its own begin. A finished frame's nodes move into a sequence of
+// The inlines, blocks and list items of the open frames lie on stacks of the
+// builder, each frame's at the top while it is the innermost one: a frame
+// records where its own begin. A finished frame's nodes move into a sequence of
 // their exact size in the arena.
 struct InlineContent {
     explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
@@ -186,19 +186,18 @@ struct InlineContent {
     std::size_t inlinesStart;
 };
 
-// The sequences a frame holds itself live in the arena, so that its node takes them as they are.
 struct BlockFrame : InlineContent {
-    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::pmr::memory_resource* nodes)
+    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::size_t itemsStart)
         : InlineContent(inlinesStart)
         , type(type)
         , blocksStart(blocksStart)
-        , items(nodes)
+        , itemsStart(itemsStart)
     {
     }
 
     MD_BLOCKTYPE type;
     std::size_t blocksStart;
-    std::pmr::vector<ListItem> items;
+    std::size_t itemsStart;  // a list's
     std::optional<bool> checked;
     Table::Alignment alignment = Table::Alignment::natural;
     long long level = 0;
@@ -208,7 +207,8 @@ struct BlockFrame : InlineContent {
 };
 
 // The parts of a table being read, kept apart from its block frame so that
-// every other frame stays small to make and drop. A table's cells hold
+// every other frame stays small to make and drop. They live in the arena, so
+// that the table's node takes them as they are. A table's cells hold
 // inlines only, so the innermost table is the one whose rows are read.
 struct TableFrame {
     explicit TableFrame(std::pmr::memory_resource* nodes) : cells(nodes), header(nodes), rows(nodes), alignments(nodes)
@@ -239,6 +239,7 @@ struct BuilderBuffers {
     std::vector<SpanFrame> spans;
     std::vector<Inline> inlineStack;
     std::vector<Block> blockStack;
+    std::vector<ListItem> itemStack;
     TextBuffer text;
     TextBuffer code;
     TextBuffer pendingHTML;
@@ -274,6 +275,7 @@ public:
         , m_spans(context.buffers[std::size_t(htmlNesting)].spans)
         , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
         , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
+        , m_itemStack(context.buffers[std::size_t(htmlNesting)].itemStack)
         , m_text(context.buffers[std::size_t(htmlNesting)].text)
         , m_code(context.buffers[std::size_t(htmlNesting)].code)
         , m_result(context.arena.resource())
@@ -291,6 +293,7 @@ public:
         m_spans.clear();
         m_inlineStack.clear();
         m_blockStack.clear();
+        m_itemStack.clear();
         m_text.clear();
         m_pendingHTML.clear();
         m_containerOpened.clear();
@@ -324,7 +327,7 @@ public:
             m_code.clear();
         if (type == MD_BLOCK_TABLE)
             m_tables.emplace_back(m_arena.resource());
-        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_arena.resource()), detail);
+        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_itemStack.size()), detail);
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
@@ -445,6 +448,7 @@ private:
     std::vector<SpanFrame>& m_spans;
     std::vector<Inline>& m_inlineStack;
     std::vector<Block>& m_blockStack;
+    std::vector<ListItem>& m_itemStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
     TextBuffer& m_text;
@@ -650,6 +654,15 @@ private:
         return taken;
     }
 
+    std::pmr::vector<ListItem> takeItems(const BlockFrame& frame)
+    {
+        const auto start = m_itemStack.begin() + std::ptrdiff_t(frame.itemsStart);
+        std::pmr::vector<ListItem> taken(std::make_move_iterator(start), std::make_move_iterator(m_itemStack.end()),
+                                         m_arena.resource());
+        m_itemStack.erase(start, m_itemStack.end());
+        return taken;
+    }
+
     void finishBlock(BlockFrame& frame)
     {
         switch (frame.type) {
@@ -663,12 +676,12 @@ private:
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
+            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, takeItems(frame)}));
             break;
         case MD_BLOCK_LI:
             wrapInlines(frame);
-            if (BlockFrame* list = parent())
-                list->items.push_back(ListItem{takeBlocks(frame), frame.checked});
+            if (parent())
+                m_itemStack.push_back(ListItem{takeBlocks(frame), frame.checked});
             break;
         case MD_BLOCK_H:
             appendBlock(m_arena.node(Block::Heading{frame.level, takeInlines(frame)}));
