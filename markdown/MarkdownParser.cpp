@@ -207,17 +207,20 @@ struct BlockFrame : InlineContent {
 };
 
 // The parts of a table being read, kept apart from its block frame so that
-// every other frame stays small to make and drop. They live in the arena, so
-// that the table's node takes them as they are. A table's cells hold
-// inlines only, so the innermost table is the one whose rows are read.
+// every other frame stays small to make and drop. Its cells and rows lie on
+// stacks of the builder until its row or itself ends; its header and
+// alignments live in the arena, so that the table's node takes them as
+// they are. A table's cells hold inlines only, so the innermost table is the
+// one whose rows are read.
 struct TableFrame {
-    explicit TableFrame(std::pmr::memory_resource* nodes) : cells(nodes), header(nodes), rows(nodes), alignments(nodes)
+    TableFrame(std::size_t cellsStart, std::size_t rowsStart, std::pmr::memory_resource* nodes)
+        : cellsStart(cellsStart), rowsStart(rowsStart), header(nodes), alignments(nodes)
     {
     }
 
-    Table::Row cells;  // of the row being read
+    std::size_t cellsStart;
+    std::size_t rowsStart;
     Table::Row header;
-    std::pmr::vector<Table::Row> rows;
     std::pmr::vector<Table::Alignment> alignments;
 };
 
@@ -240,6 +243,8 @@ struct BuilderBuffers {
     std::vector<Inline> inlineStack;
     std::vector<Block> blockStack;
     std::vector<ListItem> itemStack;
+    std::vector<Table::Cell> cellStack;
+    std::vector<Table::Row> rowStack;
     TextBuffer text;
     TextBuffer code;
     TextBuffer pendingHTML;
@@ -276,6 +281,8 @@ public:
         , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
         , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
         , m_itemStack(context.buffers[std::size_t(htmlNesting)].itemStack)
+        , m_cellStack(context.buffers[std::size_t(htmlNesting)].cellStack)
+        , m_rowStack(context.buffers[std::size_t(htmlNesting)].rowStack)
         , m_text(context.buffers[std::size_t(htmlNesting)].text)
         , m_code(context.buffers[std::size_t(htmlNesting)].code)
         , m_result(context.arena.resource())
@@ -294,6 +301,8 @@ public:
         m_inlineStack.clear();
         m_blockStack.clear();
         m_itemStack.clear();
+        m_cellStack.clear();
+        m_rowStack.clear();
         m_text.clear();
         m_pendingHTML.clear();
         m_containerOpened.clear();
@@ -326,7 +335,7 @@ public:
         if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
             m_code.clear();
         if (type == MD_BLOCK_TABLE)
-            m_tables.emplace_back(m_arena.resource());
+            m_tables.emplace_back(m_cellStack.size(), m_rowStack.size(), m_arena.resource());
         fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_itemStack.size()), detail);
     }
 
@@ -449,6 +458,8 @@ private:
     std::vector<Inline>& m_inlineStack;
     std::vector<Block>& m_blockStack;
     std::vector<ListItem>& m_itemStack;
+    std::vector<Table::Cell>& m_cellStack;
+    std::vector<Table::Row>& m_rowStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
     TextBuffer& m_text;
@@ -624,13 +635,7 @@ private:
             m_blockStack.push_back(std::move(block));
     }
 
-    Inlines takeInlines(const InlineContent& content)
-    {
-        const auto start = m_inlineStack.begin() + std::ptrdiff_t(content.inlinesStart);
-        Inlines taken(std::make_move_iterator(start), std::make_move_iterator(m_inlineStack.end()), m_arena.resource());
-        m_inlineStack.erase(start, m_inlineStack.end());
-        return taken;
-    }
+    Inlines takeInlines(const InlineContent& content) { return takeTail(m_inlineStack, content.inlinesStart); }
 
     // The plain text of the content's inlines, which it takes. Most pictures'
     // descriptions are one text node, whose string serves as it is.
@@ -646,20 +651,16 @@ private:
         return Inline::plainText(takeInlines(content));
     }
 
-    Blocks takeBlocks(const BlockFrame& frame)
-    {
-        const auto start = m_blockStack.begin() + std::ptrdiff_t(frame.blocksStart);
-        Blocks taken(std::make_move_iterator(start), std::make_move_iterator(m_blockStack.end()), m_arena.resource());
-        m_blockStack.erase(start, m_blockStack.end());
-        return taken;
-    }
+    Blocks takeBlocks(const BlockFrame& frame) { return takeTail(m_blockStack, frame.blocksStart); }
 
-    std::pmr::vector<ListItem> takeItems(const BlockFrame& frame)
+    // The elements of a builder stack from `start` on, moved into a sequence
+    // of their exact size in the arena.
+    template <class Element> std::pmr::vector<Element> takeTail(std::vector<Element>& stack, std::size_t start)
     {
-        const auto start = m_itemStack.begin() + std::ptrdiff_t(frame.itemsStart);
-        std::pmr::vector<ListItem> taken(std::make_move_iterator(start), std::make_move_iterator(m_itemStack.end()),
-                                         m_arena.resource());
-        m_itemStack.erase(start, m_itemStack.end());
+        const auto from = stack.begin() + std::ptrdiff_t(start);
+        std::pmr::vector<Element> taken(std::make_move_iterator(from), std::make_move_iterator(stack.end()),
+                                        m_arena.resource());
+        stack.erase(from, stack.end());
         return taken;
     }
 
@@ -676,7 +677,7 @@ private:
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, takeItems(frame)}));
+            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, takeTail(m_itemStack, frame.itemsStart)}));
             break;
         case MD_BLOCK_LI:
             wrapInlines(frame);
@@ -695,7 +696,7 @@ private:
             finishHTMLBlock(m_code);
             break;
         case MD_BLOCK_TABLE:
-            appendBlock(m_arena.node(finishedTable(m_tables.back())));
+            appendBlock(m_arena.node(finishedTable(m_tables.back(), takeTail(m_rowStack, m_tables.back().rowsStart))));
             m_tables.pop_back();
             break;
         case MD_BLOCK_THEAD:
@@ -704,11 +705,11 @@ private:
         case MD_BLOCK_TR:
             if (const BlockFrame* section = parent(); section && !m_tables.empty()) {
                 TableFrame& table = m_tables.back();
+                Table::Row cells = takeTail(m_cellStack, table.cellsStart);
                 if (section->type == MD_BLOCK_THEAD)
-                    table.header = std::move(table.cells);
+                    table.header = std::move(cells);
                 else
-                    table.rows.push_back(std::move(table.cells));
-                table.cells = Table::Row(m_arena.resource());
+                    m_rowStack.push_back(std::move(cells));
             }
             break;
         case MD_BLOCK_TH:
@@ -716,7 +717,7 @@ private:
             if (m_tables.empty())
                 break;
             if (parent())
-                m_tables.back().cells.push_back(takeInlines(frame));
+                m_cellStack.push_back(takeInlines(frame));
             if (frame.type == MD_BLOCK_TH)
                 m_tables.back().alignments.push_back(frame.alignment);
             break;
@@ -727,9 +728,9 @@ private:
 
     // Every row gets as many cells as the header has, or as there are
     // alignments, whichever is more.
-    static Table finishedTable(TableFrame& frame)
+    static Table finishedTable(TableFrame& frame, std::pmr::vector<Table::Row> rows)
     {
-        Table table{std::move(frame.alignments), std::move(frame.header), std::move(frame.rows)};
+        Table table{std::move(frame.alignments), std::move(frame.header), std::move(rows)};
         const std::size_t columns = std::max(table.alignments.size(), table.header.size());
         table.alignments.resize(columns, Table::Alignment::natural);
         table.header.resize(columns);
