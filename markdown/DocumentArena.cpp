@@ -33,12 +33,6 @@ DocumentArena::DocumentArena(qsizetype pageSize)
 {
 }
 
-Inline DocumentArena::textNode(QStringView text)
-{
-    auto* placed = new (m_nodes.allocate(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
-    return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
-}
-
 QString DocumentArena::text(QStringView text)
 {
     QString shared = borrowedText(text);
@@ -46,26 +40,13 @@ QString DocumentArena::text(QStringView text)
     return shared;
 }
 
-// A string in the current text, followed by the NUL that Qt keeps after the
-// text of every string it owns, holding no owner.
-QString DocumentArena::borrowedText(QStringView text)
+void DocumentArena::startText(qsizetype needed)
 {
-    if (text.isEmpty())
-        return QString();
-    const qsizetype needed = text.size() + 1;
-    if (needed > m_textLeft) {
-        QString next(std::max(needed, m_textSize), Qt::Uninitialized);
-        m_textFree = next.data_ptr().data();
-        m_textLeft = next.size();
-        m_textHeaders.push_back(next.data_ptr().d_ptr());
-        m_texts.push_back(std::move(next));
-    }
-    char16_t* start = m_textFree;
-    std::memcpy(start, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
-    start[text.size()] = u'\0';
-    m_textFree += needed;
-    m_textLeft -= needed;
-    return QString(QString::DataPointer(m_textHeaders.back(), start, text.size()));
+    QString next(std::max(needed, m_textSize), Qt::Uninitialized);
+    m_textFree = next.data_ptr().data();
+    m_textLeft = next.size();
+    m_textHeaders.push_back(next.data_ptr().d_ptr());
+    m_texts.push_back(std::move(next));
 }
 
 bool DocumentArena::holdsText(QString& string)
@@ -92,21 +73,26 @@ void DocumentArena::take(std::optional<QString>& string)
         take(*string);
 }
 
-void DocumentArena::take(StoreReference& store)
+void DocumentArena::retain(StoreReference& store)
 {
     StoreReference owner = store.lend();
     // An owner of this arena itself goes here; another store's stays as long as the arena.
-    if (owner.owns() && owner.store() != this)
+    if (owner.store() != this)
         m_retained.push_back(std::move(owner));
 }
 
 // A sequence that lives elsewhere is moved into the arena's buffers. Its
 // elements are constructed with the arena's allocator, so nested sequences
-// come along.
+// come along. The parser's sequences are the arena's already: that test
+// stays inline where sequences are taken.
 template <class Sequence> void DocumentArena::rehome(Sequence& sequence)
 {
-    if (sequence.get_allocator().resource() == &m_nodes)
-        return;
+    if (sequence.get_allocator().resource() != &m_nodes)
+        moveHere(sequence);
+}
+
+template <class Sequence> void DocumentArena::moveHere(Sequence& sequence)
+{
     Sequence elsewhere(std::move(sequence));
     std::destroy_at(&sequence);
     new (&sequence) Sequence(std::make_move_iterator(elsewhere.begin()), std::make_move_iterator(elsewhere.end()),

@@ -15,8 +15,11 @@
 // the arena.
 
 #include "markdown/MarkdownDocument.h"
+#include "markdown/NodeBuffers.h"
 
 #include <QString>
+
+#include <cstring>
 
 #include <memory>
 #include <memory_resource>
@@ -58,7 +61,7 @@ private:
     explicit DocumentArena(qsizetype pageSize);
     ~DocumentArena() override = default;
 
-    std::pmr::monotonic_buffer_resource m_nodes;
+    NodeBuffers m_nodes;
     std::vector<QString> m_texts;  // holds one owner of each text
     std::vector<QTypedArrayData<char16_t>*> m_textHeaders;
     char16_t* m_textFree = nullptr;
@@ -67,25 +70,60 @@ private:
     std::vector<StoreReference> m_retained;  // owners of other stores that nodes here refer to
 
     QString borrowedText(QStringView text);
+    // Makes a new text current, with room for `needed` units at least.
+    void startText(qsizetype needed);
     bool holdsText(QString& string);
 
     // Turns the parts of a node just placed in the arena into parts of it.
     void take(QString& string);
     void take(std::optional<QString>& string);
-    void take(StoreReference& store);
+    // Most children are the arena's own nodes, which borrow already, or nodes
+    // of no store: the owner test stays inline in the loops over children.
+    void take(StoreReference& store)
+    {
+        if (store.owns())
+            retain(store);
+    }
+    void retain(StoreReference& store);
     void take(Inlines& inlines);
     void take(Blocks& blocks);
     void take(std::pmr::vector<ListItem>& items);
     void take(Table::Row& row);
     void take(Table& table);
     template <class Sequence> void rehome(Sequence& sequence);
+    template <class Sequence> [[gnu::noinline]] void moveHere(Sequence& sequence);
     template <class Case> void takeParts(Case& data);
     template <class Case> const Case* place(Case&& data);
 };
 
+// Text nodes and their strings are made for almost every piece of a page's
+// text: both stay inline, and only starting a new text is called.
+inline Inline DocumentArena::textNode(QStringView text)
+{
+    auto* placed = new (m_nodes.place(sizeof(Inline::Text), alignof(Inline::Text))) Inline::Text{borrowedText(text)};
+    return Inline(Inline::Kind::text, placed, StoreReference::borrowed(this));
+}
+
+// A string in the current text, followed by the NUL that Qt keeps after the
+// text of every string it owns, holding no owner.
+inline QString DocumentArena::borrowedText(QStringView text)
+{
+    if (text.isEmpty())
+        return QString();
+    const qsizetype needed = text.size() + 1;
+    if (needed > m_textLeft)
+        startText(needed);
+    char16_t* start = m_textFree;
+    std::memcpy(start, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    start[text.size()] = u'\0';
+    m_textFree += needed;
+    m_textLeft -= needed;
+    return QString(QString::DataPointer(m_textHeaders.back(), start, text.size()));
+}
+
 template <class Case> const Case* DocumentArena::place(Case&& data)
 {
-    auto* placed = new (m_nodes.allocate(sizeof(Case), alignof(Case))) Case(std::move(data));
+    auto* placed = new (m_nodes.place(sizeof(Case), alignof(Case))) Case(std::move(data));
     takeParts(*placed);
     return placed;
 }

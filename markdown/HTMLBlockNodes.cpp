@@ -59,18 +59,6 @@ const HTMLMarkdown::ElementSet& elementsConvertedElsewhere()
     return names;
 }
 
-const HTMLMarkdown::ElementSet& emphasisElements()
-{
-    static const HTMLMarkdown::ElementSet names{u"em", u"i"};
-    return names;
-}
-
-const HTMLMarkdown::ElementSet& strongElements()
-{
-    static const HTMLMarkdown::ElementSet names{u"strong", u"b"};
-    return names;
-}
-
 // Whether the "." at `dot` ends a "www." that permissive autolinks would take up.
 bool endsWebAddressStart(const QChar* dot, qsizetype unitsBefore)
 {
@@ -122,11 +110,11 @@ bool HTMLBlockNodes::readTag(const HTMLMarkdown::Tag& tag)
         return true;
     if (HTMLMarkdown::paragraphElements().contains(tag))
         return endParagraph();
-    if (HTMLBlockText::emphasisElements().contains(tag))
+    if (HTMLMarkdown::emphasisElements().contains(tag))
         return tag.closing ? closeMarker() : openMarker(Token::Kind::emphasis);
-    if (HTMLBlockText::strongElements().contains(tag))
+    if (HTMLMarkdown::strongElements().contains(tag))
         return tag.closing ? closeMarker() : openMarker(Token::Kind::strong);
-    if (tag.name == u"a")
+    if (tag.is(u"a"))
         return tag.closing ? closeLink() : openLink(tag);
     // Any other element is skipped with its tags; its content stays.
     return !HTMLBlockText::elementsConvertedElsewhere().contains(tag);
@@ -316,7 +304,7 @@ void HTMLBlockNodes::build(std::vector<Block>& blocks)
                 m_inlines.push_back(m_arena.node(Inline::Strong{takeInlines(start)}));
             else
                 m_inlines.push_back(m_arena.node(Inline::Link{
-                    text.sliced(opened.start, opened.end - opened.start).toString(), std::nullopt, takeInlines(start)}));
+                    m_arena.text(text.sliced(opened.start, opened.end - opened.start)), std::nullopt, takeInlines(start)}));
             break;
         }
         case Token::Kind::paragraphEnd:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace verrin::HTMLMarkdown {
@@ -12,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Sorted, so that a name is found among those of its first letter without building a string.
+// Sorted, so that a set lists its names in code unit order.
 constexpr std::array<std::u16string_view, knownElementCount> knownElementNames{
     u"a"sv,        u"abbr"sv,     u"acronym"sv,  u"address"sv,  u"applet"sv,   u"area"sv,     u"article"sv,
     u"aside"sv,    u"audio"sv,    u"b"sv,        u"base"sv,     u"basefont"sv, u"bdi"sv,      u"bdo"sv,
@@ -69,25 +71,40 @@ template <std::size_t N> bool contains(const std::array<std::u16string_view, N>&
     return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return n == key; });
 }
 
-// The place of a name in knownElementNames, which is sorted. Names are looked
-// up for every tag of a page, so the search starts among those of its first letter.
+// Known element names by a hash of their text, probed linearly: names are
+// looked up for every tag of a page, and a name is found here with one
+// comparison, mostly, instead of a walk among the names of its first letter.
+constexpr std::size_t elementSlotCount = 512;
+
+constexpr std::size_t elementSlot(std::u16string_view name)
+{
+    std::size_t hash = name.size();
+    for (char16_t unit : name)
+        hash = hash * 31 + unit;
+    return hash % elementSlotCount;
+}
+
+// Each slot holds one more than the place of its name in knownElementNames, or 0.
+constexpr std::array<std::uint8_t, elementSlotCount> elementSlots = [] {
+    std::array<std::uint8_t, elementSlotCount> slots{};
+    for (std::size_t i = 0; i < knownElementNames.size(); ++i) {
+        std::size_t slot = elementSlot(knownElementNames[i]);
+        while (slots[slot] != 0)
+            slot = (slot + 1) % elementSlotCount;
+        slots[slot] = std::uint8_t(i + 1);
+    }
+    return slots;
+}();
+
+// The place of a name in knownElementNames, or none.
 std::optional<std::size_t> knownElementIndex(QStringView name)
 {
-    static const std::array<std::size_t, 27> letterStarts = [] {
-        std::array<std::size_t, 27> starts{};
-        for (int letter = 0; letter <= 26; ++letter)
-            starts[letter] = std::size_t(std::lower_bound(knownElementNames.begin(), knownElementNames.end(),
-                                                          std::u16string(1, char16_t(u'a' + letter)))
-                                         - knownElementNames.begin());
-        return starts;
-    }();
-    if (name.isEmpty() || name[0] < u'a' || name[0] > u'z')
+    if (name.isEmpty() || std::size_t(name.size()) > longestKnownElementName)
         return std::nullopt;
-    const int letter = name[0].unicode() - u'a';
     const std::u16string_view key(name.utf16(), std::size_t(name.size()));
-    for (std::size_t i = letterStarts[letter]; i < letterStarts[letter + 1]; ++i)
-        if (knownElementNames[i] == key)
-            return i;
+    for (std::size_t slot = elementSlot(key); elementSlots[slot] != 0; slot = (slot + 1) % elementSlotCount)
+        if (knownElementNames[elementSlots[slot] - 1u] == key)
+            return elementSlots[slot] - 1u;
     return std::nullopt;
 }
 
@@ -398,11 +415,10 @@ std::optional<AttributePair> nextAttribute(QStringView attributes, qsizetype& i)
             skipSpaces();
             if (i < size && (attributes[i] == u'"' || attributes[i] == u'\'')) {
                 const QChar quote = attributes[i++];
-                qsizetype end = attributes.indexOf(quote, i);
-                if (end < 0)
-                    end = size;
-                pair.value = attributes.sliced(i, end - i);
-                i = std::min(end + 1, size);
+                const qsizetype end = unitIndex(attributes, quote.unicode(), i);
+                const qsizetype valueEnd = end < 0 ? size : end;
+                pair.value = attributes.sliced(i, valueEnd - i);
+                i = std::min(valueEnd + 1, size);
             } else {
                 const qsizetype valueStart = i;
                 while (i < size && !isSpace(attributes[i]))
@@ -425,11 +441,32 @@ std::vector<AttributePair> attributePairs(QStringView attributes)
     return pairs;
 }
 
+namespace {
+
+// Whether an attribute's written name is `name` (lower case) in any case.
+// ASCII units are compared here; from the first other unit on, which may
+// fold to an ASCII letter, Qt's case folding decides.
+bool isAttributeNamed(QStringView written, QStringView name)
+{
+    if (written.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const char16_t c = written[i].unicode();
+        if (c >= 0x80)
+            return written.compare(name, Qt::CaseInsensitive) == 0;
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != name[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<QStringView> writtenAttributeValue(QStringView name, QStringView attributes)
 {
     qsizetype i = 0;
     while (const auto pair = nextAttribute(attributes, i))
-        if (pair->name.size() == name.size() && pair->name.compare(name, Qt::CaseInsensitive) == 0)
+        if (isAttributeNamed(pair->name, name))
             return pair->value;
     return std::nullopt;
 }
@@ -483,11 +520,33 @@ namespace {
 char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
 char16_t unitAt(QByteArrayView text, qsizetype i) { return static_cast<unsigned char>(text[i]); }
 
+// The next "</" at or after `from`, or -1. A page's UTF-8 is searched with
+// memchr straight away: closing tags are dense in HTML, and each search
+// through QByteArrayView costs a call more.
+qsizetype closerIndex(QByteArrayView text, qsizetype from)
+{
+    while (from + 1 < text.size()) {
+        const auto* found = static_cast<const char*>(std::memchr(text.data() + from, '<', std::size_t(text.size() - from - 1)));
+        if (!found)
+            return -1;
+        const qsizetype at = found - text.data();
+        if (text[at + 1] == '/')
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+qsizetype closerIndex(QStringView text, qsizetype from)
+{
+    return indexOfPair(text, u"</", from);
+}
+
 // Element names are ASCII, so UTF-16 and UTF-8 text are read alike.
-template <class Text> ElementSet closedNames(Text text, Text closer)
+template <class Text> ElementSet closedNames(Text text)
 {
     ElementSet names;
-    for (qsizetype at = indexOfPair(text, closer); at >= 0; at = indexOfPair(text, closer, at + 1)) {
+    for (qsizetype at = closerIndex(text, 0); at >= 0; at = closerIndex(text, at + 1)) {
         qsizetype end = at + 2;
         while (end < text.size() && (isASCIILetter(unitAt(text, end)) || isASCIIDigit(unitAt(text, end)) || unitAt(text, end) == u'-'))
             ++end;
@@ -508,12 +567,12 @@ template <class Text> ElementSet closedNames(Text text, Text closer)
 
 ElementSet closedElementNames(QStringView text)
 {
-    return closedNames(text, QStringView(u"</"));
+    return closedNames(text);
 }
 
 ElementSet closedElementNames(QByteArrayView utf8)
 {
-    return closedNames(utf8, QByteArrayView("</"));
+    return closedNames(utf8);
 }
 
 namespace {
@@ -574,6 +633,18 @@ bool isBlockElement(QStringView name)
 const ElementSet& paragraphElements()
 {
     static const ElementSet names = elementSetOf(paragraphElementNames);
+    return names;
+}
+
+const ElementSet& emphasisElements()
+{
+    static const ElementSet names{u"em", u"i"};
+    return names;
+}
+
+const ElementSet& strongElements()
+{
+    static const ElementSet names{u"strong", u"b"};
     return names;
 }
 

@@ -14,6 +14,7 @@
 #include <bitset>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct Tag {
     int element = -1;
 
     bool isComment() const { return name == u"!--"; }
+    // Whether it is a tag of `element`, a lower-case name: compared here,
+    // without a call, as it is asked for most tags of a page.
+    bool is(std::u16string_view element) const
+    {
+        return std::u16string_view(QStringView(name).utf16(), std::size_t(name.size())) == element;
+    }
     bool isDeclarationOrComment() const { return name.startsWith(u'!'); }
 };
 
@@ -96,7 +103,9 @@ public:
     ElementSet(std::initializer_list<QStringView> names);
 
     bool contains(QStringView name) const;
-    bool contains(const Tag& tag) const { return tag.element >= 0 && m_names.test(std::size_t(tag.element)); }
+    bool contains(const Tag& tag) const { return containsElement(tag.element); }
+    // Whether it holds the known element at `element` (a Tag's element), false for -1.
+    bool containsElement(int element) const { return element >= 0 && m_names.test(std::size_t(element)); }
     void insert(QStringView name);
     qsizetype size() const { return qsizetype(m_names.count()); }
     QStringList names() const;  // in code unit order
@@ -129,5 +138,9 @@ bool isBlockElement(QStringView name);
 
 // Elements whose tags, opening or closing, end the converter's paragraph.
 const ElementSet& paragraphElements();
+
+// Elements the converter writes as emphasis (em, i) and as strong text (strong, b).
+const ElementSet& emphasisElements();
+const ElementSet& strongElements();
 
 }  // namespace verrin::HTMLMarkdown

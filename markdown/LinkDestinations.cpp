@@ -17,9 +17,8 @@ constexpr char standInLead = char(0xEE);
 
 void appendStandIn(QByteArray& text, char byte)
 {
-    text.append(standInLead);
-    text.append(char(0x80 | (uchar(byte) >> 6)));
-    text.append(char(0x80 | (uchar(byte) & 0x3F)));
+    const char standIn[] = {standInLead, char(0x80 | (uchar(byte) >> 6)), char(0x80 | (uchar(byte) & 0x3F))};
+    text.append(standIn, qsizetype(sizeof standIn));
 }
 
 bool isDelimiter(char c) { return c == '*' || c == '_' || c == '~'; }
@@ -302,27 +301,39 @@ std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
     return result;
 }
 
+namespace {
+
+// The byte that the stand-in at the start of `sequence` (three bytes) stands for, or 0.
+char standInOriginal(std::string_view sequence)
+{
+    return sequence == "\xEE\x80\xAA" ? '*'
+         : sequence == "\xEE\x81\x9F" ? '_'
+         : sequence == "\xEE\x81\xBE" ? '~'
+                                      : 0;
+}
+
+}  // namespace
+
 std::string_view restoreLinkDelimiters(std::string_view bytes, std::string& storage)
 {
-    if (bytes.find(standInLead) == std::string_view::npos)
+    std::size_t lead = bytes.find(standInLead);
+    if (lead == std::string_view::npos)
         return bytes;
     storage.clear();
     storage.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == standInLead && i + 2 < bytes.size()) {
-            const std::string_view sequence = bytes.substr(i, 3);
-            const char original = sequence == "\xEE\x80\xAA" ? '*'
-                                : sequence == "\xEE\x81\x9F" ? '_'
-                                : sequence == "\xEE\x81\xBE" ? '~'
-                                                             : 0;
-            if (original) {
-                storage += original;
-                i += 2;
-                continue;
-            }
+    // The bytes between stand-ins are copied a run at a time.
+    std::size_t copied = 0;
+    for (; lead != std::string_view::npos; lead = bytes.find(standInLead, lead + 1)) {
+        if (lead + 2 >= bytes.size())
+            break;
+        if (const char original = standInOriginal(bytes.substr(lead, 3))) {
+            storage.append(bytes.substr(copied, lead - copied));
+            storage += original;
+            copied = lead + 3;
+            lead += 2;
         }
-        storage += bytes[i];
     }
+    storage.append(bytes.substr(copied));
     return storage;
 }
 

@@ -53,9 +53,18 @@ bool isContainer(MD_BLOCKTYPE type)
     return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
 }
 
-bool isHTMLSpanTag(QStringView name)
+// The elements whose inline tags open and close a span.
+const HTMLMarkdown::ElementSet& htmlSpanElements()
 {
-    return name == u"a" || name == u"b" || name == u"strong" || name == u"i" || name == u"em";
+    static const HTMLMarkdown::ElementSet names{u"a", u"b", u"strong", u"i", u"em"};
+    return names;
+}
+
+// The elements whose content md4c may report as HTML of its own.
+const HTMLMarkdown::ElementSet& foreignElements()
+{
+    static const HTMLMarkdown::ElementSet names{u"svg", u"math"};
+    return names;
 }
 
 Table::Alignment alignmentOf(MD_ALIGN align)
@@ -167,9 +176,9 @@ bool widenPlainASCII(char16_t* __restrict out, const char* __restrict text, std:
     return other == 0;
 }
 
-// The inlines and blocks of the open frames lie on two stacks of the builder,
-// each frame's at the top while it is the innermost one: a frame records
-// where its own begin. A finished frame's nodes move into a sequence of
+// The inlines, blocks and list items of the open frames lie on stacks of the
+// builder, each frame's at the top while it is the innermost one: a frame
+// records where its own begin. A finished frame's nodes move into a sequence of
 // their exact size in the arena.
 struct InlineContent {
     explicit InlineContent(std::size_t inlinesStart) : inlinesStart(inlinesStart) {}
@@ -177,33 +186,42 @@ struct InlineContent {
     std::size_t inlinesStart;
 };
 
-// The sequences a frame holds itself live in the arena, so that its node takes them as they are.
 struct BlockFrame : InlineContent {
-    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::pmr::memory_resource* nodes)
+    BlockFrame(MD_BLOCKTYPE type, std::size_t inlinesStart, std::size_t blocksStart, std::size_t itemsStart)
         : InlineContent(inlinesStart)
         , type(type)
         , blocksStart(blocksStart)
-        , items(nodes)
-        , cells(nodes)
-        , header(nodes)
-        , rows(nodes)
-        , alignments(nodes)
+        , itemsStart(itemsStart)
     {
     }
 
     MD_BLOCKTYPE type;
     std::size_t blocksStart;
-    std::pmr::vector<ListItem> items;
+    std::size_t itemsStart;  // a list's
     std::optional<bool> checked;
-    Table::Row cells;
-    Table::Row header;
-    std::pmr::vector<Table::Row> rows;
-    std::pmr::vector<Table::Alignment> alignments;
     Table::Alignment alignment = Table::Alignment::natural;
     long long level = 0;
     std::optional<QString> language;
     ListKind listKind;
     bool tight = false;
+};
+
+// The parts of a table being read, kept apart from its block frame so that
+// every other frame stays small to make and drop. Its cells and rows lie on
+// stacks of the builder until its row or itself ends; its header and
+// alignments live in the arena, so that the table's node takes them as
+// they are. A table's cells hold inlines only, so the innermost table is the
+// one whose rows are read.
+struct TableFrame {
+    TableFrame(std::size_t cellsStart, std::size_t rowsStart, std::pmr::memory_resource* nodes)
+        : cellsStart(cellsStart), rowsStart(rowsStart), header(nodes), alignments(nodes)
+    {
+    }
+
+    std::size_t cellsStart;
+    std::size_t rowsStart;
+    Table::Row header;
+    std::pmr::vector<Table::Alignment> alignments;
 };
 
 struct SpanFrame : InlineContent {
@@ -212,7 +230,7 @@ struct SpanFrame : InlineContent {
     int type = 0;
     QString destination;
     std::optional<QString> title;
-    QString tag;  // the element name of a span opened by an HTML tag
+    int element = -1;  // the known element of a span opened by an HTML tag (HTMLMarkdown::Tag::element)
 };
 
 // The stacks and buffers of a builder. A page's HTML blocks are parsed one
@@ -220,9 +238,13 @@ struct SpanFrame : InlineContent {
 // them; every parse leaves them empty, with their capacity.
 struct BuilderBuffers {
     std::vector<BlockFrame> blocks;
+    std::vector<TableFrame> tables;
     std::vector<SpanFrame> spans;
     std::vector<Inline> inlineStack;
     std::vector<Block> blockStack;
+    std::vector<ListItem> itemStack;
+    std::vector<Table::Cell> cellStack;
+    std::vector<Table::Row> rowStack;
     TextBuffer text;
     TextBuffer code;
     TextBuffer pendingHTML;
@@ -254,9 +276,13 @@ public:
         : m_context(context)
         , m_arena(context.arena)
         , m_blocks(context.buffers[std::size_t(htmlNesting)].blocks)
+        , m_tables(context.buffers[std::size_t(htmlNesting)].tables)
         , m_spans(context.buffers[std::size_t(htmlNesting)].spans)
         , m_inlineStack(context.buffers[std::size_t(htmlNesting)].inlineStack)
         , m_blockStack(context.buffers[std::size_t(htmlNesting)].blockStack)
+        , m_itemStack(context.buffers[std::size_t(htmlNesting)].itemStack)
+        , m_cellStack(context.buffers[std::size_t(htmlNesting)].cellStack)
+        , m_rowStack(context.buffers[std::size_t(htmlNesting)].rowStack)
         , m_text(context.buffers[std::size_t(htmlNesting)].text)
         , m_code(context.buffers[std::size_t(htmlNesting)].code)
         , m_result(context.arena.resource())
@@ -270,9 +296,13 @@ public:
     {
         // A parse that md4c ended early may have left something behind.
         m_blocks.clear();
+        m_tables.clear();
         m_spans.clear();
         m_inlineStack.clear();
         m_blockStack.clear();
+        m_itemStack.clear();
+        m_cellStack.clear();
+        m_rowStack.clear();
         m_text.clear();
         m_pendingHTML.clear();
         m_containerOpened.clear();
@@ -304,7 +334,9 @@ public:
         }
         if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML)
             m_code.clear();
-        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_arena.resource()), detail);
+        if (type == MD_BLOCK_TABLE)
+            m_tables.emplace_back(m_cellStack.size(), m_rowStack.size(), m_arena.resource());
+        fillFrame(m_blocks.emplace_back(type, m_inlineStack.size(), m_blockStack.size(), m_itemStack.size()), detail);
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
@@ -421,9 +453,13 @@ private:
     ParseContext& m_context;
     DocumentArena& m_arena;
     std::vector<BlockFrame>& m_blocks;
+    std::vector<TableFrame>& m_tables;
     std::vector<SpanFrame>& m_spans;
     std::vector<Inline>& m_inlineStack;
     std::vector<Block>& m_blockStack;
+    std::vector<ListItem>& m_itemStack;
+    std::vector<Table::Cell>& m_cellStack;
+    std::vector<Table::Row>& m_rowStack;
     // Text of the innermost block or span that is not yet a node: it is made
     // one before a frame opens or closes.
     TextBuffer& m_text;
@@ -599,19 +635,32 @@ private:
             m_blockStack.push_back(std::move(block));
     }
 
-    Inlines takeInlines(const InlineContent& content)
+    Inlines takeInlines(const InlineContent& content) { return takeTail(m_inlineStack, content.inlinesStart); }
+
+    // The plain text of the content's inlines, which it takes. Most pictures'
+    // descriptions are one text node, whose string serves as it is.
+    QString takePlainText(const InlineContent& content)
     {
-        const auto start = m_inlineStack.begin() + std::ptrdiff_t(content.inlinesStart);
-        Inlines taken(std::make_move_iterator(start), std::make_move_iterator(m_inlineStack.end()), m_arena.resource());
-        m_inlineStack.erase(start, m_inlineStack.end());
-        return taken;
+        if (m_inlineStack.size() == content.inlinesStart + 1) {
+            if (const auto* text = m_inlineStack.back().as<Inline::Text>()) {
+                QString plain = text->text;
+                m_inlineStack.pop_back();
+                return plain;
+            }
+        }
+        return Inline::plainText(takeInlines(content));
     }
 
-    Blocks takeBlocks(const BlockFrame& frame)
+    Blocks takeBlocks(const BlockFrame& frame) { return takeTail(m_blockStack, frame.blocksStart); }
+
+    // The elements of a builder stack from `start` on, moved into a sequence
+    // of their exact size in the arena.
+    template <class Element> std::pmr::vector<Element> takeTail(std::vector<Element>& stack, std::size_t start)
     {
-        const auto start = m_blockStack.begin() + std::ptrdiff_t(frame.blocksStart);
-        Blocks taken(std::make_move_iterator(start), std::make_move_iterator(m_blockStack.end()), m_arena.resource());
-        m_blockStack.erase(start, m_blockStack.end());
+        const auto from = stack.begin() + std::ptrdiff_t(start);
+        std::pmr::vector<Element> taken(std::make_move_iterator(from), std::make_move_iterator(stack.end()),
+                                        m_arena.resource());
+        stack.erase(from, stack.end());
         return taken;
     }
 
@@ -628,12 +677,12 @@ private:
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, std::move(frame.items)}));
+            appendBlock(m_arena.node(Block::List{frame.listKind, frame.tight, takeTail(m_itemStack, frame.itemsStart)}));
             break;
         case MD_BLOCK_LI:
             wrapInlines(frame);
-            if (BlockFrame* list = parent())
-                list->items.push_back(ListItem{takeBlocks(frame), frame.checked});
+            if (parent())
+                m_itemStack.push_back(ListItem{takeBlocks(frame), frame.checked});
             break;
         case MD_BLOCK_H:
             appendBlock(m_arena.node(Block::Heading{frame.level, takeInlines(frame)}));
@@ -647,30 +696,30 @@ private:
             finishHTMLBlock(m_code);
             break;
         case MD_BLOCK_TABLE:
-            appendBlock(m_arena.node(finishedTable(frame)));
+            appendBlock(m_arena.node(finishedTable(m_tables.back(), takeTail(m_rowStack, m_tables.back().rowsStart))));
+            m_tables.pop_back();
             break;
         case MD_BLOCK_THEAD:
         case MD_BLOCK_TBODY:
             break;
         case MD_BLOCK_TR:
-            if (m_blocks.size() >= 3) {
-                BlockFrame& table = m_blocks[m_blocks.size() - 3];
-                if (parent()->type == MD_BLOCK_THEAD)
-                    table.header = std::move(frame.cells);
+            if (const BlockFrame* section = parent(); section && !m_tables.empty()) {
+                TableFrame& table = m_tables.back();
+                Table::Row cells = takeTail(m_cellStack, table.cellsStart);
+                if (section->type == MD_BLOCK_THEAD)
+                    table.header = std::move(cells);
                 else
-                    table.rows.push_back(std::move(frame.cells));
+                    m_rowStack.push_back(std::move(cells));
             }
             break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
-            if (BlockFrame* row = parent())
-                row->cells.push_back(takeInlines(frame));
+            if (m_tables.empty())
+                break;
+            if (parent())
+                m_cellStack.push_back(takeInlines(frame));
             if (frame.type == MD_BLOCK_TH)
-                for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
-                    if (it->type == MD_BLOCK_TABLE) {
-                        it->alignments.push_back(frame.alignment);
-                        break;
-                    }
+                m_tables.back().alignments.push_back(frame.alignment);
             break;
         default:
             appendBlock(m_arena.node(Block::Paragraph{takeInlines(frame)}));
@@ -679,9 +728,9 @@ private:
 
     // Every row gets as many cells as the header has, or as there are
     // alignments, whichever is more.
-    static Table finishedTable(BlockFrame& frame)
+    static Table finishedTable(TableFrame& frame, std::pmr::vector<Table::Row> rows)
     {
-        Table table{std::move(frame.alignments), std::move(frame.header), std::move(frame.rows)};
+        Table table{std::move(frame.alignments), std::move(frame.header), std::move(rows)};
         const std::size_t columns = std::max(table.alignments.size(), table.header.size());
         table.alignments.resize(columns, Table::Alignment::natural);
         table.header.resize(columns);
@@ -733,7 +782,7 @@ private:
             break;
         case MD_SPAN_IMG:
             appendInline(m_arena.node(Inline::Image{std::move(span.destination), std::move(span.title),
-                                              Inline::plainText(takeInlines(span))}));
+                                              takePlainText(span)}));
             break;
         case MD_SPAN_CODE:
             appendInline(m_arena.node(Inline::Code{m_code.lent()}));
@@ -760,12 +809,12 @@ private:
 
     void finishHTMLSpan(SpanFrame& span)
     {
-        if (span.tag == u"a" && !span.destination.isEmpty())
+        if (!span.destination.isEmpty())  // only a link's span has one
             appendInline(m_arena.node(Inline::Link{std::move(span.destination), std::move(span.title),
                                              takeInlines(span)}));
-        else if (span.tag == u"b" || span.tag == u"strong")
+        else if (HTMLMarkdown::strongElements().containsElement(span.element))
             appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
-        else if (span.tag == u"i" || span.tag == u"em")
+        else if (HTMLMarkdown::emphasisElements().containsElement(span.element))
             appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
         // Otherwise its children stay where they are, in the parent.
     }
@@ -866,19 +915,19 @@ private:
             appendText(source);
             return;
         }
-        if ((tag.name == u"svg" || tag.name == u"math") && !tag.attributes.endsWith(u'/'))
+        if (foreignElements().contains(tag) && !tag.attributes.endsWith(u'/'))
             m_foreign = std::max(0, m_foreign + (tag.closing ? -1 : 1));
-        if (tag.name == u"br" && !tag.closing) {
+        if (htmlSpanElements().contains(tag)) {
+            if (tag.closing)
+                closeHTMLSpan(tag);
+            else
+                openHTMLSpan(tag);
+        } else if (tag.is(u"br") && !tag.closing) {
             appendInline(Inline::lineBreak());
-        } else if (tag.name == u"img") {
+        } else if (tag.is(u"img")) {
             if (auto source = HTMLMarkdown::attributeValue(u"src", tag.attributes))
                 appendInline(m_arena.node(Inline::Image{std::move(*source), HTMLMarkdown::attributeValue(u"title", tag.attributes),
                                                   HTMLMarkdown::attributeValue(u"alt", tag.attributes).value_or(QString())}));
-        } else if (isHTMLSpanTag(tag.name)) {
-            if (tag.closing)
-                closeHTMLSpan(tag.name);
-            else
-                openHTMLSpan(tag);
         }
     }
 
@@ -888,8 +937,8 @@ private:
             return;
         flushText();
         SpanFrame span(htmlSpanType, m_inlineStack.size());
-        span.tag = tag.name;
-        if (tag.name == u"a") {
+        span.element = tag.element;
+        if (tag.is(u"a")) {
             span.destination = HTMLMarkdown::attributeValue(u"href", tag.attributes).value_or(QString());
             span.title = HTMLMarkdown::attributeValue(u"title", tag.attributes);
         }
@@ -897,9 +946,9 @@ private:
         ++m_openHTMLSpans;
     }
 
-    void closeHTMLSpan(QStringView name)
+    void closeHTMLSpan(const HTMLMarkdown::Tag& tag)
     {
-        if (!m_spans.empty() && m_spans.back().type == htmlSpanType && m_spans.back().tag == name)
+        if (!m_spans.empty() && m_spans.back().type == htmlSpanType && m_spans.back().element == tag.element)
             leaveSpan(htmlSpanType);
     }
 };

@@ -118,3 +118,20 @@ TEST(DocumentArena, SharedAcrossThreads)
         reader.join();
     EXPECT_TRUE(allEqual);
 }
+
+// An arena made for a short page fills its first buffer and goes on in
+// larger ones, among them one for a sequence larger than any buffer before:
+// every node stays whole.
+TEST(DocumentArena, PlacesPastItsFirstBuffer)
+{
+    DocumentArena::Pointer arena = DocumentArena::make(1);
+    std::vector<Inline> made;
+    Inlines byHand;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = QString::number(i);
+        made.push_back(arena->node(Inline::Emphasis{{arena->textNode(text)}}));
+        byHand.push_back(Inline(Inline::Emphasis{{Inline::text(text)}}));
+    }
+    const Block paragraph = arena->node(Block::Paragraph{Inlines(made.begin(), made.end())});
+    EXPECT_EQ(paragraph, Block(Block::Paragraph{byHand}));
+}

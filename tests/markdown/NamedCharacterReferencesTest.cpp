@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // md4c's HTML renderer exports its entity table; its header is internal, so
 // the entry and the lookup are declared here as md4c defines them.
@@ -14,6 +15,20 @@ struct entity {
 extern "C" const struct entity* entity_lookup(const char* name, std::size_t name_size);
 
 using namespace verrin;
+
+namespace {
+
+// The generated table that the lookup is built from, read here on its own.
+struct GeneratedEntry {
+    std::string_view name;
+    char32_t first;
+    char32_t second;
+};
+constexpr GeneratedEntry generatedEntries[] = {
+#include "NamedCharacterReferences.inc"
+};
+
+}  // namespace
 
 TEST(NamedCharacterReferences, AgreeWithMd4c)
 {
@@ -45,4 +60,20 @@ TEST(NamedCharacterReferences, HoldTheHTML5Names)
     EXPECT_EQ(namedCharacterReference("&AElig;")->first, 0xC6u);
     EXPECT_EQ(namedCharacterReference("&zwnj;")->first, 0x200Cu);
     EXPECT_EQ(namedCharacterReference("&fjlig;")->second, u'j');
+}
+
+// The lookup finds its names by a hash: each of them, wherever it lies
+// among the others, is found and agrees with md4c.
+TEST(NamedCharacterReferences, FindEveryNameOfTheTable)
+{
+    for (const GeneratedEntry& entry : generatedEntries) {
+        const auto ours = namedCharacterReference(entry.name);
+        const entity* theirs = entity_lookup(entry.name.data(), entry.name.size());
+        ASSERT_TRUE(ours) << entry.name;
+        ASSERT_NE(theirs, nullptr) << entry.name;
+        EXPECT_EQ(ours->first, entry.first) << entry.name;
+        EXPECT_EQ(ours->second, entry.second) << entry.name;
+        EXPECT_EQ(ours->first, theirs->codepoints[0]) << entry.name;
+        EXPECT_EQ(ours->second, theirs->codepoints[1]) << entry.name;
+    }
 }
