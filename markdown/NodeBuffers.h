@@ -7,6 +7,7 @@
 // every piece of its text, and the standard resource takes each through two
 // calls and std::align.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,11 @@ private:
 
     void* placeInNewBuffer(std::size_t size, std::size_t alignment);
 
-    void* do_allocate(std::size_t size, std::size_t alignment) override { return place(size, alignment); }
+    // A request for no bytes still gets a place of its own, as the standard asks.
+    void* do_allocate(std::size_t size, std::size_t alignment) override
+    {
+        return place(std::max<std::size_t>(size, 1), alignment);
+    }
     void do_deallocate(void*, std::size_t, std::size_t) override {}
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };
