@@ -24,6 +24,52 @@ constexpr qsizetype maxKeptWidths = 65536;
 constexpr size_t recentFormats = 8;
 // Wider than any line, within the layout's fixed-point range.
 constexpr double unlimitedWidth = 1e6;
+// Texts longer than this are measured on lines of about this many
+// characters: each cursorToX() adds up the advances from its line's start,
+// so on one line a cell of many words would take time growing with the
+// square of its length.
+constexpr qsizetype measuredLineLength = 256;
+
+// Where each character of a laid-out text starts, from the start of the
+// text: on its own line, plus the advances of the lines before it. Lines
+// leave the shaping alone (Qt shapes the text's items, whatever the lines),
+// so a text laid out on one line gives the same positions. Asked in text
+// order, each position walks its own line only.
+class ShapedPositions {
+public:
+    explicit ShapedPositions(const QTextLayout& layout) : m_layout(layout) { enter(0); }
+
+    double operator()(qsizetype at)
+    {
+        while (at < m_line.textStart() && m_line.lineNumber() > 0)
+            back();
+        while (at >= m_line.textStart() + m_line.textLength() && m_line.lineNumber() + 1 < m_layout.lineCount())
+            forward();
+        return m_base + m_line.cursorToX(int(at)) - m_origin;
+    }
+
+private:
+    void enter(int number)
+    {
+        m_line = m_layout.lineAt(number);
+        m_origin = m_line.cursorToX(m_line.textStart());
+    }
+    void forward()
+    {
+        m_base += m_line.cursorToX(m_line.textStart() + m_line.textLength()) - m_origin;
+        enter(m_line.lineNumber() + 1);
+    }
+    void back()
+    {
+        enter(m_line.lineNumber() - 1);
+        m_base -= m_line.cursorToX(m_line.textStart() + m_line.textLength()) - m_origin;
+    }
+
+    const QTextLayout& m_layout;
+    QTextLine m_line;
+    double m_base = 0;
+    double m_origin = 0;
+};
 
 // The width of an attachment character given all the room it wants: a
 // picture of known size at its zoom, else its loading placeholder or its
@@ -115,41 +161,45 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     // is shaped apart from its neighbours in a layout too (a change of
     // format ends Qt's shaping item), so the widths add up exactly.
     QTextLayout layout(text.toString(), face.font);
+    const bool oneLine = text.size() <= measuredLineLength;
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
     layout.setTextOption(option);
     // Kept past endLayout(), which otherwise lets the glyphs go and has
     // each cursorToX() below itemize and shape the text again.
     layout.setCacheEnabled(true);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(unlimitedWidth);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (oneLine)
+            line.setLineWidth(unlimitedWidth);
+        else
+            line.setNumColumns(int(measuredLineLength));
+    }
     layout.endLayout();
-    // Each cursorToX() walks the line's items, so an end that spans share is
-    // asked once: the segment's own ends (its first span) are its first and
-    // last words' too, and a word coming in order may start where the one
-    // before it ended. A constant number of ends is remembered, so a cell of
-    // many words stays linear.
+    ShapedPositions x(layout);
+    // An end that spans share is asked once: the segment's own ends (its
+    // first span) are its first and last words' too, and a word coming in
+    // order may start where the one before it ended.
     Q_ASSERT(spans.front().start == 0);
     const qsizetype whole = spans.front().end;
-    const double startX = line.cursorToX(0);
-    const double wholeX = line.cursorToX(int(whole));
+    const double startX = x(0);
+    const double wholeX = x(whole);
     qsizetype lastAt = 0;
     double lastX = startX;
-    const auto x = [&](qsizetype at) {
+    const auto kept = [&](qsizetype at) {
         if (at == 0)
             return startX;
         if (at == whole)
             return wholeX;
         if (at != lastAt) {
             lastAt = at;
-            lastX = line.cursorToX(int(at));
+            lastX = x(at);
         }
         return lastX;
     };
     widths.clear();
     for (const Span& span : spans) {
-        widths.push_back(std::abs(x(span.end) - x(span.start)));
+        widths.push_back(std::abs(kept(span.end) - kept(span.start)));
         keepWidth(face, text.sliced(span.start, span.end - span.start), widths.back());
     }
     return widths;
