@@ -164,6 +164,10 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     const bool oneLine = text.size() <= measuredLineLength;
     QTextOption option;
     option.setWrapMode(oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+    // A right-to-left line's end is after its trailing spaces, where the
+    // next line's start goes on.
+    if (!oneLine)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
     // Kept past endLayout(), which otherwise lets the glyphs go and has
     // each cursorToX() below itemize and shape the text again.
