@@ -234,7 +234,8 @@ std::vector<CellMeasure::Span> CellMeasure::wordsOf(const QString& text)
         return {{0, text.size()}};
     std::vector<Span> words;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0 && words.size() < maxMeasuredWords;
+         start = end, end = finder.toNextBoundary()) {
         finder.setPosition(start);
         const bool isWord = finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem);
         finder.setPosition(end);

@@ -26,6 +26,12 @@ struct CellWidths {
 
 class CellMeasure {
 public:
+    // A cell's widest word is looked for among its first this many words.
+    // Each costs two positions asked of its shaped line (about 20 us), so a
+    // cell of a million words would take seconds; a wider word further on
+    // is broken where its column ends.
+    static constexpr size_t maxMeasuredWords = 16384;
+
     CellWidths measure(const AttributedText& cell);
 
 private:

@@ -544,6 +544,21 @@ TEST(DocumentRenderer, ALongCellMeasuresAsItsTextOnOneLine)
     }
 }
 
+TEST(DocumentRenderer, ACellOfMoreWordsThanAreMeasuredRendersWhole)
+{
+    // The widest word is looked for among the first words only; the cell
+    // keeps all its text and its whole width on one line.
+    const QString words = QStringLiteral("word ").repeated(int(CellMeasure::maxMeasuredWords));
+    const auto geometryOf = [](const DocumentRenderer::Output& output) {
+        return tableRow(output.text->lastBlock())->geometry;
+    };
+    const auto measured = renderPage(QStringLiteral("| h |\n|---|\n| %1 |\n").arg(words.trimmed()));
+    const auto past = renderPage(QStringLiteral("| h |\n|---|\n| %1wordwordwordword |\n").arg(words));
+    EXPECT_EQ(geometryOf(past)->minimum, geometryOf(measured)->minimum);
+    EXPECT_GT(geometryOf(past)->natural.front(), geometryOf(measured)->natural.front());
+    EXPECT_TRUE(past.text->lastBlock().text().endsWith(u"word wordwordwordword"));
+}
+
 TEST(DocumentRenderer, TextJoinedOntoAParsedCellCopiesTheCellAlone)
 {
     // The cell's text lies deep in the text the parsed page keeps; a run
