@@ -5,6 +5,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 
 #include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -337,6 +338,61 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
         return {natural, natural};
     const double widest = wordWidths.empty() ? 0 : *std::max_element(wordWidths.begin(), wordWidths.end());
     return {natural, std::ceil(widest)};
+}
+
+namespace {
+
+std::vector<CellWidths> measuredPiece(CellMeasure& measure, const std::vector<const AttributedText*>& cells)
+{
+    std::vector<CellWidths> widths;
+    widths.reserve(cells.size());
+    for (const AttributedText* cell : cells)
+        widths.push_back(measure.measure(*cell));
+    return widths;
+}
+
+}  // namespace
+
+CellMeasure::Pieces::Pieces(CellMeasure& first) : m_first(first)
+{
+    m_unlike.setProperty(QTextFormat::UserProperty, true);
+}
+
+void CellMeasure::Pieces::add(const AttributedText& cell)
+{
+    // A format works out its font and its hash (which a comparison asks)
+    // the first time they are asked, which the threads that share it must
+    // not do at once: they are asked here first.
+    for (const AttributedText::Run& run : cell.runs()) {
+        (void)run.format.font();
+        (void)(run.format == m_unlike);
+    }
+    m_next.push_back(&cell);
+    if (m_next.size() == measuredCellsPerTask)
+        start();
+}
+
+void CellMeasure::Pieces::start()
+{
+    CellMeasure* first = m_started.empty() ? &m_first : nullptr;
+    m_started.push_back(QtConcurrent::run([cells = std::exchange(m_next, {}), first] {
+        CellMeasure own;
+        return measuredPiece(first ? *first : own, cells);
+    }));
+}
+
+std::vector<CellWidths> CellMeasure::Pieces::finish()
+{
+    if (m_started.empty())
+        return measuredPiece(m_first, std::exchange(m_next, {}));
+    if (!m_next.empty())
+        start();
+    std::vector<CellWidths> widths;
+    for (QFuture<std::vector<CellWidths>>& piece : std::exchange(m_started, {})) {
+        const std::vector<CellWidths> measured = piece.takeResult();
+        widths.insert(widths.end(), measured.begin(), measured.end());
+    }
+    return widths;
 }
 
 CellWidths measureCell(const AttributedText& cell)

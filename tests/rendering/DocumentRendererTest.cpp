@@ -559,6 +559,35 @@ TEST(DocumentRenderer, ACellOfMoreWordsThanAreMeasuredRendersWhole)
     EXPECT_TRUE(past.text->lastBlock().text().endsWith(u"word wordwordwordword"));
 }
 
+TEST(DocumentRenderer, ATableOfManyCellsIsMeasuredInPiecesAsByOneMeasure)
+{
+    // Past the first piece the cells are measured on other threads, each
+    // piece by a measure of its own; every cell comes out as one measure
+    // taking them all in turn gives it.
+    QTextCharFormat format;
+    format.setFont(Theme::standard().digitFont(15, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat italic = format;
+    italic.setFontItalic(true);
+    std::vector<AttributedText> cells;
+    for (size_t i = 0; i < 2 * CellMeasure::measuredCellsPerTask + 100; ++i) {
+        AttributedText cell(QStringLiteral("row %1 ").arg(i), format);
+        cell.append(QStringLiteral("note"), italic);
+        cells.push_back(std::move(cell));
+    }
+    CellMeasure first;
+    CellMeasure::Pieces pieces(first);
+    for (const AttributedText& cell : cells)
+        pieces.add(cell);
+    const std::vector<CellWidths> measured = pieces.finish();
+    ASSERT_EQ(measured.size(), cells.size());
+    CellMeasure one;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const CellWidths widths = one.measure(cells[i]);
+        ASSERT_EQ(measured[i].natural, widths.natural) << i;
+        ASSERT_EQ(measured[i].minimum, widths.minimum) << i;
+    }
+}
+
 TEST(DocumentRenderer, TextJoinedOntoAParsedCellCopiesTheCellAlone)
 {
     // The cell's text lies deep in the text the parsed page keeps; a run
