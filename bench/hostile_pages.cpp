@@ -106,6 +106,10 @@ const std::vector<HostilePage>& hostilePages()
                  return QStringLiteral("[link %1](https://example.com/%1)\n").arg(i);
              });
          }},
+        {"table_cell_100k_words", [](int scale) {
+             return QStringLiteral("| h |\n|---|\n| ") + QStringLiteral("word ").repeated(100'000 * scale)
+                 + QStringLiteral("|\n");
+         }},
         {"table_10k_columns", [](int scale) {
              const int columns = 10'000 * scale;
              return QStringLiteral("| h ").repeated(columns) + QStringLiteral("|\n")

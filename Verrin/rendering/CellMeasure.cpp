@@ -5,6 +5,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 
 #include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -24,6 +25,52 @@ constexpr qsizetype maxKeptWidths = 65536;
 constexpr size_t recentFormats = 8;
 // Wider than any line, within the layout's fixed-point range.
 constexpr double unlimitedWidth = 1e6;
+// Texts longer than this are measured on lines of about this many
+// characters: each cursorToX() adds up the advances from its line's start,
+// so on one line a cell of many words would take time growing with the
+// square of its length.
+constexpr qsizetype measuredLineLength = 256;
+
+// Where each character of a laid-out text starts, from the start of the
+// text: on its own line, plus the advances of the lines before it. Lines
+// leave the shaping alone (Qt shapes the text's items, whatever the lines),
+// so a text laid out on one line gives the same positions. Asked in text
+// order, each position walks its own line only.
+class ShapedPositions {
+public:
+    explicit ShapedPositions(const QTextLayout& layout) : m_layout(layout) { enter(0); }
+
+    double operator()(qsizetype at)
+    {
+        while (at < m_line.textStart() && m_line.lineNumber() > 0)
+            back();
+        while (at >= m_line.textStart() + m_line.textLength() && m_line.lineNumber() + 1 < m_layout.lineCount())
+            forward();
+        return m_base + m_line.cursorToX(int(at)) - m_origin;
+    }
+
+private:
+    void enter(int number)
+    {
+        m_line = m_layout.lineAt(number);
+        m_origin = m_line.cursorToX(m_line.textStart());
+    }
+    void forward()
+    {
+        m_base += m_line.cursorToX(m_line.textStart() + m_line.textLength()) - m_origin;
+        enter(m_line.lineNumber() + 1);
+    }
+    void back()
+    {
+        enter(m_line.lineNumber() - 1);
+        m_base -= m_line.cursorToX(m_line.textStart() + m_line.textLength()) - m_origin;
+    }
+
+    const QTextLayout& m_layout;
+    QTextLine m_line;
+    double m_base = 0;
+    double m_origin = 0;
+};
 
 // The width of an attachment character given all the room it wants: a
 // picture of known size at its zoom, else its loading placeholder or its
@@ -115,41 +162,49 @@ std::vector<double> CellMeasure::measured(Face& face, QStringView text, const st
     // is shaped apart from its neighbours in a layout too (a change of
     // format ends Qt's shaping item), so the widths add up exactly.
     QTextLayout layout(text.toString(), face.font);
+    const bool oneLine = text.size() <= measuredLineLength;
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+    // A right-to-left line's end is after its trailing spaces, where the
+    // next line's start goes on.
+    if (!oneLine)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
     // Kept past endLayout(), which otherwise lets the glyphs go and has
     // each cursorToX() below itemize and shape the text again.
     layout.setCacheEnabled(true);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(unlimitedWidth);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (oneLine)
+            line.setLineWidth(unlimitedWidth);
+        else
+            line.setNumColumns(int(measuredLineLength));
+    }
     layout.endLayout();
-    // Each cursorToX() walks the line's items, so an end that spans share is
-    // asked once: the segment's own ends (its first span) are its first and
-    // last words' too, and a word coming in order may start where the one
-    // before it ended. A constant number of ends is remembered, so a cell of
-    // many words stays linear.
+    ShapedPositions x(layout);
+    // An end that spans share is asked once: the segment's own ends (its
+    // first span) are its first and last words' too, and a word coming in
+    // order may start where the one before it ended.
     Q_ASSERT(spans.front().start == 0);
     const qsizetype whole = spans.front().end;
-    const double startX = line.cursorToX(0);
-    const double wholeX = line.cursorToX(int(whole));
+    const double startX = x(0);
+    const double wholeX = x(whole);
     qsizetype lastAt = 0;
     double lastX = startX;
-    const auto x = [&](qsizetype at) {
+    const auto kept = [&](qsizetype at) {
         if (at == 0)
             return startX;
         if (at == whole)
             return wholeX;
         if (at != lastAt) {
             lastAt = at;
-            lastX = line.cursorToX(int(at));
+            lastX = x(at);
         }
         return lastX;
     };
     widths.clear();
     for (const Span& span : spans) {
-        widths.push_back(std::abs(x(span.end) - x(span.start)));
+        widths.push_back(std::abs(kept(span.end) - kept(span.start)));
         keepWidth(face, text.sliced(span.start, span.end - span.start), widths.back());
     }
     return widths;
@@ -180,7 +235,8 @@ std::vector<CellMeasure::Span> CellMeasure::wordsOf(const QString& text)
         return {{0, text.size()}};
     std::vector<Span> words;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0 && words.size() < maxMeasuredWords;
+         start = end, end = finder.toNextBoundary()) {
         finder.setPosition(start);
         const bool isWord = finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem);
         finder.setPosition(end);
@@ -282,6 +338,61 @@ CellWidths CellMeasure::measure(const AttributedText& cell)
         return {natural, natural};
     const double widest = wordWidths.empty() ? 0 : *std::max_element(wordWidths.begin(), wordWidths.end());
     return {natural, std::ceil(widest)};
+}
+
+namespace {
+
+std::vector<CellWidths> measuredPiece(CellMeasure& measure, const std::vector<const AttributedText*>& cells)
+{
+    std::vector<CellWidths> widths;
+    widths.reserve(cells.size());
+    for (const AttributedText* cell : cells)
+        widths.push_back(measure.measure(*cell));
+    return widths;
+}
+
+}  // namespace
+
+CellMeasure::Pieces::Pieces(CellMeasure& first) : m_first(first)
+{
+    m_unlike.setProperty(QTextFormat::UserProperty, true);
+}
+
+void CellMeasure::Pieces::add(const AttributedText& cell)
+{
+    // A format works out its font and its hash (which a comparison asks)
+    // the first time they are asked, which the threads that share it must
+    // not do at once: they are asked here first.
+    for (const AttributedText::Run& run : cell.runs()) {
+        (void)run.format.font();
+        (void)(run.format == m_unlike);
+    }
+    m_next.push_back(&cell);
+    if (m_next.size() == measuredCellsPerTask)
+        start();
+}
+
+void CellMeasure::Pieces::start()
+{
+    CellMeasure* first = m_started.empty() ? &m_first : nullptr;
+    m_started.push_back(QtConcurrent::run([cells = std::exchange(m_next, {}), first] {
+        CellMeasure own;
+        return measuredPiece(first ? *first : own, cells);
+    }));
+}
+
+std::vector<CellWidths> CellMeasure::Pieces::finish()
+{
+    if (m_started.empty())
+        return measuredPiece(m_first, std::exchange(m_next, {}));
+    if (!m_next.empty())
+        start();
+    std::vector<CellWidths> widths;
+    for (QFuture<std::vector<CellWidths>>& piece : std::exchange(m_started, {})) {
+        const std::vector<CellWidths> measured = piece.takeResult();
+        widths.insert(widths.end(), measured.begin(), measured.end());
+    }
+    return widths;
 }
 
 CellWidths measureCell(const AttributedText& cell)

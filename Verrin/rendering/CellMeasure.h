@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QFuture>
 #include <QHash>
 #include <QTextLayout>
 
@@ -26,7 +27,38 @@ struct CellWidths {
 
 class CellMeasure {
 public:
+    // A cell's widest word is looked for among its first this many words.
+    // Each costs two positions asked of its shaped line (about 20 us), so a
+    // cell of a million words would take seconds; a wider word further on
+    // is broken where its column ends.
+    static constexpr size_t maxMeasuredWords = 16384;
+
     CellWidths measure(const AttributedText& cell);
+
+    // Measures the cells of a table as they come, while the caller makes
+    // the next ones. A table of fewer than measuredCellsPerTask cells is
+    // measured by the first measure at finish(); a larger one in pieces of
+    // that many on the thread pool, the first piece by the first measure
+    // and each other piece by a measure of its own, so that a table of many
+    // rows is measured on all the processors. The pieces depend on the
+    // count alone: the widths do not depend on the machine. The cells added
+    // are read until finish() returns.
+    class Pieces {
+    public:
+        explicit Pieces(CellMeasure& first);
+        void add(const AttributedText& cell);
+        // The widths of the cells added, in their order.
+        std::vector<CellWidths> finish();
+
+    private:
+        void start();
+
+        CellMeasure& m_first;
+        QTextCharFormat m_unlike;  // a format no cell's equals
+        std::vector<const AttributedText*> m_next;
+        std::vector<QFuture<std::vector<CellWidths>>> m_started;
+    };
+    static constexpr size_t measuredCellsPerTask = 16384;
 
 private:
     struct Face {

@@ -874,10 +874,17 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     std::vector<double> minimum(columns, 0);
     std::vector<std::vector<AttributedText>> cells(rows.size());
     std::vector<std::vector<double>> cellNatural(rows.size());
+    CellMeasure::Pieces measuring(m_cells);
     for (size_t i = 0; i < rows.size(); ++i) {
-        for (size_t column = 0; column < rows[i]->size(); ++column) {
+        for (size_t column = 0; column < rows[i]->size(); ++column)
             cells[i].push_back(inlineText((*rows[i])[column], i == 0 ? semibold : regular, context.color));
-            const CellWidths widths = m_cells.measure(cells[i].back());
+        for (const AttributedText& cell : cells[i])
+            measuring.add(cell);
+    }
+    const std::vector<CellWidths> cellWidths = measuring.finish();
+    for (size_t i = 0, at = 0; i < rows.size(); ++i) {
+        for (size_t column = 0; column < cells[i].size(); ++column) {
+            const CellWidths& widths = cellWidths[at++];
             cellNatural[i].push_back(widths.natural);
             if (column < columns) {
                 natural[column] = std::max(natural[column], widths.natural);

@@ -122,6 +122,19 @@ QList<QTextOption::Tab> mirroredTabs(QList<QTextOption::Tab> tabs)
     return tabs;
 }
 
+// Draws the lines of `layout` that reach into `clip` from above or below,
+// in whatever order they stand, as QTextLayout's own clip would draw them.
+void drawLinesNear(QPainter& painter, const QTextLayout& layout, const QRectF& clip)
+{
+    const QPointF origin = layout.position();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const double top = origin.y() + line.y();
+        if (top <= clip.bottom() && top + line.height() >= clip.top())
+            line.draw(&painter, origin);
+    }
+}
+
 QRectF linesRect(const QTextLayout& layout)
 {
     QRectF rect;
@@ -947,7 +960,13 @@ void PageLayout::paintBlock(QPainter& painter, const QTextBlock& block, const Pa
     // a floated picture go back up, so those paragraphs are drawn whole
     // (the painter's own clip still keeps it to the area asked for).
     const bool linesGoDown = !row && !floatPicture(block);
-    layout.draw(&painter, QPointF(0, 0), selections, linesGoDown ? context.clip : QRectF());
+    // Where the shaped text is kept, drawing a line leaves nothing to free,
+    // and such a paragraph draws only its lines near the clip: a page's
+    // picture paints a tall row once for each of its strips.
+    if (!linesGoDown && selections.isEmpty() && context.clip.isValid() && layout.cacheEnabled())
+        drawLinesNear(painter, layout, context.clip);
+    else
+        layout.draw(&painter, QPointF(0, 0), selections, linesGoDown ? context.clip : QRectF());
     paintStrikeLines(painter, block);
     if (context.cursorPosition >= start && context.cursorPosition < end)
         layout.drawCursor(&painter, QPointF(0, 0), context.cursorPosition - start, 1);

@@ -11,11 +11,13 @@
 
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 using namespace verrin;
@@ -506,6 +508,84 @@ TEST(DocumentRenderer, CellWidthsCoverTheWidestWordAndTheWholeLine)
     EXPECT_EQ(measured.natural, two.natural);
     EXPECT_EQ(measured.minimum, measureCell(word).natural);
     EXPECT_GT(measured.minimum, one.minimum);
+}
+
+TEST(DocumentRenderer, ALongCellMeasuresAsItsTextOnOneLine)
+{
+    // A cell of many words is measured on lines of its own; the widths
+    // add up to those of its text laid out on one line, and its widest
+    // word counts wherever it stands.
+    QTextCharFormat format;
+    format.setFont(Theme::standard().digitFont(15, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    const struct {
+        const char* word;
+        const char* endings;  // one ends each word, so that words differ
+        const char* widest;
+    } cases[] = {
+        {"word", "abcdefghij", "wordwordwordword"},
+        {"\u05de\u05d9\u05dc\u05d4", "\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6",
+         "\u05de\u05d9\u05dc\u05d4\u05de\u05d9\u05dc\u05d4\u05de\u05d9\u05dc\u05d4"},
+    };
+    for (const auto& each : cases) {
+        const QString word = QString::fromUtf8(each.word);
+        const QString endings = QString::fromUtf8(each.endings);
+        const QString widest = QString::fromUtf8(each.widest);
+        QStringList words;
+        for (int i = 0; i < 600; ++i)
+            words.append(i == 450 ? widest : word + endings[i % endings.size()]);
+        const QString text = words.join(u' ');
+        QTextLayout line(text, format.font());
+        line.beginLayout();
+        line.createLine().setLineWidth(1e6);
+        line.endLayout();
+        const CellWidths measured = measureCell(AttributedText(text, format));
+        EXPECT_EQ(measured.natural, std::ceil(line.lineAt(0).naturalTextWidth())) << each.word;
+        EXPECT_EQ(measured.minimum, measureCell(AttributedText(widest, format)).natural) << each.word;
+    }
+}
+
+TEST(DocumentRenderer, ACellOfMoreWordsThanAreMeasuredRendersWhole)
+{
+    // The widest word is looked for among the first words only; the cell
+    // keeps all its text and its whole width on one line.
+    const QString words = QStringLiteral("word ").repeated(int(CellMeasure::maxMeasuredWords));
+    const auto geometryOf = [](const DocumentRenderer::Output& output) {
+        return tableRow(output.text->lastBlock())->geometry;
+    };
+    const auto measured = renderPage(QStringLiteral("| h |\n|---|\n| %1 |\n").arg(words.trimmed()));
+    const auto past = renderPage(QStringLiteral("| h |\n|---|\n| %1wordwordwordword |\n").arg(words));
+    EXPECT_EQ(geometryOf(past)->minimum, geometryOf(measured)->minimum);
+    EXPECT_GT(geometryOf(past)->natural.front(), geometryOf(measured)->natural.front());
+    EXPECT_TRUE(past.text->lastBlock().text().endsWith(u"word wordwordwordword"));
+}
+
+TEST(DocumentRenderer, ATableOfManyCellsIsMeasuredInPiecesAsByOneMeasure)
+{
+    // Past the first piece the cells are measured on other threads, each
+    // piece by a measure of its own; every cell comes out as one measure
+    // taking them all in turn gives it.
+    QTextCharFormat format;
+    format.setFont(Theme::standard().digitFont(15, QFont::Normal), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat italic = format;
+    italic.setFontItalic(true);
+    std::vector<AttributedText> cells;
+    for (size_t i = 0; i < 2 * CellMeasure::measuredCellsPerTask + 100; ++i) {
+        AttributedText cell(QStringLiteral("row %1 ").arg(i), format);
+        cell.append(QStringLiteral("note"), italic);
+        cells.push_back(std::move(cell));
+    }
+    CellMeasure first;
+    CellMeasure::Pieces pieces(first);
+    for (const AttributedText& cell : cells)
+        pieces.add(cell);
+    const std::vector<CellWidths> measured = pieces.finish();
+    ASSERT_EQ(measured.size(), cells.size());
+    CellMeasure one;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const CellWidths widths = one.measure(cells[i]);
+        ASSERT_EQ(measured[i].natural, widths.natural) << i;
+        ASSERT_EQ(measured[i].minimum, widths.minimum) << i;
+    }
 }
 
 TEST(DocumentRenderer, TextJoinedOntoAParsedCellCopiesTheCellAlone)
