@@ -3,13 +3,13 @@
 // the same text beside it.
 
 #include "Verrin/rendering/DocumentRenderer.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "bench/BenchPages.h"
 #include "bench/Growth.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>
-#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ bench::Timing timedRender(const MarkdownDocument& document)
         rendering = {double(timer.nsecsElapsed()), bench::threadNanoseconds() - threadStart};
         benchmark::DoNotOptimize(output.text->blockCount());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    pageThreads().waitForDone();
     return rendering;
 }
 

@@ -4,6 +4,7 @@
 #include "Verrin/loading/fetching/LoadError.h"
 #include "Verrin/loading/fetching/PageLoader.h"
 #include "Verrin/loading/fetching/RequestError.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
@@ -249,7 +250,7 @@ QCoro::Task<PreparedPage> PageFetch::fetchAndPrepare(URL address, SignInService:
         throw RequestError::notCached();
     services.launch->mark(u"page fetched"_qs);
 
-    QFuture<PreparedPage> preparation = QtConcurrent::run([page, look, marks = services.launch] {
+    QFuture<PreparedPage> preparation = QtConcurrent::run(&pageThreads(), [page, look, marks = services.launch] {
         PreparedPage prepared = prerender(page, look, *marks);
         // The rendered text is handed to the GUI thread, which lays it out.
         prepared.prerendered->output.text->moveToThread(QCoreApplication::instance()->thread());

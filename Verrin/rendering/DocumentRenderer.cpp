@@ -4,6 +4,7 @@
 #include "Verrin/rendering/InlineSVG.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PageLayout.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/Syntax.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/UnicodeText.h"
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ void deletePageText(QTextDocument* document)
     document->setDocumentLayout(nullptr);
     // Without a thread the text takes no more events, and any thread may free it.
     document->moveToThread(nullptr);
-    QThreadPool::globalInstance()->start([document] { delete document; });
+    pageThreads().start([document] { delete document; });
 }
 
 using Element = ThemeSheet::Element;
@@ -305,7 +305,7 @@ DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QStr
     // headings and the text offsets come out the same.
     Output start = render(Blocks(blocks.begin(), blocks.begin() + qsizetype(first)), frontMatter, base, theme, zoom);
     start.complete = false;
-    QFuture<Output> whole = QtConcurrent::run(
+    QFuture<Output> whole = QtConcurrent::run(&pageThreads(),
         [blocks = std::move(blocks), frontMatter = std::move(frontMatter), base = std::move(base),
          theme = std::move(theme), zoom, owner](QPromise<Output>& promise) {
             Output output = render(blocks, frontMatter, base, theme, zoom, [&promise] { return promise.isCanceled(); });

@@ -3,6 +3,7 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/MathAttachment.h"
 #include "Verrin/rendering/PageLayout.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
@@ -13,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -671,7 +671,7 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         text->setTextWidth(800);
         layout->documentSize();
         text.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        pageThreads().waitForDone();
         EXPECT_TRUE(watched.isNull()) << c.name;
         EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
         // Its layout's timer went with it, stopped.
