@@ -1,6 +1,7 @@
 #include "Verrin/rendering/CellMeasure.h"
 
 #include "Verrin/rendering/MathAttachment.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
 
@@ -372,10 +373,18 @@ void CellMeasure::Pieces::add(const AttributedText& cell)
         start();
 }
 
+CellMeasure::Pieces::~Pieces()
+{
+    for (QFuture<std::vector<CellWidths>>& piece : m_started)
+        piece.waitForFinished();
+}
+
 void CellMeasure::Pieces::start()
 {
     CellMeasure* first = m_started.empty() ? &m_first : nullptr;
-    m_started.push_back(QtConcurrent::run([cells = std::exchange(m_next, {}), first] {
+    // On the page's threads: Qt's global ones are the painter's, which the
+    // GUI thread waits for while it draws.
+    m_started.push_back(QtConcurrent::run(&pageThreads(), [cells = std::exchange(m_next, {}), first] {
         CellMeasure own;
         return measuredPiece(first ? *first : own, cells);
     }));

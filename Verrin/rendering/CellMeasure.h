@@ -46,6 +46,10 @@ public:
     class Pieces {
     public:
         explicit Pieces(CellMeasure& first);
+        // Waits for the pieces started, which read the cells added.
+        ~Pieces();
+        Pieces(const Pieces&) = delete;
+        Pieces& operator=(const Pieces&) = delete;
         void add(const AttributedText& cell);
         // The widths of the cells added, in their order.
         std::vector<CellWidths> finish();
