@@ -89,6 +89,12 @@ LinkTextView::~LinkTextView()
     // The document may outlive the view in someone else's hands; it must not
     // keep asking a view that is gone for pictures.
     detachPictures();
+    // A long page is freed on another thread once its last holder lets it
+    // go, which may be this view's member right after this body: no cursor
+    // of the text edit (its own, the highlights') may still be on it then,
+    // or their removal would race with the freeing.
+    setExtraSelections({});
+    setDocument(nullptr);
 }
 
 void LinkTextView::detachPictures()
@@ -119,6 +125,8 @@ void LinkTextView::setPage(std::shared_ptr<QTextDocument> document, PictureSourc
     m_pictures = pictures;
     layout->setColumn(m_maxContentWidth);
     layout->setSpinnerPhase(m_spinnerPhase);
+    // The highlights of the page going hold cursors on it.
+    setExtraSelections({});
     setDocument(document.get());
     m_document = std::move(document);
     // The new page's layout asks to draw only what it covers; a shorter page
