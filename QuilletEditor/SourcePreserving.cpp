@@ -178,7 +178,10 @@ QString SourcePreserving::preserveSource(const QString& output) const
             break;
         widening = widening > 3 ? anchorCount : std::max<qsizetype>(1, 2 * widening);
     }
-    return finished(appendDefinitions(output));
+    // The author's definitions come back only where they leave the meaning
+    // as the editor wrote it.
+    const QString withDefinitions = appendDefinitions(output);
+    return finished(EditorBlock::canonicalMarkdown(withDefinitions) == output ? withDefinitions : output);
 }
 
 std::optional<SourcePreserving::ListMarker> SourcePreserving::listMarker(QStringView line)
