@@ -86,6 +86,12 @@ TEST(SourcePreserving, OutputThatNoMergeReproducesComesWithTheDefinitions)
     const QString base = EditorBlock::joinBlocks(EditorBlock::splitBlocks(table));
     const QString edited = EditorBlock::canonicalMarkdown(base + u"\n\nAdded."_qs);
     EXPECT_EQ(EditorBlock::canonicalMarkdown(SourcePreserving(table, base).preserveSource(edited)), edited);
+    // Nor with a definition that the output no longer uses and that would
+    // stand in it as written: the editor wrote the link out in full.
+    const QString unused = u"[r]:.\n[r]\n|\f:--\n```"_qs;
+    const QString unusedBase = EditorBlock::joinBlocks(EditorBlock::splitBlocks(unused));
+    const QString added = EditorBlock::canonicalMarkdown(unusedBase + u"\n\nAdded."_qs);
+    EXPECT_EQ(EditorBlock::canonicalMarkdown(SourcePreserving(unused, unusedBase).preserveSource(added)), added);
 }
 
 TEST(SourcePreserving, CountsTheLongestBlankRun)
