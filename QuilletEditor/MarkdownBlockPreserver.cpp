@@ -215,9 +215,26 @@ QStringView containerContent(QStringView line)
     }
 }
 
+namespace {
+
+// Between a delimiter row's marks the parser takes form feeds and vertical
+// tabs for white space too.
+bool isRowSpace(QChar c) { return isSpaceOrTab(c) || c == u'\f' || c == u'\v'; }
+
+QStringView trimmedRowSpace(QStringView text)
+{
+    while (!text.isEmpty() && isRowSpace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isRowSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
+
 bool isDelimiterRow(QStringView line)
 {
-    QStringView t = trimmedSpacesAndTabs(line);
+    QStringView t = trimmedRowSpace(line);
     if (!t.contains(u'|'))
         return false;
     while (t.startsWith(u'|'))
@@ -226,7 +243,7 @@ bool isDelimiterRow(QStringView line)
         t.chop(1);
     qsizetype cells = 0;
     for (QStringView cell : t.split(u'|')) {
-        cell = trimmedSpacesAndTabs(cell);
+        cell = trimmedRowSpace(cell);
         if (cell.startsWith(u':'))
             cell = cell.sliced(1);
         if (cell.endsWith(u':'))

@@ -203,6 +203,10 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
         // A header line that only a definition before it keeps from
         // starting a block (an empty list item) has its mark escaped.
         {u"[r]:|\n-\n|:--", u"\\-\n|:--"},
+        // The parser takes a form feed or a vertical tab in a delimiter row
+        // for a space.
+        {u"[r]:x\n|\f:--", u"[r]:x\n|\f:--"},
+        {u"[r]:x\n|:--\v|", u"[r]:x\n|:--\v|"},
         {u"[r]:x\n|:--\ra", u"[r]:x\n|:--\na"},
         {u"[r]:x\n|:--\n\n[r]: y", u"[r]:x\n|:--\n\n[r]: y"},
         {u"[r]\n|:--\n\n[r]:b\n\n[r]:c", u"[r]\n|:--\n\n[r]:b"},
@@ -213,6 +217,11 @@ TEST(CanonicalForm, PassesRawBlocksThroughUntouched)
     };
     for (const Case& c : cases)
         expectCanonical(c);
+    // A NUL is read as U+FFFD, which, unlike the NUL, may be a definition's
+    // destination: over such a row the header stays a table's when written again.
+    const QString nul = QStringLiteral("[r]:") + QChar(u'\0') + QStringLiteral("\n|\f:--");
+    EXPECT_EQ(EditorBlock::canonicalMarkdown(nul), QStringLiteral("[r]:\uFFFD\n|\f:--"));
+    EXPECT_EQ(EditorBlock::canonicalMarkdown(EditorBlock::canonicalMarkdown(nul)), EditorBlock::canonicalMarkdown(nul));
 }
 
 TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
