@@ -1,6 +1,7 @@
 #include "QuilletEditor/BlockNode.h"
 
 #include "QuilletEditor/MarkdownBlockPreserver.h"
+#include "QuilletEditor/MarkdownIntentParser.h"
 #include "QuilletEditor/QuilletAttributes.h"
 
 #include <algorithm>
@@ -280,9 +281,20 @@ QStringList BlockNode::writeListWithBullet(const BlockNode& node, const QString&
             const QStringList rawLines = raw ? raw->split(u'\n') : QStringList();
             const bool tableFirst = rawLines.size() > 1 && !rawLines.front().startsWith(u'<')
                 && MarkdownBlockPreserver::isDelimiterRow(rawLines[1]);
-            if (content.isEmpty() || !(paragraphFirst || tableFirst))
+            // The box's line is the paragraph's first to the parser: a
+            // line of "-" or "=" after it would underline it as a heading.
+            if (leadingBreak && !content.isEmpty())
+                content.front() = escapeLineStart(content.front(), true);
+            if (content.isEmpty() || !(paragraphFirst || tableFirst)) {
+                // A block after a box alone on its line that cannot break
+                // into a paragraph (an empty item, a list numbered other than
+                // 1) keeps apart from the box's line, else it would be read
+                // as the box's text or underline it.
+                if (!content.isEmpty() && !leadingBreak && !content.front().isEmpty()
+                    && !MarkdownIntentParser::breaksIntoParagraph(content.front()))
+                    content.prepend(QString());
                 content.prepend(task);
-            else
+            } else
                 content.front() = task + u' ' + content.front();
             // Else the parser takes the box's line and a delimiter row after
             // it for a table, even where the line holds no pipe.

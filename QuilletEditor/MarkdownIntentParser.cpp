@@ -740,4 +740,37 @@ bool holdsTable(const QString& markdown)
     return table;
 }
 
+bool breaksIntoParagraph(const QString& line)
+{
+    const QByteArray bytes = "x\n" + line.toUtf8();
+    struct Reading {
+        int blocks = 0;
+        bool paragraphFirst = false;
+        QByteArray firstText;
+    } reading;
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = dialect;
+    // Parsing stops at the second block.
+    parser.enter_block = [](MD_BLOCKTYPE type, void*, void* read) {
+        Reading& reading = *static_cast<Reading*>(read);
+        if (type == MD_BLOCK_DOC)
+            return 0;
+        if (++reading.blocks == 1)
+            reading.paragraphFirst = type == MD_BLOCK_P;
+        return reading.blocks > 1 ? 1 : 0;
+    };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR* text, MD_SIZE size, void* read) {
+        Reading& reading = *static_cast<Reading*>(read);
+        if (reading.blocks == 1)
+            reading.firstText.append(text, qsizetype(size));
+        return 0;
+    };
+    md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &reading);
+    return reading.blocks > 1 && reading.paragraphFirst && reading.firstText == "x";
+}
+
 }  // namespace verrin::MarkdownIntentParser

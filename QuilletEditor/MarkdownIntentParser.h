@@ -39,5 +39,8 @@ AttributedString parse(const QString& markdown, qint64& nextIdentity);
 
 // Whether the parser reads a table in the text.
 bool holdsTable(const QString& markdown);
+// Whether `line`, after a line of a paragraph, starts a block of its own
+// and leaves the paragraph that line alone.
+bool breaksIntoParagraph(const QString& line);
 
 }  // namespace verrin::MarkdownIntentParser

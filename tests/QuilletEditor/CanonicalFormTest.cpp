@@ -72,6 +72,16 @@ TEST(CanonicalForm, WritesListsTightAndNumberedFromTheirFirstItem)
         {u"- [ ] open\n- [x] done\n- [ ]", u"- [ ] open\n- [x] done\n- [ ]"},
         // A box alone on its line: the text after it begins with a soft break.
         {u"- [ ]   \n  text", u"- [ ]\n  text"},
+        // The box's line is a paragraph's to the parser: a line of "-" or
+        // "=" after it is escaped, and a block that cannot break into a
+        // paragraph keeps apart from it.
+        {u"* [ ]\n--", u"- [ ]\n  \\--"},
+        {u"* [x]\n==", u"- [x]\n  \\=="},
+        {u"* [ ]\n\n  3.", u"- [ ]\n\n  3."},
+        {u"* [ ]\n\n  -", u"- [ ]\n\n  -"},
+        {u"* [ ]\n\n  <x-y>\n  a", u"- [ ]\n\n  <x-y>\n  a"},
+        {u"* [ ]\n\n  > q", u"- [ ]\n  > q"},
+        {u"* [ ]\n\n  1. a", u"- [ ]\n  1. a"},
         {u"- \\[ ] no task", u"- \\[ ] no task"},
         // A delimiter row after a box would make a table of the box's line.
         {u"* [ ]\n|--:", u"- [ ]\n  \\|--:"},
