@@ -36,6 +36,20 @@ qsizetype listMarkerLength(QStringView text)
     return i > marker ? i : 0;
 }
 
+// `text` without the characters at its ends that `isSpace` takes for space.
+QStringView trimmedOf(QStringView text, bool (*isSpace)(QChar))
+{
+    while (!text.isEmpty() && isSpace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Between a delimiter row's marks the parser takes form feeds and vertical
+// tabs for white space too.
+bool isRowSpace(QChar c) { return isSpaceOrTab(c) || c == u'\f' || c == u'\v'; }
+
 }  // namespace
 
 qsizetype frontMatterEnd(const QList<QStringView>& lines)
@@ -170,11 +184,7 @@ bool HTMLBlockTracker::ends(QStringView line)
 
 QStringView trimmedSpacesAndTabs(QStringView text)
 {
-    while (!text.isEmpty() && isSpaceOrTab(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isSpaceOrTab(text.back()))
-        text.chop(1);
-    return text;
+    return trimmedOf(text, isSpaceOrTab);
 }
 
 bool isBlank(QStringView line)
@@ -215,26 +225,9 @@ QStringView containerContent(QStringView line)
     }
 }
 
-namespace {
-
-// Between a delimiter row's marks the parser takes form feeds and vertical
-// tabs for white space too.
-bool isRowSpace(QChar c) { return isSpaceOrTab(c) || c == u'\f' || c == u'\v'; }
-
-QStringView trimmedRowSpace(QStringView text)
-{
-    while (!text.isEmpty() && isRowSpace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isRowSpace(text.back()))
-        text.chop(1);
-    return text;
-}
-
-}  // namespace
-
 bool isDelimiterRow(QStringView line)
 {
-    QStringView t = trimmedRowSpace(line);
+    QStringView t = trimmedOf(line, isRowSpace);
     if (!t.contains(u'|'))
         return false;
     while (t.startsWith(u'|'))
@@ -243,7 +236,7 @@ bool isDelimiterRow(QStringView line)
         t.chop(1);
     qsizetype cells = 0;
     for (QStringView cell : t.split(u'|')) {
-        cell = trimmedRowSpace(cell);
+        cell = trimmedOf(cell, isRowSpace);
         if (cell.startsWith(u':'))
             cell = cell.sliced(1);
         if (cell.endsWith(u':'))
