@@ -165,7 +165,12 @@ QString pieceForm(QStringView piece, const QString& keyHead, const QString& defi
 
 const QRegularExpression& linkedImageLinePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\[!\[((?:\\.|[^\\\]])*)\]\((\S+)\)\]\((\S+)\)$)"));
+    // A destination as the parser reads it, with no title: in angle
+    // brackets, or bare with its parentheses balanced (one level deep). A ")"
+    // of its own would end it early, and what followed would be text.
+    static const QString destination = QStringLiteral(R"((<(?:\\.|[^\s<>\\])*>|(?:\\.|[^\s()<\\]|\((?:\\.|[^\s()\\])*\))+))");
+    static const QRegularExpression pattern(QStringLiteral(R"(^\[!\[((?:\\.|[^\\\]])*)\]\()") + destination
+                                            + QStringLiteral(R"(\)\]\()") + destination + QStringLiteral(R"(\)$)"));
     return pattern;
 }
 

@@ -247,6 +247,11 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         // Nor where it is no line of its own: here it ends a link's text
         // that md4c reads across the lines.
         {u"[**www..o**r]()\n[![](g)](f)", u"**[www\\..o\\*\\*r](http://www..o\\*\\*r)[\n](<>)**[![](g)](f)"},
+        // Nor where its link ends before the line does: a ")" of its own ends
+        // the destination, and what follows is text, here emphasis.
+        {u"[![](<>)](\\*)*)\nx*", u"[![](<>)](\\*)*)\nx*"},
+        // A destination's balanced parentheses are its own.
+        {u"[![a](p_(1).png)](https://x.example/A_(b).webm)", u"[![a](p_(1).png)](https://x.example/A_(b).webm)"},
         // Not where a code span around it takes its backtick.
         {u"``\n[![](o)](`)\n``", u"``[![](o)](`)``"},
         // A "$" written into the destination would pair with one of the text.
