@@ -48,12 +48,13 @@ void deletePageText(QTextDocument* document)
         delete document;
         return;
     }
-    // The layout goes here, on its own thread: its timers, and the pictures
-    // that call back into it when they arrive, belong to this thread. No one
-    // hears of the change: a view that asked the document for its layout
-    // would make Qt lay the whole text out again, with timers of this thread.
+    // The layout lets go here of what ties it to this thread (its timer,
+    // the pictures that call back into it when they arrive) and goes with
+    // the text: taking it off the text here would free every paragraph's
+    // lines on this thread. No one hears of the page any more.
     document->blockSignals(true);
-    document->setDocumentLayout(nullptr);
+    if (pageLayout)
+        pageLayout->retire();
     // Without a thread the text takes no more events, and any thread may free it.
     document->moveToThread(nullptr);
     pageThreads().start([document] { delete document; });

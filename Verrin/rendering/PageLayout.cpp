@@ -153,7 +153,18 @@ PageLayout::PageLayout(QTextDocument* document) : QAbstractTextDocumentLayout(do
 
 PageLayout::~PageLayout()
 {
+    // A retired layout may go on another thread: what it held there is let go.
+    if (*m_self)
+        retire();
+}
+
+void PageLayout::retire()
+{
+    m_timer.stop();
     withdrawSharpRasters();
+    m_pictures = nullptr;
+    *m_self = nullptr;
+    blockSignals(true);
 }
 
 void PageLayout::setColumn(double widest)
@@ -721,11 +732,10 @@ QRectF PageLayout::attachmentBounds(int position, const QTextFormat& format)
         if (m_pictures && (loads || picture->video) && !m_picturePositions.contains(picture.get())) {
             m_picturePositions.insert(picture.get(), {picture, position});
             if (loads) {
-                QPointer<PageLayout> self(this);
                 const RemoteImageAttachment* key = picture.get();
-                m_pictures->load(picture, [self, key] {
-                    if (self)
-                        self->pictureArrived(key);
+                m_pictures->load(picture, [self = m_self, key] {
+                    if (*self)
+                        (*self)->pictureArrived(key);
                 });
             }
         }
@@ -854,11 +864,10 @@ QImage PageLayout::shownRaster(const QPainter& painter, const QRectF& rect,
     if (!rasters || m_paintingGlow)
         return state.image;
     m_sharpPlaces.insert(picture.get(), {picture, rect});
-    QPointer<PageLayout> self(this);
     const RemoteImageAttachment* key = picture.get();
-    return rasters->raster(key, state.vector, devicePixels(painter, rect), state.image, [self, key] {
-        if (self)
-            self->sharpRasterArrived(key);
+    return rasters->raster(key, state.vector, devicePixels(painter, rect), state.image, [self = m_self, key] {
+        if (*self)
+            (*self)->sharpRasterArrived(key);
     });
 }
 

@@ -18,7 +18,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
-#include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -57,6 +56,10 @@ public:
     double verticalInset() const;
     // Not owned; it must outlive the layout or be unset first.
     void setPictureSource(PictureSource* source);
+    // Ends what ties the layout to its thread: its timer, the pictures and
+    // sharper drawings it asked for, its signals. It does no more work, and
+    // may then be freed with its document on another thread.
+    void retire();
     // Lays out for paper pages of this height; none for the screen.
     void setPaperHeight(std::optional<double> height);
     // Laid out for print: a table too wide for the column narrows its
@@ -245,6 +248,9 @@ private:
     TextGlow m_glow;
     bool m_paintingGlow = false;  // pictures drawn into a glow are not where they stand
     QTimer m_timer{this};  // a child, so that it moves with the document
+    // The layout while it takes callbacks, for the pictures' callbacks to
+    // reach it by; none once it retired or went.
+    std::shared_ptr<PageLayout*> m_self = std::make_shared<PageLayout*>(this);
     std::chrono::nanoseconds m_longestSlice{0};
 };
 

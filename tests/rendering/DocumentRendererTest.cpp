@@ -665,15 +665,19 @@ TEST(DocumentRenderer, ALongPagesTextIsFreedOnAWorkerThread)
         QPointer<QTextDocument> watched = text.get();
         QThread* freedBy = nullptr;
         QObject::connect(text.get(), &QObject::destroyed, [&freedBy] { freedBy = QThread::currentThread(); });
-        // Freed while its layout is under way, as the page view frees a page it showed.
+        // Freed while its layout is under way, as the page view frees a page it
+        // showed; the layout goes with it, its lines not freed on this thread.
         auto* layout = new PageLayout(text.get());
         text->setDocumentLayout(layout);
         text->setTextWidth(800);
         layout->documentSize();
+        QThread* layoutFreedBy = nullptr;
+        QObject::connect(layout, &QObject::destroyed, [&layoutFreedBy] { layoutFreedBy = QThread::currentThread(); });
         text.reset();
         pageThreads().waitForDone();
         EXPECT_TRUE(watched.isNull()) << c.name;
         EXPECT_EQ(freedBy != QThread::currentThread(), c.aside) << c.name;
+        EXPECT_EQ(layoutFreedBy, freedBy) << c.name;
         // Its layout's timer went with it, stopped.
         EXPECT_EQ(warnings.texts(), QStringList()) << c.name;
     }

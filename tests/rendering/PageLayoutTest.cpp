@@ -382,6 +382,28 @@ TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
     layout->setPictureSource(nullptr);
 }
 
+TEST(PageLayout, APictureThatArrivesAfterItsPageWentReachesNoLayout)
+{
+    // A page let go retires its layout, which may then be freed with it on
+    // another thread while the pictures it asked for still load.
+    Pictures pictures;
+    auto document = renderedText(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
+    auto* layout = new PageLayout(document.get());
+    document->setTextWidth(layoutWidth);
+    document->setDocumentLayout(layout);
+    layout->setPictureSource(&pictures);
+    layout->layoutAll();
+    ASSERT_TRUE(pictures.finished);
+    layout->retire();
+    pictures.picture.image = QImage(100, 400, QImage::Format_ARGB32_Premultiplied);
+    pictures.finished();
+    // The layout heard nothing: nothing is to be laid out again.
+    EXPECT_TRUE(layout->isComplete());
+    // Freed, the layout is not reached either (the sanitizers would say so).
+    document.reset();
+    pictures.finished();
+}
+
 TEST(PageLayout, OnPaperNoLineCrossesAPagesBottom)
 {
     QString page;
