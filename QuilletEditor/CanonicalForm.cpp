@@ -84,8 +84,10 @@ Writing writeCanonical(const QString& text, const QString* definitions, bool set
             continue;
         const QString trimmed = line.sliced(start, end - start);
         // A backtick of the line could pair with one around it into a code
-        // span, which the parser reads before links: such a line is parsed.
-        if (!linkedImageLinePattern().match(trimmed).hasMatch() || trimmed.contains(u'`'))
+        // span, which the parser reads before links, and a "$" with one of the
+        // paragraph into a formula, which decides how the paragraph writes its
+        // own: such a line is parsed.
+        if (!linkedImageLinePattern().match(trimmed).hasMatch() || trimmed.contains(u'`') || trimmed.contains(u'$'))
             continue;
         // The blanks around the line stay: inside code they are code.
         line = line.first(start) + videoLinePlaceholder(setAside.size()) + line.sliced(end);

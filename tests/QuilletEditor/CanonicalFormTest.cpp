@@ -250,6 +250,10 @@ TEST(CanonicalForm, WritesReferencesInlineAndKeepsTitles)
         // Nor where its link ends before the line does: a ")" of its own ends
         // the destination, and what follows is text, here emphasis.
         {u"[![](<>)](\\*)*)\nx*", u"[![](<>)](\\*)*)\nx*"},
+        // Nor where it holds a "$", which could pair with one of the
+        // paragraph: the paragraph's own are written knowing of it.
+        {u"*$*\n[![]()]($)", u"*\\$*\n[![](<>)](\\$)"},
+        {u"[![]()]($)\n$z$", u"[![](<>)](\\$)\nz\\$"},
         // A destination's balanced parentheses are its own.
         {u"[![a](p_(1).png)](https://x.example/A_(b).webm)", u"[![a](p_(1).png)](https://x.example/A_(b).webm)"},
         // Not where a code span around it takes its backtick.
