@@ -363,15 +363,28 @@ TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
     }
 }
 
+namespace {
+
+// A page of a picture from `pictures` and a paragraph after it, laid out whole.
+PageLayout* laidOutWithPicture(QTextDocument& document, Pictures& pictures)
+{
+    auto* layout = new PageLayout(&document);
+    document.setTextWidth(layoutWidth);
+    document.setDocumentLayout(layout);
+    layout->setPictureSource(&pictures);
+    layout->layoutAll();
+    return layout;
+}
+
+const QString pictureThenText = QStringLiteral("![](https://example.com/a.png)\n\nAfter\n");
+
+}  // namespace
+
 TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
 {
     Pictures pictures;
-    const auto document = renderedText(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
-    auto* layout = new PageLayout(document.get());
-    document->setTextWidth(layoutWidth);
-    document->setDocumentLayout(layout);
-    layout->setPictureSource(&pictures);
-    layout->layoutAll();
+    const auto document = renderedText(pictureThenText);
+    PageLayout* layout = laidOutWithPicture(*document, pictures);
     ASSERT_TRUE(pictures.finished);
     const QTextBlock after = document->lastBlock();
     const double before = layout->blockBoundingRect(after).top();
@@ -387,12 +400,8 @@ TEST(PageLayout, APictureThatArrivesAfterItsPageWentReachesNoLayout)
     // A page let go retires its layout, which may then be freed with it on
     // another thread while the pictures it asked for still load.
     Pictures pictures;
-    auto document = renderedText(QStringLiteral("![](https://example.com/a.png)\n\nAfter\n"));
-    auto* layout = new PageLayout(document.get());
-    document->setTextWidth(layoutWidth);
-    document->setDocumentLayout(layout);
-    layout->setPictureSource(&pictures);
-    layout->layoutAll();
+    auto document = renderedText(pictureThenText);
+    PageLayout* layout = laidOutWithPicture(*document, pictures);
     ASSERT_TRUE(pictures.finished);
     layout->retire();
     pictures.picture.image = QImage(100, 400, QImage::Format_ARGB32_Premultiplied);
