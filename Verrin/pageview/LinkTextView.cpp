@@ -10,6 +10,7 @@
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
+#include "Verrin/rendering/SelectionHtml.h"
 #include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/motion/DesktopMotion.h"
@@ -504,12 +505,9 @@ QString LinkTextView::plainText(int from, int to) const
 
 QMimeData* LinkTextView::createMimeDataFromSelection() const
 {
-    // The view's own mime data fills in its plain text lazily, over ours, so
-    // only its rich text is taken from it.
-    const std::unique_ptr<QMimeData> rich(QTextBrowser::createMimeDataFromSelection());
     auto* data = new QMimeData;
-    data->setHtml(rich->html());
     const QTextCursor cursor = textCursor();
+    data->setHtml(selectionHtml(cursor));
     data->setText(plainText(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
 }

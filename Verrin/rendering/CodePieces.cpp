@@ -20,7 +20,13 @@ std::vector<CodePieces::Range> CodePieces::ranges(const QString& text, qsizetype
     return ranges;
 }
 
-AttributedText CodePieces::whole(const Colouring& colouring, PageBudget& budget)
+const QTextCharFormat& CodePieces::Piece::endFormat(const QTextCharFormat& base) const
+{
+    return !colours.isEmpty() && colours.back().start + colours.back().length == text.size() ? colours.back().format
+                                                                                             : base;
+}
+
+CodePieces::Piece CodePieces::whole(const Colouring& colouring, PageBudget& budget)
 {
     return Painter(colouring, budget).piece({0, colouring.text.size()});
 }
@@ -28,9 +34,11 @@ AttributedText CodePieces::whole(const Colouring& colouring, PageBudget& budget)
 CodePieces::Painter::Painter(const Colouring& colouring, PageBudget& budget)
     : m_colouring(colouring), m_budget(budget), m_highlighter(colouring.text, colouring.language)
 {
+    for (size_t i = 0; i < m_plainKinds.size(); ++i)
+        m_plainKinds[i] = colouring.kindFormats[i] == colouring.base;
 }
 
-AttributedText CodePieces::Painter::piece(Range range)
+CodePieces::Piece CodePieces::Painter::piece(Range range)
 {
     if (m_colours) {
         for (const Syntax::Token& token : m_highlighter.until(range.end)) {
@@ -41,26 +49,29 @@ AttributedText CodePieces::Painter::piece(Range range)
             m_tokens.push_back(token);
         }
     }
-    AttributedText piece;
-    qsizetype at = range.start;
-    const auto appendTo = [&](qsizetype end, const QTextCharFormat& format) {
-        if (end > at)
-            piece.append(m_colouring.text.sliced(at, end - at), format);
-        at = std::max(at, end);
-    };
-    size_t done = 0;  // tokens that end within the range
+    Piece piece{m_colouring.text.sliced(range.start, range.end - range.start), {}};
+    qsizetype at = range.start;  // where the text is coloured up to
+    size_t done = 0;             // tokens that end within the range
     for (const Syntax::Token& token : m_tokens) {
         if (token.start >= range.end)
             break;
-        appendTo(token.start, m_colouring.base);
-        appendTo(std::min(token.start + token.length, range.end), m_colouring.kindFormats[size_t(token.kind)]);
+        const qsizetype start = std::max(at, token.start);
+        const qsizetype end = std::min(token.start + token.length, range.end);
+        if (end > start && !m_plainKinds[size_t(token.kind)]) {
+            const QTextCharFormat& format = m_colouring.kindFormats[size_t(token.kind)];
+            QTextLayout::FormatRange* last = piece.colours.isEmpty() ? nullptr : &piece.colours.back();
+            if (last && last->start + last->length == start - range.start && last->format == format)
+                last->length += int(end - start);
+            else
+                piece.colours.append({int(start - range.start), int(end - start), format});
+        }
+        at = std::max(at, end);
         // A token that goes on past the cut is coloured on in the next piece.
         if (token.start + token.length > range.end)
             break;
         ++done;
     }
     m_tokens.erase(m_tokens.begin(), m_tokens.begin() + qsizetype(done));
-    appendTo(range.end, m_colouring.base);
     return piece;
 }
 
@@ -79,7 +90,7 @@ void CodePieces::make(const std::stop_token& stop)
 {
     Painter painter(m_colouring, m_budget);
     for (size_t i = 0; i < m_ranges.size() && !stop.stop_requested(); ++i) {
-        AttributedText made = painter.piece(m_ranges[i]);
+        Piece made = painter.piece(m_ranges[i]);
         const std::lock_guard lock(m_mutex);
         m_made[i] = std::move(made);
         ++m_madeCount;
@@ -87,7 +98,7 @@ void CodePieces::make(const std::stop_token& stop)
     }
 }
 
-AttributedText CodePieces::take(size_t index)
+CodePieces::Piece CodePieces::take(size_t index)
 {
     std::unique_lock lock(m_mutex);
     m_madeOne.wait(lock, [&] { return m_madeCount > index; });

@@ -4,14 +4,19 @@
 // AttributedText::splitLines would cut the block's coloured text, and
 // coloured on a worker thread in text order, a piece at a time, so that the
 // renderer writes the first ones into its document while the next ones are
-// made.
+// made. A piece's text goes into the document in one run of the base
+// format; its tokens' formats are laid over it by the paragraph's layout,
+// as Qt's syntax highlighting does, where a run for each token would cost
+// the document a fragment each (about ten a line).
 
 #include "Verrin/rendering/AttributedText.h"
 #include "Verrin/rendering/PageBudget.h"
 #include "Verrin/rendering/Syntax.h"
 
+#include <QList>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextLayout>
 
 #include <array>
 #include <condition_variable>
@@ -36,12 +41,22 @@ public:
         qsizetype end = 0;
     };
 
+    // A piece's text and its tokens' formats, from the piece's start. Tokens
+    // in the base format have none, and neighbours in one format share one,
+    // so the text looks as the runs of an AttributedText would show it.
+    struct Piece {
+        QString text;
+        QList<QTextLayout::FormatRange> colours;
+        // The format of the piece's last character.
+        const QTextCharFormat& endFormat(const QTextCharFormat& base) const;
+    };
+
     // The pieces of `text` as AttributedText::splitLines cuts it.
     static std::vector<Range> ranges(const QString& text, qsizetype lines, qsizetype characters);
     // The text of a block of one piece, coloured at once. Each token is
     // charged to `budget` as a run before and after it; past the budget the
     // rest keeps the base format.
-    static AttributedText whole(const Colouring& colouring, PageBudget& budget);
+    static Piece whole(const Colouring& colouring, PageBudget& budget);
 
     // Starts colouring the pieces of `ranges`, charged to a copy of `budget`.
     CodePieces(Colouring colouring, std::vector<Range> ranges, const PageBudget& budget);
@@ -51,8 +66,9 @@ public:
     CodePieces& operator=(const CodePieces&) = delete;
 
     size_t size() const { return m_ranges.size(); }
+    const QTextCharFormat& base() const { return m_colouring.base; }
     // Piece `index`, once it is made; each is taken once.
-    AttributedText take(size_t index);
+    Piece take(size_t index);
     // The budget once every piece is made, with the tokens charged.
     PageBudget budget();
 
@@ -61,10 +77,11 @@ private:
     class Painter {
     public:
         Painter(const Colouring& colouring, PageBudget& budget);
-        AttributedText piece(Range range);
+        Piece piece(Range range);
 
     private:
         const Colouring& m_colouring;
+        std::array<bool, size_t(Syntax::Kind::deleted) + 1> m_plainKinds{};  // in the base format
         PageBudget& m_budget;
         Syntax::Highlighter m_highlighter;
         std::vector<Syntax::Token> m_tokens;  // coloured, the first of them may reach into the next range
@@ -78,7 +95,7 @@ private:
     PageBudget m_budget;  // the worker's until every piece is made
     std::mutex m_mutex;
     std::condition_variable m_madeOne;
-    std::vector<AttributedText> m_made;  // the first m_madeCount are made
+    std::vector<Piece> m_made;  // the first m_madeCount are made
     size_t m_madeCount = 0;
     std::jthread m_worker;  // last: it stops and is joined before the rest goes
 };

@@ -508,7 +508,7 @@ void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat
                                      std::shared_ptr<BlockDecoration> decoration)
 {
     const QTextCharFormat end = endFormat(text);
-    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0, nullptr, 0});
+    m_out.push_back({std::move(text), format, end, std::move(decoration), nullptr, 0, nullptr, 0, {}});
 }
 
 QTextCharFormat DocumentRenderer::endFormat(const AttributedText& text)
@@ -1126,7 +1126,10 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     const CodePieces::Colouring colouring{text, *language, base, *m_codeKindFormats};
     std::vector<CodePieces::Range> ranges = CodePieces::ranges(text, maxPieceLines, maxPieceCharacters);
     if (ranges.size() == 1) {
-        appendParagraph(CodePieces::whole(colouring, m_budget), format, kind, context);
+        CodePieces::Piece piece = CodePieces::whole(colouring, m_budget);
+        appendParagraph(AttributedText(piece.text, base), format, kind, context);
+        m_out.back().endFormat = piece.endFormat(base);
+        m_out.back().codeColours = std::move(piece.colours);
         return;
     }
     // The pieces are coloured on a worker thread, charged to the budget
@@ -1135,7 +1138,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     const std::array<QTextBlockFormat, 3> formats = pieceFormats(format);
     const auto pieces = std::make_shared<CodePieces>(colouring, std::move(ranges), m_budget);
     for (size_t i = 0; i < pieces->size(); ++i)
-        m_out.push_back({{}, pieceFormat(formats, i, pieces->size()), {}, shared, nullptr, 0, pieces, i});
+        m_out.push_back({{}, pieceFormat(formats, i, pieces->size()), {}, shared, nullptr, 0, pieces, i, {}});
     // At the top level nothing changes a paragraph written before: the
     // pieces go into the document as they come, while the next are made.
     if (m_depth == 1)
@@ -1267,9 +1270,15 @@ void DocumentRenderer::write(size_t count)
     for (size_t i = 0; i < count; ++i) {
         Paragraph paragraph = std::exchange(m_out[i], {});
         if (paragraph.pending) {
-            paragraph.text = paragraph.pending->take(paragraph.pendingPiece);
-            paragraph.endFormat = endFormat(paragraph.text);
+            CodePieces::Piece piece = paragraph.pending->take(paragraph.pendingPiece);
+            const QTextCharFormat& base = paragraph.pending->base();
+            paragraph.text = AttributedText(piece.text, base);
+            paragraph.endFormat = piece.endFormat(base);
+            paragraph.codeColours = std::move(piece.colours);
         }
+        if (m_theme.glow)
+            for (QTextLayout::FormatRange& colour : paragraph.codeColours)
+                colour.format = glowing(colour.format);
         const QTextCharFormat end = glowing(paragraph.endFormat);
         if (m_textStarts.empty()) {
             m_cursor.setBlockFormat(paragraph.format);
@@ -1285,8 +1294,9 @@ void DocumentRenderer::write(size_t count)
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
         // Paragraphs are only appended: the cursor's block is the last,
         // found without searching the blocks for the cursor's position.
-        m_document->lastBlock().setUserData(
-            new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr, std::move(paragraph.floatPicture)));
+        m_document->lastBlock().setUserData(new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr,
+                                                          std::move(paragraph.floatPicture),
+                                                          std::move(paragraph.codeColours)));
     }
     m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));
 }

@@ -122,9 +122,10 @@ private:
         std::shared_ptr<FloatPicture> floatPicture;
         qsizetype markerLength = 0;  // of the list marker put in front of the text
         // A piece of a code block still being made: it is taken for the
-        // text, and its end format, when the paragraph is written.
+        // text, its colours and its end format when the paragraph is written.
         std::shared_ptr<CodePieces> pending;
         size_t pendingPiece = 0;
+        QList<QTextLayout::FormatRange> codeColours;  // laid over the text's runs
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget);

@@ -452,10 +452,12 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
     layout.setTextOption(option);
     layout.setPosition(QPointF(horizontalInset(), top));
     m_glow.forget(block);
-    // Coloured strike lines are painted here, not by Qt in the text's colour.
-    const QList<QTextLayout::FormatRange> overrides = strikeOverrides(block);
-    if (!overrides.isEmpty() || !layout.formats().isEmpty())
-        layout.setFormats(overrides);
+    // A code paragraph's tokens are coloured by its layout; coloured strike
+    // lines are painted here, not by Qt in the text's colour.
+    QList<QTextLayout::FormatRange> formats = codeColours(block);
+    formats += strikeOverrides(block);
+    if (!formats.isEmpty() || !layout.formats().isEmpty())
+        layout.setFormats(formats);
     LineRun run;
     run.block = block.blockNumber();
     run.top = top;

@@ -314,6 +314,16 @@ QString RenderDump::paragraph(const QTextBlock& block)
     dump += u"\n  style ";
     dump += styleText(block);
     dump += u'\n';
+    if (!codeColours(block).isEmpty()) {
+        forEachShownRun(block, [&](int start, int length, const QTextCharFormat& format) {
+            dump += u"  run \"";
+            appendEscaped(dump, QStringView(text).sliced(start, length));
+            dump += u"\" ";
+            dump += shownFormatText(format);
+            dump += u'\n';
+        });
+        return dump;
+    }
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
         dump += u"  run \"";
@@ -323,6 +333,17 @@ QString RenderDump::paragraph(const QTextBlock& block)
         dump += u'\n';
     }
     return dump;
+}
+
+const QString& RenderDump::shownFormatText(const QTextCharFormat& format)
+{
+    auto kept = std::find_if(m_codeFormats.begin(), m_codeFormats.end(),
+                             [&format](const auto& known) { return known.first == format; });
+    if (kept == m_codeFormats.end()) {
+        m_codeFormats.emplace_back(format, charFormatText(format).text);
+        kept = m_codeFormats.end() - 1;
+    }
+    return kept->second;
 }
 
 void RenderDump::appendFormatText(QString& dump, const QTextFragment& fragment)

@@ -28,12 +28,16 @@ public:
 
 private:
     void appendFormatText(QString& dump, const QTextFragment& fragment);
+    // The text of a run's format where code colours cut the fragments.
+    const QString& shownFormatText(const QTextCharFormat& format);
     const QString& styleText(const QTextBlock& block);
     const QString& groupText(const BlockGroup* group);
 
     QHash<int, QString> m_formats;  // the document's format index to its text, for formats without a link
     // A link format without its address, and its text before and after the address.
     std::vector<std::pair<QTextCharFormat, std::pair<QString, QString>>> m_linkStyles;
+    // The few formats of code, base and tokens, and their texts.
+    std::vector<std::pair<QTextCharFormat, QString>> m_codeFormats;
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
     QString m_paragraph;  // the last paragraph's dump

@@ -55,9 +55,9 @@ QList<QTextLayout::FormatRange> strikeOverrides(const QTextBlock& block)
 void paintStrikeLines(QPainter& painter, const QTextBlock& block)
 {
     const QTextLayout& layout = *block.layout();
-    // The layout holds overrides exactly where runs are struck in their own
-    // colour; without any, the runs need not be read (a code block can
-    // hold a million of them, and a page is painted in many strips).
+    // The layout holds formats where runs are struck in their own colour
+    // (and a code paragraph's colours); without any, the runs need not be
+    // read, as a page is painted in many strips.
     if (layout.formats().isEmpty())
         return;
     for (auto it = block.begin(); !it.atEnd(); ++it)

@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace verrin {
 
 QString textPropertyName(int property)
@@ -37,6 +39,41 @@ FloatPicture* floatPicture(const QTextBlock& block)
 {
     const auto* data = dynamic_cast<const BlockData*>(block.userData());
     return data ? data->floatPicture.get() : nullptr;
+}
+
+QList<QTextLayout::FormatRange> codeColours(const QTextBlock& block)
+{
+    const auto* data = dynamic_cast<const BlockData*>(block.userData());
+    return data ? data->codeColours : QList<QTextLayout::FormatRange>();
+}
+
+void forEachShownRun(const QTextBlock& block,
+                     const std::function<void(int start, int length, const QTextCharFormat& format)>& run)
+{
+    const QList<QTextLayout::FormatRange> colours = codeColours(block);
+    qsizetype next = 0;  // the first colour that may reach the fragment
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        int at = fragment.position() - block.position();
+        const int end = at + fragment.length();
+        while (at < end) {
+            while (next < colours.size() && colours[next].start + colours[next].length <= at)
+                ++next;
+            if (next == colours.size() || colours[next].start >= end) {
+                run(at, end - at, format);
+                break;
+            }
+            const QTextLayout::FormatRange& colour = colours[next];
+            if (colour.start > at) {
+                run(at, colour.start - at, format);
+                at = colour.start;
+            }
+            const int colourEnd = std::min(colour.start + colour.length, end);
+            run(at, colourEnd - at, colour.format);
+            at = colourEnd;
+        }
+    }
 }
 
 QTextCharFormat charFormatAt(const QTextDocument& document, int position)

@@ -5,10 +5,13 @@
 // block's user data as shared pointers, so their identity survives; the
 // others are character format properties, each under one registered name.
 
+#include <QList>
 #include <QString>
 #include <QTextBlockUserData>
 #include <QTextFormat>
+#include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 namespace verrin {
@@ -45,17 +48,21 @@ enum : int {
 QString textPropertyName(int property);
 
 // The block attributes "Verrin.markdownBlock", "Verrin.markdownTableRow" and
-// "Verrin.markdownFloat" of one paragraph.
+// "Verrin.markdownFloat" of one paragraph, and the colours of its code.
 class BlockData : public QTextBlockUserData {
 public:
     BlockData(std::shared_ptr<BlockDecoration> decoration, std::shared_ptr<TableRow> tableRow,
-              std::shared_ptr<FloatPicture> floatPicture)
-        : decoration(std::move(decoration)), tableRow(std::move(tableRow)), floatPicture(std::move(floatPicture))
+              std::shared_ptr<FloatPicture> floatPicture, QList<QTextLayout::FormatRange> codeColours = {})
+        : decoration(std::move(decoration)), tableRow(std::move(tableRow)), floatPicture(std::move(floatPicture)),
+          codeColours(std::move(codeColours))
     {
     }
     std::shared_ptr<BlockDecoration> decoration;
     std::shared_ptr<TableRow> tableRow;          // set on every paragraph of a table row
     std::shared_ptr<FloatPicture> floatPicture;  // set on a paragraph whose leading picture floats
+    // The formats of a code paragraph's tokens, in text order from the
+    // block's start, which its layout lays over its runs.
+    QList<QTextLayout::FormatRange> codeColours;
 };
 
 // The decoration of a block, or null.
@@ -64,6 +71,14 @@ BlockDecoration* blockDecoration(const class QTextBlock& block);
 TableRow* tableRow(const class QTextBlock& block);
 // The floated picture of a block, or null.
 FloatPicture* floatPicture(const class QTextBlock& block);
+// The colours of a block's code tokens; none for other blocks.
+QList<QTextLayout::FormatRange> codeColours(const class QTextBlock& block);
+// Calls `run(start, length, format)` for each run of `block` as it is
+// shown: its fragments, cut where its code colours begin and end, in the
+// colour's format there (a token's format sets all that the base format of
+// its code does). Positions are from the block's start.
+void forEachShownRun(const class QTextBlock& block,
+                     const std::function<void(int start, int length, const QTextCharFormat& format)>& run);
 
 // The format of the character at `position`; empty past the text.
 QTextCharFormat charFormatAt(const class QTextDocument& document, int position);

@@ -16,9 +16,11 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,37 @@ TEST(LinkTextView, CopiesTheReadersTextAcrossDecoratedBlocksAndTables)
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), test.copied.toStdString());
         EXPECT_EQ(page.text().plainText(0, page.text().document()->characterCount()), QString());
     }
+}
+
+TEST(LinkTextView, CopiedCodeKeepsItsColoursInItsRichText)
+{
+    View page(inputsFor(u"Before.\n\n```cpp\nint x = 0; // zero\n```\n\nAfter.\n"_qs));
+    QTextDocument& document = *page.text().document();
+    const QTextBlock code = document.findBlock(int(document.toPlainText().indexOf(u"int")));
+    const QList<QTextLayout::FormatRange> colours = codeColours(code);
+    ASSERT_EQ(colours.size(), 3);  // "int", "0", the comment
+    const QString keyword = colours[0].format.foreground().color().name();
+    const QString comment = colours[2].format.foreground().color().name();
+    const auto copiedHtml = [&](int from, int to) {
+        QTextCursor selection(&document);
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        page.text().setTextCursor(selection);
+        page.text().copy();
+        return QApplication::clipboard()->mimeData()->html();
+    };
+
+    // From inside the keyword to the page's end: each token in its colour.
+    const QString html = copiedHtml(code.position() + 1, document.characterCount() - 1);
+    EXPECT_TRUE(html.contains(QRegularExpression(u"color:"_qs + keyword + u";[^>]*>nt<"_qs))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression(u"color:"_qs + comment + u";[^>]*>// zero<"_qs))) << html.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"nt x = 0; // zero\nAfter."_qs);
+
+    // Without code, the rich text is Qt's own.
+    QTextCursor before(&document);
+    before.setPosition(0);
+    before.setPosition(7, QTextCursor::KeepAnchor);
+    EXPECT_EQ(copiedHtml(0, 7), QTextDocumentFragment(before).toHtml());
 }
 
 TEST(LinkTextView, AMouseDragSelectsFromAParagraphIntoATable)

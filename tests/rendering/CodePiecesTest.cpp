@@ -45,6 +45,25 @@ std::vector<AttributedText> splitWhole(const CodePieces::Colouring& colouring, P
     return std::move(whole).splitLines(lines, characters);
 }
 
+// A piece as it is shown: its text in the base format with its colours
+// over it. Each colour is a format the text would not have joined to what
+// is before it: one that would costs the layout a format for nothing.
+AttributedText shown(const CodePieces::Piece& piece, const QTextCharFormat& base)
+{
+    AttributedText text;
+    int at = 0;
+    for (const QTextLayout::FormatRange& colour : piece.colours) {
+        EXPECT_GE(colour.start, at) << "colours overlap or go back";
+        EXPECT_GT(colour.length, 0);
+        text.append(piece.text.sliced(at, colour.start - at), base);
+        EXPECT_FALSE(text.joins(colour.format)) << "a colour at " << colour.start << " joins the run before it";
+        text.append(piece.text.sliced(colour.start, colour.length), colour.format);
+        at = colour.start + colour.length;
+    }
+    text.append(piece.text.sliced(at), base);
+    return text;
+}
+
 void expectSameRuns(const AttributedText& made, const AttributedText& expected, size_t piece)
 {
     ASSERT_EQ(made.runs().size(), expected.runs().size()) << "piece " << piece;
@@ -89,7 +108,7 @@ TEST(CodePieces, PiecesAreTheColouredTextCutAsSplitLinesCutsIt)
         ASSERT_GT(ranges.size(), 1u);
         CodePieces pieces(made, std::move(ranges), PageBudget(test.budget));
         for (size_t i = 0; i < expected.size(); ++i)
-            expectSameRuns(pieces.take(i), expected[i], i);
+            expectSameRuns(shown(pieces.take(i), made.base), expected[i], i);
         // The budget is charged as it would be for the text whole.
         PageBudget charged = pieces.budget();
         EXPECT_EQ(charged.isSpent(), expectedBudget.isSpent());
@@ -99,7 +118,8 @@ TEST(CodePieces, PiecesAreTheColouredTextCutAsSplitLinesCutsIt)
         PageBudget wholeBudget(test.budget);
         PageBudget unsplitBudget(test.budget);
         const qsizetype never = made.text.size() + 1;
-        expectSameRuns(CodePieces::whole(made, wholeBudget), splitWhole(made, unsplitBudget, never, never).front(), 0);
+        expectSameRuns(shown(CodePieces::whole(made, wholeBudget), made.base),
+                       splitWhole(made, unsplitBudget, never, never).front(), 0);
         EXPECT_EQ(wholeBudget.isSpent(), unsplitBudget.isSpent());
     }
 }
@@ -108,5 +128,37 @@ TEST(CodePieces, PiecesNotTakenAreDroppedWithTheirMaker)
 {
     const CodePieces::Colouring made = colouring(QStringLiteral("int a;\n").repeated(10'000));
     CodePieces pieces(made, CodePieces::ranges(made.text, 2, 16384), PageBudget());
-    EXPECT_EQ(pieces.take(0).runs().front().text, QStringLiteral("int"));
+    const CodePieces::Piece first = pieces.take(0);
+    EXPECT_EQ(first.text, QStringLiteral("int a;\u2028int a;"));
+    ASSERT_FALSE(first.colours.isEmpty());
+    EXPECT_EQ(first.colours.front().start, 0);
+    EXPECT_EQ(first.colours.front().length, 3);
+}
+
+TEST(CodePieces, KindsShownAlikeAreShownAsTheTextsRunsWouldBe)
+{
+    // Kinds in the base format lay nothing over the text; neighbouring
+    // tokens of kinds in one format share one colour.
+    const QString code = QStringLiteral("x = \"a\" \"b\"; int y = 0; // c\n\"d\"/* e */1;\n").repeated(3);
+    const std::vector<std::pair<const char*, std::array<Qt::GlobalColor, 2>>> looks{
+        {"every kind in the base colour", {Qt::black, Qt::black}},
+        {"every kind in one colour", {Qt::red, Qt::red}},
+        {"kinds in the base colour and in one colour", {Qt::black, Qt::red}},
+    };
+    for (const auto& [name, colors] : looks) {
+        SCOPED_TRACE(name);
+        CodePieces::Colouring made = colouring(code);
+        for (size_t kind = 0; kind < made.kindFormats.size(); ++kind)
+            made.kindFormats[kind] = colored(colors[kind % 2]);
+        PageBudget budget;
+        PageBudget expectedBudget;
+        const std::vector<AttributedText> expected = splitWhole(made, expectedBudget, 2, 16384);
+        CodePieces pieces(made, CodePieces::ranges(made.text, 2, 16384), budget);
+        ASSERT_EQ(pieces.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            expectSameRuns(shown(pieces.take(i), made.base), expected[i], i);
+        PageBudget wholeBudget;
+        const CodePieces::Piece whole = CodePieces::whole(made, wholeBudget);
+        EXPECT_EQ(whole.colours.isEmpty(), colors[0] == Qt::black && colors[1] == Qt::black);
+    }
 }
