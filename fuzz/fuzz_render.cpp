@@ -1,15 +1,18 @@
 // A small page as any server may send it: parsed, rendered in one of the
 // built-in themes, laid out and painted into an image, then hit-tested.
-// Nothing may crash, leak or run away, and every hit must land in the text.
+// Nothing may crash, leak or run away, every hit must land in the text, and
+// the runs each paragraph shows must cover its text once, in order.
 
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageImage.h"
+#include "Verrin/rendering/TextAttributes.h"
 #include "Verrin/rendering/Theme.h"
 #include "fuzz/FuzzCheck.h"
 #include "markdown/MarkdownParser.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QTextBlock>
 
 #include <cmath>
 #include <cstddef>
@@ -39,6 +42,18 @@ void checkHits(const QTextDocument& document, const QSize& size)
     }
 }
 
+void checkShownRuns(const QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        int next = 0;
+        forEachShownRun(block, [&](int start, int length, const QTextCharFormat&) {
+            FUZZ_CHECK(start == next && length > 0);
+            next = start + length;
+        });
+        FUZZ_CHECK(next == block.length() - 1);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage image = paintPageImage(*output.text, theme, zoom, pageWidth);
         FUZZ_CHECK(!image.isNull() && std::isfinite(output.text->documentLayout()->documentSize().height()));
         checkHits(*output.text, image.size());
+        checkShownRuns(*output.text);
     }
     // What the layout handed to later deletion goes now, not at the end of the run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
