@@ -49,11 +49,15 @@ QString selectionHtml(const QTextCursor& selection)
     copy.setDefaultFont(selection.document()->defaultFont());
     QTextCursor cursor(&copy);
     cursor.insertFragment(fragment);
+    // In one edit the cursor does not lay its paragraph out after each move,
+    // which for a long piece of code would be each colour's own layout.
+    cursor.beginEditBlock();
     for (const QTextLayout::FormatRange& colour : colours) {
         cursor.setPosition(colour.start);
         cursor.setPosition(colour.start + colour.length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(colour.format);
     }
+    cursor.endEditBlock();
     return QTextDocumentFragment(&copy).toHtml();
 }
 

@@ -6,12 +6,15 @@
 #include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/RenderDump.h"
+#include "Verrin/rendering/SelectionHtml.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "markdown/MarkdownParser.h"
 #include "tests/support/RecordedWarnings.h"
 
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QThread>
 
@@ -228,6 +231,27 @@ TEST(DocumentRenderer, ALongCodeBlockComesInParagraphsOfBoundedLinesThatCopyAsOn
             copied.appendCopiedText(block, fragment.fragment().charFormat(), fragment.fragment().text());
     }
     EXPECT_EQ(copied.text(), code.chopped(1));
+}
+
+TEST(DocumentRenderer, ACopyColoursItsCodeUpToItsBound)
+{
+    const auto copied = [](const QTextDocument& document) {
+        QTextCursor all(const_cast<QTextDocument*>(&document));
+        all.select(QTextCursor::Document);
+        return selectionHtml(all);
+    };
+    // A line of ten numbers, each a token of its own.
+    const QString numbers = QStringLiteral("1 2 3 4 5 6 7 8 9 0\n");
+    const auto small = renderPage(QStringLiteral("```cpp\n") + numbers + QStringLiteral("```\n"));
+    const QList<QTextLayout::FormatRange> colours = codeColours(small.text->begin());
+    ASSERT_EQ(colours.size(), 10);
+    const QString number = QStringLiteral("color:") + colours[0].format.foreground().color().name();
+    EXPECT_EQ(copied(*small.text).count(number), 10);
+
+    // Past the bound the copy is Qt's own, its code in the base colour.
+    const auto large = renderPage(QStringLiteral("```cpp\n") + numbers.repeated(maxCopiedCodeColours / 10 + 1)
+                                  + QStringLiteral("```\n"));
+    EXPECT_FALSE(copied(*large.text).contains(number));
 }
 
 TEST(DocumentRenderer, FormulasAreTypesetOrFallBackToTheirSource)
