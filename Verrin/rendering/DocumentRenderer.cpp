@@ -504,6 +504,13 @@ void DocumentRenderer::appendParagraph(AttributedText text, const QTextBlockForm
     pushParagraph(std::move(text), format, std::move(made));
 }
 
+void DocumentRenderer::Paragraph::takeCode(CodePieces::Piece piece, const QTextCharFormat& base)
+{
+    text = AttributedText(piece.text, base);
+    endFormat = piece.endFormat(base);
+    codeColours = std::move(piece.colours);
+}
+
 void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format,
                                      std::shared_ptr<BlockDecoration> decoration)
 {
@@ -1128,8 +1135,7 @@ void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockConte
     if (ranges.size() == 1) {
         CodePieces::Piece piece = CodePieces::whole(colouring, m_budget);
         appendParagraph(AttributedText(piece.text, base), format, kind, context);
-        m_out.back().endFormat = piece.endFormat(base);
-        m_out.back().codeColours = std::move(piece.colours);
+        m_out.back().takeCode(std::move(piece), base);
         return;
     }
     // The pieces are coloured on a worker thread, charged to the budget
@@ -1270,11 +1276,7 @@ void DocumentRenderer::write(size_t count)
     for (size_t i = 0; i < count; ++i) {
         Paragraph paragraph = std::exchange(m_out[i], {});
         if (paragraph.pending) {
-            CodePieces::Piece piece = paragraph.pending->take(paragraph.pendingPiece);
-            const QTextCharFormat& base = paragraph.pending->base();
-            paragraph.text = AttributedText(piece.text, base);
-            paragraph.endFormat = piece.endFormat(base);
-            paragraph.codeColours = std::move(piece.colours);
+            paragraph.takeCode(paragraph.pending->take(paragraph.pendingPiece), paragraph.pending->base());
         }
         if (m_theme.glow)
             for (QTextLayout::FormatRange& colour : paragraph.codeColours)

@@ -126,6 +126,9 @@ private:
         std::shared_ptr<CodePieces> pending;
         size_t pendingPiece = 0;
         QList<QTextLayout::FormatRange> codeColours;  // laid over the text's runs
+
+        // Takes a piece of code for the text, in `base` with its colours over it.
+        void takeCode(CodePieces::Piece piece, const QTextCharFormat& base);
     };
 
     DocumentRenderer(std::optional<URL> base, double zoom, const Theme& theme, qint64 budget);
