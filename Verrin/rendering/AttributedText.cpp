@@ -5,12 +5,12 @@
 
 namespace verrin {
 
-void AttributedText::append(const QString& text, const QTextCharFormat& format)
+void AttributedText::append(const QString& text, const QTextCharFormat& format, const QString& link)
 {
     if (text.isEmpty())
         return;
     m_length += text.size();
-    if (joins(format)) {
+    if (joins(format, link)) {
         QString& joined = m_runs.back().text;
         // A run's text may be a slice of the page's own text, which grown in
         // place would be copied with all the room of the page's buffer.
@@ -19,21 +19,22 @@ void AttributedText::append(const QString& text, const QTextCharFormat& format)
         joined += text;
         return;
     }
-    m_runs.push_back({text, format});
+    m_runs.push_back({text, format, link});
 }
 
-bool AttributedText::joins(const QTextCharFormat& format) const
+bool AttributedText::joins(const QTextCharFormat& format, const QString& link) const
 {
     // Attachment characters keep a run each: each is one object. Formats
     // are compared first, as most are shared and compare at once, while
     // reading a property searches the format's list of them.
-    return !m_runs.empty() && m_runs.back().format == format && format.objectType() == QTextFormat::NoObject;
+    return !m_runs.empty() && m_runs.back().format == format && m_runs.back().link == link
+        && format.objectType() == QTextFormat::NoObject;
 }
 
 void AttributedText::append(Run&& run)
 {
-    if (run.text.isEmpty() || joins(run.format)) {
-        append(run.text, run.format);
+    if (run.text.isEmpty() || joins(run.format, run.link)) {
+        append(run.text, run.format, run.link);
         return;
     }
     m_length += run.text.size();
@@ -51,7 +52,7 @@ std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetyp
              i = run.text.indexOf(QChar::LineSeparator, i + 1)) {
             if (!cuts.cutsAt(at + i))
                 continue;
-            pieces.back().append(run.text.sliced(from, i - from), run.format);
+            pieces.back().append(run.text.sliced(from, i - from), run.format, run.link);
             pieces.emplace_back();
             from = i + 1;
         }
@@ -59,7 +60,7 @@ std::vector<AttributedText> AttributedText::splitLines(qsizetype lines, qsizetyp
         if (from == 0)
             pieces.back().append(std::move(run));
         else
-            pieces.back().append(run.text.sliced(from), run.format);
+            pieces.back().append(run.text.sliced(from), run.format, run.link);
     }
     m_runs.clear();
     m_length = 0;
@@ -80,7 +81,7 @@ bool AttributedText::LineCuts::cutsAt(qsizetype position)
 void AttributedText::append(const AttributedText& other)
 {
     for (const Run& run : other.m_runs)
-        append(run.text, run.format);
+        append(run.text, run.format, run.link);
 }
 
 void AttributedText::append(AttributedText&& other)
@@ -106,6 +107,12 @@ void AttributedText::merge(const QTextCharFormat& format)
 {
     for (Run& run : m_runs)
         run.format.merge(format);
+}
+
+void AttributedText::linkTo(const QString& address)
+{
+    for (Run& run : m_runs)
+        run.link = address;
 }
 
 bool AttributedText::hasProperty(int property) const

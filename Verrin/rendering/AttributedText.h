@@ -2,6 +2,9 @@
 
 // Text with a character format per run, built by appending. The renderer
 // assembles paragraphs in it and writes them into a QTextDocument at the end.
+// A run inside a link keeps the link's address beside its format: most links
+// go to addresses of their own, and the document would otherwise hold a
+// format of its own for each.
 
 #include <QString>
 #include <QTextCharFormat>
@@ -15,21 +18,25 @@ public:
     struct Run {
         QString text;
         QTextCharFormat format;
+        QString link;  // the address of the link the run lies in; empty outside links
     };
 
     AttributedText() = default;
     AttributedText(const QString& text, const QTextCharFormat& format) { append(text, format); }
 
-    // Appends, joining the last run when the formats are equal.
-    void append(const QString& text, const QTextCharFormat& format);
+    // Appends, joining the last run when the formats and links are equal.
+    void append(const QString& text, const QTextCharFormat& format, const QString& link = {});
     void append(const AttributedText& other);
     // ... taking the runs of `other`, left empty.
     void append(AttributedText&& other);
     void prepend(const AttributedText& other);
     // Merges `format` into every run.
     void merge(const QTextCharFormat& format);
-    // Whether text in `format` would join the last run rather than begin one.
-    bool joins(const QTextCharFormat& format) const;
+    // Puts every run in the link to `address`.
+    void linkTo(const QString& address);
+    // Whether text in `format` and `link` would join the last run rather
+    // than begin one.
+    bool joins(const QTextCharFormat& format, const QString& link = {}) const;
     // The text cut at line separators (U+2028) into pieces of at most
     // `lines` lines and, where its lines allow, about `characters`
     // characters; the separators at the cuts are dropped. The runs not cut

@@ -1291,14 +1291,20 @@ void DocumentRenderer::write(size_t count)
         // A heading begins after the list marker in front of it.
         m_textStarts.push_back(int(m_written + paragraph.markerLength));
         m_written += paragraph.text.length() + 1;
-        for (const AttributedText::Run& run : paragraph.text.runs())
+        std::vector<LinkSpan> links;
+        int at = 0;
+        for (const AttributedText::Run& run : paragraph.text.runs()) {
             m_cursor.insertText(run.text, glowing(run.format));
+            if (!run.link.isEmpty())
+                appendLinkSpan(links, at, int(run.text.size()), run.link);
+            at += int(run.text.size());
+        }
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
         // Paragraphs are only appended: the cursor's block is the last,
         // found without searching the blocks for the cursor's position.
         m_document->lastBlock().setUserData(new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr,
                                                           std::move(paragraph.floatPicture),
-                                                          std::move(paragraph.codeColours)));
+                                                          std::move(paragraph.codeColours), std::move(links)));
     }
     m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));
 }

@@ -65,17 +65,17 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
             if (rest)
                 *rest += Inline::plainText(Inlines{span});
             else
-                append(Inline::plainText(Inlines{span}), attributes({}), target);
+                append(Inline::plainText(Inlines{span}), attributes({}), {}, target);
             continue;
         }
         switch (span.kind()) {
         case Inline::Kind::text:
-            appendText(span.as<Inline::Text>()->text, attributes(style), target);
+            appendText(span.as<Inline::Text>()->text, style, target);
             break;
         case Inline::Kind::code: {
             Style code = style;
             code.code = true;
-            appendText(span.as<Inline::Code>()->code, attributes(code), target);
+            appendText(span.as<Inline::Code>()->code, code, target);
             break;
         }
         case Inline::Kind::emphasis: {
@@ -102,7 +102,7 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
         case Inline::Kind::image: {
             const auto* image = span.as<Inline::Image>();
             if (!budget.charge(PageBudget::Piece::attachment)) {
-                append(image->alt, attributes({}), target);
+                append(image->alt, attributes({}), {}, target);
                 break;
             }
             const std::optional<URL> url = pictureURL(image->source);
@@ -122,19 +122,20 @@ void InlineRenderer::render(const Inlines& inlines, const Style& style, Attribut
             renderFormula(*span.as<Inline::Math>(), style, target);
             break;
         case Inline::Kind::softBreak:
-            append(QStringLiteral(" "), attributes(style), target);
+            append(QStringLiteral(" "), attributes(style), style.link.value_or(QString()), target);
             break;
         case Inline::Kind::lineBreak:
-            append(QString(QChar::LineSeparator), attributes(style), target);
+            append(QString(QChar::LineSeparator), attributes(style), style.link.value_or(QString()), target);
             break;
         }
     }
 }
 
-void InlineRenderer::append(const QString& text, const QTextCharFormat& format, AttributedText& target) const
+void InlineRenderer::append(const QString& text, const QTextCharFormat& format, const QString& link,
+                            AttributedText& target) const
 {
-    if (target.joins(format) || budget.charge(PageBudget::Piece::run))
-        target.append(text, format);
+    if (target.joins(format, link) || budget.charge(PageBudget::Piece::run))
+        target.append(text, format, link);
     else
         target.append(text, attributes({}));
 }
@@ -144,12 +145,15 @@ void InlineRenderer::renderFormula(const Inline::Math& math, const Style& style,
     const ThemeColor mathColor = Theme::color(theme.setting(Element::maths, QStringLiteral("color"))).value_or(color);
     const FormulaCache::Key key{math.tex, math.display, attributes(style), mathColor};
     if (!formulas.charge(key, macros, budget)) {
-        append(math.tex, attributes({}), target);
+        append(math.tex, attributes({}), {}, target);
         return;
     }
-    target.append(formulas.text(key, macros, [&] {
+    AttributedText formula = formulas.text(key, macros, [&] {
         return buildMathAttachment(math.tex, math.display, font, mathColor, theme, key.base, macros, formats);
-    }));
+    });
+    if (style.link)
+        formula.linkTo(*style.link);
+    target.append(std::move(formula));
 }
 
 void InlineRenderer::renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const
@@ -196,29 +200,32 @@ void InlineRenderer::appendAttachment(RemoteImageAttachment attachment, const St
         attachment.alt = QCoreApplication::translate("InlineRenderer", "Video");
     const auto shared = std::make_shared<const RemoteImageAttachment>(std::move(attachment));
     target.append(QString(QChar::ObjectReplacementCharacter),
-                  formats.attachmentFormat(attributes(style), TextObject::picture, QVariant::fromValue(shared)));
+                  formats.attachmentFormat(attributes(style), TextObject::picture, QVariant::fromValue(shared)),
+                  style.link.value_or(QString()));
 }
 
-void InlineRenderer::appendText(const QString& text, const QTextCharFormat& format, AttributedText& target) const
+void InlineRenderer::appendText(const QString& text, const Style& style, AttributedText& target) const
 {
+    const QTextCharFormat format = attributes(style);
+    const QString link = style.link.value_or(QString());
     // Every face covers ASCII: a text of it alone goes as it is, without
     // the format's font, which takes long to make from its properties.
     if (isASCII(text)) {
-        append(text, format, target);
+        append(text, format, link, target);
         return;
     }
     // Characters the styled face cannot draw take a plainer face of the font,
     // never boxes.
     qsizetype at = 0;
     for (const StyleFallback& fallback : styleFallbacks(text, format.font())) {
-        append(text.mid(at, fallback.start - at), format, target);
+        append(text.mid(at, fallback.start - at), format, link, target);
         QTextCharFormat plainer = format;
         plainer.setFontItalic(fallback.font.italic());
         plainer.setFontWeight(fallback.font.weight());
-        append(text.mid(fallback.start, fallback.length), plainer, target);
+        append(text.mid(fallback.start, fallback.length), plainer, link, target);
         at = fallback.start + fallback.length;
     }
-    append(at == 0 ? text : text.mid(at), format, target);
+    append(at == 0 ? text : text.mid(at), format, link, target);
 }
 
 QTextCharFormat InlineRenderer::attributes(const Style& style) const
@@ -226,12 +233,7 @@ QTextCharFormat InlineRenderer::attributes(const Style& style) const
     const int flags = (style.italic ? 1 : 0) | (style.bold ? 2 : 0) | (style.code ? 4 : 0) | (style.strike ? 8 : 0)
         | (style.link ? 16 : 0);
     const FormatCache::RunKey key{font, color.light, color.dark, flags};
-    QTextCharFormat format = formats.runFormat(key, [&] { return makeAttributes(style); });
-    // The address is added to the link style's format: most links of a page
-    // go to addresses of their own, which a cache would only gather.
-    if (style.link)
-        format.setAnchorHref(*style.link);
-    return format;
+    return formats.runFormat(key, [&] { return makeAttributes(style); });
 }
 
 QTextCharFormat InlineRenderer::makeAttributes(const Style& style) const

@@ -39,6 +39,8 @@ struct InlineRenderer {
     QString* rest = nullptr;
 
     void render(const Inlines& inlines, const Style& style, AttributedText& target) const;
+    // The format of text in `style`. A link's format is its style's alone:
+    // its address goes with its runs (AttributedText::Run::link).
     QTextCharFormat attributes(const Style& style) const;
     // A link or picture address resolved against the page; file addresses
     // only on file pages.
@@ -48,13 +50,14 @@ struct InlineRenderer {
 
 private:
     QTextCharFormat makeAttributes(const Style& style) const;
-    // Appends text in `format`, charging the run it may begin; in the plain
-    // format once the budget is spent.
-    void append(const QString& text, const QTextCharFormat& format, AttributedText& target) const;
+    // Appends text in `format` and in the link to `link` (none when empty),
+    // charging the run it may begin; in the plain format once the budget is
+    // spent.
+    void append(const QString& text, const QTextCharFormat& format, const QString& link, AttributedText& target) const;
     void renderFormula(const Inline::Math& math, const Style& style, AttributedText& target) const;
     void renderLink(const Inline::Link& link, const Style& style, AttributedText& target) const;
     void appendAttachment(RemoteImageAttachment attachment, const Style& style, AttributedText& target) const;
-    void appendText(const QString& text, const QTextCharFormat& format, AttributedText& target) const;
+    void appendText(const QString& text, const Style& style, AttributedText& target) const;
     RemoteImageAttachment picture(const std::optional<URL>& url, const QString& alt,
                                   const std::optional<QString>& title) const;
 };

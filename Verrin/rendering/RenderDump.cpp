@@ -324,13 +324,30 @@ QString RenderDump::paragraph(const QTextBlock& block)
         });
         return dump;
     }
+    const std::vector<LinkSpan>& links = linkSpans(block);
+    const auto openRun = [&](int start, int length) {
+        dump += u"  run \"";
+        appendEscaped(dump, QStringView(text).sliced(start, length));
+        dump += u"\" ";
+    };
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
-        dump += u"  run \"";
-        appendEscaped(dump, QStringView(text).sliced(piece.position() - block.position(), piece.length()));
-        dump += u"\" ";
-        appendFormatText(dump, piece);
-        dump += u'\n';
+        const int start = piece.position() - block.position();
+        const FormatParts& parts = formatParts(piece);
+        if (!parts.isLink) {
+            openRun(start, piece.length());
+            dump += parts.text;
+            dump += u'\n';
+            continue;
+        }
+        forEachLinkStretch(links, start, piece.length(), [&](int at, int length, const LinkSpan* link) {
+            openRun(at, length);
+            dump += parts.text;
+            if (link)
+                dump += link->address;
+            dump += parts.afterLink;
+            dump += u'\n';
+        });
     }
     return dump;
 }
@@ -346,31 +363,17 @@ const QString& RenderDump::shownFormatText(const QTextCharFormat& format)
     return kept->second;
 }
 
-void RenderDump::appendFormatText(QString& dump, const QTextFragment& fragment)
+const RenderDump::FormatParts& RenderDump::formatParts(const QTextFragment& fragment)
 {
-    if (const auto found = m_formats.constFind(fragment.charFormatIndex()); found != m_formats.cend()) {
-        dump += *found;
-        return;
-    }
-    const QTextCharFormat format = fragment.charFormat();
-    if (!format.isAnchor()) {
-        dump += *m_formats.insert(fragment.charFormatIndex(), charFormatText(format).text);
-        return;
-    }
-    // Most links go to addresses of their own, each in a format of its own:
-    // the text of their style is made once, and each address put in.
-    QTextCharFormat style = format;
-    style.clearProperty(QTextFormat::AnchorHref);
-    auto kept = std::find_if(m_linkStyles.begin(), m_linkStyles.end(),
-                             [&style](const auto& known) { return known.first == style; });
-    if (kept == m_linkStyles.end()) {
-        const FormatText made = charFormatText(style);
-        m_linkStyles.push_back({style, {made.text.first(made.linkAt), made.text.sliced(made.linkAt)}});
-        kept = m_linkStyles.end() - 1;
-    }
-    dump += kept->second.first;
-    dump += format.anchorHref();
-    dump += kept->second.second;
+    if (const auto found = m_formats.constFind(fragment.charFormatIndex()); found != m_formats.cend())
+        return *found;
+    const FormatText made = charFormatText(fragment.charFormat());
+    FormatParts parts;
+    if (made.linkAt < 0)
+        parts.text = made.text;
+    else
+        parts = {made.text.first(made.linkAt), made.text.sliced(made.linkAt), true};
+    return *m_formats.insert(fragment.charFormatIndex(), std::move(parts));
 }
 
 const QString& RenderDump::styleText(const QTextBlock& block)

@@ -20,22 +20,27 @@ class BlockGroup;
 // The dump of one document, paragraph by paragraph, so that a long page can
 // be written out as it goes rather than held whole. Runs of one format,
 // links of one style, paragraphs of one format and of one group share their
-// texts, made once: one RenderDump serves one document, which does not
+// texts, made once (a link's address lies beside its format, and is put in
+// its style's text): one RenderDump serves one document, which does not
 // change meanwhile.
 class RenderDump {
 public:
     QString paragraph(const QTextBlock& block);
 
 private:
-    void appendFormatText(QString& dump, const QTextFragment& fragment);
+    // A run's format text, a link's in two parts around its address.
+    struct FormatParts {
+        QString text;       // all of it, or what comes before a link's address
+        QString afterLink;  // what comes after a link's address
+        bool isLink = false;
+    };
+    const FormatParts& formatParts(const QTextFragment& fragment);
     // The text of a run's format where code colours cut the fragments.
     const QString& shownFormatText(const QTextCharFormat& format);
     const QString& styleText(const QTextBlock& block);
     const QString& groupText(const BlockGroup* group);
 
-    QHash<int, QString> m_formats;  // the document's format index to its text, for formats without a link
-    // A link format without its address, and its text before and after the address.
-    std::vector<std::pair<QTextCharFormat, std::pair<QString, QString>>> m_linkStyles;
+    QHash<int, FormatParts> m_formats;  // by the document's format index
     // The few formats of code, base and tokens, and their texts.
     std::vector<std::pair<QTextCharFormat, QString>> m_codeFormats;
     QHash<int, QString> m_styles;   // the document's block format index to its text

@@ -147,16 +147,15 @@ void reformat(QTextDocument& text, int position, const QTextCharFormat& format)
 QCoro::Task<void> preparePictures(QTextDocument& text, QSizeF room, ImageCache& pictures,
                                   std::chrono::milliseconds wait)
 {
-    // One pass over the text: the pictures, in text order, and the links
-    // that lose their address.
+    // One pass over the text: the pictures, in text order, and the links.
     std::vector<Picture> found;
-    std::vector<std::pair<int, int>> closedLinks;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+    std::vector<std::pair<int, LinkSpan>> links;  // with the position of their block
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (const LinkSpan& link : linkSpans(block))
+            links.emplace_back(block.position(), link);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (format.isAnchor() && !format.anchorHref().isEmpty() && !opensInPDF(format.anchorHref()))
-                closedLinks.emplace_back(fragment.position(), fragment.length());
             if (format.objectType() != TextObject::picture)
                 continue;
             const auto attachment =
@@ -166,6 +165,7 @@ QCoro::Task<void> preparePictures(QTextDocument& text, QSizeF room, ImageCache& 
             for (int i = 0; i < fragment.length(); ++i)
                 found.push_back({fragment.position() + i, attachment, std::nullopt, false});
         }
+    }
 
     // Every load starts before any is awaited, so they run side by side.
     int pending = 0;
@@ -207,15 +207,21 @@ QCoro::Task<void> preparePictures(QTextDocument& text, QSizeF room, ImageCache& 
                                printedPicture(picture, vector, pictureRoom(text, picture.position, room)))));
         reformat(text, picture.position, format);
     }
-    for (const auto& [position, length] : closedLinks) {
-        QTextCursor cursor(&text);
-        cursor.setPosition(position);
-        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-        QTextCharFormat closed;
-        closed.setAnchor(false);
-        closed.setAnchorHref(QString());
-        cursor.mergeCharFormat(closed);
+    // The PDF writer takes a link's address from the format of its text: a
+    // link that a PDF may open gets its address there, the others lose
+    // their link.
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    for (const auto& [blockPosition, link] : links) {
+        cursor.setPosition(blockPosition + link.start);
+        cursor.setPosition(blockPosition + link.start + link.length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        const bool opens = opensInPDF(link.address);
+        format.setAnchor(opens);
+        format.setAnchorHref(opens ? link.address : QString());
+        cursor.mergeCharFormat(format);
     }
+    cursor.endEditBlock();
 }
 
 }  // namespace verrin::PagePrinter

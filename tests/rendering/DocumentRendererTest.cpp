@@ -12,6 +12,7 @@
 #include "tests/support/RecordedWarnings.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -252,6 +253,43 @@ TEST(DocumentRenderer, ACopyColoursItsCodeUpToItsBound)
     const auto large = renderPage(QStringLiteral("```cpp\n") + numbers.repeated(maxCopiedCodeColours / 10 + 1)
                                   + QStringLiteral("```\n"));
     EXPECT_FALSE(copied(*large.text).contains(number));
+}
+
+TEST(DocumentRenderer, LinksShareTheirStylesFormatAndKeepTheirAddressesBesideIt)
+{
+    // Neighbouring links to other addresses, a bold part, a formula and a
+    // picture in a link, and a thousand more links to addresses of their own.
+    QString page = QStringLiteral("[a](http://x/1)[b](http://x/2) [**c** d $y$ ![p](http://p/i.png)](http://x/3)\n\n");
+    for (int i = 0; i < 1000; ++i)
+        page += QStringLiteral("[n%1](http://n/%1) ").arg(i);
+    const auto output = renderPage(page);
+    EXPECT_LT(output.text->allFormats().size(), 30);
+
+    const std::string text = dump(page);
+    for (const char* run : {"run \"a\" sans-serif 16 #ff0a66d8 link=http://x/1\n",
+                            "run \"b\" sans-serif 16 #ff0a66d8 link=http://x/2\n",
+                            "run \"c\" sans-serif 16 w700 #ff0a66d8 link=http://x/3\n",
+                            "run \" d \" sans-serif 16 #ff0a66d8 link=http://x/3\n",
+                            "run \"n999\" sans-serif 16 #ff0a66d8 link=http://n/999\n"})
+        EXPECT_NE(text.find(run), std::string::npos) << run << text.substr(0, 2000);
+    EXPECT_NE(text.find("link=http://x/3 formula=\"y\""), std::string::npos);
+    EXPECT_NE(text.find("link=http://x/3 picture=http://p/i.png"), std::string::npos);
+
+    const QTextDocument& document = *output.text;
+    const QString plain = document.toPlainText();
+    const auto addressAt = [&](const QString& word) { return charFormatAt(document, int(plain.indexOf(word))).anchorHref(); };
+    EXPECT_EQ(addressAt(QStringLiteral("a")), QStringLiteral("http://x/1"));
+    EXPECT_EQ(addressAt(QStringLiteral("b")), QStringLiteral("http://x/2"));
+    EXPECT_EQ(addressAt(QStringLiteral("n500")), QStringLiteral("http://n/500"));
+    EXPECT_EQ(addressAt(QStringLiteral(" n500")), QString());
+
+    // A copy's rich text links each stretch to its own address.
+    QTextCursor all(const_cast<QTextDocument*>(&document));
+    all.select(QTextCursor::Document);
+    const QString html = selectionHtml(all);
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("href=\"http://x/1\"><span[^>]*>a<")))) << html.left(2000).toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("href=\"http://x/2\"><span[^>]*>b<")))) << html.left(2000).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://n/999\"")));
 }
 
 TEST(DocumentRenderer, FormulasAreTypesetOrFallBackToTheirSource)
