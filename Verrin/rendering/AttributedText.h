@@ -32,6 +32,13 @@ public:
     void prepend(const AttributedText& other);
     // Merges `format` into every run.
     void merge(const QTextCharFormat& format);
+    // Gives every run the format `replace` makes of its own.
+    template <typename Replace>
+    void replaceFormats(const Replace& replace)
+    {
+        for (Run& run : m_runs)
+            run.format = replace(run.format);
+    }
     // Puts every run in the link to `address`.
     void linkTo(const QString& address);
     // Whether text in `format` and `link` would join the last run rather

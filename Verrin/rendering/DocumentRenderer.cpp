@@ -567,27 +567,50 @@ void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
 
 // Headings
 
+DocumentRenderer::HeadingStyle& DocumentRenderer::headingStyle(long long level)
+{
+    std::optional<HeadingStyle>& kept = m_headingStyles[size_t(std::clamp(level, 1LL, 6LL) - 1)];
+    if (kept)
+        return *kept;
+    const auto setting = [&](const QString& key) { return m_theme.headingSetting(level, key); };
+    const double border = Theme::border(setting(QStringLiteral("border-bottom")), m_theme.separator, 1).width;
+    QTextCharFormat mark;
+    mark.setProperty(TextProperty::markdownHeading, int(level));
+    kept = HeadingStyle{Theme::color(setting(QStringLiteral("color"))),
+                        border > 0 ? BlockDecoration::Kind(BlockDecoration::Underline{level}) : BlockDecoration::Plain{},
+                        Theme::alignment(setting(QStringLiteral("text-align"))),
+                        m_zoom * numberOf(setting(QStringLiteral("margin-top"))).value_or(8),
+                        m_zoom * numberOf(setting(QStringLiteral("margin-bottom"))).value_or(10),
+                        mark,
+                        {}};
+    return *kept;
+}
+
+QTextCharFormat DocumentRenderer::HeadingStyle::markedFormat(const QTextCharFormat& format)
+{
+    // Most headings are written in one or two formats; a few more are kept.
+    constexpr size_t keptFormats = 8;
+    for (const auto& [plain, withLevel] : marked)
+        if (plain == format)
+            return withLevel;
+    QTextCharFormat made = format;
+    made.merge(level);
+    if (marked.size() < keptFormats)
+        marked.emplace_back(format, made);
+    return made;
+}
+
 void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockContext& context)
 {
     const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
     if (!m_anchorParagraphs.contains(slug))
         m_anchorParagraphs.insert(slug, m_textStarts.size() + m_out.size());
-    const ThemeColor fallback = heading.level == 6 ? m_theme.secondary : context.color;
-    const ThemeColor color = Theme::color(m_theme.headingSetting(heading.level, QStringLiteral("color"))).value_or(fallback);
+    HeadingStyle& style = headingStyle(heading.level);
+    const ThemeColor color = style.color.value_or(heading.level == 6 ? m_theme.secondary : context.color);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
-    QTextCharFormat level;
-    level.setProperty(TextProperty::markdownHeading, int(heading.level));
-    text.merge(level);
-    const double border =
-        Theme::border(m_theme.headingSetting(heading.level, QStringLiteral("border-bottom")), m_theme.separator, 1).width;
-    BlockDecoration::Kind kind = BlockDecoration::Plain{};
-    if (border > 0)
-        kind = BlockDecoration::Underline{heading.level};
-    const QTextBlockFormat format = paragraphFormat(
-        Theme::alignment(m_theme.headingSetting(heading.level, QStringLiteral("text-align"))), true, context.indent,
-        m_zoom * numberOf(m_theme.headingSetting(heading.level, QStringLiteral("margin-top"))).value_or(8),
-        m_zoom * numberOf(m_theme.headingSetting(heading.level, QStringLiteral("margin-bottom"))).value_or(10));
-    appendParagraph(std::move(text), format, kind, context);
+    text.replaceFormats([&style](const QTextCharFormat& format) { return style.markedFormat(format); });
+    const QTextBlockFormat format = paragraphFormat(style.alignment, true, context.indent, style.before, style.after);
+    appendParagraph(std::move(text), format, style.kind, context);
 }
 
 // Paragraphs

@@ -142,6 +142,23 @@ private:
     void renderBlock(const Block& block, const BlockContext& context);
     void renderBlockOfKind(const Block& block, const BlockContext& context);
     void renderHeading(const Block::Heading& heading, const BlockContext& context);
+    // What the headings of one level take from the theme, read once per
+    // rendering: a page of many headings would otherwise look up five
+    // settings and merge its level into a new format for each.
+    struct HeadingStyle {
+        std::optional<ThemeColor> color;  // none: the text's, or the secondary colour at level 6
+        BlockDecoration::Kind kind;
+        Qt::Alignment alignment;
+        double before = 0;
+        double after = 0;
+        QTextCharFormat level;  // the mark of the level, merged into its runs
+        // Run formats and the same with the level merged in, for the few
+        // formats the level's headings are written in.
+        std::vector<std::pair<QTextCharFormat, QTextCharFormat>> marked;
+
+        QTextCharFormat markedFormat(const QTextCharFormat& format);
+    };
+    HeadingStyle& headingStyle(long long level);
     void renderParagraph(const Inlines& inlines, const BlockContext& context);
     void renderQuote(const Block::BlockQuote& quote, const BlockContext& context);
     void renderList(const Block::List& list, const BlockContext& context);
@@ -234,6 +251,7 @@ private:
     QTextBlockFormat m_paragraphBase;  // what every paragraph style starts from
     // By alignment, hyphenation and the bits of the indent and spacings.
     std::map<std::tuple<int, bool, quint64, quint64, quint64>, QTextBlockFormat> m_paragraphFormats;
+    std::array<std::optional<HeadingStyle>, 6> m_headingStyles;
     std::optional<QFontMetricsF> m_markerMetrics;
     QHash<QString, double> m_markerWidths;
     // The paragraphs not yet written; those of one top-level block stay

@@ -314,25 +314,25 @@ QString RenderDump::paragraph(const QTextBlock& block)
     dump += u"\n  style ";
     dump += styleText(block);
     dump += u'\n';
+    const auto openRun = [&](int start, int length) {
+        dump += u"  run \"";
+        appendEscaped(dump, QStringView(text).sliced(start, length));
+        dump += u"\" ";
+    };
     if (!codeColours(block).isEmpty()) {
         forEachShownRun(block, [&](int start, int length, const QTextCharFormat& format) {
-            dump += u"  run \"";
-            appendEscaped(dump, QStringView(text).sliced(start, length));
-            dump += u"\" ";
+            openRun(start, length);
             dump += shownFormatText(format);
             dump += u'\n';
         });
         return dump;
     }
     const std::vector<LinkSpan>& links = linkSpans(block);
-    const auto openRun = [&](int start, int length) {
-        dump += u"  run \"";
-        appendEscaped(dump, QStringView(text).sliced(start, length));
-        dump += u"\" ";
-    };
+    // Asked once: a block finds its position in the document's tree of blocks.
+    const int blockStart = block.position();
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
-        const int start = piece.position() - block.position();
+        const int start = piece.position() - blockStart;
         const FormatParts& parts = formatParts(piece);
         if (!parts.isLink) {
             openRun(start, piece.length());
