@@ -139,11 +139,19 @@ double MathFont::advance(GlyphID glyph) const
 
 QRectF MathFont::bounds(GlyphID glyph) const
 {
+    {
+        const std::lock_guard lock(m_boundsLock);
+        if (const auto found = m_bounds.find(glyph); found != m_bounds.end())
+            return found->second;
+    }
     hb_glyph_extents_t extents{};
-    if (!hb_font_get_glyph_extents(m_font, glyph, &extents))
-        return {};
+    QRectF answer;
     // HarfBuzz gives the top-left corner and a downward height, y up.
-    return QRectF(extents.x_bearing, extents.y_bearing + extents.height, extents.width, -extents.height);
+    if (hb_font_get_glyph_extents(m_font, glyph, &extents))
+        answer = QRectF(extents.x_bearing, extents.y_bearing + extents.height, extents.width, -extents.height);
+    const std::lock_guard lock(m_boundsLock);
+    m_bounds.emplace(glyph, answer);
+    return answer;
 }
 
 QPainterPath MathFont::outline(GlyphID glyph, double size) const

@@ -3,8 +3,9 @@
 // The one OpenType font every formula is set in, with its MATH table read
 // once into lookup tables. The font ships with the program as a resource;
 // HarfBuzz reads its glyphs, metrics and outlines. An instance is immutable
-// apart from its cache of script-size alternates, which has its own lock, so
-// one instance serves every thread that lays out or draws formulas.
+// apart from its caches of script-size alternates and glyph bounds, each
+// with its own lock, so one instance serves every thread that lays out or
+// draws formulas.
 
 #include "math/MathTables.h"
 
@@ -139,6 +140,11 @@ private:
 
     mutable std::mutex m_scriptGlyphsLock;
     mutable std::unordered_map<int, GlyphID> m_scriptGlyphs;
+    // HarfBuzz finds a glyph's bounds by running its outline program each
+    // time it is asked, and a page of formulas asks for the same few glyphs
+    // again and again; at most one entry per glyph of the font.
+    mutable std::mutex m_boundsLock;
+    mutable std::unordered_map<GlyphID, QRectF> m_bounds;
 };
 
 }  // namespace verrin::math

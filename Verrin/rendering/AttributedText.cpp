@@ -1,9 +1,12 @@
 #include "Verrin/rendering/AttributedText.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace verrin {
+
+static_assert(std::is_nothrow_move_constructible_v<AttributedText::Run>);
 
 void AttributedText::append(const QString& text, const QTextCharFormat& format, const QString& link)
 {

@@ -16,6 +16,18 @@ namespace verrin {
 class AttributedText {
 public:
     struct Run {
+        Run(QString text, QTextCharFormat format, QString link = {})
+            : text(std::move(text)), format(std::move(format)), link(std::move(link))
+        {
+        }
+        // Moved without throwing, so that a growing paragraph moves its runs
+        // rather than copying them: Qt's formats have no moves, and a copy of
+        // one only counts a reference.
+        Run(Run&&) noexcept = default;
+        Run& operator=(Run&&) noexcept = default;
+        Run(const Run&) = default;
+        Run& operator=(const Run&) = default;
+
         QString text;
         QTextCharFormat format;
         QString link;  // the address of the link the run lies in; empty outside links
