@@ -106,6 +106,14 @@ void AttributedText::prepend(const AttributedText& other)
     *this = std::move(joined);
 }
 
+void AttributedText::prependApart(const QString& text, const QTextCharFormat& format)
+{
+    if (text.isEmpty())
+        return;
+    m_runs.insert(m_runs.begin(), Run(text, format));
+    m_length += text.size();
+}
+
 void AttributedText::merge(const QTextCharFormat& format)
 {
     for (Run& run : m_runs)

@@ -42,6 +42,9 @@ public:
     // ... taking the runs of `other`, left empty.
     void append(AttributedText&& other);
     void prepend(const AttributedText& other);
+    // Puts a run in front, apart from the first run even in its format:
+    // joining them would copy the first run's text.
+    void prependApart(const QString& text, const QTextCharFormat& format);
     // Merges `format` into every run.
     void merge(const QTextCharFormat& format);
     // Gives every run the format `replace` makes of its own.

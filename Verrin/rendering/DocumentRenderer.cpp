@@ -508,7 +508,7 @@ void DocumentRenderer::Paragraph::takeCode(CodePieces::Piece piece, const QTextC
 {
     text = AttributedText(piece.text, base);
     endFormat = piece.endFormat(base);
-    codeColours = std::move(piece.colours);
+    laidOverFormats = std::move(piece.colours);
 }
 
 void DocumentRenderer::pushParagraph(AttributedText text, const QTextBlockFormat& format,
@@ -1048,8 +1048,17 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
         return;
 
     Paragraph& first = m_out[size_t(start)];
-    first.text.prepend(kind.marker);
     first.markerLength = kind.marker.length();
+    const AttributedText::Run& markerRun = kind.marker.runs().front();
+    const QList<QTextLayout::FormatRange> overlay
+        = first.text.isEmpty() ? QList<QTextLayout::FormatRange>() : markerOverlay(first.text.runs().front(), markerRun, shared);
+    // A paragraph of text has no formats laid over it yet.
+    if (!overlay.isEmpty() && first.laidOverFormats.isEmpty()) {
+        first.text.prependApart(markerRun.text, first.text.runs().front().format);
+        first.laidOverFormats = overlay;
+    } else {
+        first.text.prepend(kind.marker);
+    }
     // The marker hangs in the indent, right-aligned at a tab stop `gap` before the text.
     const auto format = std::find_if(shared.formats.begin(), shared.formats.end(),
                                      [&](const auto& kept) { return kept.first == first.format; });
@@ -1078,6 +1087,27 @@ void DocumentRenderer::renderListItem(const ListItem& item, const QString& listM
     first.decoration->task = item.checked;
     if (keptKind && alike)
         keptKind->decoration = first.decoration;
+}
+
+QList<QTextLayout::FormatRange> DocumentRenderer::markerOverlay(const AttributedText::Run& run,
+                                                                const AttributedText::Run& marker, ListItems& shared)
+{
+    // A list's items are written in a few formats; a few answers are kept.
+    constexpr size_t keptCarriers = 8;
+    if (!run.link.isEmpty() || run.format.objectType() != QTextFormat::NoObject)
+        return {};
+    for (const ListItems::Carrier& carrier : shared.carriers)
+        if (carrier.markerLength == marker.text.size() && carrier.marker == marker.format && carrier.text == run.format)
+            return carrier.overlay;
+    QTextCharFormat recoloured = run.format;
+    recoloured.setForeground(marker.format.foreground());
+    // Formats alike join in one run without any laid over.
+    QList<QTextLayout::FormatRange> overlay;
+    if (recoloured == marker.format && run.format != marker.format)
+        overlay.push_back({0, int(marker.text.size()), marker.format});
+    if (shared.carriers.size() < keptCarriers)
+        shared.carriers.push_back({marker.format, marker.text.size(), run.format, overlay});
+    return overlay;
 }
 
 DocumentRenderer::ListItemKind DocumentRenderer::listItemKind(const QString& marker, std::optional<bool> checked,
@@ -1302,7 +1332,7 @@ void DocumentRenderer::write(size_t count)
             paragraph.takeCode(paragraph.pending->take(paragraph.pendingPiece), paragraph.pending->base());
         }
         if (m_theme.glow)
-            for (QTextLayout::FormatRange& colour : paragraph.codeColours)
+            for (QTextLayout::FormatRange& colour : paragraph.laidOverFormats)
                 colour.format = glowing(colour.format);
         const QTextCharFormat end = glowing(paragraph.endFormat);
         if (m_textStarts.empty()) {
@@ -1316,18 +1346,33 @@ void DocumentRenderer::write(size_t count)
         m_written += paragraph.text.length() + 1;
         std::vector<LinkSpan> links;
         int at = 0;
-        for (const AttributedText::Run& run : paragraph.text.runs()) {
-            m_cursor.insertText(run.text, glowing(run.format));
+        const std::vector<AttributedText::Run>& runs = paragraph.text.runs();
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const AttributedText::Run& run = runs[r];
             if (!run.link.isEmpty())
                 appendLinkSpan(links, at, int(run.text.size()), run.link);
             at += int(run.text.size());
+            // Runs of one format (a list marker and its item's text, links
+            // side by side) go in as one: the document would join them, at
+            // the cost of an insertion each.
+            if (r + 1 < runs.size() && runs[r + 1].format == run.format) {
+                m_joinedRuns += run.text;
+                continue;
+            }
+            if (m_joinedRuns.isEmpty()) {
+                m_cursor.insertText(run.text, glowing(run.format));
+                continue;
+            }
+            m_joinedRuns += run.text;
+            m_cursor.insertText(m_joinedRuns, glowing(run.format));
+            m_joinedRuns.resize(0);
         }
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
         // Paragraphs are only appended: the cursor's block is the last,
         // found without searching the blocks for the cursor's position.
         m_document->lastBlock().setUserData(new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr,
                                                           std::move(paragraph.floatPicture),
-                                                          std::move(paragraph.codeColours), std::move(links)));
+                                                          std::move(paragraph.laidOverFormats), std::move(links)));
     }
     m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));
 }

@@ -125,7 +125,7 @@ private:
         // text, its colours and its end format when the paragraph is written.
         std::shared_ptr<CodePieces> pending;
         size_t pendingPiece = 0;
-        QList<QTextLayout::FormatRange> codeColours;  // laid over the text's runs
+        QList<QTextLayout::FormatRange> laidOverFormats;  // laid over the text's runs
 
         // Takes a piece of code for the text, in `base` with its colours over it.
         void takeCode(CodePieces::Piece piece, const QTextCharFormat& base);
@@ -174,7 +174,23 @@ private:
     struct ListItems {
         std::vector<ListItemKind> kinds;
         std::vector<std::pair<QTextBlockFormat, QTextBlockFormat>> formats;  // paragraph style, item's
+        // Markers and text formats met, each with the marker's format laid
+        // over its place where the marker goes into a run of that format
+        // (one list shared by all the items alike), else none.
+        struct Carrier {
+            QTextCharFormat marker;
+            qsizetype markerLength;
+            QTextCharFormat text;
+            QList<QTextLayout::FormatRange> overlay;
+        };
+        std::vector<Carrier> carriers;
     };
+    // The marker's format laid over its place where `marker` goes into the
+    // first run of its item's text: the two formats differ in colour alone,
+    // so that the marker's laid over the run shows as the marker's own. None
+    // where the marker keeps a run of its own.
+    static QList<QTextLayout::FormatRange> markerOverlay(const AttributedText::Run& run,
+                                                        const AttributedText::Run& marker, ListItems& shared);
     void renderListItem(const ListItem& item, const QString& marker, bool tight, const BlockContext& listContext,
                         double step, ListItems& shared);
     ListItemKind listItemKind(const QString& marker, std::optional<bool> checked, const BlockContext& listContext);
@@ -269,6 +285,7 @@ private:
     QTextCharFormat m_glow;
     std::vector<int> m_textStarts;
     qsizetype m_written = 0;  // text length, with a paragraph end after each paragraph
+    QString m_joinedRuns;  // the text of runs of one format written as one, its room kept
     MathMacros m_macros;
     FormatCache m_formats;
     FormulaCache m_formulas;

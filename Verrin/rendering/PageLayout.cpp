@@ -452,9 +452,10 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
     layout.setTextOption(option);
     layout.setPosition(QPointF(horizontalInset(), top));
     m_glow.forget(block);
-    // A code paragraph's tokens are coloured by its layout; coloured strike
+    // A code paragraph's tokens and a list item's marker are coloured by its
+    // layout where they share runs with the text around them; coloured strike
     // lines are painted here, not by Qt in the text's colour.
-    QList<QTextLayout::FormatRange> formats = codeColours(block);
+    QList<QTextLayout::FormatRange> formats = laidOverFormats(block);
     formats += strikeOverrides(block);
     if (!formats.isEmpty() || !layout.formats().isEmpty())
         layout.setFormats(formats);

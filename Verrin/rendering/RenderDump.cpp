@@ -319,46 +319,41 @@ QString RenderDump::paragraph(const QTextBlock& block)
         appendEscaped(dump, QStringView(text).sliced(start, length));
         dump += u"\" ";
     };
-    if (!codeColours(block).isEmpty()) {
-        forEachShownRun(block, [&](int start, int length, const QTextCharFormat& format) {
-            openRun(start, length);
-            dump += shownFormatText(format);
-            dump += u'\n';
-        });
-        return dump;
-    }
+    const QList<QTextLayout::FormatRange> overlays = laidOverFormats(block);
     const std::vector<LinkSpan>& links = linkSpans(block);
     // Asked once: a block finds its position in the document's tree of blocks.
     const int blockStart = block.position();
     for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
         const QTextFragment piece = fragment.fragment();
-        const int start = piece.position() - blockStart;
         const FormatParts& parts = formatParts(piece);
-        if (!parts.isLink) {
-            openRun(start, piece.length());
-            dump += parts.text;
-            dump += u'\n';
-            continue;
-        }
-        forEachLinkStretch(links, start, piece.length(), [&](int at, int length, const LinkSpan* link) {
-            openRun(at, length);
-            dump += parts.text;
-            if (link)
-                dump += link->address;
-            dump += parts.afterLink;
-            dump += u'\n';
-        });
+        forEachStretch(overlays, piece.position() - blockStart, piece.length(),
+                       [&](int at, int length, const QTextLayout::FormatRange* overlay) {
+                           if (overlay || !parts.isLink) {
+                               openRun(at, length);
+                               dump += overlay ? overlayFormatText(overlay->format) : parts.text;
+                               dump += u'\n';
+                               return;
+                           }
+                           forEachStretch(links, at, length, [&](int from, int stretch, const LinkSpan* link) {
+                               openRun(from, stretch);
+                               dump += parts.text;
+                               if (link)
+                                   dump += link->address;
+                               dump += parts.afterLink;
+                               dump += u'\n';
+                           });
+                       });
     }
     return dump;
 }
 
-const QString& RenderDump::shownFormatText(const QTextCharFormat& format)
+const QString& RenderDump::overlayFormatText(const QTextCharFormat& format)
 {
-    auto kept = std::find_if(m_codeFormats.begin(), m_codeFormats.end(),
+    auto kept = std::find_if(m_overlayFormats.begin(), m_overlayFormats.end(),
                              [&format](const auto& known) { return known.first == format; });
-    if (kept == m_codeFormats.end()) {
-        m_codeFormats.emplace_back(format, charFormatText(format).text);
-        kept = m_codeFormats.end() - 1;
+    if (kept == m_overlayFormats.end()) {
+        m_overlayFormats.emplace_back(format, charFormatText(format).text);
+        kept = m_overlayFormats.end() - 1;
     }
     return kept->second;
 }

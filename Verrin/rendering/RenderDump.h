@@ -35,14 +35,14 @@ private:
         bool isLink = false;
     };
     const FormatParts& formatParts(const QTextFragment& fragment);
-    // The text of a run's format where code colours cut the fragments.
-    const QString& shownFormatText(const QTextCharFormat& format);
+    // The text of a format laid over a paragraph's runs.
+    const QString& overlayFormatText(const QTextCharFormat& format);
     const QString& styleText(const QTextBlock& block);
     const QString& groupText(const BlockGroup* group);
 
     QHash<int, FormatParts> m_formats;  // by the document's format index
-    // The few formats of code, base and tokens, and their texts.
-    std::vector<std::pair<QTextCharFormat, QString>> m_codeFormats;
+    // The few formats laid over runs (code tokens, list markers), and their texts.
+    std::vector<std::pair<QTextCharFormat, QString>> m_overlayFormats;
     QHash<int, QString> m_styles;   // the document's block format index to its text
     QHash<const BlockGroup*, QString> m_groups;
     QString m_paragraph;  // the last paragraph's dump

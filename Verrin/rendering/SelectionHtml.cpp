@@ -58,7 +58,7 @@ QString selectionHtml(const QTextCursor& selection)
     const QTextDocument& document = *selection.document();
     const int from = selection.selectionStart();
     const int to = selection.selectionEnd();
-    std::vector<QTextLayout::FormatRange> overlays = rangesBetween(document, from, to, maxCopiedCodeColours, codeColours);
+    std::vector<QTextLayout::FormatRange> overlays = rangesBetween(document, from, to, maxCopiedCodeColours, laidOverFormats);
     const std::vector<QTextLayout::FormatRange> links = rangesBetween(document, from, to, maxCopiedLinks, linkFormats);
     overlays.insert(overlays.end(), links.begin(), links.end());
     if (overlays.empty())

@@ -11,6 +11,7 @@
 #include <QTextFormat>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -59,23 +60,25 @@ struct LinkSpan {
 };
 
 // The block attributes "Verrin.markdownBlock", "Verrin.markdownTableRow" and
-// "Verrin.markdownFloat" of one paragraph, the colours of its code and the
-// addresses of its links.
+// "Verrin.markdownFloat" of one paragraph, the formats laid over its text
+// and the addresses of its links.
 class BlockData : public QTextBlockUserData {
 public:
     BlockData(std::shared_ptr<BlockDecoration> decoration, std::shared_ptr<TableRow> tableRow,
-              std::shared_ptr<FloatPicture> floatPicture, QList<QTextLayout::FormatRange> codeColours = {},
+              std::shared_ptr<FloatPicture> floatPicture, QList<QTextLayout::FormatRange> laidOverFormats = {},
               std::vector<LinkSpan> links = {})
         : decoration(std::move(decoration)), tableRow(std::move(tableRow)), floatPicture(std::move(floatPicture)),
-          codeColours(std::move(codeColours)), links(std::move(links))
+          laidOverFormats(std::move(laidOverFormats)), links(std::move(links))
     {
     }
     std::shared_ptr<BlockDecoration> decoration;
     std::shared_ptr<TableRow> tableRow;          // set on every paragraph of a table row
     std::shared_ptr<FloatPicture> floatPicture;  // set on a paragraph whose leading picture floats
-    // The formats of a code paragraph's tokens, in text order from the
-    // block's start, which its layout lays over its runs.
-    QList<QTextLayout::FormatRange> codeColours;
+    // Formats its layout lays over its runs, in text order from the block's
+    // start: a code paragraph's tokens, a list item's marker where it shares
+    // the run of the item's text (a run each would cost the document a
+    // fragment for every item). Each sets all that the run's format does.
+    QList<QTextLayout::FormatRange> laidOverFormats;
     // In text order, apart, neighbours to the same address joined.
     std::vector<LinkSpan> links;
 };
@@ -86,24 +89,42 @@ BlockDecoration* blockDecoration(const class QTextBlock& block);
 TableRow* tableRow(const class QTextBlock& block);
 // The floated picture of a block, or null.
 FloatPicture* floatPicture(const class QTextBlock& block);
-// The colours of a block's code tokens; none for other blocks.
-QList<QTextLayout::FormatRange> codeColours(const class QTextBlock& block);
+// The formats laid over a block's runs; none for most blocks.
+QList<QTextLayout::FormatRange> laidOverFormats(const class QTextBlock& block);
 // The addresses of a block's links; none for a block without links.
 const std::vector<LinkSpan>& linkSpans(const class QTextBlock& block);
 // Appends the stretch from `start` of `length` to `links` (positions from
 // the block's start, after those already there), joined to the last one
 // where it goes on from it to the same address.
 void appendLinkSpan(std::vector<LinkSpan>& links, int start, int length, const QString& address);
-// Calls `stretch(start, length, link)` for the stretch of a block from
-// `start` of `length`, cut where `links` (the block's) begin and end; `link`
+// Calls `stretch(start, length, range)` for the stretch of a block from
+// `start` of `length`, cut where `ranges` begin and end (a block's links or
+// laid-over formats: in text order, apart, from the block's start); `range`
 // is null outside them.
-void forEachLinkStretch(const std::vector<LinkSpan>& links, int start, int length,
-                        const std::function<void(int start, int length, const LinkSpan* link)>& stretch);
+template <typename Ranges, typename Stretch>
+void forEachStretch(const Ranges& ranges, int start, int length, const Stretch& stretch)
+{
+    const int end = start + length;
+    auto range = std::upper_bound(ranges.begin(), ranges.end(), start,
+                                  [](int at, const auto& next) { return at < next.start + next.length; });
+    for (int at = start; at < end; ++range) {
+        if (range == ranges.end() || range->start >= end) {
+            stretch(at, end - at, nullptr);
+            return;
+        }
+        if (range->start > at) {
+            stretch(at, range->start - at, nullptr);
+            at = range->start;
+        }
+        const int rangeEnd = std::min(range->start + range->length, end);
+        stretch(at, rangeEnd - at, &*range);
+        at = rangeEnd;
+    }
+}
 // Calls `run(start, length, format)` for each run of `block` as it is
-// shown: its fragments, cut where its code colours begin and end, in the
-// colour's format there (a token's format sets all that the base format of
-// its code does), and where its links begin and end, a link's with its
-// address. Positions are from the block's start.
+// shown: its fragments, cut where its laid-over formats begin and end, in
+// such a format there, and where its links begin and end, a link's with
+// its address. Positions are from the block's start.
 void forEachShownRun(const class QTextBlock& block,
                      const std::function<void(int start, int length, const QTextCharFormat& format)>& run);
 

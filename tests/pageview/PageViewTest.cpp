@@ -113,7 +113,7 @@ TEST(LinkTextView, CopiedCodeKeepsItsColoursInItsRichText)
     View page(inputsFor(u"Before.\n\n```cpp\nint x = 0; // zero\n```\n\nAfter.\n"_qs));
     QTextDocument& document = *page.text().document();
     const QTextBlock code = document.findBlock(int(document.toPlainText().indexOf(u"int")));
-    const QList<QTextLayout::FormatRange> colours = codeColours(code);
+    const QList<QTextLayout::FormatRange> colours = laidOverFormats(code);
     ASSERT_EQ(colours.size(), 3);  // "int", "0", the comment
     const QString keyword = colours[0].format.foreground().color().name();
     const QString comment = colours[2].format.foreground().color().name();

@@ -244,7 +244,7 @@ TEST(DocumentRenderer, ACopyColoursItsCodeUpToItsBound)
     // A line of ten numbers, each a token of its own.
     const QString numbers = QStringLiteral("1 2 3 4 5 6 7 8 9 0\n");
     const auto small = renderPage(QStringLiteral("```cpp\n") + numbers + QStringLiteral("```\n"));
-    const QList<QTextLayout::FormatRange> colours = codeColours(small.text->begin());
+    const QList<QTextLayout::FormatRange> colours = laidOverFormats(small.text->begin());
     ASSERT_EQ(colours.size(), 10);
     const QString number = QStringLiteral("color:") + colours[0].format.foreground().color().name();
     EXPECT_EQ(copied(*small.text).count(number), 10);
