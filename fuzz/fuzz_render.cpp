@@ -42,15 +42,36 @@ void checkHits(const QTextDocument& document, const QSize& size)
     }
 }
 
+// Ranges of a block (its links, the formats laid over it) lie in text order,
+// apart, within its text.
+template <typename Ranges>
+void checkRanges(const QTextBlock& block, const Ranges& ranges)
+{
+    int end = 0;
+    for (const auto& range : ranges) {
+        FUZZ_CHECK(range.start >= end && range.length > 0);
+        end = range.start + range.length;
+    }
+    FUZZ_CHECK(end <= block.length() - 1);
+}
+
 void checkShownRuns(const QTextDocument& document)
 {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         int next = 0;
-        forEachShownRun(block, [&](int start, int length, const QTextCharFormat&) {
+        forEachShownRun(block, [&](int start, int length, const QTextCharFormat& format) {
             FUZZ_CHECK(start == next && length > 0);
+            // A link's characters show its address, and only a link's.
+            FUZZ_CHECK(format.anchorHref().isEmpty() || format.isAnchor());
             next = start + length;
         });
         FUZZ_CHECK(next == block.length() - 1);
+        checkRanges(block, linkSpans(block));
+        checkRanges(block, laidOverFormats(block));
+        for (const LinkSpan& link : linkSpans(block)) {
+            const QTextCharFormat first = charFormatAt(document, block.position() + link.start);
+            FUZZ_CHECK(!first.isAnchor() || first.anchorHref() == link.address);
+        }
     }
 }
 

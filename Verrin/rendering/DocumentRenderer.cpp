@@ -557,9 +557,9 @@ void DocumentRenderer::appendLines(AttributedText text, const QTextBlockFormat& 
     }
 }
 
-void DocumentRenderer::raiseSpacing(qsizetype paragraphsBefore, double spacing)
+void DocumentRenderer::raiseSpacing(size_t paragraphsBefore, double spacing)
 {
-    if (qsizetype(m_out.size()) == paragraphsBefore)
+    if (paragraphCount() == paragraphsBefore)
         return;
     QTextBlockFormat& format = m_out.back().format;
     format.setBottomMargin(std::max(format.bottomMargin(), spacing));
@@ -604,7 +604,7 @@ void DocumentRenderer::renderHeading(const Block::Heading& heading, const BlockC
 {
     const QString slug = MarkdownDocument::headingSlug(Inline::plainText(heading.inlines));
     if (!m_anchorParagraphs.contains(slug))
-        m_anchorParagraphs.insert(slug, m_textStarts.size() + m_out.size());
+        m_anchorParagraphs.insert(slug, paragraphCount());
     HeadingStyle& style = headingStyle(heading.level);
     const ThemeColor color = style.color.value_or(heading.level == 6 ? m_theme.secondary : context.color);
     AttributedText text = inlineText(heading.inlines, headingFont(heading.level), color);
@@ -849,7 +849,7 @@ void DocumentRenderer::renderQuote(const Block::BlockQuote& quote, const BlockCo
     inner.spacing = m_zoom * 10;
     inner.group = std::make_shared<const BlockGroup>(BlockGroup::Quote{}, context.group);
     inner.italic = isItalic(m_theme.setting(Element::quote, QStringLiteral("font-style")));
-    const qsizetype before = qsizetype(m_out.size());
+    const size_t before = paragraphCount();
     for (const Block& block : quote.blocks)
         renderBlock(block, inner);
     raiseSpacing(before, context.spacing);
@@ -995,7 +995,7 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
     const double step = std::max(leastColumn * m_zoom, std::ceil(gap * m_zoom + widest));
     BlockContext listContext = context;
     listContext.group = group;
-    const qsizetype before = qsizetype(m_out.size());
+    const size_t before = paragraphCount();
     ListItems shared;
     for (size_t i = 0; i < list.items.size(); ++i) {
         if (m_budget.isSpent()) {
@@ -1005,6 +1005,11 @@ void DocumentRenderer::renderList(const Block::List& list, const BlockContext& c
         }
         renderListItem(list.items[i], listMarkerText(list.kind, qsizetype(i), context.group.get()), list.tight,
                        listContext, step, shared);
+        // A list at the top of the page writes its items as they are
+        // finished, so that a list of many items does not wait whole as
+        // paragraphs; nothing but its last paragraph changes after.
+        if (m_depth == 1)
+            writeFinished();
     }
     raiseSpacing(before, context.spacing);
 }

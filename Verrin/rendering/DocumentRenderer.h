@@ -231,7 +231,9 @@ private:
     // Appends the notice and the plain text kept, with that of the
     // top-level blocks from `from` on.
     void renderPlainRest(const Blocks& blocks, size_t from, const BlockContext& context);
-    void raiseSpacing(qsizetype paragraphsBefore, double spacing);
+    void raiseSpacing(size_t paragraphsBefore, double spacing);
+    // The paragraphs of the page so far, written or waiting.
+    size_t paragraphCount() const { return m_textStarts.size() + m_out.size(); }
     // Past the budget, the plain text of the inlines left goes to `rest`,
     // when given, else into the text.
     AttributedText inlineText(const Inlines& inlines, const QFont& font, const ThemeColor& color,

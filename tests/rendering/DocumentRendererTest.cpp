@@ -172,6 +172,35 @@ block plain indent=50 bars=[32] above=[] below=[] group=list(bullet,1)>item(•)
     EXPECT_NE(text.find("\"\\t•\\t\"\n  block plain indent=30 group=list(bullet,1)>item(•)"), std::string::npos) << text;
 }
 
+TEST(DocumentRenderer, AMarkerSharesTheRunOfItsItemsTextWhereTheyDifferInColourAlone)
+{
+    const auto output = renderPage(QStringLiteral("- [ ] plain\n- **bold**\n- [link](http://x/)\n"));
+    const auto fragments = [](const QTextBlock& block) {
+        int count = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            ++count;
+        return count;
+    };
+    const auto shownRuns = [](const QTextBlock& block) {
+        QStringList runs;
+        forEachShownRun(block, [&](int start, int length, const QTextCharFormat& format) {
+            runs += block.text().mid(start, length) + u' ' + format.foreground().color().name(QColor::HexArgb);
+        });
+        return runs;
+    };
+    const QTextBlock plain = output.text->begin();
+    EXPECT_EQ(fragments(plain), 1);
+    ASSERT_EQ(laidOverFormats(plain).size(), 1);
+    const QStringList shown = shownRuns(plain);
+    EXPECT_EQ(shown, (QStringList{u"\t☐\t #00000000"_qs, u"plain #ff1d1d1f"_qs}));
+    // Where the text's format differs in more than colour, or is a link's,
+    // the marker keeps a run of its own.
+    for (const QTextBlock& apart : {plain.next(), plain.next().next()}) {
+        EXPECT_EQ(fragments(apart), 2) << apart.text().toStdString();
+        EXPECT_TRUE(laidOverFormats(apart).isEmpty());
+    }
+}
+
 TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
 {
     // A math fence is a display formula, even with a brace left open.
