@@ -938,9 +938,14 @@ void DocumentRenderer::renderTable(const Table& table, const BlockContext& conte
     const QTextBlockFormat header = rowFormat(m_zoom * 6, rows.size() == 1 ? m_zoom * 8 + context.spacing : m_zoom * 7);
     const QTextBlockFormat inner = rowFormat(0, m_zoom * 7);
     const QTextBlockFormat last = rowFormat(0, m_zoom * 8 + context.spacing);
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < rows.size(); ++i) {
         renderTableRow(std::move(cells[i]), geometry, int(i), std::move(cellNatural[i]), i == 0 ? semibold : regular,
                        i == 0 ? header : i + 1 == rows.size() ? last : inner, context);
+        // A table at the top of the page writes its rows as they are made,
+        // as a list writes its items.
+        if (m_depth == 1)
+            writeFinished();
+    }
 }
 
 void DocumentRenderer::renderTableRow(std::vector<AttributedText> cells,
