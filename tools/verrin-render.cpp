@@ -9,6 +9,7 @@
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageImage.h"
 #include "Verrin/rendering/RenderDump.h"
+#include "Verrin/rendering/TextAttributes.h"
 #include "Verrin/settings/PagePrinter.h"
 #include "base/Numbers.h"
 #include "base/UnicodeText.h"
@@ -54,12 +55,14 @@ QString dumpPiece(QTextBlock first, int count)
 
 void writeDump(const QTextDocument& document)
 {
-    // A character format works its font out when first asked and keeps it
-    // in the data its copies share: asked here once, before the threads
-    // that read it.
+    // The threads read the formats of the text and those laid over its
+    // paragraphs, which are settled here first.
     for (const QTextFormat& format : document.allFormats())
         if (format.isCharFormat())
-            (void)format.toCharFormat().font();
+            settleFormat(format.toCharFormat());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& overlay : laidOverFormats(block))
+            settleFormat(overlay.format);
     const size_t ahead = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount())) * dumpPiecesAheadPerThread;
     std::deque<QFuture<QString>> pieces;
     QTextBlock next = document.begin();

@@ -354,20 +354,13 @@ std::vector<CellWidths> measuredPiece(CellMeasure& measure, const std::vector<co
 
 }  // namespace
 
-CellMeasure::Pieces::Pieces(CellMeasure& first) : m_first(first)
-{
-    m_unlike.setProperty(QTextFormat::UserProperty, true);
-}
+CellMeasure::Pieces::Pieces(CellMeasure& first) : m_first(first) {}
 
 void CellMeasure::Pieces::add(const AttributedText& cell)
 {
-    // A format works out its font and its hash (which a comparison asks)
-    // the first time they are asked, which the threads that share it must
-    // not do at once: they are asked here first.
-    for (const AttributedText::Run& run : cell.runs()) {
-        (void)run.format.font();
-        (void)(run.format == m_unlike);
-    }
+    // The threads that measure the cells share their formats.
+    for (const AttributedText::Run& run : cell.runs())
+        settleFormat(run.format);
     m_next.push_back(&cell);
     if (m_next.size() == measuredCellsPerTask)
         start();

@@ -58,7 +58,6 @@ public:
         void start();
 
         CellMeasure& m_first;
-        QTextCharFormat m_unlike;  // a format no cell's equals
         std::vector<const AttributedText*> m_next;
         std::vector<QFuture<std::vector<CellWidths>>> m_started;
     };

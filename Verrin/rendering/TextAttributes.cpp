@@ -89,6 +89,18 @@ void forEachShownRun(const QTextBlock& block,
     }
 }
 
+void settleFormat(const QTextCharFormat& format)
+{
+    // A format unlike any other, so that the comparison asks both hashes.
+    static const QTextCharFormat unlike = [] {
+        QTextCharFormat made;
+        made.setProperty(QTextFormat::UserProperty, true);
+        return made;
+    }();
+    (void)format.font();
+    (void)(format == unlike);
+}
+
 QTextCharFormat charFormatAt(const QTextDocument& document, int position)
 {
     const QTextBlock block = document.findBlock(position);

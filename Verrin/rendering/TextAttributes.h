@@ -128,6 +128,12 @@ void forEachStretch(const Ranges& ranges, int start, int length, const Stretch& 
 void forEachShownRun(const class QTextBlock& block,
                      const std::function<void(int start, int length, const QTextCharFormat& format)>& run);
 
+// Works out what a character format keeps in the data its copies share
+// once first asked (its font, its hash, which a comparison asks), so that
+// threads may then read copies of it at once: two working it out together
+// would each replace the other's.
+void settleFormat(const QTextCharFormat& format);
+
 // The format of the character at `position`, a link's with its address;
 // empty past the text.
 QTextCharFormat charFormatAt(const class QTextDocument& document, int position);
