@@ -201,6 +201,21 @@ TEST(DocumentRenderer, AMarkerSharesTheRunOfItsItemsTextWhereTheyDifferInColourA
     }
 }
 
+TEST(DocumentRenderer, AListAtTheTopWrittenAsItGoesKeepsItsSpacingAndQuoteBars)
+{
+    // Items are written as they end; the list's spacing still goes on its
+    // last paragraph, and quote bars inside an item still link.
+    const std::string text = dump(QStringLiteral("intro\n\n- a\n- b\n\n  > - q1\n  > - q2\n- c\n\nafter\n"));
+    for (const char* paragraph :
+         {"\"\\t•\\tb\"\n  block plain indent=30 group=list(bullet,3)>item(•)\n"
+          "  style align=left left=30 first=-30 before=0 after=12",
+          "\"\\t◦\\tq1\"\n  block plain indent=80 bars=[32] above=[] below=[32]",
+          "\"\\t◦\\tq2\"\n  block plain indent=80 bars=[32] above=[32] below=[]",
+          "\"\\t•\\tc\"\n  block plain indent=30 group=list(bullet,3)>item(•)\n"
+          "  style align=left left=30 first=-30 before=0 after=14"})
+        EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\n" << text;
+}
+
 TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
 {
     // A math fence is a display formula, even with a brace left open.
