@@ -61,7 +61,8 @@ struct RecordingHost : PageViewHost {
     int reloads = 0;
     std::vector<double> pulls;
     std::vector<std::optional<URL>> hovers;
-    void openURL(const URL&) override {}
+    std::vector<URL> opened;
+    void openURL(const URL& url) override { opened.push_back(url); }
     void openLink(const URL&, LinkTarget) override {}
     void linkHovered(const std::optional<URL>& url) override { hovers.push_back(url); }
     void selectionChanged(bool, bool) override {}
@@ -182,6 +183,28 @@ TEST(LinkTextView, HoverReportsEachLinkOnce)
     EXPECT_EQ(host.hovers[0], URL::parse(u"https://example.com/there"));
     EXPECT_EQ(host.hovers[1], URL::parse(u"https://example.com/else"));
     EXPECT_EQ(page.text().viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(LinkTextView, ClickingOrPressingEnterOnALinkOpensIt)
+{
+    RecordingHost host;
+    // Two links side by side keep their own addresses.
+    View page(inputsFor(QStringLiteral("Go [one](/one)[two](/two) now.\n")));
+    page.text().setHost(&host);
+    const QTextBlock block = page.text().document()->begin();
+    const QTextLine line = block.layout()->lineAt(0);
+    const QPointF origin = block.layout()->position();
+    const int two = block.text().indexOf(QStringLiteral("two"));
+    const QPoint point = (origin + QPointF(line.cursorToX(two) + 2, line.y() + line.height() / 2)).toPoint();
+    QTest::mouseClick(page.text().viewport(), Qt::LeftButton, {}, point);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0], *URL::parse(u"https://example.com/two"));
+
+    page.text().setFocus();
+    QTest::keyClick(&page.text(), Qt::Key_Tab);
+    QTest::keyClick(&page.text(), Qt::Key_Return);
+    ASSERT_EQ(host.opened.size(), 2u);
+    EXPECT_EQ(host.opened[1], *URL::parse(u"https://example.com/one"));
 }
 
 TEST(PageColumn, CentresTheColumnWithAMinimumInset)
