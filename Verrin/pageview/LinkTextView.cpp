@@ -53,16 +53,6 @@ LinkTextView::LinkTextView(QWidget* parent) : QTextBrowser(parent)
     viewport()->setMouseTracking(true);
     // No selection by keyboard: a page has no caret, and the arrow keys scroll.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
-        const auto url = URL::parse(link.toString(QUrl::FullyEncoded));
-        if (!url || !m_host)
-            return;
-        const auto modifiers = QGuiApplication::keyboardModifiers();
-        if (modifiers & Qt::ControlModifier)
-            m_host->openLink(*url, LinkTarget::newTab(!(modifiers & Qt::ShiftModifier)));
-        else
-            m_host->openURL(*url);
-    });
     m_spinnerTimer.setInterval(spinnerInterval);
     connect(&m_spinnerTimer, &QTimer::timeout, this, &LinkTextView::turnSpinners);
     const auto toViewport = [this](QPointF point) { return point - visibleRect().topLeft(); };
@@ -312,6 +302,16 @@ std::optional<URL> LinkTextView::linkURL(const QPoint& point) const
     return URL::parse(charFormatAt(*m_document, *index).anchorHref());
 }
 
+void LinkTextView::openLink(const URL& link, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_host)
+        return;
+    if (modifiers & Qt::ControlModifier)
+        m_host->openLink(link, LinkTarget::newTab(!(modifiers & Qt::ShiftModifier)));
+    else
+        m_host->openURL(link);
+}
+
 bool LinkTextView::isOverText(const QPoint& point) const
 {
     const PageLayout* layout = pageLayout();
@@ -370,6 +370,7 @@ void LinkTextView::mousePressEvent(QMouseEvent* event)
 {
     m_dragStart.reset();
     const QPoint point = event->position().toPoint();
+    m_linkPressed = event->button() == Qt::LeftButton ? linkURL(point) : std::nullopt;
     // A press inside the selection drags the selected text, as the text view does.
     if (event->button() == Qt::LeftButton && (linkIndex(point) || pictureAt(point))) {
         const int position = pageLayout() ? pageLayout()->hitTest(documentPoint(point), Qt::ExactHit) : -1;
@@ -378,6 +379,36 @@ void LinkTextView::mousePressEvent(QMouseEvent* event)
             m_dragStart = point;
     }
     QTextBrowser::mousePressEvent(event);
+}
+
+void LinkTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextBrowser::mouseReleaseEvent(event);
+    const std::optional<URL> pressed = std::exchange(m_linkPressed, std::nullopt);
+    // A click opens the link it began and ended on, unless it selected text.
+    if (event->button() == Qt::LeftButton && pressed && !textCursor().hasSelection()
+        && linkURL(event->position().toPoint()) == pressed)
+        openLink(*pressed, event->modifiers());
+}
+
+bool LinkTextView::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go from link to link, from the selected one or from
+    // the page's start or end, and on to the next control past the last.
+    if (m_document) {
+        const QTextCursor cursor = textCursor();
+        const int from = cursor.hasSelection() ? (next ? cursor.selectionEnd() : cursor.selectionStart())
+                                               : (next ? 0 : m_document->characterCount() - 1);
+        if (const std::optional<LinkStretch> link = nextLink(*m_document, from, next)) {
+            QTextCursor selection(m_document.get());
+            selection.setPosition(link->start);
+            selection.setPosition(link->end, QTextCursor::KeepAnchor);
+            setTextCursor(selection);
+            ensureCursorVisible();
+            return true;
+        }
+    }
+    return QTextBrowser::focusNextPrevChild(next);
 }
 
 bool LinkTextView::viewportEvent(QEvent* event)
@@ -464,22 +495,11 @@ std::optional<std::pair<URL, QString>> LinkTextView::linkAndText(const QPoint& p
 
 std::optional<std::pair<URL, QString>> LinkTextView::linkAround(int position) const
 {
-    if (position >= m_document->characterCount() - 1)
-        return std::nullopt;
-    const QTextCharFormat format = charFormatAt(*m_document, position);
-    if (!format.isAnchor())
-        return std::nullopt;
-    const auto url = URL::parse(format.anchorHref());
+    const std::optional<LinkStretch> link = linkAt(*m_document, position);
+    const auto url = link ? URL::parse(link->address) : std::nullopt;
     if (!url)
         return std::nullopt;
-    // The link's whole run of characters.
-    int start = position;
-    int end = position + 1;
-    while (start > 0 && charFormatAt(*m_document, start - 1).anchorHref() == format.anchorHref())
-        --start;
-    while (end < m_document->characterCount() - 1 && charFormatAt(*m_document, end).anchorHref() == format.anchorHref())
-        ++end;
-    return std::pair(*url, plainText(start, end));
+    return std::pair(*url, plainText(link->start, link->end));
 }
 
 QString LinkTextView::plainText(int from, int to) const
@@ -559,6 +579,14 @@ void LinkTextView::keyPressEvent(QKeyEvent* event)
     }
     if (PageScrollView::handleSpaceKey(*event, *this))
         return;
+    // Enter opens the link reached by Tab (or selected).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select) {
+        if (const std::optional<std::pair<URL, QString>> link = textCursor().hasSelection() ? selectedLink() : std::nullopt) {
+            openLink(link->first, event->modifiers());
+            event->accept();
+            return;
+        }
+    }
     // Home and End, alone or with Ctrl, go to the page's top and bottom.
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)

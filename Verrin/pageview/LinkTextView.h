@@ -130,6 +130,9 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A click on a link opens it: Ctrl for a new tab, Ctrl+Shift for one in front.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -152,6 +155,7 @@ private:
     // An action that raises `edit` through onEdit.
     std::function<void()> raising(PageEdit edit);
     std::optional<std::pair<URL, QString>> linkAround(int position) const;
+    void openLink(const URL& link, Qt::KeyboardModifiers modifiers);
     void addLinkItems(QMenu& menu, const URL& link, QAction* before);
     std::shared_ptr<const RemoteImageAttachment> pictureAt(const QPoint& point) const;
     void updateCursor(bool overLink, bool overText);
@@ -167,6 +171,8 @@ private:
     PictureSource* m_pictures = nullptr;
     // Where a press on a link or a picture began, until it turns into a drag.
     std::optional<QPoint> m_dragStart;
+    // The link a press of the left button began on, until its release.
+    std::optional<URL> m_linkPressed;
     double m_maxContentWidth = 760;
     std::optional<URL> m_hovered;
     QTimer m_spinnerTimer;

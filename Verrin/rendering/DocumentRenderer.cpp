@@ -1362,24 +1362,19 @@ void DocumentRenderer::write(size_t count)
             if (!run.link.isEmpty())
                 appendLinkSpan(links, at, int(run.text.size()), run.link);
             at += int(run.text.size());
-            // Runs of one format (a list marker and its item's text) go in
-            // as one: the document would join them, at the cost of an
-            // insertion each.
-            if (r + 1 < runs.size() && runs[r + 1].format == run.format && runs[r + 1].link == run.link) {
+            // Runs of one format (a list marker and its item's text, links
+            // side by side) go in as one: the document would join them, at
+            // the cost of an insertion each.
+            if (r + 1 < runs.size() && runs[r + 1].format == run.format) {
                 m_joinedRuns += run.text;
                 continue;
             }
-            // Qt's own link handling (a click, a link reached by the
-            // keyboard) reads a link's address from its text's format.
-            QTextCharFormat format = glowing(run.format);
-            if (!run.link.isEmpty())
-                format.setAnchorHref(run.link);
             if (m_joinedRuns.isEmpty()) {
-                m_cursor.insertText(run.text, format);
+                m_cursor.insertText(run.text, glowing(run.format));
                 continue;
             }
             m_joinedRuns += run.text;
-            m_cursor.insertText(m_joinedRuns, format);
+            m_cursor.insertText(m_joinedRuns, glowing(run.format));
             m_joinedRuns.resize(0);
         }
         const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);

@@ -22,7 +22,7 @@ public:
         formulaCharacter,  // a character of a typeset formula's source: what it draws
         cell,              // a table cell beyond its runs: its place and natural width
         attachment,        // a picture or video placed in the text
-        link,              // a link's format of its own, with its address beside its text
+        link,              // a link's address beside its text
     };
 
     // Bytes, from heaptrack profiles of pages made of one piece alone, laid
@@ -43,7 +43,7 @@ public:
         case Piece::attachment:
             return 2000;  // the attachment with its addresses (about 900), a format of its own
         case Piece::link:
-            return 900;   // a format of its own with the address, and the address's place among its paragraph's links
+            return 300;   // the address's text and its place among its paragraph's links
         }
         return 0;
     }

@@ -109,15 +109,49 @@ QTextCharFormat charFormatAt(const QTextDocument& document, int position)
         if (position >= fragment.position() && position < fragment.position() + fragment.length()) {
             QTextCharFormat format = fragment.charFormat();
             if (format.isAnchor())
-                forEachStretch(linkSpans(block), position - block.position(), 1,
-                               [&format](int, int, const LinkSpan* link) {
-                                   if (link)
-                                       format.setAnchorHref(link->address);
-                               });
+                if (const std::optional<LinkStretch> link = linkAt(document, position))
+                    format.setAnchorHref(link->address);
             return format;
         }
     }
     return {};
+}
+
+std::optional<LinkStretch> linkAt(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    if (!block.isValid())
+        return std::nullopt;
+    const std::vector<LinkSpan>& links = linkSpans(block);
+    const int at = position - block.position();
+    const auto link = std::upper_bound(links.begin(), links.end(), at,
+                                       [](int at, const LinkSpan& next) { return at < next.start + next.length; });
+    if (link == links.end() || link->start > at)
+        return std::nullopt;
+    return LinkStretch{block.position() + link->start, block.position() + link->start + link->length, link->address};
+}
+
+std::optional<LinkStretch> nextLink(const QTextDocument& document, int position, bool forward)
+{
+    position = std::clamp(position, 0, document.characterCount() - 1);
+    for (QTextBlock block = document.findBlock(position); block.isValid();
+         block = forward ? block.next() : block.previous()) {
+        const std::vector<LinkSpan>& links = linkSpans(block);
+        const int at = position - block.position();
+        const auto stretch = [&block](const LinkSpan& link) {
+            return LinkStretch{block.position() + link.start, block.position() + link.start + link.length,
+                               link.address};
+        };
+        // The spans are in order and apart, so their starts and ends are too.
+        const auto after = std::partition_point(links.begin(), links.end(), [at, forward](const LinkSpan& link) {
+            return forward ? link.start < at : link.start + link.length <= at;
+        });
+        if (forward && after != links.end())
+            return stretch(*after);
+        if (!forward && after != links.begin())
+            return stretch(*std::prev(after));
+    }
+    return std::nullopt;
 }
 
 }  // namespace verrin

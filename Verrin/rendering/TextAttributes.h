@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace verrin {
@@ -137,5 +138,17 @@ void settleFormat(const QTextCharFormat& format);
 // The format of the character at `position`, a link's with its address;
 // empty past the text.
 QTextCharFormat charFormatAt(const class QTextDocument& document, int position);
+
+// A link's stretch of the text, in document positions, and its address.
+struct LinkStretch {
+    int start = 0;
+    int end = 0;
+    QString address;
+};
+// The link holding the character at `position`; none outside links.
+std::optional<LinkStretch> linkAt(const class QTextDocument& document, int position);
+// The first link starting at or after `position`, or with `forward` false
+// the last one ending at or before it; none past the page's first or last.
+std::optional<LinkStretch> nextLink(const class QTextDocument& document, int position, bool forward);
 
 }  // namespace verrin

@@ -62,8 +62,9 @@ struct RecordingHost : PageViewHost {
     std::vector<double> pulls;
     std::vector<std::optional<URL>> hovers;
     std::vector<URL> opened;
+    std::vector<std::pair<URL, LinkTarget>> openedElsewhere;
     void openURL(const URL& url) override { opened.push_back(url); }
-    void openLink(const URL&, LinkTarget) override {}
+    void openLink(const URL& url, LinkTarget target) override { openedElsewhere.emplace_back(url, target); }
     void linkHovered(const std::optional<URL>& url) override { hovers.push_back(url); }
     void selectionChanged(bool, bool) override {}
     void sectionChanged(const std::optional<QString>&) override {}
@@ -194,17 +195,57 @@ TEST(LinkTextView, ClickingOrPressingEnterOnALinkOpensIt)
     const QTextBlock block = page.text().document()->begin();
     const QTextLine line = block.layout()->lineAt(0);
     const QPointF origin = block.layout()->position();
-    const int two = block.text().indexOf(QStringLiteral("two"));
-    const QPoint point = (origin + QPointF(line.cursorToX(two) + 2, line.y() + line.height() / 2)).toPoint();
-    QTest::mouseClick(page.text().viewport(), Qt::LeftButton, {}, point);
+    const auto pointAt = [&](const QString& word) {
+        const int at = block.text().indexOf(word);
+        return (origin + QPointF(line.cursorToX(at) + 2, line.y() + line.height() / 2)).toPoint();
+    };
+    QTest::mouseClick(page.text().viewport(), Qt::LeftButton, {}, pointAt(QStringLiteral("two")));
     ASSERT_EQ(host.opened.size(), 1u);
     EXPECT_EQ(host.opened[0], *URL::parse(u"https://example.com/two"));
+    QTest::mouseClick(page.text().viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(QStringLiteral("one")));
+    ASSERT_EQ(host.openedElsewhere.size(), 1u);
+    EXPECT_EQ(host.openedElsewhere[0], std::pair(*URL::parse(u"https://example.com/one"), LinkTarget::newTab(true)));
 
+    // Selecting text up to a link opens nothing.
+    QTest::mousePress(page.text().viewport(), Qt::LeftButton, {}, pointAt(QStringLiteral("Go")));
+    QTest::mouseMove(page.text().viewport(), pointAt(QStringLiteral("two")));
+    QTest::mouseRelease(page.text().viewport(), Qt::LeftButton, {}, pointAt(QStringLiteral("two")));
+    EXPECT_TRUE(page.text().textCursor().hasSelection());
+    EXPECT_EQ(host.opened.size(), 1u);
+    page.text().setTextCursor(QTextCursor(page.text().document()));
+
+    // Tab goes from link to link, Shift+Tab back, and Enter opens the one reached.
     page.text().setFocus();
+    const auto selected = [&] { return page.text().textCursor().selectedText(); };
     QTest::keyClick(&page.text(), Qt::Key_Tab);
+    EXPECT_EQ(selected(), QStringLiteral("one"));
+    QTest::keyClick(&page.text(), Qt::Key_Tab);
+    EXPECT_EQ(selected(), QStringLiteral("two"));
+    QTest::keyClick(&page.text(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), QStringLiteral("one"));
     QTest::keyClick(&page.text(), Qt::Key_Return);
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[1], *URL::parse(u"https://example.com/one"));
+    // Past the last link the selection goes, and Enter opens nothing.
+    QTest::keyClick(&page.text(), Qt::Key_Tab);
+    QTest::keyClick(&page.text(), Qt::Key_Tab);
+    EXPECT_EQ(selected(), QString());
+    QTest::keyClick(&page.text(), Qt::Key_Return);
+    EXPECT_EQ(host.opened.size(), 2u);
+}
+
+TEST(LinkTextView, TabBringsALinkFarDownThePageIntoView)
+{
+    RecordingHost host;
+    View page(inputsFor(longPage() + QStringLiteral("The [last link](/last) of the page.\n")));
+    page.text().setHost(&host);
+    page.text().setFocus();
+    QTest::keyClick(&page.text(), Qt::Key_Tab);
+    EXPECT_EQ(page.text().textCursor().selectedText(), QStringLiteral("last link"));
+    EXPECT_TRUE(page.text().viewport()->rect().contains(page.text().cursorRect()));
+    QTest::keyClick(&page.text(), Qt::Key_Enter);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0], *URL::parse(u"https://example.com/last"));
 }
 
 TEST(PageColumn, CentresTheColumnWithAMinimumInset)

@@ -299,7 +299,7 @@ TEST(DocumentRenderer, ACopyColoursItsCodeUpToItsBound)
     EXPECT_FALSE(copied(*large.text).contains(number));
 }
 
-TEST(DocumentRenderer, LinksKeepTheirAddressesInTheirFormatsAndBesideTheirText)
+TEST(DocumentRenderer, LinksShareTheirStylesFormatAndKeepTheirAddressesBesideIt)
 {
     // Neighbouring links to other addresses, a bold part, a formula and a
     // picture in a link, and a thousand more links to addresses of their own.
@@ -307,6 +307,7 @@ TEST(DocumentRenderer, LinksKeepTheirAddressesInTheirFormatsAndBesideTheirText)
     for (int i = 0; i < 1000; ++i)
         page += QStringLiteral("[n%1](http://n/%1) ").arg(i);
     const auto output = renderPage(page);
+    EXPECT_LT(output.text->allFormats().size(), 30);
 
     const std::string text = dump(page);
     for (const char* run : {"run \"a\" sans-serif 16 #ff0a66d8 link=http://x/1\n",
@@ -325,10 +326,6 @@ TEST(DocumentRenderer, LinksKeepTheirAddressesInTheirFormatsAndBesideTheirText)
     EXPECT_EQ(addressAt(QStringLiteral("b")), QStringLiteral("http://x/2"));
     EXPECT_EQ(addressAt(QStringLiteral("n500")), QStringLiteral("http://n/500"));
     EXPECT_EQ(addressAt(QStringLiteral(" n500")), QString());
-    // Qt's own link handling reads the address from the text's format.
-    QTextCursor atB(const_cast<QTextDocument*>(&document));
-    atB.setPosition(int(plain.indexOf(QStringLiteral("b"))) + 1);
-    EXPECT_EQ(atB.charFormat().anchorHref(), QStringLiteral("http://x/2"));
 
     // A copy's rich text links each stretch to its own address.
     QTextCursor all(const_cast<QTextDocument*>(&document));
