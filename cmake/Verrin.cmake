@@ -78,6 +78,7 @@ function(verrin_test name)
     target_link_libraries(${name} PRIVATE verrin_test_main)
   endif()
   target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
+  verrin_program(${name})
   verrin_unity(${name})
   # A parameterised test is named by its case (the suite's name generator),
   # not by the printed bytes of its parameter, which change from run to run.
@@ -91,12 +92,24 @@ endfunction()
 function(verrin_tool name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN})
+  verrin_program(${name})
+endfunction()
+
+# verrin_program(NAME): an executable of the project (the program, its
+# tools, the tests and benchmarks, which try and measure what the program
+# does) takes its memory from the allocator of allocator/, where the build
+# uses it.
+function(verrin_program name)
+  if(verrin_use_mimalloc)
+    target_link_libraries(${name} PRIVATE verrin_allocator)
+  endif()
 endfunction()
 
 # verrin_benchmark(NAME deps...): a Google Benchmark program from NAME.cpp in bench/.
 function(verrin_benchmark name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${ARGN})
+  verrin_program(${name})
 endfunction()
 
 # verrin_gui_benchmark(NAME deps...): a benchmark whose main makes a
@@ -104,6 +117,7 @@ endfunction()
 function(verrin_gui_benchmark name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE verrin_gui_benchmark_main benchmark::benchmark ${ARGN})
+  verrin_program(${name})
 endfunction()
 
 # verrin_widget_benchmark(NAME deps...): a benchmark whose main makes a
@@ -111,6 +125,7 @@ endfunction()
 function(verrin_widget_benchmark name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE verrin_widget_benchmark_main benchmark::benchmark ${ARGN})
+  verrin_program(${name})
 endfunction()
 
 # verrin_core_benchmark(NAME deps...): a benchmark whose main makes a
