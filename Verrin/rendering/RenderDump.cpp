@@ -319,7 +319,7 @@ QString RenderDump::paragraph(const QTextBlock& block)
         appendEscaped(dump, QStringView(text).sliced(start, length));
         dump += u"\" ";
     };
-    const QList<QTextLayout::FormatRange> overlays = laidOverFormats(block);
+    const QList<QTextLayout::FormatRange>& overlays = laidOverFormats(block);
     const std::vector<LinkSpan>& links = linkSpans(block);
     // Asked once: a block finds its position in the document's tree of blocks.
     const int blockStart = block.position();

@@ -41,10 +41,11 @@ FloatPicture* floatPicture(const QTextBlock& block)
     return data ? data->floatPicture.get() : nullptr;
 }
 
-QList<QTextLayout::FormatRange> laidOverFormats(const QTextBlock& block)
+const QList<QTextLayout::FormatRange>& laidOverFormats(const QTextBlock& block)
 {
+    static const QList<QTextLayout::FormatRange> none;
     const auto* data = dynamic_cast<const BlockData*>(block.userData());
-    return data ? data->laidOverFormats : QList<QTextLayout::FormatRange>();
+    return data ? data->laidOverFormats : none;
 }
 
 const std::vector<LinkSpan>& linkSpans(const QTextBlock& block)
@@ -67,7 +68,7 @@ void forEachShownRun(const QTextBlock& block,
                      const std::function<void(int start, int length, const QTextCharFormat& format)>& shown)
 {
     const std::vector<LinkSpan>& links = linkSpans(block);
-    const QList<QTextLayout::FormatRange> overlays = laidOverFormats(block);
+    const QList<QTextLayout::FormatRange>& overlays = laidOverFormats(block);
     const int blockStart = block.position();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();

@@ -91,7 +91,9 @@ TableRow* tableRow(const class QTextBlock& block);
 // The floated picture of a block, or null.
 FloatPicture* floatPicture(const class QTextBlock& block);
 // The formats laid over a block's runs; none for most blocks.
-QList<QTextLayout::FormatRange> laidOverFormats(const class QTextBlock& block);
+// Read in place: the items of a list share one, which copies on many
+// threads at once would each count.
+const QList<QTextLayout::FormatRange>& laidOverFormats(const class QTextBlock& block);
 // The addresses of a block's links; none for a block without links.
 const std::vector<LinkSpan>& linkSpans(const class QTextBlock& block);
 // Appends the stretch from `start` of `length` to `links` (positions from
