@@ -372,7 +372,7 @@ void LinkTextView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     m_linkPressed = event->button() == Qt::LeftButton ? linkURL(point) : std::nullopt;
     // A press inside the selection drags the selected text, as the text view does.
-    if (event->button() == Qt::LeftButton && (linkIndex(point) || pictureAt(point))) {
+    if (event->button() == Qt::LeftButton && (m_linkPressed || pictureAt(point))) {
         const int position = pageLayout() ? pageLayout()->hitTest(documentPoint(point), Qt::ExactHit) : -1;
         const QTextCursor cursor = textCursor();
         if (!(cursor.hasSelection() && position >= cursor.selectionStart() && position < cursor.selectionEnd()))

@@ -102,6 +102,25 @@ void settleFormat(const QTextCharFormat& format)
     (void)(format == unlike);
 }
 
+namespace {
+
+// The link of `block` holding its character `at` (from the block's start), or null.
+const LinkSpan* linkSpanAt(const QTextBlock& block, int at)
+{
+    const std::vector<LinkSpan>& links = linkSpans(block);
+    const auto link = std::partition_point(links.begin(), links.end(),
+                                           [at](const LinkSpan& each) { return each.start + each.length <= at; });
+    return link != links.end() && link->start <= at ? &*link : nullptr;
+}
+
+LinkStretch stretchOf(const QTextBlock& block, const LinkSpan& link)
+{
+    const int start = block.position() + link.start;
+    return {start, start + link.length, link.address};
+}
+
+}  // namespace
+
 QTextCharFormat charFormatAt(const QTextDocument& document, int position)
 {
     const QTextBlock block = document.findBlock(position);
@@ -110,7 +129,7 @@ QTextCharFormat charFormatAt(const QTextDocument& document, int position)
         if (position >= fragment.position() && position < fragment.position() + fragment.length()) {
             QTextCharFormat format = fragment.charFormat();
             if (format.isAnchor())
-                if (const std::optional<LinkStretch> link = linkAt(document, position))
+                if (const LinkSpan* link = linkSpanAt(block, position - block.position()))
                     format.setAnchorHref(link->address);
             return format;
         }
@@ -123,13 +142,8 @@ std::optional<LinkStretch> linkAt(const QTextDocument& document, int position)
     const QTextBlock block = document.findBlock(position);
     if (!block.isValid())
         return std::nullopt;
-    const std::vector<LinkSpan>& links = linkSpans(block);
-    const int at = position - block.position();
-    const auto link = std::upper_bound(links.begin(), links.end(), at,
-                                       [](int at, const LinkSpan& next) { return at < next.start + next.length; });
-    if (link == links.end() || link->start > at)
-        return std::nullopt;
-    return LinkStretch{block.position() + link->start, block.position() + link->start + link->length, link->address};
+    const LinkSpan* link = linkSpanAt(block, position - block.position());
+    return link ? std::optional(stretchOf(block, *link)) : std::nullopt;
 }
 
 std::optional<LinkStretch> nextLink(const QTextDocument& document, int position, bool forward)
@@ -139,18 +153,14 @@ std::optional<LinkStretch> nextLink(const QTextDocument& document, int position,
          block = forward ? block.next() : block.previous()) {
         const std::vector<LinkSpan>& links = linkSpans(block);
         const int at = position - block.position();
-        const auto stretch = [&block](const LinkSpan& link) {
-            return LinkStretch{block.position() + link.start, block.position() + link.start + link.length,
-                               link.address};
-        };
         // The spans are in order and apart, so their starts and ends are too.
         const auto after = std::partition_point(links.begin(), links.end(), [at, forward](const LinkSpan& link) {
             return forward ? link.start < at : link.start + link.length <= at;
         });
         if (forward && after != links.end())
-            return stretch(*after);
+            return stretchOf(block, *after);
         if (!forward && after != links.begin())
-            return stretch(*std::prev(after));
+            return stretchOf(block, *std::prev(after));
     }
     return std::nullopt;
 }

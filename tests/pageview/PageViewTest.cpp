@@ -84,6 +84,14 @@ void wheel(QWidget& viewport, double dy, Qt::ScrollPhase phase)
     QApplication::sendEvent(&viewport, &event);
 }
 
+// A point just inside the character `index` of a paragraph's first line, in
+// the view's coordinates (the page's top, unscrolled).
+QPoint pointOnFirstLine(const QTextBlock& block, int index)
+{
+    const QTextLine line = block.layout()->lineAt(0);
+    return (block.layout()->position() + QPointF(line.cursorToX(index) + 2, line.y() + line.height() / 2)).toPoint();
+}
+
 }  // namespace
 
 TEST(LinkTextView, CopiesTheReadersTextAcrossDecoratedBlocksAndTables)
@@ -171,12 +179,8 @@ TEST(LinkTextView, HoverReportsEachLinkOnce)
     View page(inputsFor(QStringLiteral("Go [there](https://example.com/there) now, or [elsewhere](/else).\n")));
     page.text().setHost(&host);
     const QTextBlock block = page.text().document()->begin();
-    const QTextLine line = block.layout()->lineAt(0);
     const int there = block.text().indexOf(QStringLiteral("there"));
-    const QPointF origin = block.layout()->position();
-    const auto pointAt = [&](int index) {
-        return (origin + QPointF(line.cursorToX(index) + 2, line.y() + line.height() / 2)).toPoint();
-    };
+    const auto pointAt = [&](int index) { return pointOnFirstLine(block, index); };
     QTest::mouseMove(page.text().viewport(), pointAt(there));
     QTest::mouseMove(page.text().viewport(), pointAt(there + 2));
     QTest::mouseMove(page.text().viewport(), pointAt(block.text().indexOf(QStringLiteral("else"))));
@@ -193,12 +197,7 @@ TEST(LinkTextView, ClickingOrPressingEnterOnALinkOpensIt)
     View page(inputsFor(QStringLiteral("Go [one](/one)[two](/two) now.\n")));
     page.text().setHost(&host);
     const QTextBlock block = page.text().document()->begin();
-    const QTextLine line = block.layout()->lineAt(0);
-    const QPointF origin = block.layout()->position();
-    const auto pointAt = [&](const QString& word) {
-        const int at = block.text().indexOf(word);
-        return (origin + QPointF(line.cursorToX(at) + 2, line.y() + line.height() / 2)).toPoint();
-    };
+    const auto pointAt = [&](const QString& word) { return pointOnFirstLine(block, int(block.text().indexOf(word))); };
     QTest::mouseClick(page.text().viewport(), Qt::LeftButton, {}, pointAt(QStringLiteral("two")));
     ASSERT_EQ(host.opened.size(), 1u);
     EXPECT_EQ(host.opened[0], *URL::parse(u"https://example.com/two"));
