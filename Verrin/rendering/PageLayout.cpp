@@ -1136,7 +1136,10 @@ QRectF PageLayout::blockBoundingRect(const QTextBlock& block) const
     if (size_t(block.blockNumber()) >= m_blocks.size())
         return {};
     const BlockGeometry& geometry = m_blocks[size_t(block.blockNumber())];
-    return {0, geometry.top, document()->textWidth(), geometry.height};
+    // From where its layout stands, in the centred column: the text view
+    // places the cursor and repaints a selection from this corner.
+    const double left = horizontalInset();
+    return {left, geometry.top, std::max(document()->textWidth() - left, 0.0), geometry.height};
 }
 
 std::optional<int> PageLayout::blockPositionAt(double y) const

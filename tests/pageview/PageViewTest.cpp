@@ -220,6 +220,9 @@ TEST(LinkTextView, ClickingOrPressingEnterOnALinkOpensIt)
     EXPECT_EQ(selected(), QStringLiteral("one"));
     QTest::keyClick(&page.text(), Qt::Key_Tab);
     EXPECT_EQ(selected(), QStringLiteral("two"));
+    // The text view repaints a selection where its layout says the text is:
+    // the link's end is where it is drawn, in the centred column.
+    EXPECT_NEAR(page.text().cursorRect().left(), pointAt(QStringLiteral(" now")).x() - 2, 3);
     QTest::keyClick(&page.text(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(selected(), QStringLiteral("one"));
     QTest::keyClick(&page.text(), Qt::Key_Return);
