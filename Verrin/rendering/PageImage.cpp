@@ -4,12 +4,9 @@
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/PngWriter.h"
 
-#include <QFuture>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace verrin {
@@ -101,27 +98,20 @@ bool writePagePNG(QTextDocument& document, const Theme& theme, double zoom, int 
     const ImagePage page = layOutImage(document, theme, zoom, width, pictures);
     const int height = std::max(page.height, 1);
     PngWriter png(out, width, height);
-    // Each strip is compressed on another thread while the next is painted
-    // into the other image: compressing takes longer than painting, and the
-    // rows go to the writer in order all the same.
-    std::array<QImage, 2> strips;
-    QFuture<void> writing;
-    for (int top = 0, index = 0; top < height; top += pngStripHeight, index = 1 - index) {
+    // The writer copies a strip's rows before it compresses them elsewhere,
+    // so one strip serves for the whole image.
+    QImage strip;
+    for (int top = 0; top < height; top += pngStripHeight) {
         const int rows = std::min(pngStripHeight, height - top);
         // The overlap goes no further than the page, whose own edges cut
         // pictures as the whole image's do.
         const int above = std::min(pngStripOverlap, top);
         const int below = std::min(pngStripOverlap, height - top - rows);
-        // This image's own strip was written before the other one began.
-        QImage& strip = strips[size_t(index)];
         if (strip.height() != above + rows + below)
             strip = QImage(width, above + rows + below, QImage::Format_ARGB32_Premultiplied);
         paintRows(page, strip, top - above);
-        writing.waitForFinished();
-        writing = QtConcurrent::run([&png, kept = QImage(strip.constScanLine(above), width, rows, strip.bytesPerLine(),
-                                                         strip.format())] { png.write(kept); });
+        png.write(QImage(strip.constScanLine(above), width, rows, strip.bytesPerLine(), strip.format()));
     }
-    writing.waitForFinished();
     return png.finish();
 }
 

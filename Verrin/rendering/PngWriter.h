@@ -5,6 +5,8 @@
 // Qt's own writer stores a premultiplied image, so they decode to the same
 // pixels; they are compressed for speed (no row filter, zlib's fastest
 // level): a page is mostly runs of one colour, which that finds at once.
+// Bands of rows are compressed on the thread pool at once, each into a
+// stretch of the file's one compressed stream, and written in order.
 
 #include <QImage>
 
@@ -24,13 +26,14 @@ public:
     PngWriter& operator=(const PngWriter&) = delete;
 
     // Appends the rows of `rows`, an image as wide as this one; rows past
-    // the image's height are left out.
+    // the image's height are left out. The rows are copied: `rows` may
+    // change as soon as this returns.
     void write(const QImage& rows);
     // Ends the image. False when anything could not be written or the rows
     // written fall short of the height; the output is then no image.
     bool finish();
 
-    // libpng's state, known only to the writer's own file.
+    // The writer's state, known only to its own file.
     struct State;
 
 private:

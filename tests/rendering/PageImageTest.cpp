@@ -7,10 +7,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace verrin;
@@ -31,6 +34,45 @@ QImage decoded(const QByteArray& png)
 {
     QImage image = QImage::fromData(png, "PNG");
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The rows a PNG file holds, each after its filter byte, read as a strict
+// reader would: every chunk's checksum checked, the image data one zlib
+// stream whose own checksum holds, nothing after the end. None where any
+// of that fails.
+std::optional<QByteArray> storedRows(const QByteArray& png)
+{
+    if (!png.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    QByteArray stream;
+    QByteArray type;
+    for (qsizetype at = 8; type != "IEND";) {
+        if (png.size() - at < 12)
+            return std::nullopt;
+        const auto length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.size() - at - 12 < length)
+            return std::nullopt;
+        type = png.mid(at + 4, 4);
+        const QByteArray typed = png.mid(at + 4, 4 + length);
+        const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+        if (crc != qFromBigEndian<quint32>(png.constData() + at + 8 + length))
+            return std::nullopt;
+        if (type == "IDAT")
+            stream += typed.mid(4);
+        at += 12 + length;
+        if (type == "IEND" && at != png.size())
+            return std::nullopt;
+    }
+    const quint32 width = qFromBigEndian<quint32>(png.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(png.constData() + 20);
+    QByteArray rows(qsizetype(height) * (1 + 4 * width), Qt::Uninitialized);
+    uLongf size = uLongf(rows.size());
+    if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()),
+                   uLong(stream.size()))
+            != Z_OK
+        || size != uLongf(rows.size()))
+        return std::nullopt;
+    return rows;
 }
 
 // A page some thousands of pixels tall whose code blocks, tables, quotes
@@ -113,6 +155,37 @@ TEST(PngWriter, TranslucentPixelsDecodeAsQtsWriterStoresThem)
     png.write(rows.copy(0, 1, 256, 2));
     ASSERT_TRUE(png.finish());
     EXPECT_EQ(decoded(written.data()), decoded(saved.data()));
+}
+
+TEST(PngWriter, StoresEveryRowUnfilteredInOneCheckedStream)
+{
+    // Strips of uneven heights, with rows past the image's height, whose
+    // bands of rows end inside strips and at their edges.
+    constexpr int width = 37;
+    constexpr int height = 1100;
+    QImage image(width, height + 50, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor((x * 7 + y) % 256, (y * 3) % 256, (x * y) % 256, 255 - (y % 3) * 100));
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    PngWriter png(written, width, height);
+    int top = 0;
+    for (const int rows : {1, 255, 256, 300, 7, 331}) {
+        png.write(image.copy(0, top, width, rows));
+        top += rows;
+    }
+    ASSERT_EQ(top, height + 50);
+    ASSERT_TRUE(png.finish());
+
+    const std::optional<QByteArray> stored = storedRows(written.data());
+    ASSERT_TRUE(stored);
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y) {
+        const qsizetype row = qsizetype(y) * (1 + 4 * width);
+        ASSERT_EQ(stored->at(row), '\0') << "row " << y;
+        ASSERT_EQ(0, std::memcmp(stored->constData() + row + 1, rgba.constScanLine(y), 4 * width)) << "row " << y;
+    }
 }
 
 TEST(PngWriter, FailsWhenItsRowsCannotMakeTheImage)
