@@ -95,6 +95,18 @@ double attachmentWidth(const QTextCharFormat& format)
     return placeholderWidth;
 }
 
+// A copy of `font` with data of its own. Qt keeps a font's engines for the
+// thread that last asked for them, so measures on several threads that
+// shared one font would each drop the others' engines, and look them up
+// again under the font database's lock, for every text they lay out.
+QFont unsharedFont(const QFont& font)
+{
+    // A format's font is made from the default font: resolved against it,
+    // the copy sets all that the font does.
+    const QFont own = font.resolve(QFont());
+    return own == font ? own : font;
+}
+
 bool isAttachment(const QTextCharFormat& format)
 {
     return format.objectType() == TextObject::picture || format.objectType() == TextObject::formula;
@@ -114,7 +126,8 @@ CellMeasure::Face& CellMeasure::faceOf(const QTextCharFormat& format)
         if (each->font == font)
             face = each.get();
     if (!face) {
-        m_faces.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(font), {}, {}}));
+        const QFont own = unsharedFont(font);
+        m_faces.push_back(std::make_unique<Face>(Face{own, QFontMetricsF(own), {}, {}}));
         face = m_faces.back().get();
     }
     if (m_recent.size() == recentFormats)
