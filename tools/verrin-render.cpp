@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 using namespace verrin;
@@ -84,6 +85,14 @@ int usage()
                "       verrin-render FILE --pdf OUT [--paper A4|Letter]\n",
                stderr);
     return 2;
+}
+
+// Ends the program without taking the page apart: the system takes its
+// memory back at once, where freeing a page of 200,000 paragraphs takes a
+// fifth of a second of the processor's time.
+[[noreturn]] void exitAtOnce()
+{
+    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 // The widest page image, a bound on the memory one strip of it takes.
@@ -167,7 +176,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "verrin-render: %s\n", qPrintable(error.localizedDescription()));
             return 1;
         }
-        return 0;
+        exitAtOnce();
     }
     const auto output = DocumentRenderer::render(document.blocks, document.frontMatter, std::nullopt,
                                                  Theme::builtIn().at(theme), zoom);
@@ -178,8 +187,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "verrin-render: cannot write %s\n", qPrintable(png));
             return 1;
         }
-        return 0;
+        exitAtOnce();
     }
     writeDump(*output.text);
-    return 0;
+    exitAtOnce();
 }
