@@ -391,11 +391,14 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     QTextBlock block = document()->findBlockByNumber(number);
     const double firstTop = blockTop(number);
     double top = firstTop;
+    // How far down the blocks placed again stood before.
+    double formerBottom = firstTop;
     const double width = columnWidth();
     const QPointF origin(horizontalInset(), 0);
     bool placed = false;
     while (block.isValid()) {
         BlockGeometry& geometry = m_blocks[size_t(number)];
+        formerBottom = std::max(formerBottom, geometry.top + geometry.height);
         if (m_run && m_run->block == number && (m_run->top != top || m_run->width != width))
             abandonRun();
         const bool underWay = m_run && m_run->block == number;
@@ -431,9 +434,12 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
         return;
     const double bottom = laidOutBottom();
     Q_EMIT documentSizeChanged(documentSize());
-    // A paint that laid out what it shows draws it now.
-    if (!m_drawing)
-        Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), bottom - firstTop + 1));
+    // What the layout placed is drawn again where it stands and where it
+    // stood (the text after a picture that failed moves up, and leaves its
+    // old place bare). A paint that laid out what it shows draws that now.
+    const QRectF changed(0, firstTop, document()->textWidth(), std::max(bottom, formerBottom) - firstTop + 1);
+    if (!m_paintClip || !m_paintClip->contains(changed))
+        Q_EMIT update(changed);
 }
 
 void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLeft)
@@ -907,9 +913,9 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, document()->textWidth(), documentSize().height());
     // What the paint shows is laid out first, within its budget.
     if (!isComplete() && laidOutBottom() <= clip.bottom()) {
-        m_drawing = true;
+        m_paintClip = clip;
         layoutUntil(Clock::now() + paintBudget, -1, clip.bottom());
-        m_drawing = false;
+        m_paintClip.reset();
         if (!isComplete())
             scheduleSlice(sliceGap);
     }

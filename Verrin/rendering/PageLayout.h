@@ -223,7 +223,7 @@ private:
     double m_textWidth = -1;  // the document width the placed blocks are for
     int m_characters = 0;     // the document's length at its last change
     bool m_layingOut = false;
-    bool m_drawing = false;   // a paint lays out what it shows; it repaints nothing
+    std::optional<QRectF> m_paintClip;  // what a paint under way shows, while it lays that out
     int m_paragraphLayouts = 0;
     std::optional<double> m_paperHeight;
     bool m_printing = false;

@@ -395,6 +395,34 @@ TEST(PageLayout, APictureThatArrivesMakesRoomForItself)
     layout->setPictureSource(nullptr);
 }
 
+TEST(PageLayout, WhatAPaintLaysOutElsewhereIsDrawnAgain)
+{
+    // A picture fails while its placeholder's spinner is repainted: that
+    // paint lays the page out again, and the text after the picture moves
+    // up, outside the placeholder, where the paint draws nothing.
+    Pictures pictures;
+    const auto document = renderedText(pictureThenText);
+    PageLayout* layout = laidOutWithPicture(*document, pictures);
+    ASSERT_TRUE(pictures.finished);
+    const QRectF placeholder = layout->blockBoundingRect(document->firstBlock());
+    const QRectF textBefore = layout->blockBoundingRect(document->lastBlock());
+    pictures.picture.failed = true;
+    pictures.finished();
+    QRegion updated;
+    QObject::connect(layout, &QAbstractTextDocumentLayout::update,
+                     [&](const QRectF& rect) { updated += rect.toAlignedRect(); });
+    QImage image(int(layoutWidth), int(textBefore.bottom()) + 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = placeholder;
+    layout->draw(&painter, context);
+    const QRectF textAfter = layout->blockBoundingRect(document->lastBlock());
+    ASSERT_LT(textAfter.top(), textBefore.top());
+    EXPECT_TRUE(updated.contains(textBefore.toAlignedRect()));
+    EXPECT_TRUE(updated.contains(textAfter.toAlignedRect()));
+    layout->setPictureSource(nullptr);
+}
+
 TEST(PageLayout, APictureThatArrivesAfterItsPageWentReachesNoLayout)
 {
     // A page let go retires its layout, which may then be freed with it on
