@@ -436,10 +436,9 @@ void PageLayout::layoutUntil(Clock::time_point deadline, int untilBlock, double 
     Q_EMIT documentSizeChanged(documentSize());
     // What the layout placed is drawn again where it stands and where it
     // stood (the text after a picture that failed moves up, and leaves its
-    // old place bare). A paint that laid out what it shows draws that now.
-    const QRectF changed(0, firstTop, document()->textWidth(), std::max(bottom, formerBottom) - firstTop + 1);
-    if (!m_paintClip || !m_paintClip->contains(changed))
-        Q_EMIT update(changed);
+    // old place bare), after a paint that laid it out too: a paint draws
+    // only its own region, which may be less than the rectangle it tells.
+    Q_EMIT update(QRectF(0, firstTop, document()->textWidth(), std::max(bottom, formerBottom) - firstTop + 1));
 }
 
 void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLeft)
@@ -913,9 +912,7 @@ void PageLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, document()->textWidth(), documentSize().height());
     // What the paint shows is laid out first, within its budget.
     if (!isComplete() && laidOutBottom() <= clip.bottom()) {
-        m_paintClip = clip;
         layoutUntil(Clock::now() + paintBudget, -1, clip.bottom());
-        m_paintClip.reset();
         if (!isComplete())
             scheduleSlice(sliceGap);
     }

@@ -223,7 +223,6 @@ private:
     double m_textWidth = -1;  // the document width the placed blocks are for
     int m_characters = 0;     // the document's length at its last change
     bool m_layingOut = false;
-    std::optional<QRectF> m_paintClip;  // what a paint under way shows, while it lays that out
     int m_paragraphLayouts = 0;
     std::optional<double> m_paperHeight;
     bool m_printing = false;

@@ -418,8 +418,10 @@ TEST(PageLayout, WhatAPaintLaysOutElsewhereIsDrawnAgain)
     layout->draw(&painter, context);
     const QRectF textAfter = layout->blockBoundingRect(document->lastBlock());
     ASSERT_LT(textAfter.top(), textBefore.top());
-    EXPECT_TRUE(updated.contains(textBefore.toAlignedRect()));
-    EXPECT_TRUE(updated.contains(textAfter.toAlignedRect()));
+    // Drawn by this paint or by the next: the text where it was and where it is.
+    const QRegion drawn = updated + placeholder.toRect();
+    EXPECT_TRUE(drawn.contains(textBefore.toAlignedRect()));
+    EXPECT_TRUE(drawn.contains(textAfter.toAlignedRect()));
     layout->setPictureSource(nullptr);
 }
 
