@@ -17,6 +17,7 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/pageview/PageViewHost.h"
 
+#include "tests/app/outline/OutlineClicks.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
@@ -369,8 +370,7 @@ TEST(OutlineGridInAWindow, AnOutlinePageShowsAsCardsWhoseLinksOpenAsThePagesDo)
 
     // The outline beside the page goes to a section of the grid.
     OutlineSidebar& outline = *tab->findChild<ReadingAids*>()->outline();
-    ASSERT_TRUE(outline.row(u"tools"_qs));
-    outline.row(u"tools"_qs)->click();
+    ASSERT_TRUE(test::clickOutlineRow(outline, u"tools"_qs));
     ASSERT_TRUE(test::waitUntil([&] { return !tab->model().scrollAnchor(); }));
     EXPECT_EQ(grid.verticalScrollBar()->value(),
         std::min(grid.section(u"tools"_qs)->mapTo(grid.widget(), QPoint()).y(), grid.verticalScrollBar()->maximum()));

@@ -30,6 +30,7 @@
 #include "QuilletEditor/surface/MarkdownEditor.h"
 #include "QuilletEditor/surface/RichTextView.h"
 
+#include "tests/app/outline/OutlineClicks.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
@@ -105,7 +106,7 @@ TEST(ReadingAidsInAWindow, TheOutlineFollowsTheReadingPositionAndGoesToASection)
     ASSERT_TRUE(test::waitUntil([&] { return outline.current() == u"section-12"_qs; }));
 
     // A click on a row brings its heading to the top.
-    outline.row(u"section-25"_qs)->click();
+    ASSERT_TRUE(test::clickOutlineRow(outline, u"section-25"_qs));
     ASSERT_TRUE(test::waitUntil([&] { return outline.current() == u"section-25"_qs; }));
     const int top = text.textOffset(text.visibleRect().top() + 24).value_or(-1);
     EXPECT_EQ(text.document()->findBlock(top).text(), u"Section 25");
@@ -268,6 +269,47 @@ TEST(ReadingAidsInAWindow, TheOutlineShowsBesideAPageOfTwoHeadingsOrMoreAndNotBe
         ASSERT_FALSE(window.tab->editorView());
         EXPECT_EQ(window.outlineShown(), c.shown);
     }
+}
+
+// A page of many headings once made a widget for each row of its outline:
+// 100,000 of them held the window up for seconds before its first paint.
+TEST(ReadingAidsInAWindow, AnOutlineOfThousandsOfHeadingsIsRowsOfOneListThatGoToTheirSections)
+{
+    constexpr int count = 5000;
+    Site site;
+    LocalWindow window(site, u"many.md"_qs, headings(count));
+    ASSERT_TRUE(window.loaded());
+    ASSERT_TRUE(test::waitUntil([&] { return window.outlineShown(); }));
+    OutlineSidebar& outline = *window.aids().outline();
+    EXPECT_EQ(outline.rowCount(), count);
+    EXPECT_LT(outline.findChildren<QWidget*>().size(), 10);
+
+    // Reading the end of the page at once brings the last row into view,
+    // once the rows down to it are laid out.
+    BrowserModel& model = window.tab->model();
+    LinkTextView& text = window.tab->pageView()->textView();
+    // The whole page follows its first screen.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return text.document()->blockCount() >= 2 * count && text.pageLayout() && text.pageLayout()->isComplete();
+    }));
+    text.scrollToOffset(text.document()->characterCount() - 1, 0);
+    const auto read = [&] { return outline.rowIndex(model.currentSection().value_or(QString())); };
+    ASSERT_TRUE(test::waitUntil([&] { return read().row() > count - 30; }));
+    EXPECT_TRUE(test::waitUntil([&] { return outline.viewport()->rect().intersects(outline.visualRect(read())); }));
+
+    // A row far up, scrolled to and clicked, goes to its heading.
+    ASSERT_TRUE(test::clickOutlineRow(outline, u"heading-40"_qs));
+    ASSERT_TRUE(test::waitUntil([&] { return model.currentSection() == u"heading-40"_qs; }));
+    EXPECT_EQ(outline.current(), u"heading-40"_qs);
+
+    // From the keyboard: the first row, one down, Enter.
+    outline.setFocus();
+    QTest::keyClick(&outline, Qt::Key_Home);
+    QTest::keyClick(&outline, Qt::Key_Down);
+    QTest::keyClick(&outline, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return model.currentSection() == u"heading-2"_qs; }));
+    // The row of the section read is brought into view.
+    EXPECT_TRUE(outline.viewport()->rect().intersects(outline.visualRect(outline.rowIndex(u"heading-2"_qs))));
 }
 
 TEST(ReadingAidsInAWindow, ATextFragmentLinkSelectsItsPassageAndFlashesIt)
