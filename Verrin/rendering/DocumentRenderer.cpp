@@ -278,33 +278,56 @@ double estimatedLines(const Block& block, double budget)
     return 1;
 }
 
+// A bullet list of `blocks` cut after the items whose estimated lines fill
+// `lines` (one item at least), or none where it is no bullet list or all of
+// it fits.
+std::optional<Block> listCutAt(const Block& block, double lines)
+{
+    const auto* list = block.as<Block::List>();
+    if (!list || list->kind.isOrdered())
+        return std::nullopt;
+    double taken = 0;
+    auto end = list->items.begin();
+    while (end != list->items.end() && (end == list->items.begin() || taken <= lines))
+        taken += std::max(1.0, estimatedLines((end++)->blocks, lines - taken));
+    if (end == list->items.end())
+        return std::nullopt;
+    return Block(Block::List{list->kind, list->tight, std::pmr::vector<ListItem>(list->items.begin(), end)});
+}
+
 }  // namespace
 
-size_t DocumentRenderer::firstScreenBlocks(const Blocks& blocks)
+std::optional<Blocks> DocumentRenderer::firstScreen(const Blocks& blocks)
 {
     double lines = 0;
-    std::optional<size_t> firstScreen;
+    std::optional<Blocks> first;
     for (size_t i = 0; i < blocks.size(); ++i) {
+        const double before = lines;
         lines += estimatedLines(blocks[i], wholeAtOnceLines - lines);
-        if (!firstScreen && lines > firstScreenLines)
-            firstScreen = i + 1;
+        if (!first && lines > firstScreenLines) {
+            first = Blocks(blocks.begin(), blocks.begin() + qsizetype(i));
+            const std::optional<Block> cut = listCutAt(blocks[i], firstScreenLines - before);
+            first->push_back(cut.value_or(blocks[i]));
+            if (!cut && i + 1 == blocks.size())
+                return std::nullopt;
+        }
         if (lines > wholeAtOnceLines)
-            return *firstScreen;
+            return first;
     }
-    return blocks.size();
+    return std::nullopt;
 }
 
 DocumentRenderer::Parts DocumentRenderer::renderInParts(Blocks blocks, QMap<QString, QString> frontMatter,
                                                         std::optional<URL> base, Theme theme, double zoom,
                                                         QThread* owner)
 {
-    const size_t first = firstScreenBlocks(blocks);
-    if (first >= blocks.size())
+    const std::optional<Blocks> first = firstScreen(blocks);
+    if (!first)
         return {render(blocks, frontMatter, base, theme, zoom), {}};
     // The first blocks render as the start of the whole page: the picture
     // that front matter puts beside the first paragraph, the anchors of
     // headings and the text offsets come out the same.
-    Output start = render(Blocks(blocks.begin(), blocks.begin() + qsizetype(first)), frontMatter, base, theme, zoom);
+    Output start = render(*first, frontMatter, base, theme, zoom);
     start.complete = false;
     QFuture<Output> whole = QtConcurrent::run(&pageThreads(),
         [blocks = std::move(blocks), frontMatter = std::move(frontMatter), base = std::move(base),

@@ -90,10 +90,13 @@ public:
     static QString plainRestNotice();
     static Parts renderInParts(Blocks blocks, QMap<QString, QString> frontMatter, std::optional<URL> base,
                                Theme theme, double zoom, QThread* owner);
-    // How many of the leading blocks make the first screen: blocks are
-    // counted whole, until their estimated lines pass firstScreenLines; all
-    // of them for a page of up to wholeAtOnceLines.
-    static size_t firstScreenBlocks(const Blocks& blocks);
+    // The leading blocks that make the first screen, none for a page of up
+    // to wholeAtOnceLines, which comes whole at once. Blocks are counted
+    // whole until their estimated lines pass firstScreenLines, but for a
+    // bullet list that takes them past it, which is cut after the items that
+    // do: a page of one long list need not wait for all of it, and its items
+    // come out alike however many follow.
+    static std::optional<Blocks> firstScreen(const Blocks& blocks);
 
     // The blocks with the "rightMarginImage" picture put in front of the
     // first paragraph with text.

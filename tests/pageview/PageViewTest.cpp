@@ -309,17 +309,22 @@ TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
     QString page;
     for (int i = 0; i < 600; ++i)
         page += QStringLiteral("## Part %1\n\nParagraph %1 with enough words to fill a line or two of the column.\n\n").arg(i);
+    // A page of one list, whose first screen is its first items.
+    QString list;
+    for (int i = 0; i < 3000; ++i)
+        list += QStringLiteral("- [ ] task %1 of a long list\n").arg(i);
     struct Case {
         const char* name;
+        const QString& page;
         std::optional<QString> anchor;
     };
-    for (const Case& each : {Case{"kept in place", std::nullopt}, Case{"an anchor further down", u"part-400"_qs}}) {
-        MarkdownView::Inputs inputs = inputsFor(page);
+    for (const Case& each : {Case{"kept in place", page, std::nullopt}, Case{"an anchor further down", page, u"part-400"_qs},
+                             Case{"one long list", list, std::nullopt}}) {
+        MarkdownView::Inputs inputs = inputsFor(each.page);
         inputs.scrollAnchor = each.anchor;
         // The browser model's rendering: its first screen now, the whole page when the test says.
         const Blocks& blocks = inputs.document.blocks;
-        DocumentRenderer::Output first = DocumentRenderer::render(
-            Blocks(blocks.begin(), blocks.begin() + qsizetype(DocumentRenderer::firstScreenBlocks(blocks))),
+        DocumentRenderer::Output first = DocumentRenderer::render(DocumentRenderer::firstScreen(blocks).value(),
             inputs.document.frontMatter, inputs.baseURL, inputs.theme, inputs.zoom);
         first.complete = false;
         QPromise<DocumentRenderer::Output> whole;

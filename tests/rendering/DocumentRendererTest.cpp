@@ -394,6 +394,55 @@ TEST(DocumentRenderer, ALongPageComesAsItsFirstScreenThenWhole)
     EXPECT_FALSE(once.whole.isValid());
 }
 
+// A page of one long list once waited for all its items before its first
+// screen; a bullet list is cut there, an ordered one, whose markers' room
+// follows its last number, is not.
+TEST(DocumentRenderer, ALongBulletListComesAsItsFirstItemsThenWhole)
+{
+    struct Case {
+        const char* name;
+        QString before;
+        QString item;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"tasks", QString(), u"- [ ] task %1\n"_qs, true},
+        {"bullets after paragraphs", u"Words of a paragraph.\n\n"_qs.repeated(20), u"* item %1\n"_qs, true},
+        {"numbers", QString(), u"%1. item\n"_qs, false},
+    };
+    QThread owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString page = c.before;
+        for (int i = 1; i <= 5000; ++i)
+            page += c.item.arg(i);
+        const MarkdownDocument document = MarkdownParser::parse(page, MarkdownParser::Macros::keep);
+        ASSERT_EQ(document.blocks.size(), c.before.isEmpty() ? 1 : 21);
+        DocumentRenderer::Parts parts = DocumentRenderer::renderInParts(
+            document.blocks, document.frontMatter, std::nullopt, Theme::standard(), 1, &owner);
+        if (!c.cut) {
+            EXPECT_TRUE(parts.first.complete);
+            EXPECT_FALSE(parts.whole.isValid());
+            EXPECT_EQ(parts.first.text->blockCount(), 5000);
+            continue;
+        }
+        ASSERT_TRUE(parts.whole.isValid());
+        const DocumentRenderer::Output whole = parts.whole.result();
+        const QTextDocument& first = *parts.first.text;
+        EXPECT_GT(first.blockCount(), 100);
+        EXPECT_LT(first.blockCount(), 400);
+        // Its paragraphs are the whole page's first ones, formats and all,
+        // but for the last, which ends its list, and the items its list counts.
+        RenderDump dump;
+        const auto paragraph = [&dump](const QTextBlock& block) {
+            return dump.paragraph(block).replace(QRegularExpression(u"list\\(bullet,\\d+\\)"_qs), u"list(bullet)"_qs).toStdString();
+        };
+        QTextBlock shown = first.begin();
+        for (QTextBlock block = whole.text->begin(); shown.next().isValid(); shown = shown.next(), block = block.next())
+            ASSERT_EQ(paragraph(shown), paragraph(block)) << shown.blockNumber();
+    }
+}
+
 TEST(DocumentRenderer, AStoppedRenderingEndsBetweenBlocks)
 {
     const MarkdownDocument document =
