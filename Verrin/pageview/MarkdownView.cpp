@@ -198,7 +198,13 @@ bool MarkdownView::renderDocument(const Inputs& inputs)
     if (output.text != m_output.text)
         awaitWhole(whole, ownsWhole, !output.complete);
     showOutput(std::move(output));
-    m_textView->setTextCursor(QTextCursor(m_textView->document()));
+    // A new page's cursor stands at its start already. Setting a cursor
+    // makes Qt bring it into view, which lays out the whole paragraph it is
+    // in: a paragraph of megabytes held the first paint up for most of a
+    // second. Only a page shown again has a selection to drop.
+    const QTextCursor cursor = m_textView->textCursor();
+    if (cursor.position() != 0 || cursor.hasSelection())
+        m_textView->setTextCursor(QTextCursor(m_textView->document()));
     if (position > 0)
         m_textView->scrollToOffset(position, 0);
     return true;

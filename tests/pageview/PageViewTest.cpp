@@ -304,6 +304,28 @@ TEST(MarkdownView, AShownPageIsLaidOutOnceAtTheViewsWidth)
     EXPECT_EQ(view.renderCount(), 1);
 }
 
+// Showing a page once set its text cursor again, which had Qt lay out the
+// whole paragraph holding it before the first paint: for a paragraph of
+// many thousand links, most of a second.
+TEST(MarkdownView, APageOfOneLongParagraphIsShownBeforeItIsLaidOutWhole)
+{
+    QString page;
+    for (int i = 0; i < 30000; ++i)
+        page += QStringLiteral("[link %1](https://example.com/%1)\n").arg(i);
+    MarkdownView view;
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const MarkdownView::Inputs inputs = inputsFor(page);
+    ASSERT_EQ(inputs.document.blocks.size(), 1);
+    view.update(inputs);
+    LinkTextView& text = view.textView();
+    ASSERT_TRUE(text.pageLayout());
+    EXPECT_FALSE(text.pageLayout()->isComplete());
+    EXPECT_EQ(text.textCursor().position(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return text.pageLayout()->isComplete(); }, std::chrono::seconds(60)));
+}
+
 TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)
 {
     QString page;
