@@ -278,9 +278,9 @@ double estimatedLines(const Block& block, double budget)
     return 1;
 }
 
-// A bullet list of `blocks` cut after the items whose estimated lines fill
-// `lines` (one item at least), or none where it is no bullet list or all of
-// it fits.
+// `block`, a bullet list, cut after the items whose estimated lines fill
+// `lines` (one item at least); none where it is no bullet list or all of it
+// fits.
 std::optional<Block> listCutAt(const Block& block, double lines)
 {
     const auto* list = block.as<Block::List>();

@@ -179,15 +179,19 @@ void OutlineSidebar::setCurrent(const std::optional<QString>& slug)
     if (slug == m_current)
         return;
     m_current = slug;
-    const QModelIndex row = slug ? rowIndex(*slug) : QModelIndex();
-    m_rows->setCurrent(row.isValid() ? row.row() : -1);
+    m_rows->setCurrent(rowRead().row());
     m_currentAwaitsLayout = false;
     showCurrent();
 }
 
+QModelIndex OutlineSidebar::rowRead() const
+{
+    return m_current ? rowIndex(*m_current) : QModelIndex();
+}
+
 void OutlineSidebar::showCurrent()
 {
-    const QModelIndex row = m_current ? rowIndex(*m_current) : QModelIndex();
+    const QModelIndex row = rowRead();
     if (!row.isValid())
         return;
     // Rows are laid out a batch at a time: one further down has no place yet.

@@ -55,6 +55,8 @@ private:
     bool m_currentAwaitsLayout = false;
 
     void goTo(const QModelIndex& index);
+    // The row of the section being read, invalid where it has none.
+    QModelIndex rowRead() const;
     void showCurrent();
 };
 
