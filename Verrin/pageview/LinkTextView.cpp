@@ -10,7 +10,7 @@
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
-#include "Verrin/rendering/SelectionHtml.h"
+#include "Verrin/rendering/SelectionMimeData.h"
 #include "Verrin/rendering/StyleElement.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "base/motion/DesktopMotion.h"
@@ -504,32 +504,12 @@ std::optional<std::pair<URL, QString>> LinkTextView::linkAround(int position) co
 
 QString LinkTextView::plainText(int from, int to) const
 {
-    if (!m_document || from < 0 || to > m_document->characterCount() - 1 || from > to)
-        return {};
-    CopiedText copy;
-    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        if (block.position() > from)
-            copy.appendParagraphBreak();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start < end)
-                copy.appendCopiedText(block, fragment.charFormat(),
-                                      QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
-        }
-    }
-    return copy.text();
+    return m_document ? copiedText(*m_document, from, to) : QString();
 }
 
 QMimeData* LinkTextView::createMimeDataFromSelection() const
 {
-    auto* data = new QMimeData;
-    const QTextCursor cursor = textCursor();
-    data->setHtml(selectionHtml(cursor));
-    data->setText(plainText(cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
+    return new SelectionMimeData(m_document, textCursor());
 }
 
 void LinkTextView::updateCursor(bool overLink, bool overText)

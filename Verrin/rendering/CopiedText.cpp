@@ -7,7 +7,10 @@
 
 #include <QCoreApplication>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
+
+#include <algorithm>
 
 namespace verrin {
 
@@ -57,6 +60,26 @@ QString CopiedText::text() const
     text.replace(QChar::LineSeparator, u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
+}
+
+QString copiedText(const QTextDocument& document, int from, int to)
+{
+    if (from < 0 || to > document.characterCount() - 1 || from > to)
+        return {};
+    CopiedText copy;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        if (block.position() > from)
+            copy.appendParagraphBreak();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                copy.appendCopiedText(block, fragment.charFormat(),
+                                      QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
+        }
+    }
+    return copy.text();
 }
 
 }  // namespace verrin

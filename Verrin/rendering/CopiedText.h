@@ -10,6 +10,7 @@
 
 class QTextBlock;
 class QTextCharFormat;
+class QTextDocument;
 
 namespace verrin {
 
@@ -29,5 +30,9 @@ private:
     // gaps after it.
     const QChar* m_formulaSource = nullptr;
 };
+
+// The copy text of `document` from `from` to `to`, none where they lie
+// outside it.
+QString copiedText(const QTextDocument& document, int from, int to);
 
 }  // namespace verrin

@@ -7,11 +7,14 @@
 #include "Verrin/pageview/MarkdownView.h"
 #include "Verrin/rendering/ImageCache.h"
 
+#include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/TestPictures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -120,6 +123,40 @@ TEST(BrowserPages, APageOfPicturesSurvivesScrollingReplacingAndClosingItsTab)
     EXPECT_TRUE(test::runTask(site.pictures.waitForLoads()));
     QTest::qWait(50);
     EXPECT_EQ(window.count(), 1);
+}
+
+// A copy of a page's selection is written out when it is pasted, however
+// long after: from the page it was made on, which its tab has since left
+// and closed.
+TEST(BrowserPages, ACopiedSelectionPastesThePageItCameFromAfterItsTabCloses)
+{
+    test::BrowserRig rig;
+    rig.plainA.setRoutes({
+        {"GET", "/copied.md", std::nullopt,
+            test::textAnswer("# Copied\n\nSee [the birds](http://a.test/birds.md).\n\n```cpp\nint x = 0;\n```\n"), {}},
+        {"GET", "/next.md", std::nullopt, test::textAnswer("# Next\n"), {}},
+    });
+    WindowRegistry registry(std::nullopt, rig.services());
+    BrowserTab* tab = test::openShownTab(registry, address(u"http://a.test/copied.md"_qs));
+    BrowserWindow& window = *tab->browserWindow();
+    LinkTextView& text = tab->pageView()->textView();
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+
+    tab->open(address(u"http://a.test/next.md"_qs));
+    ASSERT_TRUE(test::waitForLoad(tab->model()));
+    registry.openInNewTab(tab, address(u"http://a.test/next.md?again"_qs), true);
+    window.closeTab(tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window.count(), 1);
+
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), u"Copied\nSee the birds.\nint x = 0;"_qs);
+    const QString html = copied->html();
+    EXPECT_TRUE(html.contains(u"href=\"http://a.test/birds.md\""_qs)) << html.toStdString();
+    EXPECT_TRUE(html.contains(u"int"_qs)) << html.toStdString();
 }
 
 TEST(BrowserPages, EachShownPageIsRenderedOnce)
