@@ -56,10 +56,15 @@ void giveLinesRoom(QTextDocument& document)
     document.setUndoRedoEnabled(false);
     QTextCursor all(&document);
     all.select(QTextCursor::Document);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(EditorSource::lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    all.mergeBlockFormat(spacing);
+    all.mergeBlockFormat(linesRoom());
     document.setUndoRedoEnabled(undo);
+}
+
+QTextBlockFormat linesRoom()
+{
+    QTextBlockFormat room;
+    room.setLineHeight(EditorSource::lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    return room;
 }
 
 void EditorSource::showEvent(QShowEvent* event)

@@ -7,6 +7,7 @@
 
 #include "Verrin/rendering/Theme.h"
 
+#include <QTextBlockFormat>
 #include <QTextEdit>
 
 namespace verrin {
@@ -41,5 +42,7 @@ private:
 // Gives every line of `document`, also those typed later, the source's room
 // between lines (EditorSource::lineSpacing), without an undo step.
 void giveLinesRoom(QTextDocument& document);
+// The paragraph format of that room.
+QTextBlockFormat linesRoom();
 
 }  // namespace verrin

@@ -4,6 +4,8 @@
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace verrin {
 namespace {
@@ -26,10 +28,22 @@ SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* paren
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(textSize);
     setFont(font);
-    new MarkdownSourceHighlighter(document());
-    document()->setDocumentMargin(0);
-    setPlainText(source);
-    giveLinesRoom(*document());
+    // The text goes into a document of its own, each line with its room,
+    // before the view takes it: laid out while it went in and again when
+    // given its room, a long source held the window for seconds, where a
+    // document shown whole is laid out a step at a time.
+    auto* text = new QTextDocument(this);
+    text->setUndoRedoEnabled(false);
+    text->setDocumentMargin(0);
+    text->setDefaultFont(font);
+    // Given the document while it is empty, the colouring colours the text
+    // as it goes in, before it is first shown.
+    if (source.size() <= maxColouredLength)
+        new MarkdownSourceHighlighter(text);
+    QTextCursor end(text);
+    end.setBlockFormat(linesRoom());
+    end.insertText(source);
+    setDocument(text);
 }
 
 }  // namespace verrin

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,30 @@ TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
     const QRectF plainRect = document.documentLayout()->blockBoundingRect(plain);
     const QRectF nextRect = document.documentLayout()->blockBoundingRect(plain.next());
     EXPECT_DOUBLE_EQ(nextRect.top() - plainRect.top(), plain.layout()->lineAt(0).height() + EditorSource::lineSpacing);
+}
+
+// A source longer than is coloured comes whole and uncoloured, every line
+// with its room; a shorter one is coloured (above).
+TEST(SourceWindowInAWindow, ASourceLongerThanIsColouredComesWholeWithItsRoom)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig;
+    QByteArray text = "# Long\n\n";
+    while (text.size() <= SourceWindowTextView::maxColouredLength)
+        text += "- [ ] a task with `code` and *words*\n";
+    rig.site.text = text;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    SourceWindow* window = pressViewSource(*tab);
+    ASSERT_TRUE(window);
+    const QTextDocument& document = *window->text()->document();
+    EXPECT_EQ(document.toPlainText(), QString::fromUtf8(text));
+    EXPECT_EQ(document.findChild<QSyntaxHighlighter*>(), nullptr);
+    EXPECT_TRUE(document.firstBlock().layout()->formats().isEmpty());
+    for (const QTextBlock& block : {document.firstBlock(), document.findBlockByNumber(document.blockCount() / 2), document.lastBlock()}) {
+        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::LineDistanceHeight);
+        EXPECT_EQ(block.blockFormat().lineHeight(), EditorSource::lineSpacing);
+    }
+    EXPECT_EQ(window->text()->font().pointSizeF(), SourceWindowTextView::textSize);
 }
 
 // Ctrl+F in the source window opens the browser window's find bar over its
