@@ -310,6 +310,10 @@ void PageLayout::runBoundedSlice()
 
 void PageLayout::scheduleSlice(std::chrono::milliseconds delay)
 {
+    // A layout for paper is laid out whole when asked, on a thread that
+    // may have no timers.
+    if (m_printing)
+        return;
     if (!m_timer.isActive() || m_timer.remainingTimeAsDuration() > delay)
         m_timer.start(delay);
 }

@@ -64,7 +64,8 @@ public:
     void setPaperHeight(std::optional<double> height);
     // Laid out for print: a table too wide for the column narrows its
     // columns to fit it, breaking words in its cells, as paper cannot
-    // scroll sideways.
+    // scroll sideways. A layout for paper is laid out only when asked
+    // (layoutAll), never a slice at a time.
     void setPrinting(bool printing);
     // What becomes of a paragraph's shaped text once its lines are laid
     // out: a view drops it, which keeps a long page's memory down, and

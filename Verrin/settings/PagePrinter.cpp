@@ -4,6 +4,7 @@
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/LightAppearance.h"
 #include "Verrin/rendering/PageLayout.h"
+#include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/TextAttributes.h"
 #include "Verrin/settings/PrintPictures.h"
 #include "Verrin/settings/PrintText.h"
@@ -19,6 +20,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -148,13 +153,14 @@ QString pdfFileName(const QString& title)
 }
 
 Pages::Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
-             Options options)
+             Margins margins, QDateTime time)
     : m_text(std::move(text))
     , m_layout(layout)
     , m_paper(paper)
     , m_spans(std::move(spans))
     , m_page(std::move(page))
-    , m_options(std::move(options))
+    , m_margins(margins)
+    , m_time(std::move(time))
 {
 }
 
@@ -165,13 +171,13 @@ void Pages::draw(QPagedPaintDevice& device) const
     const double width = m_paper.width();
     const double height = m_paper.height();
     const double textWidth = width - 2 * sideMargin;
-    const QDateTime time = m_options.time.isValid() ? m_options.time : QDateTime::currentDateTime();
+    const QDateTime time = m_time.isValid() ? m_time : QDateTime::currentDateTime();
     const QString date = QLocale().toString(time, QLocale::ShortFormat);
     const QString address = m_page.url.toString();
-    const bool title = marginSetting(m_options, QStringLiteral("print.title"));
-    const bool dated = marginSetting(m_options, QStringLiteral("print.date"));
-    const bool addressed = marginSetting(m_options, QStringLiteral("print.url"));
-    const bool numbered = marginSetting(m_options, QStringLiteral("print.pageNumbers"));
+    const bool title = m_margins.title;
+    const bool dated = m_margins.date;
+    const bool addressed = m_margins.address;
+    const bool numbered = m_margins.numbers;
     const double footerTop = height - footerAbove;
 
     QPainter painter(&device);
@@ -213,52 +219,115 @@ void Pages::draw(QPagedPaintDevice& device) const
     });
 }
 
-QCoro::Task<std::unique_ptr<Pages>> layOut(Page page, QSizeF paper, Options options)
+namespace {
+
+// The room for text inside the margins of `paper`; throws paperTooSmall.
+QSizeF textRoom(QSizeF paper)
 {
     const QSizeF room(paper.width() - 2 * sideMargin, paper.height() - topMargin - bottomMargin);
     if (!(room.width() >= minimumTextRoom && room.height() >= minimumTextRoom))
         throw PrintError(PrintError::Kind::paperTooSmall);
-    std::shared_ptr<QTextDocument> text;
-    drawInLightAppearance(Theme::standard(), [&](const Theme& light, const QPalette&) {
-        text = DocumentRenderer::render(page.document.blocks, page.document.frontMatter, page.url, light, renderZoom)
-                   .text;
-    });
-    // The layout comes first: the text never gets a second one.
-    auto* layout = new PageLayout(text.get());
-    text->setDocumentMargin(0);
-    text->setDocumentLayout(layout);
-    layout->setPrinting(true);
+    return room;
+}
+
+Pages::Margins marginsOf(const Options& options)
+{
+    return {marginSetting(options, QStringLiteral("print.title")), marginSetting(options, QStringLiteral("print.date")),
+            marginSetting(options, QStringLiteral("print.url")), marginSetting(options, QStringLiteral("print.pageNumbers"))};
+}
+
+// The page's text for paper, made on a page thread, with its pictures
+// (awaited on this thread, where their cache lives) and its links as a PDF
+// keeps them. It is left without a thread, for the one that lays it out.
+QCoro::Task<std::shared_ptr<QTextDocument>> paperText(const Page& page, QSizeF room, const Options& options)
+{
+    // Each future is named before it is awaited: GCC 12 destroys a
+    // temporary in an awaited expression twice.
+    QFuture<std::shared_ptr<QTextDocument>> rendering = QtConcurrent::run(&pageThreads(),
+        [document = page.document, url = page.url, owner = QThread::currentThread()] {
+            std::shared_ptr<QTextDocument> made;
+            drawInLightAppearance(Theme::standard(), [&](const Theme& light, const QPalette&) {
+                made = DocumentRenderer::render(document.blocks, document.frontMatter, url, light, renderZoom).text;
+            });
+            made->moveToThread(owner);
+            return made;
+        });
+    std::shared_ptr<QTextDocument> text = co_await rendering;
     ImageCache& pictures = options.pictures ? *options.pictures : ImageCache::shared();
     co_await preparePictures(*text, room, pictures, options.pictureWait);
+    text->moveToThread(nullptr);
+    co_return text;
+}
+
+// Takes `text`, which has no thread, for the calling thread, lays it out in
+// `room` and cuts it into pages; none past maxPages.
+std::shared_ptr<Pages> pagesOf(std::shared_ptr<QTextDocument> text, QSizeF room, QSizeF paper, Page page,
+                               Pages::Margins margins, QDateTime time)
+{
+    text->moveToThread(QThread::currentThread());
+    // A layout for paper is laid out whole when asked, never a slice at a
+    // time on a timer; it comes first, as the text never gets a second one.
+    auto* layout = new PageLayout(text.get());
+    layout->setPrinting(true);
+    text->setDocumentMargin(0);
+    text->setDocumentLayout(layout);
     text->setTextWidth(room.width());
     layout->layoutAll();
     std::vector<Span> spans = paginate(boxes(*text, *layout), room.height());
     if (qsizetype(spans.size()) > maxPages)
+        return nullptr;
+    return std::make_shared<Pages>(std::move(text), *layout, paper, std::move(spans), std::move(page), margins,
+                                   std::move(time));
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options options)
+{
+    const QSizeF room = textRoom(paper);
+    const Pages::Margins margins = marginsOf(options);
+    std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
+    QFuture<std::shared_ptr<Pages>> layingOut = QtConcurrent::run(&pageThreads(),
+        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time, owner = QThread::currentThread()] {
+            std::shared_ptr<Pages> made = pagesOf(text, room, paper, page, margins, time);
+            text->moveToThread(owner);
+            return made;
+        });
+    std::shared_ptr<Pages> pages = co_await layingOut;
+    if (!pages)
         throw PrintError(PrintError::Kind::tooManyPages);
-    auto pages = std::make_unique<Pages>(std::move(text), *layout, paper, std::move(spans), std::move(page),
-                                         std::move(options));
     co_return pages;
 }
 
 QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
 {
-    const QString title = page.title;
-    const std::unique_ptr<Pages> pages = co_await layOut(std::move(page), paper, std::move(options));
-    QByteArray data;
-    {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Verrin"));
-        writer.setPageSize(QPageSize(paper, QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(deviceResolution);
-        pages->draw(writer);
-    }
-    if (data.isEmpty())
+    const QSizeF room = textRoom(paper);
+    const Pages::Margins margins = marginsOf(options);
+    // The text goes with the work, so that it is freed on the page threads.
+    std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
+    QFuture<std::optional<QByteArray>> drawing = QtConcurrent::run(&pageThreads(),
+        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time]() -> std::optional<QByteArray> {
+            const std::shared_ptr<Pages> pages = pagesOf(text, room, paper, page, margins, time);
+            if (!pages)
+                return std::nullopt;
+            QByteArray pdf;
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setTitle(page.title);
+            writer.setCreator(QStringLiteral("Verrin"));
+            writer.setPageSize(QPageSize(paper, QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(deviceResolution);
+            pages->draw(writer);
+            return pdf;
+        });
+    const std::optional<QByteArray> data = co_await drawing;
+    if (!data)
+        throw PrintError(PrintError::Kind::tooManyPages);
+    if (data->isEmpty())
         throw PrintError(PrintError::Kind::noPDF);
-    co_return data;
+    co_return *data;
 }
 
 std::optional<FileWriteError> writePDF(const QByteArray& data, const QString& path)

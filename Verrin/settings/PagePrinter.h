@@ -137,11 +137,20 @@ struct Options {
     QDateTime time;
 };
 
-// A page laid out for paper, ready to be drawn.
+// A page laid out for paper, ready to be drawn on the thread its text
+// belongs to.
 class Pages {
 public:
+    // The margin texts that show, read from the settings.
+    struct Margins {
+        bool title = true;
+        bool date = true;
+        bool address = true;
+        bool numbers = true;
+    };
+
     Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
-          Options options);
+          Margins margins, QDateTime time);
     ~Pages();
     Pages(const Pages&) = delete;
     Pages& operator=(const Pages&) = delete;
@@ -161,15 +170,19 @@ private:
     QSizeF m_paper;
     std::vector<Span> m_spans;
     Page m_page;
-    Options m_options;
+    Margins m_margins;
+    QDateTime m_time;  // invalid: when the pages are drawn
 };
 
 // Lays `page` out for paper `paper` (width, height): waits for its pictures,
-// then cuts it into pages. Throws PrintError (paperTooSmall, tooManyPages).
-QCoro::Task<std::unique_ptr<Pages>> layOut(Page page, QSizeF paper, Options options = {});
+// then cuts it into pages, which belong to the calling thread. The text is
+// made and laid out on the page threads: a long page takes seconds, which
+// the window's thread must not spend. Throws PrintError (paperTooSmall,
+// tooManyPages).
+QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options options = {});
 
 // The page as a PDF on paper `paper`, with its title as the document's
-// title. Throws PrintError.
+// title, made and drawn on the page threads. Throws PrintError.
 QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options = {});
 
 // Writes a PDF to the file at `path` atomically, readable by others as the

@@ -126,7 +126,7 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     if (result != QDialog::Accepted)
         co_return;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
-    std::unique_ptr<PagePrinter::Pages> pages;
+    std::shared_ptr<PagePrinter::Pages> pages;
     try {
         pages = co_await PagePrinter::layOut(std::move(page), paper, std::move(options));
     } catch (const PrintError& error) {

@@ -49,6 +49,15 @@ QByteArray longPage()
     return page;
 }
 
+// A long list of tasks, without pictures: nothing to wait for.
+QByteArray taskPage()
+{
+    QByteArray page = "# Tasks\n\n";
+    for (int i = 0; i < 3000; ++i)
+        page += "- [" + QByteArray(i % 3 ? " " : "x") + "] task " + QByteArray::number(i) + "\n";
+    return page;
+}
+
 struct PrintRig {
     test::BrowserRig browser;
     ImageCache pictures{*browser.pages, *browser.tokens};
@@ -59,6 +68,7 @@ struct PrintRig {
     {
         browser.plainA.setRoutes({
             {"GET", "/notes.md", std::nullopt, test::textAnswer(longPage()), {}},
+            {"GET", "/tasks.md", std::nullopt, test::textAnswer(taskPage()), {}},
             {"GET", "/harbour.png", std::nullopt, test::textAnswer(test::pngBytes(600, 400, Qt::darkCyan), "image/png"), {}},
         });
         // The window shows a dark theme; paper does not.
@@ -142,6 +152,26 @@ TEST(PrintingInAWindow, ExportAsPDFWritesThePagesOfTheShownPage)
     EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() - 5), QColor(Qt::white));
 }
 
+// The pages of an export are made and drawn on the page threads: the
+// window goes on answering while they are, and the file comes after.
+TEST(PrintingInAWindow, TheWindowAnswersWhileALongPageIsExported)
+{
+    PrintRig rig;
+    BrowserTab* tab = rig.open(u"http://a.test/tasks.md"_qs);
+    const QString path = rig.out.file(u"tasks.pdf"_qs);
+    PrintRig::exportTo(*tab, path);
+    EXPECT_FALSE(QFile::exists(path)) << "written before the window took another event";
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(alert());
+
+    const std::optional<test::PdfPages> pdf = test::readPdf(path);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->title, u"Tasks"_qs);
+    ASSERT_GE(pdf->pages.size(), 20u);
+    EXPECT_EQ(pdf->pagesWith(u"task 0"_qs), std::vector<int>{1});
+    EXPECT_EQ(pdf->pagesWith(u"task 2999"_qs), std::vector<int>{int(pdf->pages.size())});
+}
+
 TEST(PrintingInAWindow, AFolderThatCannotBeWrittenGivesAnAlertAndNoFile)
 {
     PrintRig rig;
@@ -201,7 +231,7 @@ TEST(PrintingInAWindow, PrintingOntoAPrinterDrawsTheSamePages)
     PagePrinter::Options options;
     options.pictures = &rig.pictures;
     const QSizeF letter = QPageSize(QPageSize::Letter).size(QPageSize::Point);
-    const std::unique_ptr<PagePrinter::Pages> pages = QCoro::waitFor(PagePrinter::layOut(std::move(page), letter, options));
+    const std::shared_ptr<PagePrinter::Pages> pages = QCoro::waitFor(PagePrinter::layOut(std::move(page), letter, options));
     // A printer that prints to a file, as the print dialog's "Print to File" does.
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
