@@ -280,6 +280,24 @@ std::shared_ptr<Pages> pagesOf(std::shared_ptr<QTextDocument> text, QSizeF room,
                                    std::move(time));
 }
 
+// The PDF of `pages`, with the page's title as its document's title.
+QByteArray pdfOf(const Pages& pages)
+{
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(pages.title());
+        writer.setCreator(QStringLiteral("Verrin"));
+        writer.setPageSize(QPageSize(pages.paper(), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(deviceResolution);
+        pages.draw(writer);
+    }
+    return data;
+}
+
 }  // namespace
 
 QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options options)
@@ -288,7 +306,8 @@ QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options opti
     const Pages::Margins margins = marginsOf(options);
     std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
     QFuture<std::shared_ptr<Pages>> layingOut = QtConcurrent::run(&pageThreads(),
-        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time, owner = QThread::currentThread()] {
+        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time,
+         owner = QThread::currentThread()] {
             std::shared_ptr<Pages> made = pagesOf(text, room, paper, page, margins, time);
             text->moveToThread(owner);
             return made;
@@ -306,21 +325,12 @@ QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
     // The text goes with the work, so that it is freed on the page threads.
     std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
     QFuture<std::optional<QByteArray>> drawing = QtConcurrent::run(&pageThreads(),
-        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time]() -> std::optional<QByteArray> {
+        [text = std::move(text), room, paper, page = std::move(page), margins,
+         time = options.time]() -> std::optional<QByteArray> {
             const std::shared_ptr<Pages> pages = pagesOf(text, room, paper, page, margins, time);
             if (!pages)
                 return std::nullopt;
-            QByteArray pdf;
-            QBuffer buffer(&pdf);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter writer(&buffer);
-            writer.setTitle(page.title);
-            writer.setCreator(QStringLiteral("Verrin"));
-            writer.setPageSize(QPageSize(paper, QPageSize::Point));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            writer.setResolution(deviceResolution);
-            pages->draw(writer);
-            return pdf;
+            return pdfOf(*pages);
         });
     const std::optional<QByteArray> data = co_await drawing;
     if (!data)
