@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace verrin {
 
@@ -300,44 +301,48 @@ QByteArray pdfOf(const Pages& pages)
 
 }  // namespace
 
-QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options options)
-{
-    const QSizeF room = textRoom(paper);
-    const Pages::Margins margins = marginsOf(options);
-    std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
-    QFuture<std::shared_ptr<Pages>> layingOut = QtConcurrent::run(&pageThreads(),
-        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time,
-         owner = QThread::currentThread()] {
-            std::shared_ptr<Pages> made = pagesOf(text, room, paper, page, margins, time);
-            text->moveToThread(owner);
-            return made;
-        });
-    std::shared_ptr<Pages> pages = co_await layingOut;
-    if (!pages)
-        throw PrintError(PrintError::Kind::tooManyPages);
-    co_return pages;
-}
+namespace {
 
-QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
+// Lays `page` out on paper `paper` and hands its pages to `use`, all on the
+// page threads but for its pictures; the text is freed there too. Throws
+// PrintError.
+template <class Result>
+QCoro::Task<Result> withPages(Page page, QSizeF paper, Options options, std::function<Result(const Pages&)> use)
 {
     const QSizeF room = textRoom(paper);
     const Pages::Margins margins = marginsOf(options);
-    // The text goes with the work, so that it is freed on the page threads.
     std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
-    QFuture<std::optional<QByteArray>> drawing = QtConcurrent::run(&pageThreads(),
-        [text = std::move(text), room, paper, page = std::move(page), margins,
-         time = options.time]() -> std::optional<QByteArray> {
+    QFuture<std::optional<Result>> using_ = QtConcurrent::run(&pageThreads(),
+        [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time,
+         use = std::move(use)]() -> std::optional<Result> {
             const std::shared_ptr<Pages> pages = pagesOf(text, room, paper, page, margins, time);
             if (!pages)
                 return std::nullopt;
-            return pdfOf(*pages);
+            return use(*pages);
         });
-    const std::optional<QByteArray> data = co_await drawing;
-    if (!data)
+    std::optional<Result> result = co_await using_;
+    if (!result)
         throw PrintError(PrintError::Kind::tooManyPages);
-    if (data->isEmpty())
+    co_return std::move(*result);
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
+{
+    const QByteArray data = co_await withPages<QByteArray>(std::move(page), paper, std::move(options), pdfOf);
+    if (data.isEmpty())
         throw PrintError(PrintError::Kind::noPDF);
-    co_return *data;
+    co_return data;
+}
+
+QCoro::Task<qsizetype> print(Page page, std::shared_ptr<QPagedPaintDevice> device, QSizeF paper, Options options)
+{
+    co_return co_await withPages<qsizetype>(std::move(page), paper, std::move(options),
+                                            [device = std::move(device)](const Pages& pages) {
+                                                pages.draw(*device);
+                                                return pages.count();
+                                            });
 }
 
 std::optional<FileWriteError> writePDF(const QByteArray& data, const QString& path)

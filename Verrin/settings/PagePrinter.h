@@ -138,7 +138,7 @@ struct Options {
 };
 
 // A page laid out for paper, ready to be drawn on the thread its text
-// belongs to.
+// belongs to (a page thread).
 class Pages {
 public:
     // The margin texts that show, read from the settings.
@@ -174,16 +174,16 @@ private:
     QDateTime m_time;  // invalid: when the pages are drawn
 };
 
-// Lays `page` out for paper `paper` (width, height): waits for its pictures,
-// then cuts it into pages, which belong to the calling thread. The text is
-// made and laid out on the page threads: a long page takes seconds, which
-// the window's thread must not spend. Throws PrintError (paperTooSmall,
-// tooManyPages).
-QCoro::Task<std::shared_ptr<Pages>> layOut(Page page, QSizeF paper, Options options = {});
-
-// The page as a PDF on paper `paper`, with its title as the document's
-// title, made and drawn on the page threads. Throws PrintError.
+// The page as a PDF on paper `paper` (width, height), with its title as the
+// document's title. Its pictures are waited for; the text is made, laid out,
+// cut into pages and drawn on the page threads: a long page takes seconds,
+// which the window's thread must not spend. Throws PrintError.
 QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options = {});
+
+// The page drawn onto `device` (a printer), as makePDF draws it, also on the
+// page threads, which have `device` to themselves until it is done. Returns
+// the number of pages. Throws PrintError (paperTooSmall, tooManyPages).
+QCoro::Task<qsizetype> print(Page page, std::shared_ptr<QPagedPaintDevice> device, QSizeF paper, Options options = {});
 
 // Writes a PDF to the file at `path` atomically, readable by others as the
 // user's documents are.

@@ -126,14 +126,11 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     if (result != QDialog::Accepted)
         co_return;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
-    std::shared_ptr<PagePrinter::Pages> pages;
     try {
-        pages = co_await PagePrinter::layOut(std::move(page), paper, std::move(options));
+        co_await PagePrinter::print(std::move(page), printer, paper, std::move(options));
     } catch (const PrintError& error) {
         showAlert(window, error.localizedDescription());
-        co_return;
     }
-    pages->draw(*printer);
 }
 
 }  // namespace verrin

@@ -231,20 +231,19 @@ TEST(PrintingInAWindow, PrintingOntoAPrinterDrawsTheSamePages)
     PagePrinter::Options options;
     options.pictures = &rig.pictures;
     const QSizeF letter = QPageSize(QPageSize::Letter).size(QPageSize::Point);
-    const std::shared_ptr<PagePrinter::Pages> pages = QCoro::waitFor(PagePrinter::layOut(std::move(page), letter, options));
     // A printer that prints to a file, as the print dialog's "Print to File" does.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(rig.out.file(u"printed.pdf"_qs));
-    printer.setFullPage(true);
-    printer.setResolution(PagePrinter::deviceResolution);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    pages->draw(printer);
-    const std::optional<test::PdfPages> pdf = test::readPdf(printer.outputFileName());
+    const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(rig.out.file(u"printed.pdf"_qs));
+    printer->setFullPage(true);
+    printer->setResolution(PagePrinter::deviceResolution);
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    const qsizetype count = QCoro::waitFor(PagePrinter::print(std::move(page), printer, letter, options));
+    const std::optional<test::PdfPages> pdf = test::readPdf(printer->outputFileName());
     ASSERT_TRUE(pdf);
-    ASSERT_EQ(qsizetype(pdf->pages.size()), pages->count());
+    ASSERT_EQ(qsizetype(pdf->pages.size()), count);
     EXPECT_EQ(pdf->pages.front().size.toSize(), letter.toSize());
-    EXPECT_EQ(pdf->pagesWith(u"Note 59 says"_qs), std::vector<int>{int(pages->count())});
+    EXPECT_EQ(pdf->pagesWith(u"Note 59 says"_qs), std::vector<int>{int(count)});
 }
 
 TEST(PrintingInAWindow, OnlyPagesOfOurOwnPrint)
