@@ -330,7 +330,10 @@ QCoro::Task<Result> withPages(Page page, QSizeF paper, Options options, std::fun
 
 QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
 {
-    const QByteArray data = co_await withPages<QByteArray>(std::move(page), paper, std::move(options), pdfOf);
+    // Named: GCC 12 destroys twice a temporary made for an awaited call,
+    // such as the function made of pdfOf.
+    QCoro::Task<QByteArray> drawing = withPages<QByteArray>(std::move(page), paper, std::move(options), pdfOf);
+    const QByteArray data = co_await std::move(drawing);
     if (data.isEmpty())
         throw PrintError(PrintError::Kind::noPDF);
     co_return data;
@@ -338,11 +341,13 @@ QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
 
 QCoro::Task<qsizetype> print(Page page, std::shared_ptr<QPagedPaintDevice> device, QSizeF paper, Options options)
 {
-    co_return co_await withPages<qsizetype>(std::move(page), paper, std::move(options),
-                                            [device = std::move(device)](const Pages& pages) {
-                                                pages.draw(*device);
-                                                return pages.count();
-                                            });
+    std::function<qsizetype(const Pages&)> draw = [device = std::move(device)](const Pages& pages) {
+        pages.draw(*device);
+        return pages.count();
+    };
+    // Named, as in makePDF.
+    QCoro::Task<qsizetype> drawing = withPages<qsizetype>(std::move(page), paper, std::move(options), std::move(draw));
+    co_return co_await std::move(drawing);
 }
 
 std::optional<FileWriteError> writePDF(const QByteArray& data, const QString& path)

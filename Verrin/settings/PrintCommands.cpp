@@ -101,7 +101,9 @@ QCoro::Task<void> exportPDF(PagePrinter::Page page, QPointer<QWidget> window, Pa
     const QSizeF paper = PagePrinter::defaultPaper();
     QByteArray data;
     try {
-        data = co_await PagePrinter::makePDF(std::move(page), paper, std::move(options));
+        // Named: GCC 12 destroys twice a temporary made for an awaited call.
+        QCoro::Task<QByteArray> making = PagePrinter::makePDF(std::move(page), paper, std::move(options));
+        data = co_await std::move(making);
     } catch (const PrintError& error) {
         showAlert(window, error.localizedDescription());
         co_return;
@@ -127,7 +129,10 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
         co_return;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
     try {
-        co_await PagePrinter::print(std::move(page), printer, paper, std::move(options));
+        // Named: GCC 12 destroys twice a temporary made for an awaited
+        // call, here the printer's pointer made a paint device's.
+        QCoro::Task<qsizetype> printing = PagePrinter::print(std::move(page), printer, paper, std::move(options));
+        co_await std::move(printing);
     } catch (const PrintError& error) {
         showAlert(window, error.localizedDescription());
     }
