@@ -1349,65 +1349,117 @@ QHash<QString, int> DocumentRenderer::anchors() const
     return anchors;
 }
 
+namespace {
+
+// Whether inserting `text` would end a block within it, as a line end or
+// the marks of a frame's edges (U+FDD0, U+FDD1) do.
+bool endsBlocks(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0)
+            || c == QChar(0xfdd1);
+    });
+}
+
+}  // namespace
+
+QTextCharFormat DocumentRenderer::glowing(const QTextCharFormat& given) const
+{
+    if (!m_theme.glow)
+        return given;
+    QTextCharFormat format = given;
+    format.merge(m_glow);
+    return format;
+}
+
 void DocumentRenderer::write(size_t count)
 {
     linkQuoteBars(count);
-    const auto glowing = [this](const QTextCharFormat& given) {
-        if (!m_theme.glow)
-            return given;
-        QTextCharFormat format = given;
-        format.merge(m_glow);
-        return format;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        Paragraph paragraph = std::exchange(m_out[i], {});
-        if (paragraph.pending) {
-            paragraph.takeCode(paragraph.pending->take(paragraph.pendingPiece), paragraph.pending->base());
-        }
-        if (m_theme.glow)
-            for (QTextLayout::FormatRange& colour : paragraph.laidOverFormats)
-                colour.format = glowing(colour.format);
-        const QTextCharFormat end = glowing(paragraph.endFormat);
-        if (m_textStarts.empty()) {
-            m_cursor.setBlockFormat(paragraph.format);
-            m_cursor.setBlockCharFormat(end);
-        } else {
-            m_cursor.insertBlock(paragraph.format, end);
-        }
-        // A heading begins after the list marker in front of it.
-        m_textStarts.push_back(int(m_written + paragraph.markerLength));
-        m_written += paragraph.text.length() + 1;
-        std::vector<LinkSpan> links;
-        int at = 0;
-        const std::vector<AttributedText::Run>& runs = paragraph.text.runs();
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const AttributedText::Run& run = runs[r];
-            if (!run.link.isEmpty())
-                appendLinkSpan(links, at, int(run.text.size()), run.link);
-            at += int(run.text.size());
-            // Runs of one format (a list marker and its item's text, links
-            // side by side) go in as one: the document would join them, at
-            // the cost of an insertion each.
-            if (r + 1 < runs.size() && runs[r + 1].format == run.format) {
-                m_joinedRuns += run.text;
-                continue;
-            }
-            if (m_joinedRuns.isEmpty()) {
-                m_cursor.insertText(run.text, glowing(run.format));
-                continue;
-            }
-            m_joinedRuns += run.text;
-            m_cursor.insertText(m_joinedRuns, glowing(run.format));
-            m_joinedRuns.resize(0);
-        }
-        const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
-        // Paragraphs are only appended: the cursor's block is the last,
-        // found without searching the blocks for the cursor's position.
-        m_document->lastBlock().setUserData(new BlockData(std::move(paragraph.decoration), row ? row->row : nullptr,
-                                                          std::move(paragraph.floatPicture),
-                                                          std::move(paragraph.laidOverFormats), std::move(links)));
-    }
+    for (size_t i = 0; i < count; ++i)
+        writeParagraph(std::exchange(m_out[i], {}));
     m_out.erase(m_out.begin(), m_out.begin() + qsizetype(count));
+}
+
+bool DocumentRenderer::joinsWritten(const Paragraph& paragraph) const
+{
+    const std::vector<AttributedText::Run>& runs = paragraph.text.runs();
+    return !m_textStarts.empty() && paragraph.format == m_writtenFormat && paragraph.endFormat == m_writtenEnd
+        && std::all_of(runs.begin(), runs.end(), [&](const AttributedText::Run& run) {
+               return run.format == paragraph.endFormat && !endsBlocks(run.text);
+           });
+}
+
+void DocumentRenderer::writeParagraph(Paragraph paragraph)
+{
+    if (paragraph.pending)
+        paragraph.takeCode(paragraph.pending->take(paragraph.pendingPiece), paragraph.pending->base());
+    if (m_theme.glow)
+        for (QTextLayout::FormatRange& colour : paragraph.laidOverFormats)
+            colour.format = glowing(colour.format);
+    const bool joins = joinsWritten(paragraph);
+    const bool first = m_textStarts.empty();
+    // A heading begins after the list marker in front of it.
+    m_textStarts.push_back(int(m_written + paragraph.markerLength));
+    m_written += paragraph.text.length() + 1;
+    std::vector<LinkSpan> links;
+    int at = 0;
+    for (const AttributedText::Run& run : paragraph.text.runs()) {
+        if (!run.link.isEmpty())
+            appendLinkSpan(links, at, int(run.text.size()), run.link);
+        at += int(run.text.size());
+    }
+    const auto* row = std::get_if<BlockDecoration::TableRow>(&paragraph.decoration->kind);
+    auto data = std::make_unique<BlockData>(std::move(paragraph.decoration), row ? row->row : nullptr,
+                                            std::move(paragraph.floatPicture), std::move(paragraph.laidOverFormats),
+                                            std::move(links));
+    if (joins) {
+        m_joined += QChar::ParagraphSeparator;
+        for (const AttributedText::Run& run : paragraph.text.runs())
+            m_joined += run.text;
+        m_joinedData.push_back(std::move(data));
+        if (m_joinedData.size() == maxJoinedParagraphs)
+            writeJoined();
+        return;
+    }
+    writeJoined();
+    const QTextCharFormat end = glowing(paragraph.endFormat);
+    if (first) {
+        m_cursor.setBlockFormat(paragraph.format);
+        m_cursor.setBlockCharFormat(end);
+    } else {
+        m_cursor.insertBlock(paragraph.format, end);
+    }
+    const std::vector<AttributedText::Run>& runs = paragraph.text.runs();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const AttributedText::Run& run = runs[r];
+        // Runs of one format (a list marker and its item's text, links
+        // side by side) go in as one: the document would join them, at
+        // the cost of an insertion each.
+        m_joined += run.text;
+        if (r + 1 < runs.size() && runs[r + 1].format == run.format)
+            continue;
+        m_cursor.insertText(m_joined, glowing(run.format));
+        m_joined.resize(0);
+    }
+    // Paragraphs are only appended: the cursor's block is the last,
+    // found without searching the blocks for the cursor's position.
+    m_document->lastBlock().setUserData(data.release());
+    m_writtenFormat = std::move(paragraph.format);
+    m_writtenEnd = std::move(paragraph.endFormat);
+}
+
+void DocumentRenderer::writeJoined()
+{
+    if (m_joinedData.empty())
+        return;
+    QTextBlock block = m_document->lastBlock();
+    m_cursor.insertText(m_joined, glowing(m_writtenEnd));
+    m_joined.resize(0);
+    for (std::unique_ptr<BlockData>& data : m_joinedData) {
+        block = block.next();
+        block.setUserData(data.release());
+    }
+    m_joinedData.clear();
 }
 
 void DocumentRenderer::writeFinished()
@@ -1419,6 +1471,7 @@ void DocumentRenderer::writeFinished()
 std::shared_ptr<QTextDocument> DocumentRenderer::finish()
 {
     write(m_out.size());
+    writeJoined();
     m_cursor.endEditBlock();
     m_cursor = QTextCursor();
     return std::move(m_document);

@@ -14,6 +14,7 @@
 #include "Verrin/rendering/FormatCache.h"
 #include "Verrin/rendering/FormulaCache.h"
 #include "Verrin/rendering/PageBudget.h"
+#include "Verrin/rendering/TextAttributes.h"
 #include "Verrin/rendering/Theme.h"
 #include "markdown/MarkdownDocument.h"
 #include "math/MathMacros.h"
@@ -255,8 +256,19 @@ private:
     QHash<QString, int> anchors() const;
     // Writes the first `count` paragraphs into the document and lets them
     // go: a paragraph's formats are its own until the document shares them
-    // out, so a long page must not wait whole as paragraphs.
+    // out, so a long page must not wait whole as paragraphs. Those alike in
+    // format wait as joined text until one unlike them comes or the
+    // rendering ends.
     void write(size_t count);
+    void writeParagraph(Paragraph paragraph);
+    // Whether `paragraph` may go in with the text of the paragraph written
+    // before it: it is in that paragraph's formats, and all its text in
+    // its end's.
+    bool joinsWritten(const Paragraph& paragraph) const;
+    // Inserts the paragraphs joined so far.
+    void writeJoined();
+    // `given` with the theme's glow merged in, where the theme glows.
+    QTextCharFormat glowing(const QTextCharFormat& given) const;
     // Writes every paragraph but the last, which the next block may still link to.
     void writeFinished();
     // Writes the rest and hands the document over.
@@ -290,7 +302,18 @@ private:
     QTextCharFormat m_glow;
     std::vector<int> m_textStarts;
     qsizetype m_written = 0;  // text length, with a paragraph end after each paragraph
-    QString m_joinedRuns;  // the text of runs of one format written as one, its room kept
+    // The formats of the paragraph written last.
+    QTextBlockFormat m_writtenFormat;
+    QTextCharFormat m_writtenEnd;
+    // Text not yet inserted, with its room kept: runs of one format, or
+    // whole paragraphs that follow one written in their formats, each after
+    // a paragraph end. A run of alike paragraphs (a list's items) goes in as
+    // one insertion, where two each (block and text) took most of
+    // rendering such a list; the document makes their blocks alike. Their
+    // data waits beside them, at most this many.
+    static constexpr size_t maxJoinedParagraphs = 1024;
+    QString m_joined;
+    std::vector<std::unique_ptr<BlockData>> m_joinedData;
     MathMacros m_macros;
     FormatCache m_formats;
     FormulaCache m_formulas;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 using namespace verrin;
@@ -214,6 +215,53 @@ TEST(DocumentRenderer, AListAtTheTopWrittenAsItGoesKeepsItsSpacingAndQuoteBars)
           "\"\\t•\\tc\"\n  block plain indent=30 group=list(bullet,3)>item(•)\n"
           "  style align=left left=30 first=-30 before=0 after=14"})
         EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\n" << text;
+}
+
+// Alike paragraphs (a list's items, a run of plain paragraphs) go into the
+// document together, up to a thousand at a time; each still comes out as it
+// does between two others alone, with its own text, formats and decoration,
+// also beside paragraphs unlike it and in a theme that makes text glow.
+TEST(DocumentRenderer, AlikeParagraphsWrittenTogetherAreEachAsAlone)
+{
+    struct Case {
+        const char* name;
+        Theme::ID theme;
+        // Around a paragraph alone: the first ends unlike it, so that it
+        // goes in by itself.
+        QString first, last;
+        std::function<QString(int)> paragraph;
+    };
+    const Case cases[] = {
+        {"task items", Theme::ID::standard, u"- [ ] **first**\n"_qs, u"- [ ] last\n"_qs,
+         [](int i) {
+             return i % 1500 ? u"- [%1] task %2\n"_qs.arg(QChar(i % 3 ? u' ' : u'x')).arg(i)
+                            : u"- [ ] **bold** %1\n"_qs.arg(i);
+         }},
+        {"glowing paragraphs", Theme::ID::phosphor, u"**first**\n\n"_qs, u"last\n\n"_qs,
+         [](int i) { return i % 1500 ? u"Paragraph %1.\n\n"_qs.arg(i) : u"**Bold** %1.\n\n"_qs.arg(i); }},
+    };
+    // A dump serves one document: it keeps what it wrote by the document's formats.
+    const auto dumped = [](RenderDump& dump, const QTextBlock& block) {
+        return dump.paragraph(block).replace(QRegularExpression(u"list\\(bullet,\\d+\\)"_qs), u"list(bullet)"_qs).toStdString();
+    };
+    constexpr int count = 2500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Theme& theme = Theme::builtIn().at(c.theme);
+        QString page;
+        for (int i = 0; i < count; ++i)
+            page += c.paragraph(i);
+        const auto output = renderPage(page + u"\n---\n"_qs, theme);
+        ASSERT_EQ(output.text->blockCount(), count + 1);
+        RenderDump together;
+        QTextBlock block = output.text->begin().next();
+        for (int i = 1; i + 1 < count; ++i, block = block.next()) {
+            const auto alone = renderPage(c.first + c.paragraph(i) + c.last, theme);
+            RenderDump apart;
+            ASSERT_EQ(dumped(together, block), dumped(apart, alone.text->begin().next())) << i;
+        }
+        EXPECT_EQ(block.next().text(), u"\u200B"_qs);
+    }
 }
 
 TEST(DocumentRenderer, CodeRuleAndPictureParagraphs)
@@ -433,13 +481,15 @@ TEST(DocumentRenderer, ALongBulletListComesAsItsFirstItemsThenWhole)
         EXPECT_LT(first.blockCount(), 400);
         // Its paragraphs are the whole page's first ones, formats and all,
         // but for the last, which ends its list, and the items its list counts.
-        RenderDump dump;
-        const auto paragraph = [&dump](const QTextBlock& block) {
+        // A dump for each document: it keeps what it wrote by the document's formats.
+        RenderDump firstDump;
+        RenderDump wholeDump;
+        const auto paragraph = [](RenderDump& dump, const QTextBlock& block) {
             return dump.paragraph(block).replace(QRegularExpression(u"list\\(bullet,\\d+\\)"_qs), u"list(bullet)"_qs).toStdString();
         };
         QTextBlock shown = first.begin();
         for (QTextBlock block = whole.text->begin(); shown.next().isValid(); shown = shown.next(), block = block.next())
-            ASSERT_EQ(paragraph(shown), paragraph(block)) << shown.blockNumber();
+            ASSERT_EQ(paragraph(firstDump, shown), paragraph(wholeDump, block)) << shown.blockNumber();
     }
 }
 
