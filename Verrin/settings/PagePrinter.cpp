@@ -153,6 +153,43 @@ QString pdfFileName(const QString& title)
     return name + QStringLiteral(".pdf");
 }
 
+namespace {
+
+// A page laid out for paper, ready to be drawn on the thread its text
+// belongs to (a page thread).
+class Pages {
+public:
+    // The margin texts that show, read from the settings.
+    struct Margins {
+        bool title = true;
+        bool date = true;
+        bool address = true;
+        bool numbers = true;
+    };
+
+    Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
+          Margins margins, QDateTime time);
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+
+    QSizeF paper() const { return m_paper; }
+    qsizetype count() const { return qsizetype(m_spans.size()); }
+    const QString& title() const { return m_page.title; }
+
+    // Draws every page onto `device`, whose pages already have the paper's
+    // size and no margins, at deviceResolution, starting on its current page.
+    void draw(QPagedPaintDevice& device) const;
+
+private:
+    std::shared_ptr<QTextDocument> m_text;
+    PageLayout& m_layout;  // m_text's
+    QSizeF m_paper;
+    std::vector<Span> m_spans;
+    Page m_page;
+    Margins m_margins;
+    QDateTime m_time;  // invalid: when the pages are drawn
+};
+
 Pages::Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
              Margins margins, QDateTime time)
     : m_text(std::move(text))
@@ -164,8 +201,6 @@ Pages::Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF pap
     , m_time(std::move(time))
 {
 }
-
-Pages::~Pages() = default;
 
 void Pages::draw(QPagedPaintDevice& device) const
 {
@@ -219,8 +254,6 @@ void Pages::draw(QPagedPaintDevice& device) const
         }
     });
 }
-
-namespace {
 
 // The room for text inside the margins of `paper`; throws paperTooSmall.
 QSizeF textRoom(QSizeF paper)
@@ -298,10 +331,6 @@ QByteArray pdfOf(const Pages& pages)
     }
     return data;
 }
-
-}  // namespace
-
-namespace {
 
 // Lays `page` out on paper `paper` and hands its pages to `use`, all on the
 // page threads but for its pictures; the text is freed there too. Throws

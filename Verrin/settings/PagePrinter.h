@@ -28,12 +28,10 @@
 #include <vector>
 
 class QPagedPaintDevice;
-class QTextDocument;
 
 namespace verrin {
 
 class ImageCache;
-class PageLayout;
 class Settings;
 
 // Why a page could not be put on paper.
@@ -135,43 +133,6 @@ struct Options {
     const Settings* settings = nullptr;
     // The date and time in the margin; invalid: when the pages are drawn.
     QDateTime time;
-};
-
-// A page laid out for paper, ready to be drawn on the thread its text
-// belongs to (a page thread).
-class Pages {
-public:
-    // The margin texts that show, read from the settings.
-    struct Margins {
-        bool title = true;
-        bool date = true;
-        bool address = true;
-        bool numbers = true;
-    };
-
-    Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
-          Margins margins, QDateTime time);
-    ~Pages();
-    Pages(const Pages&) = delete;
-    Pages& operator=(const Pages&) = delete;
-
-    QSizeF paper() const { return m_paper; }
-    const std::vector<Span>& spans() const { return m_spans; }
-    qsizetype count() const { return qsizetype(m_spans.size()); }
-    const QString& title() const { return m_page.title; }
-
-    // Draws every page onto `device`, whose pages already have the paper's
-    // size and no margins, at deviceResolution, starting on its current page.
-    void draw(QPagedPaintDevice& device) const;
-
-private:
-    std::shared_ptr<QTextDocument> m_text;
-    PageLayout& m_layout;  // m_text's
-    QSizeF m_paper;
-    std::vector<Span> m_spans;
-    Page m_page;
-    Margins m_margins;
-    QDateTime m_time;  // invalid: when the pages are drawn
 };
 
 // The page as a PDF on paper `paper` (width, height), with its title as the

@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -221,6 +222,33 @@ TEST(PrintingInAWindow, CtrlPOpensThePrintDialogForThePage)
     dialog->reject();
     // Cancelled, printing is over once it let its dialog go.
     EXPECT_TRUE(test::waitUntil([&] { return shown.isNull(); }));
+}
+
+// Printed as a user prints: Ctrl+P, and the dialog's Print with its
+// printer printing to a file, as its "Print to File" does.
+TEST(PrintingInAWindow, PrintingThroughTheDialogPrintsEveryPage)
+{
+    PrintRig rig;
+    BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
+    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
+        return dialog && dialog->isVisible();
+    }));
+    const QString path = rig.out.file(u"printed.pdf"_qs);
+    // With no printers, the dialog prints to the file its field names.
+    auto* file = dialog->findChild<QLineEdit*>(u"filename"_qs);
+    ASSERT_TRUE(file);
+    file->setText(path);
+    dialog->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(alert());
+    const std::optional<test::PdfPages> pdf = test::readPdf(path);
+    ASSERT_TRUE(pdf);
+    ASSERT_GE(pdf->pages.size(), 3u);
+    EXPECT_EQ(pdf->pagesWith(u"Note 0 says"_qs), std::vector<int>{1});
+    EXPECT_EQ(pdf->pagesWith(u"Note 59 says"_qs), std::vector<int>{int(pdf->pages.size())});
 }
 
 TEST(PrintingInAWindow, PrintingOntoAPrinterDrawsTheSamePages)
