@@ -13,10 +13,10 @@
 // thread only paints them.
 
 #include "Verrin/media/VideoPlayback.h"
+#include "Verrin/mediaviews/VideoBoxes.h"
+#include "Verrin/mediaviews/VideoSurface.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
-#include "Verrin/pageview/VideoBoxes.h"
-#include "Verrin/pageview/VideoSurface.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"

@@ -6,11 +6,11 @@
 // verrin-render FILE --pdf OUT [--paper A4|Letter]: writes the PDF that
 // Export as PDF writes for the page (A4 unless given).
 
+#include "Verrin/printing/PagePrinter.h"
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/PageImage.h"
 #include "Verrin/rendering/RenderDump.h"
 #include "Verrin/rendering/TextAttributes.h"
-#include "Verrin/settings/PagePrinter.h"
 #include "base/Numbers.h"
 #include "base/UnicodeText.h"
 #include "markdown/MarkdownParser.h"

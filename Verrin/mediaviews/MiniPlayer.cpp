@@ -1,7 +1,7 @@
-#include "Verrin/pageview/MiniPlayer.h"
+#include "Verrin/mediaviews/MiniPlayer.h"
 
-#include "Verrin/pageview/PictureInPictureWindow.h"
-#include "Verrin/pageview/VideoSurface.h"
+#include "Verrin/mediaviews/PictureInPictureWindow.h"
+#include "Verrin/mediaviews/VideoSurface.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "Verrin/pageview/PictureInPictureWindow.h"
+#include "Verrin/mediaviews/PictureInPictureWindow.h"
 
-#include "Verrin/pageview/VideoSurface.h"
+#include "Verrin/mediaviews/VideoSurface.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

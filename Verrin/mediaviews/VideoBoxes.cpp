@@ -1,7 +1,7 @@
-#include "Verrin/pageview/VideoBoxes.h"
+#include "Verrin/mediaviews/VideoBoxes.h"
 
-#include "Verrin/pageview/PictureInPictureWindow.h"
-#include "Verrin/pageview/VideoSurface.h"
+#include "Verrin/mediaviews/PictureInPictureWindow.h"
+#include "Verrin/mediaviews/VideoSurface.h"
 #include "Verrin/rendering/PictureSource.h"
 
 #include <QEvent>

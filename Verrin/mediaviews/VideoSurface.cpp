@@ -1,4 +1,4 @@
-#include "Verrin/pageview/VideoSurface.h"
+#include "Verrin/mediaviews/VideoSurface.h"
 
 #include "Verrin/media/AudioTimes.h"
 

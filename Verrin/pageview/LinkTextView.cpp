@@ -1,12 +1,12 @@
 #include "Verrin/pageview/LinkTextView.h"
 
+#include "Verrin/mediaviews/VideoBoxes.h"
 #include "Verrin/pageview/MovingPictures.h"
 #include "Verrin/pageview/SVGPictures.h"
 #include "Verrin/pageview/PageDrag.h"
 #include "Verrin/pageview/PageScrollView.h"
 #include "Verrin/pageview/PageViewHost.h"
 #include "Verrin/pageview/PictureLabels.h"
-#include "Verrin/pageview/VideoBoxes.h"
 #include "Verrin/rendering/CopiedText.h"
 #include "Verrin/rendering/PictureSource.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"

@@ -1,13 +1,13 @@
-#include "Verrin/settings/PagePrinter.h"
+#include "Verrin/printing/PagePrinter.h"
 
+#include "Verrin/printing/PrintPictures.h"
+#include "Verrin/printing/PrintText.h"
 #include "Verrin/rendering/DocumentRenderer.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/LightAppearance.h"
 #include "Verrin/rendering/PageLayout.h"
 #include "Verrin/rendering/PageThreads.h"
 #include "Verrin/rendering/TextAttributes.h"
-#include "Verrin/settings/PrintPictures.h"
-#include "Verrin/settings/PrintText.h"
 #include "base/Settings.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "Verrin/settings/PrintCommands.h"
+#include "Verrin/printing/PrintCommands.h"
 
 #include <QCoro/QCoroTask>
 

@@ -7,7 +7,7 @@
 // paper. A failure shows an alert; nothing is written or printed then, and
 // a cancelled dialog ends both quietly.
 
-#include "Verrin/settings/PagePrinter.h"
+#include "Verrin/printing/PagePrinter.h"
 
 #include <QCoro/QCoroTask>
 

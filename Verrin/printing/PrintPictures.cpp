@@ -1,11 +1,11 @@
-#include "Verrin/settings/PrintPictures.h"
+#include "Verrin/printing/PrintPictures.h"
 
+#include "Verrin/printing/PrintText.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "Verrin/rendering/PicturePainter.h"
 #include "Verrin/rendering/PrintAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
-#include "Verrin/settings/PrintText.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -1,4 +1,4 @@
-#include "Verrin/settings/PrintText.h"
+#include "Verrin/printing/PrintText.h"
 
 #include "Verrin/rendering/LightAppearance.h"
 #include "Verrin/rendering/Theme.h"

@@ -1,4 +1,4 @@
-#include "Verrin/settings/ShareMenu.h"
+#include "Verrin/sharing/ShareMenu.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -7,7 +7,7 @@
 // the page's picture is fetched only by the items that hand it over (the
 // clipboard's image, the email's attachment).
 
-#include "Verrin/settings/SharedLink.h"
+#include "Verrin/sharing/SharedLink.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

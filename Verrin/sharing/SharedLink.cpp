@@ -1,4 +1,4 @@
-#include "Verrin/settings/SharedLink.h"
+#include "Verrin/sharing/SharedLink.h"
 
 #include "Verrin/loading/addresses/ShownAddress.h"
 #include "markdown/HTMLMarkdown.h"

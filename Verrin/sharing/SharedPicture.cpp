@@ -1,4 +1,4 @@
-#include "Verrin/settings/SharedPicture.h"
+#include "Verrin/sharing/SharedPicture.h"
 
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/loading/fetching/RedirectGuard.h"

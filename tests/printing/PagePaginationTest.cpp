@@ -1,4 +1,4 @@
-#include "Verrin/settings/PagePrinter.h"
+#include "Verrin/printing/PagePrinter.h"
 
 #include "tests/support/CaseNames.h"
 

@@ -1,13 +1,13 @@
-#include "Verrin/settings/PagePrinter.h"
+#include "Verrin/printing/PagePrinter.h"
 
 #include "Verrin/loading/fetching/PageSession.h"
 #include "Verrin/rendering/ImageCache.h"
 #include "base/Settings.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/printing/PdfPages.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/settings/PdfPages.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
 

@@ -1,4 +1,4 @@
-#include "tests/settings/PdfPages.h"
+#include "tests/printing/PdfPages.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // the page loaded at that address, its picture only from the web; and the
 // Markdown link and the email's arguments made from it.
 
-#include "Verrin/settings/SharedLink.h"
+#include "Verrin/sharing/SharedLink.h"
 #include "tests/support/Addresses.h"
 
 #include <gtest/gtest.h>

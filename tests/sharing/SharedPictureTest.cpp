@@ -3,7 +3,7 @@
 // thumbnail that is bounded from the file's header, scaled and upright.
 
 #include "Verrin/loading/fetching/PageSession.h"
-#include "Verrin/settings/SharedPicture.h"
+#include "Verrin/sharing/SharedPicture.h"
 
 #include "tests/support/AsyncTest.h"
 #include "tests/support/CaseNames.h"

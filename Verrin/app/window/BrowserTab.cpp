@@ -48,8 +48,8 @@
 #include "Verrin/pageview/SidebarEdge.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/printing/PrintCommands.h"
 #include "Verrin/rendering/SystemAppearance.h"
-#include "Verrin/settings/PrintCommands.h"
 #include "Verrin/themes/StylePopover.h"
 
 #include "base/Settings.h"

@@ -7,7 +7,7 @@
 #include "Verrin/app/window/CurrentTabTarget.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/media/VideoPlayback.h"
-#include "Verrin/pageview/MiniPlayer.h"
+#include "Verrin/mediaviews/MiniPlayer.h"
 #include "base/Settings.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/loading/fetching/PageLoader.h"
-#include "Verrin/settings/ShareMenu.h"
-#include "Verrin/settings/SharedPicture.h"
+#include "Verrin/sharing/ShareMenu.h"
+#include "Verrin/sharing/SharedPicture.h"
 
 #include <QCursor>
 

@@ -11,7 +11,7 @@
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/app/window/DevToolsPanel.h"
 #include "Verrin/app/window/TabShare.h"
-#include "Verrin/settings/ShareMenu.h"
+#include "Verrin/sharing/ShareMenu.h"
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/outline/OutlineSidebar.h"
 #include "Verrin/app/outline/ReadingAids.h"

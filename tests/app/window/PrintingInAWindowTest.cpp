@@ -10,14 +10,14 @@
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/browser/BrowserModel.h"
+#include "Verrin/printing/PagePrinter.h"
+#include "Verrin/printing/PrintCommands.h"
 #include "Verrin/rendering/ImageCache.h"
-#include "Verrin/settings/PagePrinter.h"
-#include "Verrin/settings/PrintCommands.h"
 
 #include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
+#include "tests/printing/PdfPages.h"
 #include "tests/support/AsyncTest.h"
-#include "tests/settings/PdfPages.h"
 #include "tests/support/TestPictures.h"
 
 #include <QAction>

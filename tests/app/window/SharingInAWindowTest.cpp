@@ -12,7 +12,7 @@
 #include "Verrin/app/window/BrowserWindow.h"
 #include "Verrin/app/window/TabShare.h"
 #include "Verrin/browser/BrowserModel.h"
-#include "Verrin/settings/ShareMenu.h"
+#include "Verrin/sharing/ShareMenu.h"
 
 #include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"

@@ -14,7 +14,7 @@
 #include "Verrin/browser/StoredHistory.h"
 #include "Verrin/history/BookmarkStore.h"
 #include "Verrin/history/HistoryStore.h"
-#include "Verrin/settings/ShareMenu.h"
+#include "Verrin/sharing/ShareMenu.h"
 
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
