@@ -31,8 +31,10 @@
 
 namespace verrin::test {
 
-// Generous, for sanitizer builds on a busy machine; a working test takes far less.
-constexpr std::chrono::milliseconds taskTimeout{10'000};
+// Only a guard against a hang, so long enough for a sanitizer build on a
+// slow, busy machine: a working test takes far less, and a test's verdict
+// never depends on how fast the machine is.
+constexpr std::chrono::milliseconds taskTimeout{60'000};
 // How often the watching timer ticks.
 constexpr std::chrono::milliseconds loopTick{10};
 // The longest the thread may be blocked (asleep in a call) between two runs
