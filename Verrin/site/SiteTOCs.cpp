@@ -108,7 +108,7 @@ QCoro::Task<std::optional<TOCPlace>> SiteTOCs::readTOCs(QList<URL> addresses)
 QCoro::Task<> SiteTOCs::runRead(QPointer<SiteTOCs> self, SiteFetcher& fetcher, Clock clock, QString key, URL root,
     std::shared_ptr<QPromise<void>> done)
 {
-    std::optional<Site> site = co_await readSite(fetcher, root, clock);
+    std::optional<Site> site = co_await readSite(fetcher, root, clock, SiteBounds{});
     if (self) {
         self->m_reading.remove(key);
         self->store(key, std::move(site));

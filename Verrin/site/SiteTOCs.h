@@ -89,6 +89,12 @@ public:
     static constexpr qint64 maxSiteBytes = 32 * 1024 * 1024;
     // Entries of one site: each costs memory in every place lookup's tables.
     static constexpr qsizetype maxSiteEntries = 200'000;
+    // The two bounds of the whole site as one read takes them; a read with
+    // smaller ones shows the same edges with less text.
+    struct SiteBounds {
+        qint64 bytes = maxSiteBytes;
+        qsizetype entries = maxSiteEntries;
+    };
     // Outline levels, counted through includes (an included file's outlines
     // sit one level below the include): deeper nesting serves no reader.
     static constexpr int maxLevels = 64;
@@ -118,9 +124,9 @@ public:
     // The origin key of the first address when it is "http" or "https".
     static std::optional<QString> siteKey(const QList<URL>& addresses);
 
-    // Reads all files of the site whose root file is at `root`; none when the
-    // root file failed.
-    static QCoro::Task<std::optional<Site>> readSite(SiteFetcher& fetcher, URL root, Clock clock);
+    // Reads all files of the site whose root file is at `root` within
+    // `bounds`; none when the root file failed.
+    static QCoro::Task<std::optional<Site>> readSite(SiteFetcher& fetcher, URL root, Clock clock, SiteBounds bounds);
     static QCoro::Task<Fetched> fetchFile(SiteFetcher& fetcher, URL address);
 
     qsizetype siteCount() const { return m_sites.size(); }

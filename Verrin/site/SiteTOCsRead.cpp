@@ -75,7 +75,10 @@ QString lowerType(const QHash<QString, QString>& attributes)
 // The walk of one file's outlines, depth first, with an explicit stack.
 class OutlineWalk {
 public:
-    OutlineWalk(const URL& fileAddress, Budget budget) : m_file(fileAddress), m_budget(budget) {}
+    OutlineWalk(const URL& fileAddress, Budget budget, qsizetype maxEntries)
+        : m_file(fileAddress), m_budget(budget), m_maxEntries(maxEntries)
+    {
+    }
 
     void walk(const std::vector<OPML::Outline>& outlines, int firstLevel)
     {
@@ -124,7 +127,7 @@ public:
                 day = intAttribute(attributes, u"name"_qs, 1, 31);
             }
             if (link && isWebLink(*link)) {
-                if (m_budget.entries >= SiteTOCs::maxSiteEntries) {
+                if (m_budget.entries >= m_maxEntries) {
                     m_passedBound = true;
                     break;
                 }
@@ -164,6 +167,7 @@ private:
 
     URL m_file;
     Budget m_budget;
+    qsizetype m_maxEntries;
     std::vector<TOCCollection::Entry> m_entries;
     std::vector<Include> m_includes;
     bool m_passedBound = false;
@@ -181,10 +185,11 @@ URL collectionFolder(const URL& fileAddress)
 }
 
 // Parses and walks one file; runs on a worker thread.
-FileContents readContents(QByteArray body, URL fileAddress, std::optional<QString> title, int firstLevel, Budget budget)
+FileContents readContents(QByteArray body, URL fileAddress, std::optional<QString> title, int firstLevel, Budget budget,
+    qsizetype maxEntries)
 {
     const OPML::Document document = OPML::parse(body);
-    OutlineWalk walk(fileAddress, budget);
+    OutlineWalk walk(fileAddress, budget, maxEntries);
     walk.walk(document.outlines, firstLevel);
     FileContents contents;
     contents.includes = std::move(walk.includes());
@@ -234,7 +239,10 @@ SiteTOCs::Site finishedSite(std::vector<TOCCollectionHandle> collections, bool c
 // completely before the next.
 class SiteRead {
 public:
-    SiteRead(SiteFetcher& fetcher, URL root) : m_fetcher(fetcher), m_root(std::move(root)) {}
+    SiteRead(SiteFetcher& fetcher, URL root, SiteTOCs::SiteBounds bounds)
+        : m_fetcher(fetcher), m_root(std::move(root)), m_bounds(bounds)
+    {
+    }
 
     QCoro::Task<> readFile(URL address, std::optional<QString> title, int firstLevel)
     {
@@ -249,12 +257,12 @@ public:
         if (fetched.kind == SiteTOCs::Fetched::Kind::missing)
             co_return;
         m_budget.bytes += fetched.body.size();
-        if (m_budget.bytes > SiteTOCs::maxSiteBytes) {
+        if (m_budget.bytes > m_bounds.bytes) {
             stop();
             co_return;
         }
         FileContents contents = co_await QtConcurrent::run(
-            readContents, std::move(fetched.body), address, std::move(title), firstLevel, m_budget);
+            readContents, std::move(fetched.body), address, std::move(title), firstLevel, m_budget, m_bounds.entries);
         m_budget = contents.budget;
         if (contents.collection)
             m_collections.push_back(std::move(contents.collection));
@@ -282,6 +290,7 @@ private:
 
     SiteFetcher& m_fetcher;
     URL m_root;
+    SiteTOCs::SiteBounds m_bounds;
     QSet<URL> m_visited;
     Budget m_budget;
     std::vector<TOCCollectionHandle> m_collections;
@@ -314,9 +323,10 @@ QCoro::Task<SiteTOCs::Fetched> SiteTOCs::fetchFile(SiteFetcher& fetcher, URL add
     co_return Fetched{Kind::data, result.body};
 }
 
-QCoro::Task<std::optional<SiteTOCs::Site>> SiteTOCs::readSite(SiteFetcher& fetcher, URL root, Clock clock)
+QCoro::Task<std::optional<SiteTOCs::Site>> SiteTOCs::readSite(
+    SiteFetcher& fetcher, URL root, Clock clock, SiteBounds bounds)
 {
-    SiteRead read(fetcher, root);
+    SiteRead read(fetcher, root, bounds);
     std::optional<QString> noTitle;
     co_await read.readFile(root, noTitle, 0);
     if (!read.ok())

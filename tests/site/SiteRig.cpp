@@ -38,9 +38,9 @@ SiteRig::~SiteRig()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::optional<SiteTOCs::Site> SiteRig::readSite(const char* root, std::chrono::milliseconds timeout)
+std::optional<SiteTOCs::Site> SiteRig::readSite(const char* root, SiteTOCs::SiteBounds bounds)
 {
-    return *runTask(SiteTOCs::readSite(*fetcher, address(root), clock()), timeout);
+    return *runTask(SiteTOCs::readSite(*fetcher, address(root), clock(), bounds));
 }
 
 std::optional<TOCPlace> SiteRig::readTOCs(const QList<URL>& addresses)

@@ -45,8 +45,8 @@ struct SiteRig {
     {
         return [this] { return now; };
     }
-    // The whole read of the site whose root file is at `root`.
-    std::optional<SiteTOCs::Site> readSite(const char* root, std::chrono::milliseconds timeout = taskTimeout);
+    // The whole read of the site whose root file is at `root`, within `bounds`.
+    std::optional<SiteTOCs::Site> readSite(const char* root, SiteTOCs::SiteBounds bounds = {});
     std::optional<TOCPlace> readTOCs(const QList<URL>& addresses);
     // The paths asked of `server`, in order.
     static QList<QByteArray> paths(const LoopbackServer& server);

@@ -243,12 +243,22 @@ qsizetype entryCount(const Site& site)
     return count;
 }
 
+// The edges of the whole site's bounds are read at small bounds; these are
+// the bounds a read takes unless told otherwise.
+TEST(SiteTOCsRead, TheSiteBoundsAreTheNamedOnes)
+{
+    EXPECT_EQ(SiteTOCs::SiteBounds{}.entries, SiteTOCs::maxSiteEntries);
+    EXPECT_EQ(SiteTOCs::SiteBounds{}.bytes, SiteTOCs::maxSiteBytes);
+    EXPECT_EQ(SiteTOCs::maxSiteEntries, 200'000);
+    EXPECT_EQ(SiteTOCs::maxSiteBytes, 32 * 1024 * 1024);
+}
+
 TEST(SiteTOCsRead, TheSiteBoundOnEntriesAtItsEdge)
 {
-    // Three files fill the site exactly (a document holds at most 100,000
-    // outlines, the root's two includes among them); one entry more in the
-    // last file passes the bound.
-    constexpr int full = int(SiteTOCs::maxSiteEntries / 2);
+    // Three files fill the site exactly (the root's two includes are no
+    // entries); one entry more in the last file passes the bound.
+    constexpr SiteTOCs::SiteBounds bounds{.entries = 40};
+    constexpr int full = int(bounds.entries / 2);
     for (const bool oneMore : {false, true}) {
         SCOPED_TRACE(oneMore);
         SiteRig rig;
@@ -259,17 +269,18 @@ TEST(SiteTOCsRead, TheSiteBoundOnEntriesAtItsEdge)
             route("/b.opml", opmlAnswer(opml(entries("b", full)))),
             route("/c.opml", opmlAnswer(opml(entries("c", oneMore ? 3 : 2)))),
         });
-        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml", std::chrono::minutes(2));
+        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml", bounds);
         ASSERT_TRUE(site);
         EXPECT_EQ(site->complete, !oneMore);
-        EXPECT_EQ(entryCount(*site), SiteTOCs::maxSiteEntries);
+        EXPECT_EQ(entryCount(*site), bounds.entries);
     }
 }
 
 TEST(SiteTOCsRead, TheSiteBoundOnTextAtItsEdge)
 {
-    // Four files that fill the 32 MiB exactly; a fifth byte-sized file passes it.
-    const qint64 fileSize = SiteTOCs::maxSiteBytes / 4;
+    // Four files that fill the bound exactly; a fifth byte-sized file passes it.
+    constexpr SiteTOCs::SiteBounds bounds{.bytes = 4 * 4096};
+    const qint64 fileSize = bounds.bytes / 4;
     const auto padded = [&](const QByteArray& outlines) {
         const qint64 bare = opml(outlines).size() + 7;
         return opml("<!--" + QByteArray(fileSize - bare, 'x') + "-->" + outlines);
@@ -291,8 +302,7 @@ TEST(SiteTOCsRead, TheSiteBoundOnTextAtItsEdge)
             route("/3.opml", opmlAnswer(padded(R"(<outline url="/3.md"/>)"))),
             route("/4.opml", opmlAnswer(opml(R"(<outline url="/4.md"/>)"))),
         });
-        // 32 MiB through the loopback and the parser takes seconds under the sanitizers.
-        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml", std::chrono::minutes(2));
+        const std::optional<Site> site = rig.readSite("http://a.test/.well-known/toc.opml", bounds);
         ASSERT_TRUE(site);
         EXPECT_EQ(site->complete, !oneMore);
         EXPECT_EQ(entryCount(*site), 4);
