@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace verrin::test {
 
@@ -39,6 +44,48 @@ ThreadTimes threadTimes()
     using std::chrono::duration_cast;
     using std::chrono::nanoseconds;
     return {duration_cast<milliseconds>(nanoseconds(running)), duration_cast<milliseconds>(nanoseconds(waiting))};
+}
+
+// The reference workload: strings made, sorted and counted into a map, so
+// that allocation and container code, which the sanitizers slow most, weigh
+// in it as they do in the code under test.
+constexpr int referenceItems = 1'000;
+// Runs of the workload, of which the fastest counts: a busy moment of the
+// machine (a cache flushed, another thread on the same core) slows one run,
+// rarely all.
+constexpr int referenceRuns = 3;
+
+std::chrono::nanoseconds processorTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::size_t referenceWorkload()
+{
+    std::vector<std::string> words;
+    words.reserve(referenceItems);
+    for (int i = 0; i < referenceItems; ++i)
+        words.push_back(std::to_string((i * 7919) % referenceItems) + "-reference-word");
+    std::sort(words.begin(), words.end());
+    std::map<std::string, int> counts;
+    for (const std::string& word : words)
+        ++counts[word.substr(0, word.find('-'))];
+    return counts.size();
+}
+
+milliseconds measureReferenceWork()
+{
+    std::chrono::nanoseconds fastest = std::chrono::nanoseconds::max();
+    for (int run = 0; run < referenceRuns; ++run) {
+        const auto start = processorTime();
+        // Kept, so that the work cannot be left out.
+        volatile std::size_t counted = referenceWorkload();
+        static_cast<void>(counted);
+        fastest = std::min(fastest, processorTime() - start);
+    }
+    return std::chrono::ceil<milliseconds>(fastest);
 }
 
 // Measures, between two runs of the event loop's timer, the longest time the
@@ -94,6 +141,22 @@ LoopBlockAllowance::~LoopBlockAllowance()
     blockLimit = m_previous;
 }
 
+milliseconds referenceWork()
+{
+    static const milliseconds measured = measureReferenceWork();
+    return measured;
+}
+
+milliseconds loopBlockLimit()
+{
+    return std::max(blockLimit, loopBlockReferences * referenceWork());
+}
+
+milliseconds loopWorkLimit()
+{
+    return std::max(maxLoopWork, loopWorkReferences * referenceWork());
+}
+
 bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, milliseconds timeout,
     const std::source_location& where)
 {
@@ -118,16 +181,18 @@ bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, mil
         run->loop = nullptr;
 
     const LoopStall stall = watch.longest();
+    const milliseconds mostBlocked = loopBlockLimit();
+    const milliseconds mostWorked = loopWorkLimit();
     if (timedOut)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "timed out after " << timeout.count() << " ms";
-    if (stall.blocked > blockLimit)
+    if (stall.blocked > mostBlocked)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread was blocked for "
                                                         << stall.blocked.count() << " ms (at most "
-                                                        << blockLimit.count() << " ms)";
-    if (stall.worked > maxLoopWork)
+                                                        << mostBlocked.count() << " ms)";
+    if (stall.worked > mostWorked)
         ADD_FAILURE_AT(where.file_name(), where.line()) << "the event loop stalled: the thread worked for "
                                                         << stall.worked.count() << " ms in one go (at most "
-                                                        << maxLoopWork.count() << " ms)";
+                                                        << mostWorked.count() << " ms)";
     return !timedOut;
 }
 

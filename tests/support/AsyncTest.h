@@ -6,9 +6,11 @@
 // Every run ends: when the work does not finish within its time-out the
 // current test fails and the run returns. A timer ticks meanwhile, and a run
 // during which the loop did not reach it because the thread was blocked for
-// longer than `maxLoopBlock`, or worked for longer than `maxLoopWork`, fails
-// the test as well, since code under test must never hold the thread up.
-// Time the thread waited for a processor counts as neither.
+// longer than `loopBlockLimit()`, or worked for longer than `loopWorkLimit()`,
+// fails the test as well, since code under test must never hold the thread
+// up. Time the thread waited for a processor counts as neither. Both limits
+// grow with the machine's slowness, measured by a reference workload, so
+// that a sound step on a slow machine does not fail them.
 //
 //     const std::optional<QByteArray> body = runTask(loadBody(manager, server.url()));
 //     ASSERT_TRUE(body);
@@ -46,6 +48,24 @@ constexpr std::chrono::milliseconds maxLoopBlock{500};
 // take several hundred milliseconds of processor time; work that should have
 // been split or moved off the thread takes far more.
 constexpr std::chrono::milliseconds maxLoopWork{2'000};
+// A slower machine or build does the same step in more time, so each limit is
+// at least this many times the reference workload's processor time. On the
+// machine the limits above were set on, the workload takes about 11 ms in the
+// sanitized build: the multiples make the limits about what they are there,
+// and several times that on a machine several times slower.
+constexpr int loopBlockReferences = 45;
+constexpr int loopWorkReferences = 180;
+
+// The least processor time, on the calling thread, of a few runs of a fixed
+// workload compiled in this build: how fast this machine and build do work.
+// Measured once per process.
+std::chrono::milliseconds referenceWork();
+
+// The longest the thread may be blocked, or work, in one go during a run:
+// the larger of the named limit (for blocking, as LoopBlockAllowance raised
+// it) and its multiple of the reference workload.
+std::chrono::milliseconds loopBlockLimit();
+std::chrono::milliseconds loopWorkLimit();
 
 // Raises the longest block a run accepts while it lives, for tests of code
 // whose waits belong to a library that blocks by design: a blocking wait for

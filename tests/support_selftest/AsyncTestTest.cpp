@@ -29,10 +29,14 @@ QCoro::Task<int> sleepThenCount(std::chrono::milliseconds pause, int& count)
     co_return ++count;
 }
 
-QCoro::Task<> blockAfterAwait()
+// How far past a limit a stall goes, so that the check sees it on any
+// machine: the limits already grow with the machine's slowness.
+constexpr std::chrono::milliseconds stallPastLimit{300};
+
+QCoro::Task<> blockAfterAwait(std::chrono::milliseconds block)
 {
     co_await QCoro::sleepFor(10ms);
-    QThread::msleep((maxLoopBlock + 300ms).count());
+    QThread::msleep(block.count());
 }
 
 // Works on the processor, without sleeping, for longer than a loop may stall.
@@ -44,8 +48,9 @@ QCoro::Task<> spinAfterAwait()
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
+    const auto spin = loopWorkLimit() + stallPastLimit;
     const auto start = processorTime();
-    while (processorTime() - start < maxLoopWork + 300ms) {
+    while (processorTime() - start < spin) {
     }
 }
 
@@ -77,18 +82,32 @@ TEST(AsyncTest, ReportsTimeOut)
 
 TEST(AsyncTest, ReportsStalledLoop)
 {
-    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait())), "the event loop stalled");
+    const auto block = loopBlockLimit() + stallPastLimit;
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait(block))), "the event loop stalled");
     // Time waiting for a processor is left out, time spent on one is not.
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(spinAfterAwait())), "the event loop stalled");
 }
 
+TEST(AsyncTest, TheStallLimitsGrowWithTheReferenceWork)
+{
+    const auto reference = referenceWork();
+    EXPECT_GT(reference, 0ms);
+    EXPECT_EQ(referenceWork(), reference) << "measured once per process";
+    EXPECT_EQ(loopWorkLimit(), std::max(maxLoopWork, loopWorkReferences * reference));
+    EXPECT_EQ(loopBlockLimit(), std::max(maxLoopBlock, loopBlockReferences * reference));
+    const auto raised = loopBlockLimit() + 1'000ms;
+    const LoopBlockAllowance allowance(raised);
+    EXPECT_EQ(loopBlockLimit(), raised);
+}
+
 TEST(AsyncTest, AnAllowanceRaisesTheBlockLimitForItsScopeOnly)
 {
+    const auto block = loopBlockLimit() + stallPastLimit;
     {
-        const LoopBlockAllowance allowance(maxLoopBlock + 1'000ms);
-        EXPECT_TRUE(runTask(blockAfterAwait()));
+        const LoopBlockAllowance allowance(block + 1'000ms);
+        EXPECT_TRUE(runTask(blockAfterAwait(block)));
     }
-    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait())), "the event loop stalled");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(runTask(blockAfterAwait(block))), "the event loop stalled");
 }
 
 TEST(AsyncTest, CarriesExceptionsOut)
