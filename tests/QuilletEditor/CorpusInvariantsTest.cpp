@@ -1,5 +1,9 @@
 // The conversion's invariants, each over the whole corpus: generated pages
-// and the Markdown files of this computer's packages.
+// and the real Markdown files of corpus/. Invariants that share a page's
+// intermediate result (its canonical form, or the editor's text of its
+// blocks) are checked in one pass over the corpus, each reporting its own
+// failures under its own name: ctest runs every test case in a process of
+// its own, which would work each page out again.
 
 #include "MarkdownCorpus.h"
 #include "MeaningDump.h"
@@ -11,8 +15,11 @@
 #include "QuilletEditor/SourcePreserving.h"
 #include "QuilletEditor/StorageSerializer.h"
 
-#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -38,27 +45,42 @@ std::string firstDifference(const QString& expected, const QString& actual)
 // Stops after a few failing pages: one fault tends to show on many.
 constexpr int maxReportedPages = 8;
 
-struct Page {
-    QString name;
-    QString text;
-    QString canonical;
-    QString base;  // the editor's text of the page's blocks
-    bool generated = false;
+// The failures of one invariant, each naming the invariant and the page.
+class Failures {
+public:
+    explicit Failures(const char* invariant) : m_invariant(invariant) {}
+
+    void check(const CorpusPage& page, const std::optional<std::string>& failure)
+    {
+        if (!failure || m_reported == maxReportedPages)
+            return;
+        ++m_reported;
+        ADD_FAILURE() << m_invariant << ": " << page.name.toStdString() << ": " << *failure;
+    }
+
+private:
+    const char* m_invariant;
+    int m_reported = 0;
 };
 
-// The corpus with each page's canonical form and editor's text, computed
-// once for all tests.
-const std::vector<Page>& pages()
+std::optional<std::string> difference(const QString& expected, const QString& actual)
 {
-    static const std::vector<Page> all = [] {
-        std::vector<Page> result;
-        for (const CorpusPage& page : corpus()) {
-            const bool isGenerated = page.name.startsWith(u"generated");
-            result.push_back({page.name, page.text, EditorBlock::canonicalMarkdown(page.text),
-                              EditorBlock::joinBlocks(EditorBlock::splitBlocks(page.text)), isGenerated});
-        }
-        return result;
-    }();
+    if (expected == actual)
+        return std::nullopt;
+    return firstDifference(expected, actual);
+}
+
+bool isGenerated(const CorpusPage& page)
+{
+    return page.name.startsWith(u"generated");
+}
+
+// The corpus, read once per process; it fails the test where the corpus
+// folder's files were not found.
+const std::vector<CorpusPage>& pages()
+{
+    static const std::vector<CorpusPage> all = corpus();
+    EXPECT_GE(corpusFiles().size(), 20u) << "the corpus files of " << VERRIN_TEST_CORPUS_DIR;
     return all;
 }
 
@@ -70,6 +92,115 @@ bool texDelimiterInDestination(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(R"((\]\(|\]:)[^\n]*\\\()"));
     return pattern.match(text).hasMatch();
+}
+
+std::optional<std::string> idempotenceFailure(const QString& canonical)
+{
+    return difference(canonical, EditorBlock::canonicalMarkdown(canonical));
+}
+
+std::optional<std::string> meaningFailure(const QString& text, const QString& canonical)
+{
+    if (texDelimiterInDestination(text))
+        return std::nullopt;
+    return difference(meaningOf(text), meaningOf(canonical));
+}
+
+// The styled text of canonical Markdown reads back as the same Markdown. Two
+// things the styled text cannot hold are left out: link definitions (which
+// the canonical form puts after its raw blocks) and lines holding only a
+// linked picture (which the canonical form keeps as the author wrote them).
+std::optional<std::string> styledTextFailure(const QString& canonical, const EditorTheme& theme)
+{
+    static const QRegularExpression linkedPictureLine(QStringLiteral(R"(^\s*\[!\[.*\]\(\S+\)\]\(\S+\)\s*$)"),
+                                                      QRegularExpression::MultilineOption);
+    if (linkedPictureLine.match(canonical).hasMatch())
+        return std::nullopt;
+    QStringList lines = canonical.split(u'\n');
+    while (!lines.isEmpty() && (isDefinitionLine(lines.back()) || lines.back().isEmpty()))
+        lines.removeLast();
+    const AttributedString styled = DisplayStyler::styledText(MarkdownBlockPreserver::attributedMarkdown(canonical), theme);
+    return difference(lines.join(u'\n'), StorageSerializer::serializeStorage(styled));
+}
+
+// The editor's text of a page's blocks.
+QString editorText(const QString& text)
+{
+    return EditorBlock::joinBlocks(EditorBlock::splitBlocks(text));
+}
+
+// An unchanged document comes back byte for byte; with CR LF line breaks
+// too, on the shorter pages.
+std::optional<std::string> unchangedFailure(const QString& text, const QString& base)
+{
+    if (auto failure = difference(text, SourcePreserving(text, base).preserveSource(base)))
+        return failure;
+    if (text.size() > 10000)
+        return std::nullopt;
+    const QString source = QString(text).replace(u'\n', QStringLiteral("\r\n"));
+    const QString crlfBase = editorText(source);
+    if (auto failure = difference(source, SourcePreserving(source, crlfBase).preserveSource(crlfBase)))
+        return "with CR LF line breaks, " + *failure;
+    return std::nullopt;
+}
+
+// The indices of the editor's text's chunks that are one-line paragraphs.
+std::vector<qsizetype> plainParagraphs(const QStringList& chunks)
+{
+    std::vector<qsizetype> paragraphs;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const QString& chunk = chunks[i];
+        if (!chunk.isEmpty() && chunk[0].isLetter() && !chunk.contains(u'\n') && !chunk.contains(u'<')
+            && !chunk.contains(u'|'))
+            paragraphs.push_back(i);
+    }
+    return paragraphs;
+}
+
+// Edits per page of the corpus's files, each of one paragraph alone: a
+// small corpus is edited at several places of each page.
+constexpr std::size_t editsPerPage = 8;
+
+// At most editsPerPage of `paragraphs`, spread over them from the first to
+// the last.
+std::vector<qsizetype> spreadOut(const std::vector<qsizetype>& paragraphs)
+{
+    if (paragraphs.size() <= editsPerPage)
+        return paragraphs;
+    std::vector<qsizetype> chosen;
+    for (std::size_t i = 0; i < editsPerPage; ++i)
+        chosen.push_back(paragraphs[i * (paragraphs.size() - 1) / (editsPerPage - 1)]);
+    return chosen;
+}
+
+// An edit appends a word to one paragraph (the chunk `edited`) of the
+// editor's text; the text handed back must mean what the editor's output
+// means, and differ from the author's text only in the lines of that
+// paragraph.
+std::optional<std::string> editFailure(const QString& text, const QString& base, qsizetype edited)
+{
+    QStringList chunks = base.split(QStringLiteral("\n\n"));
+    chunks[edited] += QStringLiteral(" edited");
+    const QString output = EditorBlock::canonicalMarkdown(chunks.join(QStringLiteral("\n\n")));
+    const QString result = SourcePreserving(text, base).preserveSource(output);
+    if (auto failure = difference(output, EditorBlock::canonicalMarkdown(result)))
+        return "the text handed back does not mean the editor's output, " + *failure;
+    const QStringList before = text.split(u'\n');
+    const QStringList after = result.split(u'\n');
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix
+           && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const QStringList changed = before.mid(prefix, before.size() - prefix - suffix);
+    const bool oneParagraph = std::none_of(changed.begin(), changed.end(), [](const QString& line) {
+        return line.trimmed().isEmpty();
+    });
+    if (!oneParagraph || changed.size() > 12)
+        return std::to_string(changed.size()) + " lines of the author's text changed";
+    return std::nullopt;
 }
 
 // Long pages joined from generated ones: the canonical form works on long
@@ -90,138 +221,51 @@ std::vector<CorpusPage> longPages()
 
 }  // namespace
 
-TEST(CorpusInvariants, CanonicalFormIsIdempotent)
+// The invariants of a page's canonical form, each over the corpus.
+TEST(CorpusInvariants, TheCanonicalFormOfEveryPage)
 {
-    int failures = 0;
-    for (const Page& page : pages()) {
-        const QString twice = EditorBlock::canonicalMarkdown(page.canonical);
-        if (page.canonical != twice) {
-            ADD_FAILURE() << page.name.toStdString() << ": " << firstDifference(page.canonical, twice);
-            if (++failures == maxReportedPages)
-                return;
-        }
-    }
-}
-
-TEST(CorpusInvariants, CanonicalFormMeansWhatTheSourceMeans)
-{
-    int failures = 0;
-    for (const Page& page : pages()) {
-        if (texDelimiterInDestination(page.text))
-            continue;
-        const QString expected = meaningOf(page.text);
-        const QString actual = meaningOf(page.canonical);
-        if (expected != actual) {
-            ADD_FAILURE() << page.name.toStdString() << ": " << firstDifference(expected, actual);
-            if (++failures == maxReportedPages)
-                return;
-        }
+    const EditorTheme theme = EditorTheme::forConfiguration(MarkdownEditorConfiguration());
+    Failures idempotent("the canonical form is idempotent");
+    Failures meaning("the canonical form means what the source means");
+    Failures styled("the styled canonical text serializes back to itself");
+    for (const CorpusPage& page : pages()) {
+        const QString canonical = EditorBlock::canonicalMarkdown(page.text);
+        idempotent.check(page, idempotenceFailure(canonical));
+        meaning.check(page, meaningFailure(page.text, canonical));
+        styled.check(page, styledTextFailure(canonical, theme));
     }
 }
 
 TEST(CorpusInvariants, LongTextsInPiecesHaveTheFormOfTheWhole)
 {
     std::vector<CorpusPage> texts = longPages();
-    for (const CorpusPage& file : systemMarkdownFiles())
+    for (const CorpusPage& file : corpusFiles())
         if (file.text.size() > 8192)
             texts.push_back(file);
     ASSERT_GT(texts.size(), 10u);
-    int failures = 0;
-    for (const CorpusPage& page : texts) {
-        const QString whole = EditorBlock::canonicalMarkdownUncached(page.text);
-        const QString inPieces = EditorBlock::canonicalMarkdown(page.text);
-        if (whole != inPieces) {
-            ADD_FAILURE() << page.name.toStdString() << ": " << firstDifference(whole, inPieces);
-            if (++failures == maxReportedPages)
-                return;
-        }
-    }
+    Failures inPieces("a long text in pieces has the canonical form of the whole");
+    for (const CorpusPage& page : texts)
+        inPieces.check(page, difference(EditorBlock::canonicalMarkdownUncached(page.text),
+                                        EditorBlock::canonicalMarkdown(page.text)));
 }
 
-TEST(CorpusInvariants, UnchangedDocumentComesBackByteForByte)
+// The invariants of source preserving, each over the corpus; the generated
+// pages, whose blocks may interrupt each other without a blank line, are
+// not edited.
+TEST(CorpusInvariants, TheSourceOfEveryPageIsPreserved)
 {
-    for (const Page& page : pages()) {
-        ASSERT_EQ(SourcePreserving(page.text, page.base).preserveSource(page.base), page.text) << page.name.toStdString();
-        // CR LF line breaks too, on the shorter pages.
-        if (page.text.size() > 10000)
-            continue;
-        const QString source = QString(page.text).replace(u'\n', QStringLiteral("\r\n"));
-        const QString base = EditorBlock::joinBlocks(EditorBlock::splitBlocks(source));
-        ASSERT_EQ(SourcePreserving(source, base).preserveSource(base), source) << page.name.toStdString();
-    }
-}
-
-// An edit appends a word to the middle paragraph of the editor's text; the
-// text handed back must mean what the editor's output means, and differ from
-// the author's text only in the lines of that paragraph.
-TEST(CorpusInvariants, AfterAnEditOnlyTheEditedBlockDiffers)
-{
+    Failures unchanged("an unchanged document comes back byte for byte");
+    Failures edited("after an edit only the edited block differs");
     int edits = 0;
-    int failures = 0;
-    for (const Page& page : pages()) {
-        if (page.generated)
+    for (const CorpusPage& page : pages()) {
+        const QString base = editorText(page.text);
+        unchanged.check(page, unchangedFailure(page.text, base));
+        if (isGenerated(page))
             continue;
-        const QString& base = page.base;
-        QStringList chunks = base.split(QStringLiteral("\n\n"));
-        std::vector<qsizetype> paragraphs;
-        for (qsizetype i = 0; i < chunks.size(); ++i) {
-            const QString& chunk = chunks[i];
-            if (!chunk.isEmpty() && chunk[0].isLetter() && !chunk.contains(u'\n') && !chunk.contains(u'<')
-                && !chunk.contains(u'|'))
-                paragraphs.push_back(i);
-        }
-        if (paragraphs.empty())
-            continue;
-        chunks[paragraphs[paragraphs.size() / 2]] += QStringLiteral(" edited");
-        const QString output = EditorBlock::canonicalMarkdown(chunks.join(QStringLiteral("\n\n")));
-        const QString result = SourcePreserving(page.text, base).preserveSource(output);
-        ++edits;
-        ASSERT_EQ(EditorBlock::canonicalMarkdown(result), output) << page.name.toStdString();
-        const QStringList before = page.text.split(u'\n');
-        const QStringList after = result.split(u'\n');
-        qsizetype prefix = 0;
-        while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < before.size() - prefix && suffix < after.size() - prefix
-               && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-            ++suffix;
-        const QStringList changed = before.mid(prefix, before.size() - prefix - suffix);
-        const bool oneParagraph = std::none_of(changed.begin(), changed.end(), [](const QString& line) {
-            return line.trimmed().isEmpty();
-        });
-        if (!oneParagraph || changed.size() > 12) {
-            ADD_FAILURE() << page.name.toStdString() << ": " << changed.size() << " lines of the author's text changed";
-            if (++failures == maxReportedPages)
-                return;
+        for (const qsizetype chunk : spreadOut(plainParagraphs(base.split(QStringLiteral("\n\n"))))) {
+            ++edits;
+            edited.check(page, editFailure(page.text, base, chunk));
         }
     }
-    EXPECT_GT(edits, 100);
-}
-
-// The styled text of canonical Markdown reads back as the same Markdown. Two
-// things the styled text cannot hold are left out: link definitions (which
-// the canonical form puts after its raw blocks) and lines holding only a
-// linked picture (which the canonical form keeps as the author wrote them).
-TEST(CorpusInvariants, StyledCanonicalTextSerializesBackToItself)
-{
-    const EditorTheme theme = EditorTheme::forConfiguration(MarkdownEditorConfiguration());
-    static const QRegularExpression linkedPictureLine(QStringLiteral(R"(^\s*\[!\[.*\]\(\S+\)\]\(\S+\)\s*$)"),
-                                                      QRegularExpression::MultilineOption);
-    int failures = 0;
-    for (const Page& page : pages()) {
-        if (linkedPictureLine.match(page.canonical).hasMatch())
-            continue;
-        QStringList lines = page.canonical.split(u'\n');
-        while (!lines.isEmpty() && (isDefinitionLine(lines.back()) || lines.back().isEmpty()))
-            lines.removeLast();
-        const QString expected = lines.join(u'\n');
-        const AttributedString styled = DisplayStyler::styledText(MarkdownBlockPreserver::attributedMarkdown(page.canonical), theme);
-        const QString serialized = StorageSerializer::serializeStorage(styled);
-        if (serialized != expected) {
-            ADD_FAILURE() << page.name.toStdString() << ": " << firstDifference(expected, serialized);
-            if (++failures == maxReportedPages)
-                return;
-        }
-    }
+    EXPECT_GT(edits, 80);
 }

@@ -1,8 +1,7 @@
 #include "MarkdownCorpus.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <random>
@@ -234,21 +233,6 @@ private:
     }
 };
 
-QString readFile(const QString& path)
-{
-    if (path.endsWith(u".gz")) {
-        QProcess gzip;
-        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-        if (!gzip.waitForFinished(30000) || gzip.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(gzip.readAllStandardOutput());
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 }  // namespace
 
 std::vector<CorpusPage> generatedPages(int count, unsigned seed)
@@ -260,19 +244,18 @@ std::vector<CorpusPage> generatedPages(int count, unsigned seed)
     return pages;
 }
 
-const std::vector<CorpusPage>& systemMarkdownFiles()
+const std::vector<CorpusPage>& corpusFiles()
 {
     static const std::vector<CorpusPage> files = [] {
         std::vector<CorpusPage> found;
-        QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md"), QStringLiteral("*.md.gz")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString text = readFile(path);
-            if (!text.isEmpty())
-                found.push_back({path, text});
+        const QDir folder(QStringLiteral(VERRIN_TEST_CORPUS_DIR));
+        for (const QString& name : folder.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name)) {
+            if (name == u"README.md")
+                continue;
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                found.push_back({name, QString::fromUtf8(file.readAll())});
         }
-        std::sort(found.begin(), found.end(), [](const CorpusPage& a, const CorpusPage& b) { return a.name < b.name; });
         return found;
     }();
     return files;
@@ -281,7 +264,7 @@ const std::vector<CorpusPage>& systemMarkdownFiles()
 std::vector<CorpusPage> corpus()
 {
     std::vector<CorpusPage> pages = generatedPages(400, 32);
-    const std::vector<CorpusPage>& files = systemMarkdownFiles();
+    const std::vector<CorpusPage>& files = corpusFiles();
     pages.insert(pages.end(), files.begin(), files.end());
     return pages;
 }

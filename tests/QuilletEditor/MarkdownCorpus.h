@@ -1,8 +1,8 @@
 #pragma once
 
 // Markdown pages for the property tests: pages generated from a grammar of
-// Markdown constructs (deterministic for a seed), and the Markdown files that
-// this computer's packages ship in /usr/share/doc, read at run time.
+// Markdown constructs (deterministic for a seed), and the real Markdown files
+// of corpus/ in the source tree (its README says where each came from).
 
 #include <QString>
 
@@ -17,8 +17,8 @@ struct CorpusPage {
 
 std::vector<CorpusPage> generatedPages(int count, unsigned seed);
 
-// Every /usr/share/doc/**/*.md and *.md.gz; empty where there are none.
-const std::vector<CorpusPage>& systemMarkdownFiles();
+// Every corpus/*.md but its README, by name.
+const std::vector<CorpusPage>& corpusFiles();
 
 // Both.
 std::vector<CorpusPage> corpus();
