@@ -1,14 +1,21 @@
 // The Markdown parser on a 1 MiB page of varied Markdown, against md4c's bare
 // scan of the same text with callbacks that do nothing, and releasing the
-// parsed document.
+// parsed document; and on each hostile line of the parser's tests at 1 MiB
+// and 4 MiB, where time quadratic in the line's length would show.
 
+#include "bench/Growth.h"
 #include "bench/MarkdownCorpus.h"
+#include "bench/ThreadTime.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/Md4c.h"
+#include "tests/markdown/HostileLines.h"
+
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 using namespace verrin;
 
@@ -80,5 +87,38 @@ void BM_ParseOverScanRatio(benchmark::State& state)
     state.counters["scan_ms"] = milliseconds(scanning);
 }
 BENCHMARK(BM_ParseOverScanRatio)->Unit(benchmark::kMillisecond);
+
+// One parse of `text`; the document is released outside the timing.
+bench::Timing timedParse(const QString& text)
+{
+    QElapsedTimer timer;
+    const double threadStart = bench::threadNanoseconds();
+    timer.start();
+    MarkdownDocument document = MarkdownParser::parse(text, MarkdownParser::Macros::expand);
+    const bench::Timing timing{double(timer.nsecsElapsed()), bench::threadNanoseconds() - threadStart};
+    benchmark::DoNotOptimize(document);
+    return timing;
+}
+
+// The hostile line at `index` of test::hostileLines, 4 MiB against 1 MiB in
+// the same run: "growth" (at most 4.4) says the parse grows as the line
+// does, not with its square.
+void BM_HostileLineGrowth(benchmark::State& state, std::size_t index)
+{
+    const QString one = test::hostileLines(1 << 20)[index].text;
+    const QString four = test::hostileLines(4 << 20)[index].text;
+    bench::reportGrowth<QString>(state, one, four, timedParse);
+}
+
+const bool hostileLinesRegistered = [] {
+    const std::vector<test::HostileLine> lines = test::hostileLines(0);
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        benchmark::RegisterBenchmark((std::string("BM_HostileLineGrowth/") + lines[index].name).c_str(),
+                                     BM_HostileLineGrowth, index)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

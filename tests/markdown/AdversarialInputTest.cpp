@@ -2,14 +2,13 @@
 // unbounded growth. Their speed is measured in bench/markdown_parse.
 
 #include "markdown/MarkdownParser.h"
+#include "tests/markdown/HostileLines.h"
 
 #include <gtest/gtest.h>
 
 using namespace verrin;
 
 namespace {
-
-constexpr int mebibyte = 1 << 20;
 
 MarkdownDocument parsed(const QString& markdown)
 {
@@ -36,24 +35,19 @@ int containerDepth(const Blocks& blocks)
 
 }  // namespace
 
-TEST(AdversarialInput, OneMebibyteLinesParse)
+// 256 Ki characters: every line then holds at least 50,000 openers that a
+// naive parser could nest (the definitions, two a line, are the sparsest),
+// so one that recursed once per opener, with a frame of 168 bytes or more,
+// would pass the 8 MiB of a thread's default stack on Linux; frames are
+// larger still under ASan. The table's header is 128 Ki columns over 1000
+// rows, a hundred million cells where they grow unbounded. Quadratic time
+// shows only in bench/markdown_parse, which reads the lines at 1 and 4 MiB.
+constexpr qsizetype hostileLineSize = 256 * 1024;
+
+TEST(AdversarialInput, HostileLinesParse)
 {
-    const QString lines[] = {
-        QString(mebibyte, u'<'),
-        u"]("_qs.repeated(mebibyte / 2),
-        u"\\("_qs.repeated(mebibyte / 2),
-        u"[\\(]("_qs.repeated(mebibyte / 4),
-        u"[a](x \""_qs + u"](y '\\(\n"_qs.repeated(mebibyte / 10),
-        u"[a]: x '\\(\n"_qs.repeated(mebibyte / 10),
-        u"[("_qs.repeated(mebibyte / 2),
-        u"<a "_qs.repeated(mebibyte / 3) + u">"_qs,
-        u"*_"_qs.repeated(mebibyte / 2),
-        u"&#"_qs.repeated(mebibyte / 2),
-        u"$"_qs.repeated(mebibyte),
-        u"| "_qs.repeated(mebibyte / 2) + u"\n|-"_qs.repeated(1000),
-    };
-    for (const QString& line : lines)
-        EXPECT_FALSE(parsed(line).blocks.empty()) << line.left(8).toStdString();
+    for (const test::HostileLine& line : test::hostileLines(hostileLineSize))
+        EXPECT_FALSE(parsed(line.text).blocks.empty()) << line.name;
 }
 
 TEST(AdversarialInput, DeepQuotesAreCappedWithoutLosingText)
