@@ -116,7 +116,7 @@ const bool hostileLinesRegistered = [] {
         benchmark::RegisterBenchmark((std::string("BM_HostileLineGrowth/") + lines[index].name).c_str(),
                                      BM_HostileLineGrowth, index)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(7)
             ->Unit(benchmark::kMillisecond);
     return true;
 }();
