@@ -306,11 +306,15 @@ TEST(MarkdownView, AShownPageIsLaidOutOnceAtTheViewsWidth)
 
 // Showing a page once set its text cursor again, which had Qt lay out the
 // whole paragraph holding it before the first paint: for a paragraph of
-// many thousand links, most of a second.
+// many thousand links, most of a second. The paragraph here is about four
+// screens long (1000 links, 2370 pixels in a 600-pixel view): the view lays
+// out what it shows first at once, so a paragraph of one screen or less is
+// laid out whole with or without the fault; from 300 links (744 pixels) on
+// the fault shows.
 TEST(MarkdownView, APageOfOneLongParagraphIsShownBeforeItIsLaidOutWhole)
 {
     QString page;
-    for (int i = 0; i < 30000; ++i)
+    for (int i = 0; i < 1000; ++i)
         page += QStringLiteral("[link %1](https://example.com/%1)\n").arg(i);
     MarkdownView view;
     view.resize(900, 600);
