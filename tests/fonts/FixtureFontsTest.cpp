@@ -7,6 +7,7 @@
 #include "fonts/EmbeddedFonts.h"
 #include "fonts/FontFile.h"
 #include "fonts/FontWriter.h"
+#include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -28,6 +29,11 @@ using namespace verrin;
 
 namespace {
 
+// How long a font tool may run: starting Python with its font libraries on a
+// busy machine takes a while, so twice a wait for an event; only a guard
+// against a hang.
+constexpr int toolTimeoutMs = int(2 * test::taskTimeout.count());
+
 class FixtureFonts : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -36,7 +42,7 @@ protected:
         QProcess script;
         script.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral(VERRIN_FONT_FIXTURES_SCRIPT), folder->path()});
-        ASSERT_TRUE(script.waitForFinished(120000));
+        ASSERT_TRUE(script.waitForFinished(toolTimeoutMs));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().constData();
         FT_Init_FreeType(&library);
     }
@@ -133,7 +139,7 @@ TEST_F(FixtureFonts, EveryWrittenFontPassesTheSanitizer)
                                               sanitized(name));
         QProcess ots;
         ots.start(QStringLiteral("ots-sanitize"), {written, folder->file(QStringLiteral("ots-output.ttf"))});
-        ASSERT_TRUE(ots.waitForFinished(60000)) << name;
+        ASSERT_TRUE(ots.waitForFinished(toolTimeoutMs)) << name;
         EXPECT_EQ(ots.exitCode(), 0) << name << ": " << ots.readAllStandardError().constData();
     }
 }
@@ -240,7 +246,7 @@ std::map<std::pair<int, int>, int> fontToolsKerning(const QString& font)
 {
     QProcess script;
     script.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VERRIN_FONT_FIXTURES_SCRIPT), QStringLiteral("--kerning"), font});
-    script.waitForFinished(60000);
+    script.waitForFinished(toolTimeoutMs);
     std::map<std::pair<int, int>, int> pairs;
     for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');

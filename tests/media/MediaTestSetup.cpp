@@ -18,6 +18,10 @@ namespace verrin::test {
 namespace {
 
 constexpr int sampleRate = 8000;
+// How long an encoder may run to make a test's media: twice a wait for an
+// event, as encoding a video on a busy machine takes a while; only a guard
+// against a hang.
+constexpr int encoderTimeoutMs = int(2 * taskTimeout.count());
 
 // Before the media backend is first used: it finds no audio device, so it
 // plays on in real time into its silent sink.
@@ -70,7 +74,7 @@ QByteArray toneMP3(const QString& folder, double seconds)
     file.close();
     QProcess lame;
     lame.start(u"lame"_qs, {u"--quiet"_qs, wav, mp3});
-    if (!lame.waitForFinished(60'000) || lame.exitCode() != 0)
+    if (!lame.waitForFinished(encoderTimeoutMs) || lame.exitCode() != 0)
         return {};
     QFile encoded(mp3);
     return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
@@ -115,7 +119,7 @@ QByteArray testMP4(const QString& folder, double seconds, QSize size)
                                 u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"anullsrc=r=8000:cl=mono"_qs, u"-shortest"_qs,
                                 u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-pix_fmt"_qs, u"yuv420p"_qs,
                                 u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, mp4});
-    if (!ffmpeg.waitForFinished(120'000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(encoderTimeoutMs) || ffmpeg.exitCode() != 0)
         return {};
     QFile encoded(mp4);
     return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();

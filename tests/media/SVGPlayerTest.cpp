@@ -1,6 +1,7 @@
 #include "Verrin/media/SVGPlayer.h"
 
 #include "base/motion/DesktopMotion.h"
+#include "tests/support/AsyncTest.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,17 @@ struct TestHost {
     }
 };
 
+// A wait for a player's signal, a guard against a hang only.
+constexpr int signalTimeoutMs = int(test::taskTimeout.count());
+
 bool waitFor(QObject* sender, const char* signal)
 {
     QSignalSpy spy(sender, signal);
-    return spy.wait(30000);
+    return spy.wait(signalTimeoutMs);
 }
 
 // Runs the clock on in steps of `step` until `done`, letting the workers'
-// results in between; false after 30 s of real time. The steps are paced a
+// results in between; false after a wait's time-out of real time. The steps are paced a
 // millisecond apart, so that a loaded machine's drawing threads are given
 // their turn instead of the steps outrunning them.
 template <typename Done>
@@ -102,7 +106,7 @@ bool runUntil(TestClock& clock, double step, Done done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 30000) {
+    while (!done() && timer.elapsed() < test::taskTimeout.count()) {
         clock.advance(step);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -149,7 +153,7 @@ TEST(SVGPlayerTest, TwoRedrawingPlayersShareTheirPace)
     EXPECT_EQ(players[0]->redraws(), 1);
     QSignalSpy redrawn(players[0].get(), SIGNAL(redrawn()));
     clocks[0].advance(0.040);
-    ASSERT_TRUE(redrawn.wait(30000));
+    ASSERT_TRUE(redrawn.wait(signalTimeoutMs));
     EXPECT_EQ(players[0]->redraws(), 2);
 }
 
@@ -190,7 +194,7 @@ TEST(SVGPlayerTest, UnseenPictureOnlyChecksItsVisibility)
     host.visible = true;
     QSignalSpy redrawn(&player, SIGNAL(redrawn()));
     clock.advance(0.1);
-    ASSERT_TRUE(redrawn.wait(30000));
+    ASSERT_TRUE(redrawn.wait(signalTimeoutMs));
     EXPECT_EQ(SVGPlayer::playingCount(), 1);
 }
 
@@ -247,7 +251,7 @@ TEST(SVGPlayerTest, ReducedMotionShowsOnlyTheLastFrameOfFiniteAnimations)
     QSignalSpy ended(&finite, SIGNAL(ended()));
     finite.play(image, host.host());
     clock.advance(0);
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(signalTimeoutMs));
     EXPECT_EQ(finite.builds(), 0);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0], *image->frame(2 + SVGPlayer::finalFrameDelay).render(1));

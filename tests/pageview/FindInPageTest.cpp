@@ -166,14 +166,14 @@ TEST(FindInPage, TypingIntoALargePageKeepsTheEventLoopResponsive)
     while (page.size() < (1 << 20))
         page += QStringLiteral("Some words of filler text, then the target, then more filler words to pad it.\n\n");
     FindRig rig(inputsFor(page));
-    ASSERT_TRUE(test::waitUntil([&] { return rig.view.showsWholePage(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.view.showsWholePage(); }));
     // Each letter starts a search that the next one stops; waiting fails on
     // a stalled loop.
     for (const QString& typed : {u"t"_qs, u"ta"_qs, u"tar"_qs, u"targ"_qs, u"target"_qs}) {
         rig.bar.field()->setText(typed);
         test::waitUntil([] { return true; });
     }
-    ASSERT_TRUE(test::waitUntil([&] { return !rig.finder.isSearching(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.finder.isSearching(); }));
     EXPECT_GT(rig.finder.matchCount(), 10000);
     EXPECT_EQ(rig.matchText(rig.finder.matchCount() - 1), u"target");
 }

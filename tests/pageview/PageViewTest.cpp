@@ -297,7 +297,7 @@ TEST(MarkdownView, AShownPageIsLaidOutOnceAtTheViewsWidth)
     PageLayout& layout = *view.textView().pageLayout();
     QElapsedTimer timer;
     timer.start();
-    while (!layout.isComplete() && timer.elapsed() < 60000)
+    while (!layout.isComplete() && timer.elapsed() < test::taskTimeout.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(layout.isComplete());
     EXPECT_EQ(layout.paragraphLayouts(), view.textView().document()->blockCount());
@@ -327,7 +327,7 @@ TEST(MarkdownView, APageOfOneLongParagraphIsShownBeforeItIsLaidOutWhole)
     ASSERT_TRUE(text.pageLayout());
     EXPECT_FALSE(text.pageLayout()->isComplete());
     EXPECT_EQ(text.textCursor().position(), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return text.pageLayout()->isComplete(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(test::waitUntil([&] { return text.pageLayout()->isComplete(); }));
 }
 
 TEST(MarkdownView, ALongPageShowsItsFirstScreenThenTheWholePageInPlace)

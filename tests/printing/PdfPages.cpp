@@ -1,5 +1,7 @@
 #include "tests/printing/PdfPages.h"
 
+#include "tests/support/AsyncTest.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,7 +13,8 @@ namespace verrin::test {
 namespace {
 
 // poppler's tools on a small PDF take far less; the sanitizers slow only us.
-constexpr int toolTimeoutMs = 60'000;
+// As long as a wait for an event: only a guard against a hang.
+constexpr int toolTimeoutMs = int(verrin::test::taskTimeout.count());
 
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments)
 {

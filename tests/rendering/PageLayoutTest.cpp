@@ -6,6 +6,7 @@
 #include "Verrin/rendering/TextAttributes.h"
 #include "Verrin/rendering/TextGlow.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -251,7 +252,7 @@ TEST(PageLayout, LaysOutLongPagesInSlices)
     const double guessed = layout->documentSize().height();
     QElapsedTimer timer;
     timer.start();
-    while (!layout->isComplete() && timer.elapsed() < 60000)
+    while (!layout->isComplete() && timer.elapsed() < test::taskTimeout.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(layout->isComplete());
     const double exact = layout->documentSize().height();
@@ -339,7 +340,7 @@ TEST(PageLayout, AParagraphTooLongForOnePaintGoesOnInTheNextSlices)
         EXPECT_GT(shownLines, 0) << name;
         QElapsedTimer timer;
         timer.start();
-        while (!layout->isComplete() && timer.elapsed() < 60000)
+        while (!layout->isComplete() && timer.elapsed() < test::taskTimeout.count())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(layout->isComplete()) << name;
         EXPECT_EQ(layout->paragraphLayouts(), sliced->blockCount()) << name;

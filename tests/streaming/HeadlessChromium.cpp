@@ -10,7 +10,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -21,7 +20,12 @@ namespace {
 
 // Starting a browser under a busy machine takes a while; every wait still
 // ends as soon as what it waits for has happened.
-constexpr std::chrono::seconds startTimeout{60};
+constexpr std::chrono::milliseconds startTimeout = taskTimeout;
+// How long the browser may take to close, asked and then ended, before it
+// is killed: only its helper processes depend on it, never a verdict.
+constexpr int closeTimeoutMs = 10'000;
+// The pause before asking again for the page's target.
+constexpr std::chrono::milliseconds targetRetryPause{100};
 
 }  // namespace
 
@@ -58,9 +62,9 @@ HeadlessChromium::~HeadlessChromium()
         m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Compact)));
         m_socket->flush();
     }
-    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(10'000)) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(closeTimeoutMs)) {
         m_process.terminate();
-        if (!m_process.waitForFinished(10'000))
+        if (!m_process.waitForFinished(closeTimeoutMs))
             m_process.kill();
         m_process.waitForFinished();
     }
@@ -83,7 +87,7 @@ bool HeadlessChromium::connectToPage()
     QString socketAddress;
     QElapsedTimer clock;
     clock.start();
-    while (socketAddress.isEmpty() && clock.elapsed() < std::chrono::milliseconds(startTimeout).count()) {
+    while (socketAddress.isEmpty() && clock.elapsed() < startTimeout.count()) {
         std::unique_ptr<QNetworkReply> reply(
             manager.get(QNetworkRequest(QUrl(u"http://127.0.0.1:"_qs + QString::fromLatin1(port) + u"/json/list"_qs))));
         if (!waitUntil([&] { return reply->isFinished(); }))
@@ -91,11 +95,8 @@ bool HeadlessChromium::connectToPage()
         for (const QJsonValue target : QJsonDocument::fromJson(reply->readAll()).array())
             if (target[u"type"_qs] == u"page"_qs)
                 socketAddress = target[u"webSocketDebuggerUrl"_qs].toString();
-        if (socketAddress.isEmpty()) {
-            bool due = false;
-            QTimer::singleShot(std::chrono::milliseconds(100), [&] { due = true; });
-            waitUntil([&] { return due; });
-        }
+        if (socketAddress.isEmpty())
+            letTimePass(targetRetryPause);
     }
     if (socketAddress.isEmpty())
         return false;

@@ -9,6 +9,7 @@
 #include "streaming/ViewerHost.h"
 #include "streaming/ViewerRoutes.h"
 #include "streaming/WebSocket.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QList>
 #include <QStringList>
@@ -65,7 +66,7 @@ public:
     void send(const QByteArray& bytes);
     // Runs the loop until the server has closed the connection, and returns
     // everything received; fails the test when it stays open.
-    QByteArray untilClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    QByteArray untilClosed(std::chrono::milliseconds timeout = taskTimeout);
     bool waitForBytes(qsizetype count);
     QByteArray received() const { return m_received; }
     bool isClosed() const { return m_closed; }

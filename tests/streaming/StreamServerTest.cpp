@@ -219,7 +219,7 @@ TEST(StreamServer, SilentAndSlowConnectionsTimeOut)
     RawClient silent(harness.port());
     RawClient slow(harness.port());
     slow.send("GET / HTTP/1.1\r\n");
-    const auto limit = StreamServer::connectionTimeout + std::chrono::seconds(10);
+    const auto limit = StreamServer::connectionTimeout + taskTimeout;
     EXPECT_EQ(silent.untilClosed(limit), QByteArray());
     EXPECT_EQ(slow.untilClosed(limit), QByteArray());
 }

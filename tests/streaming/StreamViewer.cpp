@@ -68,7 +68,7 @@ std::optional<StreamViewer::Entry> StreamViewer::take(Match match)
             }
             return false;
         },
-        std::chrono::seconds(60));
+        taskTimeout);
     return found;
 }
 

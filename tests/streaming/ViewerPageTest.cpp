@@ -21,7 +21,8 @@ using namespace verrin::test;
 
 namespace {
 
-constexpr std::chrono::seconds browserTimeout{60};
+// Starting the browser and loading the viewer's page, under a busy machine.
+constexpr std::chrono::milliseconds browserTimeout = taskTimeout;
 
 QByteArray jpegOf(QSize size, QColor colour)
 {

@@ -1,5 +1,7 @@
 #include "tests/support/PrivateSessionBus.h"
 
+#include "tests/support/AsyncTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,8 +14,9 @@ namespace verrin::test {
 
 namespace {
 
-// Long enough for a busy machine to start a bus and what runs on it.
-constexpr int startMilliseconds = 15'000;
+// Long enough for a busy machine to start a bus and what runs on it: a wait
+// for an event, only a guard against a hang.
+constexpr int startMilliseconds = int(taskTimeout.count());
 
 }  // namespace
 

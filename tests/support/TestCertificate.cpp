@@ -1,5 +1,6 @@
 #include "tests/support/TestCertificate.h"
 
+#include "tests/support/AsyncTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -12,8 +13,8 @@ namespace verrin::test {
 namespace {
 
 // Making an EC key and a certificate takes milliseconds; this is for a
-// machine under heavy load.
-constexpr int opensslTimeoutMilliseconds = 30'000;
+// machine under heavy load, as long as a wait for an event.
+constexpr int opensslTimeoutMilliseconds = int(taskTimeout.count());
 
 QByteArray readFile(const QString& path)
 {

@@ -11,12 +11,14 @@
 // test's own and returns true. Run by anyone else it returns false, and the
 // test goes on in this process.
 
+#include "tests/support/AsyncTest.h"
+
 namespace verrin::test {
 
 bool ranUnprivileged();
 
 // How long a test run again in a child process may take: long enough for a
-// sanitized test program's start and one test.
-constexpr int childTestTimeLimitMs = 120'000;
+// sanitized test program's start and one test with its waits.
+constexpr int childTestTimeLimitMs = int(2 * taskTimeout.count());
 
 }  // namespace verrin::test

@@ -14,6 +14,9 @@
 namespace verrin {
 namespace {
 
+// How long the client waits for the socket to take more of a message.
+constexpr int bufferDrainMs = 1000;
+
 TEST(SingleInstance, ALaterStartHandsItsAddressesToTheRunningOne)
 {
     test::TempFolder folder;
@@ -45,9 +48,11 @@ TEST(SingleInstance, IgnoresWhatIsNotAListOfTexts)
              QByteArray(SingleInstance::maxHandoffBytes + 1, '[')}) {
         QLocalSocket client;
         client.connectToServer(socket);
-        ASSERT_TRUE(client.waitForConnected(1000));
+        ASSERT_TRUE(client.waitForConnected(int(test::taskTimeout.count())));
         client.write(message);
-        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(1000)) {
+        // The server reads only once the loop runs again: what does not fit
+        // in the socket's buffer by then is cut off, as a dead writer would.
+        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(bufferDrainMs)) {
         }
         client.disconnectFromServer();
     }

@@ -130,7 +130,7 @@ TEST(PrintingInAWindow, ExportAsPDFWritesThePagesOfTheShownPage)
     BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
     const QString path = rig.out.file(u"notes.pdf"_qs);
     PrintRig::exportTo(*tab, path);
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
     EXPECT_FALSE(alert());
 
     const std::optional<test::PdfPages> pdf = test::readPdf(path);
@@ -162,7 +162,7 @@ TEST(PrintingInAWindow, TheWindowAnswersWhileALongPageIsExported)
     const QString path = rig.out.file(u"tasks.pdf"_qs);
     PrintRig::exportTo(*tab, path);
     EXPECT_FALSE(QFile::exists(path)) << "written before the window took another event";
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
     EXPECT_FALSE(alert());
 
     const std::optional<test::PdfPages> pdf = test::readPdf(path);
@@ -181,7 +181,7 @@ TEST(PrintingInAWindow, AFolderThatCannotBeWrittenGivesAnAlertAndNoFile)
     const QString blocker = rig.out.write(u"blocker"_qs, "not a folder");
     const QString path = blocker + u"/notes.pdf"_qs;
     PrintRig::exportTo(*tab, path);
-    ASSERT_TRUE(test::waitUntil([] { return alert() != nullptr; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([] { return alert() != nullptr; }));
     EXPECT_TRUE(alert()->text().contains(u"notes.pdf"_qs) || alert()->text().contains(u"blocker"_qs))
         << alert()->text().toStdString();
     EXPECT_FALSE(QFile::exists(path));
@@ -242,7 +242,7 @@ TEST(PrintingInAWindow, PrintingThroughTheDialogPrintsEveryPage)
     ASSERT_TRUE(file);
     file->setText(path);
     dialog->accept();
-    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }));
     EXPECT_FALSE(alert());
     const std::optional<test::PdfPages> pdf = test::readPdf(path);
     ASSERT_TRUE(pdf);

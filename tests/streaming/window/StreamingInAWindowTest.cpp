@@ -46,6 +46,9 @@ using test::address;
 using test::StreamViewer;
 using test::waitUntil;
 
+// How long a wait for the server's count of viewers may take.
+constexpr std::chrono::milliseconds viewersTimeout = 2 * test::taskTimeout;
+
 QByteArray longPage()
 {
     QByteArray text = "# Birds\n\nSee the [other page](/other.md) for more.\n\n";
@@ -112,10 +115,12 @@ struct StreamRig {
     }
 
     // Asks "/state" until it counts `count` viewers; each request runs the
-    // event loop until its answer.
+    // event loop until its answer. A viewer that stops reading is dropped
+    // once its frames pile up, and key frames come only every few seconds,
+    // so this waits twice as long as a single event.
     bool waitForViewers(int count) const
     {
-        QDeadlineTimer giveUp(std::chrono::seconds(120));
+        QDeadlineTimer giveUp(viewersTimeout);
         while (!giveUp.hasExpired())
             if (state()[u"clients"_qs].toInt() == count)
                 return true;
@@ -367,7 +372,7 @@ TEST(StreamingInAWindow, TheViewerPageInABrowserShowsAndDrivesTheWindow)
                                            .toObject();
             return canvas[u"w"_qs].toInt() > 0 && canvas[u"w"_qs].toInt() * 3 == canvas[u"h"_qs].toInt() * 4;
         },
-        std::chrono::seconds(60)));
+        test::taskTimeout));
 
     // A click on the back button's place in the page goes back in the window.
     const QJsonObject click = rig.atCentre(u"click"_qs, rig.tab->toolbar()->backButton());
@@ -380,7 +385,7 @@ TEST(StreamingInAWindow, TheViewerPageInABrowserShowsAndDrivesTheWindow)
         browser.command(u"Input.dispatchMouseEvent"_qs,
             {{u"type"_qs, type}, {u"x"_qs, point[u"x"_qs]}, {u"y"_qs, point[u"y"_qs]}, {u"button"_qs, u"left"_qs},
                 {u"clickCount"_qs, 1}});
-    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }));
 }
 
 }  // namespace
