@@ -43,7 +43,9 @@ struct WritableSite {
     QMap<QByteArray, QByteArray> contentLocations;
     // Every PUT gets this status instead, when set.
     std::optional<int> refusal;
-    std::chrono::milliseconds putDelay{0};
+    // When set, PUTs are answered only once it is open, so that a test can
+    // act while a publication is on its way, however slow the machine.
+    std::shared_ptr<AnswerGate> putGate;
 
     static QByteArray etag(const Page& page) { return "\"v" + QByteArray::number(page.version) + '"'; }
 
@@ -72,7 +74,7 @@ struct WritableSite {
     Answer put(const HttpRequest& request)
     {
         Answer answer = textAnswer("", "text/plain");
-        answer.delay = putDelay;
+        answer.gate = putGate;
         const auto page = pages.find(request.path());
         const bool exists = page != pages.end();
         const std::optional<QByteArray> ifMatch = request.header("If-Match");
@@ -369,13 +371,14 @@ TEST(BrowserEditing, WordsLinkedWhileTheLastLinkIsPublishedWaitForIt)
 {
     EditingScenario scenario({{"/start.md", "# Start\n\nA trip and a plan.\n"}}, {"/trip.md", "/plan.md"});
     Model& window = *scenario.window;
-    scenario.site.putDelay = 300ms;
+    scenario.site.putGate = std::make_shared<AnswerGate>();
     window.linkWordsToNewPage(u"trip"_qs);
     ASSERT_TRUE(window.isPublishing()) << "a leave now waits for the publication";
 
     // The second link would be made on the text and ETag before the first.
     window.linkWordsToNewPage(u"plan"_qs);
     EXPECT_EQ(window.alert(), u"The page is being published. Link the words again once it is."_qs);
+    scenario.site.putGate->open();
 
     ASSERT_TRUE(waitUntil([&] { return window.url() == pageAt(u"/trip.md"_qs); }));
     ASSERT_TRUE(waitForLoad(window));
@@ -699,7 +702,7 @@ TEST(BrowserEditing, ALeaveDuringAPublicationWaitsForItsResult)
         SCOPED_TRACE(succeeds ? "published" : "refused");
         EditingScenario scenario({{"/start.md", "# Start\n"}, {"/b.md", "# B\n"}});
         Model& window = *scenario.window;
-        scenario.site.putDelay = 300ms;
+        scenario.site.putGate = std::make_shared<AnswerGate>();
         if (!succeeds)
             scenario.site.refusal = 403;
         const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
@@ -710,6 +713,7 @@ TEST(BrowserEditing, ALeaveDuringAPublicationWaitsForItsResult)
         EXPECT_FALSE(window.pendingLeave());
         EXPECT_EQ(window.editor(), editor) << "the text stays while it is sent";
         window.publish(editor);
+        scenario.site.putGate->open();
         ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }));
         EXPECT_EQ(puts(scenario.plainA).size(), 1) << "a second publish of the session is ignored";
         if (succeeds) {
@@ -782,7 +786,7 @@ TEST(DraftRecovery, TextTypedBeforeACrashComesBackWhenThePageIsEditedAgain)
     child.start(QCoreApplication::applicationFilePath(),
         {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=DISABLED_DraftRecoveryChild.*"_qs});
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return child.readAllStandardOutput().contains("typed"); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return child.readAllStandardOutput().contains("typed"); }))
         << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished());

@@ -154,7 +154,11 @@ TEST(BrowserNavigation, CancelledLoadAppliesNothing)
     scenario.clock.advance(Model::clickHold);
     scenario.openAndWait(u"/fast.md"_qs);
     const int shownDocument = window.documentID();
-    letTimePass(500ms);
+    // The slow answers come due however slow the machine (sent, or passed
+    // over where their load went with the connection) before the window is
+    // looked at again.
+    ASSERT_TRUE(waitUntil([&] { return scenario.plainA.answeredRequests() == scenario.plainA.requests().size(); }));
+    letTimePass(100ms);
     EXPECT_EQ(window.url(), pageAt(u"/fast.md"_qs));
     EXPECT_EQ(window.document().title(), u"Fast"_qs);
     EXPECT_EQ(window.documentID(), shownDocument);

@@ -146,14 +146,17 @@ TEST(Revisit, ARefreshIsDroppedForAnErrorAnotherPageOrAnEditor)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         BrowserRig rig;
+        // Holds the refresh's answer until what happens meanwhile is done,
+        // however slow the machine.
+        const auto refreshGate = std::make_shared<AnswerGate>();
         Route page{"GET", "/page.md", std::nullopt, {}, {}};
-        page.respond = [&test, served = std::make_shared<int>(0)](const HttpRequest&) {
+        page.respond = [&test, refreshGate, served = std::make_shared<int>(0)](const HttpRequest&) {
             const bool first = (*served)++ == 0;
             Answer answer = textAnswer(first ? "# One" : "# Two");
             answer.headers.append(Header("Cache-Control", "max-age=3600"));
             if (!first) {
                 answer.status = test.refreshStatus;
-                answer.delay = 300ms;
+                answer.gate = refreshGate;
             }
             return answer;
         };
@@ -172,8 +175,10 @@ TEST(Revisit, ARefreshIsDroppedForAnErrorAnotherPageOrAnEditor)
         }
         if (test.meanwhile == Meanwhile::editor)
             window->setEditor(testEditor());
+        refreshGate->open();
+        ASSERT_TRUE(waitUntil([&] { return rig.plainA.answeredRequests() == rig.plainA.requests().size(); }));
         ASSERT_TRUE(waitUntil([&] { return !window->isUpdating(); }));
-        letTimePass(400ms);
+        letTimePass(100ms);
         EXPECT_EQ(window->document().title(), test.title);
         EXPECT_EQ(window->phase(), BrowserModel::Phase::loaded());
     }

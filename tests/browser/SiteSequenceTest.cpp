@@ -218,8 +218,12 @@ const QByteArray contents = R"(<?xml version="1.0"?>
 TEST(SiteSequences, TheTableOfContentsLeadsThroughTheSite)
 {
     SiteScenario scenario(u"about:blank"_qs);
+    // The contents are held until the page is shown, however slow the machine.
+    Route toc = file("/.well-known/toc.opml", contents, "text/x-opml");
+    const auto tocGate = std::make_shared<AnswerGate>();
+    toc.answer.gate = tocGate;
     scenario.secureA.setRoutes({
-        file("/.well-known/toc.opml", contents, "text/x-opml", 100ms),
+        toc,
         page("/start.md", "# Start"),
         page("/middle.md", "# Middle"),
         page("/end.md", "# End"),
@@ -230,6 +234,7 @@ TEST(SiteSequences, TheTableOfContentsLeadsThroughTheSite)
     ASSERT_TRUE(waitForLoad(window));
     // The place comes once the contents are read.
     EXPECT_FALSE(window.tocPlace());
+    tocGate->open();
     ASSERT_TRUE(waitUntil([&] { return window.tocPlace().has_value(); }));
     EXPECT_EQ(window.tocPlace()->index, 0);
     EXPECT_TRUE(window.hasSiteSequence());

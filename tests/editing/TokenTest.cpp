@@ -88,7 +88,7 @@ TEST(AuthTokens, ARefreshAnswerWithoutRefreshTokenOrExpiryKeepsTheOldRefreshToke
 TEST(AuthTokens, ConcurrentCallersShareOneRefresh)
 {
     SignedInRig rig;
-    rig.site.tokenDelay = std::chrono::milliseconds(200);
+    rig.site.tokenGate = std::make_shared<test::AnswerGate>();
     std::optional<QString> first, second, third;
     const auto ask = [&](std::optional<QString>& into, bool force) -> QCoro::Task<> {
         into = co_await rig.manager->validToken(rig.origin(), force);
@@ -96,6 +96,8 @@ TEST(AuthTokens, ConcurrentCallersShareOneRefresh)
     const QCoro::Task<> a = ask(first, false);
     const QCoro::Task<> b = ask(second, true);
     const QCoro::Task<> c = ask(third, false);
+    ASSERT_TRUE(waitUntil([&] { return rig.site.tokenGate->waiting() == 1; }));
+    rig.site.tokenGate->open();
     ASSERT_TRUE(waitUntil([&] { return first && second && third; }));
     EXPECT_EQ(rig.site.refreshes, 1);
     EXPECT_EQ(first, second);
@@ -139,12 +141,13 @@ TEST(AuthTokens, OnlyARefusedRefreshSignsOut)
 TEST(AuthTokens, ARefreshThatEndsAfterASignOutStoresNothing)
 {
     SignedInRig rig;
-    rig.site.tokenDelay = std::chrono::milliseconds(200);
+    rig.site.tokenGate = std::make_shared<test::AnswerGate>();
     std::optional<std::optional<QString>> token;
     const auto ask = [&]() -> QCoro::Task<> { token = co_await rig.manager->validToken(rig.origin(), true); };
     const QCoro::Task<> running = ask();
     ASSERT_TRUE(waitUntil([&] { return !rig.site.server().requests().isEmpty(); }));
     rig.manager->signOut(rig.origin());
+    rig.site.tokenGate->open();
     ASSERT_TRUE(waitUntil([&] { return token.has_value(); }));
     EXPECT_EQ(*token, std::nullopt);
     EXPECT_FALSE(rig.manager->credential(rig.origin()));

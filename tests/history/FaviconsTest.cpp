@@ -293,7 +293,9 @@ TEST(SiteIcons, ASilentSiteEndsTheFetchAtTheDeadline)
 {
     IconRig rig(300ms);
     test::Answer slow = image(test::pngFile(180, 180));
-    slow.delay = 2s;
+    // Held until the fetch has ended, however slow the machine.
+    const auto gate = std::make_shared<test::AnswerGate>();
+    slow.gate = gate;
     rig.plainA.setRoutes({get("/tile.png", slow), get("/favicon.ico", image(test::icoFile({16})))});
     rig.icons->collectIcons(address("http://a.test/"), declared(std::nullopt, std::nullopt, std::nullopt, address("http://a.test/tile.png")), true);
     ASSERT_TRUE(rig.fetched());
@@ -302,7 +304,8 @@ TEST(SiteIcons, ASilentSiteEndsTheFetchAtTheDeadline)
     EXPECT_EQ(paths(rig.plainA), QStringList{u"/tile.png"_qs});
     EXPECT_FALSE(rig.icons->image(address("http://a.test/")));
     EXPECT_FALSE(QFileInfo::exists(rig.cacheFile(u"http://a.test"_qs)));
-    // The answer's time comes and goes without an icon.
+    // The answer comes, and goes without an icon.
+    gate->open();
     ASSERT_TRUE(test::waitUntil([&] { return rig.plainA.answeredRequests() == 1; }));
     EXPECT_FALSE(rig.icons->image(address("http://a.test/")));
 }

@@ -64,8 +64,10 @@ TEST(FeedProbe, AnAnswerIsAFeedAPageOrNothing)
     Answer large = typed(atom + QByteArray(probeBodyLimit, ' '), "application/atom+xml");
     Answer html = typed("<html><head><link rel=alternate type=application/atom+xml href=/a.xml>", "text/html; charset=utf-8");
     html.headers.append(Header("Link", "</feed.json>; rel=alternate; type=application/feed+json"));
+    // Held until the probe has given up, however slow the machine.
     Answer slow = typed(atom, "application/atom+xml");
-    slow.delay = 3s;
+    const auto slowGate = std::make_shared<AnswerGate>();
+    slow.gate = slowGate;
     struct Case {
         const char* path;
         Answer answer;
@@ -113,6 +115,7 @@ TEST(FeedProbe, AnAnswerIsAFeedAPageOrNothing)
 
     rig.plainA.setRoutes({route("/slow", slow)});
     const std::optional<Probed> late = probe(rig, "http://a.test/slow", 300ms);
+    slowGate->open();
     ASSERT_TRUE(late);
     EXPECT_EQ(late->kind, Kind::nothing) << "a probe gives up at its own limit";
 }
@@ -165,7 +168,9 @@ TEST(FeedProbe, AStoppedResolutionEndsAtOnce)
 {
     SiteRig rig;
     Answer slow = typed(atom, "application/atom+xml");
-    slow.delay = 5s;
+    // Held until the resolution is over: only the stop can end it.
+    const auto gate = std::make_shared<AnswerGate>();
+    slow.gate = gate;
     rig.plainA.setRoutes({route("/slow.xml", slow)});
     std::stop_source stop;
     PageFeed::Guess guess{{address("http://a.test/slow.xml")}, address("http://a.test/blog/post")};
@@ -176,7 +181,8 @@ TEST(FeedProbe, AStoppedResolutionEndsAtOnce)
             stop.request_stop();
     });
     poll.start(10ms);
-    const auto feed = runTask(resolveFeed(guess, *rig.session, stop.get_token()), 2s);
+    const auto feed = runTask(resolveFeed(guess, *rig.session, stop.get_token()));
+    gate->open();
     ASSERT_TRUE(feed);
     EXPECT_FALSE(*feed);
     EXPECT_EQ(SiteRig::paths(rig.plainA), QList<QByteArray>{"/slow.xml"});

@@ -144,7 +144,7 @@ Answer OAuthServer::token(const HttpRequest& request)
     } else {
         answer = jsonAnswer({{u"error"_qs, u"unsupported_grant_type"_qs}}, 400);
     }
-    answer.delay = tokenDelay;
+    answer.gate = tokenGate;
     return answer;
 }
 

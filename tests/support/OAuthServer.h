@@ -51,8 +51,9 @@ public:
     QJsonObject serverMetadata;
     // When set, answers the path in place of the route's own answer.
     QHash<QByteArray, Answer> overrides;
-    // How long the token endpoint waits before it answers.
-    std::chrono::milliseconds tokenDelay{0};
+    // When set, the token endpoint answers only once it is open, so that a
+    // test can act while a token is on its way, however slow the machine.
+    std::shared_ptr<AnswerGate> tokenGate;
     // Access tokens live this long; none gives answers without "expires_in".
     std::optional<int> expiresIn = 3600;
     // The name given with tokens.

@@ -98,9 +98,8 @@ TEST(LoopbackServer, ServesOnAfterClientLeavesDuringDelay)
         ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
         reply->abort();
     }
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(waitUntil([&] { return clock.elapsed() > 300; }));
+    // The answer to the client that left comes due, and passes over it.
+    EXPECT_TRUE(waitUntil([&] { return server.answeredRequests() == 1; }));
     const std::optional<Fetched> fetched = runTask(fetch(*manager, QNetworkRequest(server.url(u"/late"))));
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->body, "late");

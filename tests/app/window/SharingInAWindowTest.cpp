@@ -59,8 +59,9 @@ struct ShareRig {
     ShareRig()
     {
         test::Answer slow = test::textAnswer("# Slow\n");
-        // Long enough to be still on its way when the test shares.
-        slow.delay = std::chrono::seconds(60);
+        // Held for good: still on its way when the test shares, however
+        // slow the machine.
+        slow.gate = std::make_shared<test::AnswerGate>();
         browser.plainA.setRoutes({
             {"GET", "/page.md", std::nullopt, test::textAnswer(pageText), {}},
             {"GET", "/slow.md", std::nullopt, slow, {}},

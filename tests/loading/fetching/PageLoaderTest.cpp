@@ -486,7 +486,14 @@ TEST(PageLoader, CancellingMidBodyLeavesNothingBehind)
     slow.pieceInterval = 20ms;
     rig.plainA.setRoutes({Route{"GET", "/slow", std::nullopt, slow, {}}});
     std::stop_source stop;
-    QTimer::singleShot(150ms, [&] { stop.request_stop(); });
+    // Stopped once the answer has begun, however slow the machine: the rest
+    // of its body is most of a second of pieces away.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (rig.plainA.answeredRequests() == 1)
+            stop.request_stop();
+    });
+    poll.start(10ms);
     const auto error = failureOf<RequestError>(
         [&] { rig.load(PageRequest{.url = address(u"http://a.test/slow"_qs)}, stop.get_token()); });
     ASSERT_TRUE(error);

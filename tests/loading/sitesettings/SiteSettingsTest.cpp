@@ -116,8 +116,16 @@ TEST(SiteSettings, FileMembersAreChecked)
 }
 
 // A settings service on a loopback server, with a clock the test moves.
+// Loads from a loopback server on the test's clock. An answer that must
+// come has as long as a wait for an event: a deadline that a slow machine
+// could miss would turn the answer into a failure.
 class SiteSettingsLoadTest : public testing::Test {
 protected:
+    explicit SiteSettingsLoadTest(std::chrono::milliseconds deadline = test::taskTimeout)
+        : settings{fetcher, [this] { return now; }, deadline}
+    {
+    }
+
     std::optional<File> load(const URL& folder)
     {
         return *test::runTask([](QFuture<std::optional<File>> future) -> QCoro::Task<std::optional<File>> {
@@ -131,7 +139,16 @@ protected:
     PageSession session{PageSession::Options{}};
     SessionSiteFetcher fetcher{session};
     std::chrono::steady_clock::time_point now{};
-    SiteSettings settings{fetcher, [this] { return now; }, 300ms};
+    SiteSettings settings;
+};
+
+// The same with a short deadline, for answers that come too late to meet it
+// however fast the machine: held back, or sent a piece at a time for far
+// longer than the deadline.
+class SiteSettingsDeadlineTest : public SiteSettingsLoadTest {
+protected:
+    static constexpr std::chrono::milliseconds shortDeadline{300};
+    SiteSettingsDeadlineTest() : SiteSettingsLoadTest(shortDeadline) {}
 };
 
 test::Answer jsonAnswer(QByteArray body, int status = 200)
@@ -168,37 +185,58 @@ TEST_F(SiteSettingsLoadTest, AnswersAreCachedForTheirLifetimes)
 
 TEST_F(SiteSettingsLoadTest, UnusableAnswers)
 {
-    test::Answer slow = jsonAnswer(R"({"urlMirrorOf": "https://w.x/"})");
-    slow.delay = 2s;
-    test::Answer trickle = jsonAnswer(QByteArray(4000, ' ') + R"({"urlMirrorOf": "https://w.x/"})");
-    trickle.mode = test::BodyMode::slow;
     test::Answer chunkedHuge = jsonAnswer(QByteArray(SiteSettings::maxFileSize + 1, ' '));
     chunkedHuge.mode = test::BodyMode::chunked;
     chunkedHuge.pieceSize = 4096;
     server.setRoutes({
-        route("/slow/.well-known/praline.json", slow),
-        route("/trickle/.well-known/praline.json", trickle),
         route("/huge/.well-known/praline.json", jsonAnswer(QByteArray(SiteSettings::maxFileSize + 1, ' '))),
         route("/chunked/.well-known/praline.json", chunkedHuge),
         route("/text/.well-known/praline.json", jsonAnswer("urlMirrorOf: https://w.x/")),
         route("/limited/.well-known/praline.json", jsonAnswer("{}", 429)),
         route("/away/.well-known/praline.json", test::redirectTo("http://localhost:9/x.json")),
     });
-    for (const char* folder : {"/slow/", "/trickle/", "/huge/", "/chunked/", "/text/", "/limited/", "/away/"})
+    const char* const folders[] = {"/huge/", "/chunked/", "/text/", "/limited/", "/away/"};
+    for (const char* folder : folders)
         EXPECT_FALSE(load(serverURL(folder))) << folder;
     // Failures come back after a minute, unusable files after ten.
     server.clearRequests();
     now += 61s;
-    for (const char* folder : {"/slow/", "/trickle/", "/huge/", "/chunked/", "/text/", "/limited/", "/away/"})
+    for (const char* folder : folders)
+        load(serverURL(folder));
+    QStringList asked;
+    for (const test::HttpRequest& request : server.requests())
+        asked.append(QString::fromUtf8(request.path()));
+    EXPECT_EQ(asked, QStringList{u"/limited/.well-known/praline.json"_qs});
+}
+
+TEST_F(SiteSettingsDeadlineTest, AnswersPastTheDeadlineAreFailures)
+{
+    test::Answer silent = jsonAnswer(R"({"urlMirrorOf": "https://w.x/"})");
+    const auto gate = std::make_shared<test::AnswerGate>();  // opened only once the loads are over
+    silent.gate = gate;
+    // The deadline is for the whole answer: a body that keeps coming, a
+    // piece every 20 ms for over a second, still misses it.
+    test::Answer trickle = jsonAnswer(QByteArray(4000, ' ') + R"({"urlMirrorOf": "https://w.x/"})");
+    trickle.mode = test::BodyMode::slow;
+    server.setRoutes({
+        route("/silent/.well-known/praline.json", silent),
+        route("/trickle/.well-known/praline.json", trickle),
+    });
+    const char* const folders[] = {"/silent/", "/trickle/"};
+    for (const char* folder : folders)
+        EXPECT_FALSE(load(serverURL(folder))) << folder;
+    // Failures, they come back after a minute.
+    server.clearRequests();
+    now += 61s;
+    for (const char* folder : folders)
         load(serverURL(folder));
     QStringList asked;
     for (const test::HttpRequest& request : server.requests())
         asked.append(QString::fromUtf8(request.path()));
     asked.sort();
-    const QStringList expected{u"/limited/.well-known/praline.json"_qs, u"/slow/.well-known/praline.json"_qs,
-        u"/trickle/.well-known/praline.json"_qs};
+    const QStringList expected{u"/silent/.well-known/praline.json"_qs, u"/trickle/.well-known/praline.json"_qs};
     EXPECT_EQ(asked, expected);
-    test::waitUntil([] { return true; }, 2500ms);  // let the slow answers end
+    gate->open();
 }
 
 TEST_F(SiteSettingsLoadTest, ALoadInFlightIsShared)
@@ -278,7 +316,7 @@ TEST(SiteSettingsThroughThePageSession, FilesAreReadAndBounded)
     });
     PageSession session(PageSession::Options{});
     SessionSiteFetcher fetcher(session);
-    SiteSettings settings(fetcher);
+    SiteSettings settings(fetcher, std::chrono::steady_clock::now, test::taskTimeout);
     const auto folder = [&](const char* path) { return *urlFromQUrl(server.url(QString::fromUtf8(path))); };
     const auto load = [&](const URL& url) { return *test::runTask(settings.loadSettings(url)); };
     EXPECT_EQ(load(folder("/ok/")), (File{{}, address("https://w.x/"), {}}));
@@ -306,10 +344,10 @@ TEST(SiteSettingsThroughThePageSession, AMirrorInThePageCacheIsNotAskedAgain)
     options.cacheFolder = folder.file(u"Pages"_qs);
     PageSession session(options);
     SessionSiteFetcher fetcher(session);
-    SiteSettings settings(fetcher);
+    SiteSettings settings(fetcher, std::chrono::steady_clock::now, test::taskTimeout);
     const auto at = [&](const char* path) { return *urlFromQUrl(server.url(QString::fromUtf8(path))); };
     // The reader has seen the mirror's page already.
-    SiteFetchRequest get{at("/mirror/cached.md"), "GET", "text/markdown", 5000ms, 0};
+    SiteFetchRequest get{at("/mirror/cached.md"), "GET", "text/markdown", test::taskTimeout, 0};
     ASSERT_EQ(test::runTask(fetcher.fetch(get))->status, 200);
     server.clearRequests();
 
