@@ -46,11 +46,13 @@ TEST(DraftStore, ABurstOfTypingIsWrittenOnceAfterTheDelay)
     StoreRig rig;
     auto store = rig.open();
     const auto session = rig.shown(*store, u"https://a.test/a.md"_qs);
+    // Taken before the first change starts the store's timer, so that the
+    // time measured is never less than the timer's, however slow the machine.
+    const auto typed = std::chrono::steady_clock::now();
     session->setText(u"# Page, t"_qs);
     session->setText(u"# Page, typed"_qs);
     EXPECT_FALSE(QFile::exists(rig.file)) << "nothing is written at once";
     EXPECT_TRUE(store->isSavePending());
-    const auto typed = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(rig.file); }));
     // A coarse timer, as the store's is, may fire up to 5 % early.
     EXPECT_GE(std::chrono::steady_clock::now() - typed, DraftStore::saveDelay * 9 / 10);

@@ -269,22 +269,29 @@ TEST(PagePrinter, SlowPicturesAreWaitedForAndDeadOnesGiveUp)
     dead.gate = gate;
     test::LoopbackServer server({test::route("/slow.png", slow), test::route("/dead.png", dead)});
     Printer printer;
-    const QString page = QStringLiteral("![Slow one](%1)\n\n![Dead one](%2)\n\n![](%2)\n")
-                             .arg(server.url(u"/slow.png").toString(), server.url(u"/dead.png").toString());
-    // Each picture has its description as a caption; a missing one shows it in its label too.
-    const auto check = [](const test::PdfPages& pdf) {
+    const QString slowPicture = QStringLiteral("![Slow one](%1)\n\n").arg(server.url(u"/slow.png").toString());
+    const QString page = slowPicture
+        + QStringLiteral("![Dead one](%1)\n\n![](%1)\n").arg(server.url(u"/dead.png").toString());
+    // A slow picture is waited for: with nothing else to wait for, the wait
+    // ends when it comes, however long that takes the machine.
+    printer.options.pictureWait = test::taskTimeout;
+    {
+        const test::PdfPages pdf = printer.read(slowPicture);
         ASSERT_EQ(pdf.pages.size(), 1u);
         EXPECT_EQ(pdf.pictures.size(), 1u);
-        const QString text = pdf.pages.front().text();
-        EXPECT_EQ(text.count(QStringLiteral("Slow one")), 1);
-        EXPECT_EQ(text.count(QStringLiteral("Dead one")), 2);
-        EXPECT_EQ(text.count(QStringLiteral("Image unavailable")), 1);
-    };
-    printer.options.pictureWait = 5s;
-    check(printer.read(page));
-    // The slow one is in the cache now; the dead one is given up sooner.
+        EXPECT_EQ(pdf.pages.front().text().count(QStringLiteral("Image unavailable")), 0);
+    }
+    // The slow one is in the cache now, so nothing races the short wait
+    // that the dead one gives up at. Each picture has its description as a
+    // caption; a missing one shows it in its label too.
     printer.options.pictureWait = 200ms;
-    check(printer.read(page));
+    const test::PdfPages pdf = printer.read(page);
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    EXPECT_EQ(pdf.pictures.size(), 1u);
+    const QString text = pdf.pages.front().text();
+    EXPECT_EQ(text.count(QStringLiteral("Slow one")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("Dead one")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("Image unavailable")), 1);
     // The loads given up on end before the cache goes.
     gate->open();
     EXPECT_TRUE(test::runTask(printer.pictures.waitForLoads()));
