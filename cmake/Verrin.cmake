@@ -49,6 +49,17 @@ function(verrin_sanitized_optimisation name)
   endif()
 endfunction()
 
+# A test program's own code (its cases, fakes and rigs) is compiled under
+# AddressSanitizer only: the library code it drives keeps both sanitizers,
+# while UndefinedBehaviorSanitizer's checks in the assertion macros and the
+# test bodies took two fifths of compiling a test program (a batch of test
+# browser cases: 48 s of processor time against 28) and catch little there.
+function(verrin_test_code_sanitizers name)
+  if(VERRIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # verrin_library(NAME [FOLDERS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
 # A static library made of every .cpp in the calling folder and in the
 # subfolders named.
@@ -80,6 +91,12 @@ function(verrin_test name)
   target_link_libraries(${name} PRIVATE verrin_test_support ${ARG_UNPARSED_ARGUMENTS})
   verrin_program(${name})
   verrin_unity(${name})
+  verrin_test_code_sanitizers(${name})
+  # Each test case runs in a process of its own, so a test program starts
+  # thousands of times a run. Linked as a position-dependent executable it
+  # has almost no relocations to apply at start: a sanitized test program
+  # carried 55 MB of them, and starting took 0.27 s instead of 0.17.
+  target_link_options(${name} PRIVATE -no-pie)
   # A parameterised test is named by its case (the suite's name generator),
   # not by the printed bytes of its parameter, which change from run to run.
   # Listing a large test program under the sanitizers takes seconds on a busy
