@@ -817,7 +817,10 @@ TEST(MarkdownView, AShortPageAfterALongOneLeavesNothingOfTheLongOne)
         QTest::qWait(30);
         inputs = inputsFor(u"# Short\n\nA page of one line.\n"_qs, inputs.documentID + 1);
         page.view.update(inputs);
-        QTest::qWait(30);
+        // The short page laid out, then its repaint request delivered: what
+        // is on screen now is what the view painted for it, however slow.
+        ASSERT_TRUE(test::waitUntil([&] { return page.layout() && page.layout()->isComplete(); }));
+        QApplication::processEvents();
         const QImage shown = onScreen(viewport);
         viewport.repaint();
         EXPECT_LE(largestDifference(shown, onScreen(viewport)), antialiasingSlack) << "scrolled to " << scrolled;
