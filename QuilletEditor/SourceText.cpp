@@ -1,0 +1,184 @@
+#include "QuilletEditor/SourceText.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace verrin {
+namespace {
+
+// The length of the line ending at `at` in `text`, or 0: the document makes
+// a block break of each of these (its frame marks included).
+qsizetype endingLength(QStringView text, qsizetype at)
+{
+    switch (text[at].unicode()) {
+    case u'\r':
+        return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+    case u'\n':
+    case QChar::ParagraphSeparator:
+    case 0xFDD0:
+    case 0xFDD1:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// One shown character's units at `at`: a line ending's, else one.
+qsizetype unitLength(QStringView text, qsizetype at)
+{
+    return std::max<qsizetype>(1, endingLength(text, at));
+}
+
+// `text` with each line ending as `lineBreak`.
+QString withBreaks(QStringView text, QChar lineBreak)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype ending = endingLength(text, at);
+        result += ending ? lineBreak : text[at];
+        at += std::max<qsizetype>(1, ending);
+    }
+    return result;
+}
+
+// The document's raw characters from `position`, at most `length` of them,
+// a block break as a paragraph separator; the final block's break, which
+// is no character of the text, is left out.
+QString documentStretch(const QTextDocument& document, int position, int length)
+{
+    const int end = std::min(position + length, document.characterCount() - 1);
+    QString stretch;
+    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QString text = block.text();
+        const int from = std::max(position - block.position(), 0);
+        const int to = std::min(end - block.position(), block.length());
+        stretch += QStringView(text).mid(from, std::max(std::min(to, int(text.size())) - from, 0));
+        if (to > text.size())
+            stretch += QChar::ParagraphSeparator;
+    }
+    return stretch;
+}
+
+bool isLineBreak(QStringView ending)
+{
+    return ending == u"\r\n" || ending == u"\r" || ending == u"\n";
+}
+
+}  // namespace
+
+SourceText::SourceText(QString text) : m_text(std::move(text)) {}
+
+QString SourceText::shown() const
+{
+    return withBreaks(m_text, u'\n');
+}
+
+bool SourceText::setText(const QString& text)
+{
+    if (text == m_text)
+        return false;
+    m_text = text;
+    m_removals.clear();
+    return true;
+}
+
+bool SourceText::apply(const QTextDocument& document, int position, int removed, int added)
+{
+    const qsizetype oldStart = storedAfter(0, position);
+    const qsizetype oldEnd = storedAfter(oldStart, removed);
+    const QString before = withBreaks(QStringView(m_text).mid(oldStart, oldEnd - oldStart), QChar::ParagraphSeparator);
+    const QString after = documentStretch(document, position, added);
+    // Formats and a wider range than the edit report characters that stay.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const QString gone = before.mid(head, before.size() - head - tail);
+    const QString typed = after.mid(head, after.size() - head - tail);
+    if (gone.isEmpty() && typed.isEmpty())
+        return false;
+
+    const int at = position + int(head);
+    const qsizetype start = storedAfter(oldStart, head);
+    const qsizetype end = storedAfter(start, gone.size());
+    const std::optional<QString> restored = takeRemoval(at, typed);
+    const QString replacement = restored ? *restored : storedLines(typed, start);
+    remember({at, gone, m_text.mid(start, end - start)});
+    m_text.replace(start, end - start, replacement);
+    return true;
+}
+
+qsizetype SourceText::storedPosition(int shown) const
+{
+    return storedAfter(0, shown);
+}
+
+int SourceText::shownPosition(qsizetype stored) const
+{
+    int shown = 0;
+    for (qsizetype at = 0; at < std::min(stored, m_text.size()); ++shown) {
+        at += unitLength(m_text, at);
+        if (at > stored)
+            break;
+    }
+    return shown;
+}
+
+qsizetype SourceText::storedAfter(qsizetype from, qsizetype count) const
+{
+    qsizetype at = from;
+    for (qsizetype shown = 0; shown < count && at < m_text.size(); ++shown)
+        at += unitLength(m_text, at);
+    return at;
+}
+
+QString SourceText::storedLines(const QString& shown, qsizetype storedStart) const
+{
+    if (!shown.contains(QChar::ParagraphSeparator))
+        return shown;
+    QString stored = shown;
+    return stored.replace(QChar::ParagraphSeparator, typedLineEnding(storedStart));
+}
+
+// The ending of the line at `start`, or on the last line, which has none,
+// that of the line before; a line feed where that is none or no line break
+// (a paragraph separator).
+QString SourceText::typedLineEnding(qsizetype start) const
+{
+    qsizetype at = start;
+    while (at < m_text.size() && !endingLength(m_text, at))
+        ++at;
+    if (at == m_text.size()) {
+        at = start;
+        while (at > 0 && !endingLength(m_text, at - 1))
+            --at;
+        if (at == 0)
+            return QStringLiteral("\n");
+        at -= at >= 2 && m_text[at - 2] == u'\r' && m_text[at - 1] == u'\n' ? 2 : 1;
+    }
+    const QString ending = m_text.mid(at, endingLength(m_text, at));
+    return isLineBreak(ending) ? ending : QStringLiteral("\n");
+}
+
+void SourceText::remember(Removal removal)
+{
+    if (removal.shown.contains(QChar::ParagraphSeparator))
+        m_removals.append(std::move(removal));
+}
+
+std::optional<QString> SourceText::takeRemoval(int shownPosition, const QString& shown)
+{
+    if (!shown.contains(QChar::ParagraphSeparator))
+        return std::nullopt;
+    for (qsizetype index = m_removals.size() - 1; index >= 0; --index)
+        if (m_removals[index].shownPosition == shownPosition && m_removals[index].shown == shown)
+            return m_removals.takeAt(index).stored;
+    return std::nullopt;
+}
+
+}  // namespace verrin

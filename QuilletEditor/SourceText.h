@@ -1,0 +1,66 @@
+#pragma once
+
+// The text of a source editor as the page has it, byte for byte, next to the
+// QTextDocument that shows it. The document cannot hold the page's own text:
+// it makes one block break of every line ending (CR LF, a lone CR, LF and the
+// paragraph separators), so the stored text is kept here and each change the
+// document reports is applied to it. Only what really changed is replaced:
+// a line ending stays what it was, a character the document keeps (a
+// no-break space, a line separator) is taken from its raw text, and a line
+// break typed takes the ending of the line it is typed in.
+//
+// Positions come in two kinds: shown ones count characters of the document,
+// a line ending one; stored ones count UTF-16 units of the stored text.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QTextDocument;
+
+namespace verrin {
+
+class SourceText {
+public:
+    explicit SourceText(QString text = {});
+
+    // The stored text.
+    const QString& text() const { return m_text; }
+    // The text to put into the document: each line ending a line feed.
+    QString shown() const;
+    // Replaces the stored text whole; false when it was already `text`.
+    bool setText(const QString& text);
+    // Applies the change that `document` reported with contentsChange (and
+    // now shows) to the stored text; false when no character changed, as
+    // with a change of formats alone.
+    bool apply(const QTextDocument& document, int position, int removed, int added);
+
+    // The stored position of a shown one (past the end: the end); a line
+    // break's is that of its line ending's first unit.
+    qsizetype storedPosition(int shown) const;
+    // The shown position of a stored one; inside a CR LF, that of its break.
+    int shownPosition(qsizetype stored) const;
+
+private:
+    // A stretch of the stored text with a line ending that a change removed,
+    // kept so that the document's undo, which inserts it again at the same
+    // place, gets its line endings back.
+    struct Removal {
+        int shownPosition = 0;
+        QString shown;
+        QString stored;
+    };
+
+    qsizetype storedAfter(qsizetype from, qsizetype count) const;
+    QString storedLines(const QString& shown, qsizetype storedStart) const;
+    QString typedLineEnding(qsizetype storedStart) const;
+    void remember(Removal removal);
+    std::optional<QString> takeRemoval(int shownPosition, const QString& shown);
+
+    QString m_text;
+    // Every such removal since the text was set, the latest last.
+    QList<Removal> m_removals;
+};
+
+}  // namespace verrin
