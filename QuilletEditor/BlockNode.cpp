@@ -83,10 +83,12 @@ qsizetype longestOpeningRun(const QStringList& lines, QChar mark)
     return longest;
 }
 
-// Heading text that the parser would cut: a final run of "#" that stands
-// apart from the text, white space at the ends.
-QString escapedHeadingText(QString text)
+// Heading text that the parser would cut: white space at the ends, a final
+// run of "#" that stands apart from the text (once the white space after it
+// is left out).
+QString escapedHeadingText(const QString& heading)
 {
+    QString text = withLineEdgesWritten(heading);
     qsizetype hashes = 0;
     while (hashes < text.size() && text[text.size() - 1 - hashes] == u'#')
         ++hashes;
@@ -95,14 +97,6 @@ QString escapedHeadingText(QString text)
         if (start == 0 || text[start - 1] == u' ' || text[start - 1] == u'\t')
             text.insert(start, u'\\');
     }
-    const auto reference = [](QChar c) { return c == u'\t' ? QStringLiteral("&#9;") : QStringLiteral("&#32;"); };
-    if (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t')) {
-        const QChar last = text.back();
-        text.chop(1);
-        text += reference(last);
-    }
-    if (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = reference(text.front()) + text.sliced(1);
     return text;
 }
 

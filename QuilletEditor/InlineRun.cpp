@@ -17,6 +17,12 @@ bool isInlineWhiteSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == lineSeparator;
 }
 
+// "&#9;" for a tab: a character as a decimal character reference.
+QString numericReference(QChar c)
+{
+    return QStringLiteral("&#") + QString::number(c.unicode()) + u';';
+}
+
 bool isAllInlineWhiteSpace(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), isInlineWhiteSpace);
@@ -1055,7 +1061,7 @@ QString escapeLinkDestination(const QString& destination, bool inAngleBrackets)
         // A backtick could open a code span across the link or close one
         // opened before it, escaped or not, so it is written as a reference.
         if (c == u'`' || hiddenAddresses.count(i)) {
-            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
+            result += numericReference(c);
             continue;
         }
         // A delimiter of emphasis or strikethrough could close one opened
@@ -1084,7 +1090,7 @@ QString escapeInfoString(const QString& language)
     QString result;
     for (QChar c : escapedWith(language, u"\\")) {
         if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v')
-            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
+            result += numericReference(c);
         else
             result += c;
     }
@@ -1169,24 +1175,19 @@ QString escapePipes(const QString& line)
     return result;
 }
 
-namespace {
-
-// White space at the ends of a line, which the parser would drop (or read as
-// a hard break), written as a character reference.
-QString keepingEndSpaces(QString line)
+QString withLineEdgesWritten(QString line)
 {
-    const auto reference = [](QChar c) { return c == u'\t' ? QStringLiteral("&#9;") : QStringLiteral("&#32;"); };
-    if (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t')) {
-        const QChar last = line.back();
-        line.chop(1);
-        line += reference(last);
-    }
-    if (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
-        line = reference(line.front()) + line.sliced(1);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // A line of white space alone keeps its first character: an empty line
+    // would end the paragraph.
+    qsizetype end = line.size();
+    while (end > 1 && isBlank(line[end - 1]))
+        --end;
+    line.truncate(end);
+    if (!line.isEmpty() && isBlank(line.front()))
+        line = numericReference(line.front()) + line.sliced(1);
     return line;
 }
-
-}  // namespace
 
 QStringList paragraphLines(const QString& markdown)
 {
@@ -1195,7 +1196,7 @@ QStringList paragraphLines(const QString& markdown)
     if (lines.isEmpty())
         lines.append(QString());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        lines[i] = keepingEndSpaces(escapeLineStart(lines[i], i > 0));
+        lines[i] = withLineEdgesWritten(escapeLineStart(lines[i], i > 0));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (MarkdownBlockPreserver::startsTable(lines, i)) {
             lines[i] = escapePipes(lines[i]);

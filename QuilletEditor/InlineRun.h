@@ -77,9 +77,15 @@ QString linkTitleSuffix(const std::optional<QString>& title);
 QString escapeLineStart(const QString& line, bool continuation = false);
 // Pipes outside code spans escaped: a line that reads as no table row.
 QString escapePipes(const QString& line);
-// The lines of a paragraph's inline Markdown, each through escapeLineStart,
-// leading and trailing white space kept as character references, and pipes
-// escaped in lines that would start a table.
+// A line of a paragraph or heading as it reads back. Spaces and tabs at its
+// start would be dropped by the parser (or make indented code), so the first
+// is written as a character reference; those at its end are left out, as the
+// parser drops them too (two spaces would make a hard break) and they do not
+// show.
+QString withLineEdgesWritten(QString line);
+// The lines of a paragraph's inline Markdown, each through escapeLineStart
+// and withLineEdgesWritten, and pipes escaped in lines that would start a
+// table.
 QStringList paragraphLines(const QString& markdown);
 
 // Backslash escapes of ASCII punctuation removed.

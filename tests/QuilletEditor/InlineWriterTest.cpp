@@ -3,6 +3,7 @@
 
 #include "QStringPrinting.h"
 
+#include "QuilletEditor/BlockNode.h"
 #include "QuilletEditor/EditorBlock.h"
 #include "QuilletEditor/InlineRun.h"
 
@@ -100,12 +101,53 @@ TEST(InlineWriter, EscapesLineStartsThatWouldStartBlocks)
             << QString::fromUtf16(c.line).toStdString();
 }
 
-// Leading and trailing white space would be dropped by the parser (or make a
-// hard break, or indented code); pipes over a delimiter row would make a table.
-TEST(InlineWriter, KeepsLineEndsAndPipesAsText)
+// White space at a line's start would be dropped by the parser (or make
+// indented code) and shows, so it is written as a reference; at a line's end
+// it does not show, the parser drops it (or makes a hard break of two
+// spaces), and it is left out, never written as a reference the user did not
+// type. What is written is its own canonical form.
+TEST(InlineWriter, WritesWhiteSpaceAtLineEdgesAsItReadsBack)
 {
-    EXPECT_EQ(paragraphLines(QStringLiteral("    code")), QStringList{QStringLiteral("&#32;   code")});
-    EXPECT_EQ(paragraphLines(QStringLiteral("a  \nb")), (QStringList{QStringLiteral("a &#32;"), QStringLiteral("b")}));
+    const struct {
+        std::optional<qint64> headingLevel;  // else a paragraph
+        const char16_t* text;
+        const char16_t* markdown;
+    } cases[] = {
+        {{}, u"Hi ", u"Hi"},
+        {{}, u"Hi\t", u"Hi"},
+        {{}, u"Hi \t ", u"Hi"},
+        {{}, u"a  \nb", u"a\nb"},
+        {{}, u"a \nb ", u"a\nb"},
+        {{}, u"a\\\n b", u"a\\\n&#32;b"},
+        {{}, u" a", u"&#32;a"},
+        {{}, u"\ta", u"&#9;a"},
+        {{}, u"    code", u"&#32;   code"},
+        {{}, u"a\n  b", u"a\n&#32; b"},
+        // A line of white space alone keeps one: an empty line would end the
+        // paragraph.
+        {{}, u" ", u"&#32;"},
+        {{}, u"a\n  \nb", u"a\n&#32;\nb"},
+        {{}, u"# ", u"\\#"},
+        {{}, u"1. ", u"1\\."},
+        {1, u"Title ", u"# Title"},
+        {2, u"Title\t", u"## Title"},
+        {1, u" Title", u"# &#32;Title"},
+        // A "#" that the space after it kept from closing the heading.
+        {1, u"C # ", u"# C \\#"},
+        {1, u" ", u"# &#32;"},
+        {1, u"Two \nlines ", u"Two\nlines\n==="},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString written = (c.headingLevel ? headingLines(*c.headingLevel, text) : paragraphLines(text)).join(u'\n');
+        EXPECT_EQ(written, QString::fromUtf16(c.markdown)) << text.toStdString();
+        EXPECT_EQ(EditorBlock::canonicalMarkdown(written), written) << text.toStdString();
+    }
+}
+
+// Pipes over a delimiter row would make a table.
+TEST(InlineWriter, KeepsPipesAsText)
+{
     EXPECT_EQ(paragraphLines(QStringLiteral("a | b\n--- | ---")),
               (QStringList{QStringLiteral("a \\| b"), QStringLiteral("--- \\| ---")}));
     EXPECT_EQ(paragraphLines(QStringLiteral("`a|b` | c\n-|-")), (QStringList{QStringLiteral("`a|b` \\| c"), QStringLiteral("-\\|-")}));

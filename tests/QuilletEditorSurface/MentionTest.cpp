@@ -155,8 +155,9 @@ TEST_F(MentionOperations, APickedMentionReplacesWhatWasTypedAndLeavesTheCaretAft
         qsizetype caret;
         const char16_t* published;
     } cases[] = {
-        // At the end of the text: a space is added and the caret stands behind it.
-        {u"Hi @bo", 6, u"bob", u"Hi @bob ", 8, u"Hi [@bob](http://x.example/bob)&#32;"},
+        // At the end of the text: a space is added and the caret stands behind
+        // it; the page does not keep it, as it ends the paragraph.
+        {u"Hi @bo", 6, u"bob", u"Hi @bob ", 8, u"Hi [@bob](http://x.example/bob)"},
         // Before a full stop or another closing mark: no space.
         {u"Hi @bo.", 6, u"bob", u"Hi @bob.", 7, u"Hi [@bob](http://x.example/bob)."},
         {u"(@bo)", 4, u"bob", u"(@bob)", 5, u"([@bob](http://x.example/bob))"},
@@ -165,7 +166,7 @@ TEST_F(MentionOperations, APickedMentionReplacesWhatWasTypedAndLeavesTheCaretAft
         // Before a letter: one space between.
         {u"Hi @boxy", 6, u"bob", u"Hi @bob xy", 8, u"Hi [@bob](http://x.example/bob) xy"},
         // A handle that has its "@" keeps one.
-        {u"Hi @an", 6, u"@ann", u"Hi @ann ", 8, u"Hi [@ann](http://x.example/@ann)&#32;"},
+        {u"Hi @an", 6, u"@ann", u"Hi @ann ", 8, u"Hi [@ann](http://x.example/@ann)"},
     };
     for (const auto& c : cases) {
         show(QString::fromUtf16(c.markdown));
@@ -664,8 +665,9 @@ TEST_F(MentionsInTheEditor, TypingAnAtPickingAndDeletingTheMentionWhole)
     ASSERT_TRUE(host.waitForLookup(QString()));
     pickFromSheet(*sheet, u"bo"_qs, person(u"bob"_qs));
     ASSERT_TRUE(sheetClosed());
-    // The space after it is kept at the end of the text as its entity.
-    EXPECT_EQ(written, u"Hi [@bob](http://x.example/bob)&#32;"_qs);
+    // The space after it stays in the editor; at the end of the paragraph
+    // the page leaves it out.
+    EXPECT_EQ(written, u"Hi [@bob](http://x.example/bob)"_qs);
     EXPECT_EQ(text()->toPlainText(), u"Hi @bob "_qs);
 
     // Typing goes on after the mention in plain text.
@@ -729,7 +731,7 @@ TEST_F(MentionsInTheEditor, ShortcutAndToolbarOpenAMentionAtTheCaret)
     EXPECT_EQ(sheet->query(), QString());
     pickFromSheet(*sheet, u"bo"_qs, person(u"bob"_qs));
     ASSERT_TRUE(sheetClosed());
-    EXPECT_EQ(written, u"Hello there[@bob](http://x.example/bob)&#32;"_qs);
+    EXPECT_EQ(written, u"Hello there[@bob](http://x.example/bob)"_qs);
 }
 
 TEST_F(MentionsInTheEditor, SwitchingToSourceEndsAnOpenMention)
