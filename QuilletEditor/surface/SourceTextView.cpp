@@ -52,8 +52,9 @@ SourceTextView::SourceTextView(Binding markdown, const EditorTheme& theme, Optio
     colors.setColor(QPalette::Text, theme.appearance() ? theme.appearance()->textColor : EditorTheme::systemLabelColor());
     m_text->setPalette(colors);
     m_text->setAccessibleName(options.textLabel);
+    m_source.setText(m_markdown.read());
     m_programmaticUpdate = true;
-    m_text->setPlainText(m_markdown.read());
+    m_text->setPlainText(m_source.shown());
     m_programmaticUpdate = false;
     connect(m_text->document(), &QTextDocument::contentsChange, this, &SourceTextView::contentsChanged);
     layout->addWidget(m_text, 1);
@@ -123,17 +124,15 @@ void SourceTextView::setCounter(const std::optional<QString>& counter)
 
 void SourceTextView::syncFromBinding()
 {
-    const QString text = m_markdown.read();
-    if (text == m_text->toPlainText())
+    if (!m_source.setText(m_markdown.read()))
         return;
     m_programmaticUpdate = true;
-    m_text->setPlainText(text);
+    m_text->setPlainText(m_source.shown());
     m_programmaticUpdate = false;
 }
 
 void SourceTextView::contentsChanged(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     if (m_programmaticUpdate)
         return;
     if (const std::optional<MarkdownEditorTypes::Appearance>& appearance = m_theme.appearance();
@@ -145,7 +144,8 @@ void SourceTextView::contentsChanged(int position, int removed, int added)
         const QString typed = inserted.selectedText().replace(QChar::ParagraphSeparator, u'\n');
         appearance->onKeystroke(MarkdownEditorTypes::classify(typed));
     }
-    m_markdown.write(m_text->toPlainText());
+    if (m_source.apply(*m_text->document(), position, removed, added))
+        m_markdown.write(m_source.text());
 }
 
 }  // namespace verrin

@@ -2,13 +2,15 @@
 
 // Source mode: the page's Markdown as plain text in one font and one colour,
 // edited directly. Every change the user types is written to the binding at
-// once, without any conversion; a binding value that differs from the text
-// shown (a change made by the host) replaces it, and an equal one leaves the
+// once, applied to the binding's own text, so that its line endings and
+// no-break spaces stay as they were; a binding value that differs from that
+// text (a change made by the host) replaces it, and an equal one leaves the
 // text and its caret alone. An optional bar above the text offers the host's
 // picture and recording buttons, the switch back to rich text and the
 // character counter; with none of the three buttons there is no bar.
 
 #include "QuilletEditor/EditorTheme.h"
+#include "QuilletEditor/SourceText.h"
 
 #include <QColor>
 #include <QWidget>
@@ -61,6 +63,8 @@ private:
     QWidget* m_bar = nullptr;
     QLabel* m_counter = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    // The binding's text, which the text view shows.
+    SourceText m_source;
     bool m_programmaticUpdate = false;
 };
 

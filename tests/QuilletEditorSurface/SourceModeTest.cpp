@@ -88,6 +88,31 @@ TEST_F(SourceMode, TheSwitchGoesToTheMarkdownAndBackKeepingTheText)
     EXPECT_TRUE(editor->isAncestorOf(QApplication::focusWidget()));
 }
 
+// The page's own line endings and no-break spaces stay through typing, a
+// typed line break and the editor's undo; the view shows the text as before.
+TEST_F(SourceMode, TypingKeepsTheBytesOfThePageButWhatIsTyped)
+{
+    const QString page = u"# T\r\n\r\na\u00A0b\r\n"_qs;
+    open(page);
+    click(editor->toolbar()->button(QStringLiteral("Markdown")));
+    ASSERT_TRUE(editor->sourceView());
+    EXPECT_EQ(source()->toPlainText(), u"# T\n\na b\n"_qs);
+    EXPECT_EQ(source()->document()->toRawText(), u"# T\u2029\u2029a\u00A0b\u2029"_qs);
+    source()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source(), QStringLiteral("x"));
+    EXPECT_EQ(editor->markdown(), u"# T\r\n\r\na\u00A0b\r\nx"_qs);
+    EXPECT_EQ(written.size(), 1);
+
+    QTextCursor cursor = source()->textCursor();
+    cursor.setPosition(1);
+    source()->setTextCursor(cursor);
+    QTest::keyClick(source(), Qt::Key_Return);
+    EXPECT_EQ(editor->markdown(), u"#\r\n T\r\n\r\na\u00A0b\r\nx"_qs);
+    QTest::keyClick(source(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(source(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->markdown(), page);
+}
+
 TEST_F(SourceMode, TheCounterGoesOnPastTheLimit)
 {
     MarkdownEditorConfiguration configuration;
