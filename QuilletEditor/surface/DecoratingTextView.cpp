@@ -225,9 +225,9 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         event->accept();
+        report(u"\n");
         if (!mayReplace(selectionRange()))
             return;
-        report(u"\n");
         if (m_controller && m_controller->handleReturn())
             return;
         insertTyped(QStringLiteral("\n"));
@@ -246,12 +246,12 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (isDeletion(*event)) {
+        report(u"");
         const CharacterRange range = deletionRange(*event);
         if (!mayReplace(range)) {
             event->accept();
             return;
         }
-        report(u"");
         if (deletedWholeMentions(range)) {
             event->accept();
             return;
@@ -262,12 +262,14 @@ void DecoratingTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
         selectWholeMentions();
-    } else if (!event->text().isEmpty() && event->text().front().isPrint()) {
+    } else if (!event->text().isEmpty() && event->text().front().isPrint()
+               // A paste key may carry its letter: the paste reports itself.
+               && !event->matches(QKeySequence::Paste)) {
+        report(event->text());
         if (!mayReplace(selectionRange())) {
             event->accept();
             return;
         }
-        report(event->text());
         if (m_controller)
             m_controller->cleanTypingAttributes();
         armMentionAfter(event->text());
@@ -301,15 +303,17 @@ void DecoratingTextView::armMentionAfter(const QString& typed)
 
 void DecoratingTextView::inputMethodEvent(QInputMethodEvent* event)
 {
-    if ((!event->commitString().isEmpty() || event->replacementLength() > 0) && !mayReplace(selectionRange())) {
+    const QString& committed = event->commitString();
+    if (!committed.isEmpty())
+        report(committed);
+    if ((!committed.isEmpty() || event->replacementLength() > 0) && !mayReplace(selectionRange())) {
         event->accept();
         return;
     }
-    if (!event->commitString().isEmpty()) {
-        report(event->commitString());
+    if (!committed.isEmpty()) {
         if (m_controller)
             m_controller->cleanTypingAttributes();
-        armMentionAfter(event->commitString());
+        armMentionAfter(committed);
     }
     QTextEdit::inputMethodEvent(event);
 }
@@ -326,11 +330,12 @@ void DecoratingTextView::insertFromMimeData(const QMimeData* source)
             media && onPasteMedia(*media))
             return;
     // Formatted text from elsewhere comes in as its plain characters.
-    if (!source->hasText() || !mayReplace(selectionRange()))
+    if (!source->hasText())
         return;
     const QString text = source->text();
     report(text);
-    insertTyped(text);
+    if (mayReplace(selectionRange()))
+        insertTyped(text);
 }
 
 void DecoratingTextView::insertTyped(const QString& text)

@@ -63,7 +63,9 @@ public:
     std::function<void()> onBecomeFirstResponder;
     // The host's paste handler; true when it took the media.
     std::function<bool(const MarkdownEditorTypes::PastedMedia&)> onPasteMedia;
-    // Told of every change the user types.
+    // Told first of every change the user types (keys, input methods,
+    // pastes), whether or not it is then let through: one that would cut a
+    // raw block is refused after it was told.
     std::function<void(MarkdownEditorTypes::Keystroke)> onKeystroke;
     // Whether the host offers mentions: "@" after a space opens one, so do
     // Ctrl+Shift+M and a plain click on a mention.
