@@ -3,6 +3,7 @@
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
+#include <QScopedValueRollback>
 
 namespace verrin {
 namespace {
@@ -24,6 +25,7 @@ EditorSource::EditorSource(QWidget* parent)
     setTabChangesFocus(false);
     setLook(1, Theme::standard());
     giveLinesRoom(*document());
+    connect(document(), &QTextDocument::contentsChange, this, &EditorSource::contentsChanged);
 }
 
 void EditorSource::setLook(double zoom, const Theme& theme)
@@ -37,14 +39,23 @@ void EditorSource::setLook(double zoom, const Theme& theme)
 
 void EditorSource::setTextKeepingCursor(const QString& text)
 {
-    if (toPlainText() == text)
+    if (!m_source.setText(text))
         return;
     const int position = textCursor().position();
-    setPlainText(text);
-    giveLinesRoom(*document());
+    {
+        const QScopedValueRollback showing(m_showing, true);
+        setPlainText(m_source.shown());
+        giveLinesRoom(*document());
+    }
     QTextCursor cursor = textCursor();
-    cursor.setPosition(std::min(position, int(text.size())));
+    cursor.setPosition(std::min(position, document()->characterCount() - 1));
     setTextCursor(cursor);
+}
+
+void EditorSource::contentsChanged(int position, int removed, int added)
+{
+    if (!m_showing && m_source.apply(*document(), position, removed, added))
+        Q_EMIT sourceEdited();
 }
 
 void giveLinesRoom(QTextDocument& document)

@@ -3,9 +3,13 @@
 // The plain text editor of a page's Markdown source: a monospaced font at
 // the editor's text size with room between its lines, the source coloured as
 // it is typed, and the keyboard focus when it is first shown. A QTextEdit,
-// since the plain text edit's layout leaves no room between lines.
+// since the plain text edit's layout leaves no room between lines. It keeps
+// the page's own text (its line endings, its no-break spaces) and applies
+// each edit to it, since the text the widget gives back has lost them.
 
 #include "Verrin/rendering/Theme.h"
+
+#include "QuilletEditor/SourceText.h"
 
 #include <QTextBlockFormat>
 #include <QTextEdit>
@@ -28,14 +32,26 @@ public:
     void setLook(double zoom, const Theme& theme);
     // Replaces the text unless it is already `text`, keeping the cursor
     // where it was as far as the new text reaches. (Text set otherwise
-    // comes without the room between lines.)
+    // comes without the room between lines, and is not the page's.)
     void setTextKeepingCursor(const QString& text);
+    // The page's text, with the edits made here; its positions are mapped
+    // to and from the document's.
+    const SourceText& sourceText() const { return m_source; }
+
+Q_SIGNALS:
+    // An edit here changed the page's text.
+    void sourceEdited();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void contentsChanged(int position, int removed, int added);
+
     MarkdownSourceHighlighter* m_highlighter;
+    SourceText m_source;
+    // While the text is being replaced from outside.
+    bool m_showing = false;
     bool m_focused = false;
 };
 

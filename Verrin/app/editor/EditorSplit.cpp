@@ -21,7 +21,7 @@ EditorSplit::EditorSplit(EditorState& editor, QWidget* parent)
 
     m_source->setTextKeepingCursor(editor.text());
     showSelection();
-    connect(m_source, &QTextEdit::textChanged, this, &EditorSplit::sourceChanged);
+    connect(m_source, &EditorSource::sourceEdited, this, &EditorSplit::sourceChanged);
     connect(m_source, &QTextEdit::cursorPositionChanged, this, &EditorSplit::sourceSelectionChanged);
     connect(m_source, &QTextEdit::selectionChanged, this, &EditorSplit::sourceSelectionChanged);
     connect(&editor, &EditorState::textChanged, this, &EditorSplit::showText);
@@ -52,7 +52,7 @@ void EditorSplit::sourceChanged()
     if (m_writing || !m_editor)
         return;
     const QScopedValueRollback writing(m_writing, true);
-    m_editor->setText(m_source->toPlainText());
+    m_editor->setText(m_source->sourceText().text());
 }
 
 void EditorSplit::sourceSelectionChanged()
@@ -60,9 +60,11 @@ void EditorSplit::sourceSelectionChanged()
     if (m_writing || !m_editor)
         return;
     const QTextCursor cursor = m_source->textCursor();
-    const int start = cursor.selectionStart();
+    const SourceText& text = m_source->sourceText();
+    const int start = int(text.storedPosition(cursor.selectionStart()));
+    const int end = int(text.storedPosition(cursor.selectionEnd()));
     const QScopedValueRollback writing(m_writing, true);
-    m_editor->setSelection(TextSelection::range(start, cursor.selectionEnd() - start));
+    m_editor->setSelection(TextSelection::range(start, end - start));
 }
 
 void EditorSplit::showText()
@@ -78,10 +80,11 @@ void EditorSplit::showSelection()
     if (m_writing || !m_editor || !m_editor->selection() || m_editor->selection()->ranges.isEmpty())
         return;
     const TextRange range = m_editor->selection()->ranges.front();
+    const SourceText& text = m_source->sourceText();
     const int size = int(m_source->document()->characterCount()) - 1;
     QTextCursor cursor = m_source->textCursor();
-    cursor.setPosition(std::clamp(range.start, 0, size));
-    cursor.setPosition(std::clamp(range.start + range.length, 0, size), QTextCursor::KeepAnchor);
+    cursor.setPosition(std::clamp(text.shownPosition(range.start), 0, size));
+    cursor.setPosition(std::clamp(text.shownPosition(range.start + range.length), 0, size), QTextCursor::KeepAnchor);
     const QScopedValueRollback writing(m_writing, true);
     m_source->setTextCursor(cursor);
 }

@@ -3,8 +3,9 @@
 // The source mode of the editor: the Markdown source on the left and its
 // live preview on the right, each pane at least 280 pixels wide. The source
 // editor is bound to the session both ways: every keystroke assigns the
-// session's text and selection, and a text the session gets from elsewhere
-// (a draft, a link to a new page) is shown in the editor.
+// session's text and selection (in the positions of the session's text,
+// where a CR LF counts two), and a text the session gets from elsewhere (a
+// draft, a link to a new page) is shown in the editor.
 
 #include "Verrin/rendering/Theme.h"
 

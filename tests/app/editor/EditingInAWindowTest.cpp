@@ -89,6 +89,35 @@ TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
     EXPECT_EQ(tab->model().page()->etag, u"\"v2\""_qs);
 }
 
+// A page of CR LF lines and no-break spaces, one key typed in the Markdown
+// editor: the page published is the page's bytes with that key, and the
+// session's selection counts in the page's text.
+TEST(EditingInAWindow, MarkdownModeKeepsEveryByteButTheKeyTyped)
+{
+    EditingRig rig(OpensIn::source, WindowClock::manual);
+    rig.site.text = "# Field Notes\r\n\r\nThe first\xC2\xA0line.\r\n";
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView() && tab->editorView()->source());
+    EditorSource& source = *tab->editorView()->source();
+    EXPECT_EQ(source.toPlainText(), u"# Field Notes\n\nThe first line.\n"_qs);
+
+    QTextCursor word = source.textCursor();
+    word.setPosition(int(source.toPlainText().indexOf(u"line"_qs)));
+    word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    source.setTextCursor(word);
+    ASSERT_TRUE(tab->model().editor()->selection());
+    const TextRange selected = tab->model().editor()->selection()->ranges.front();
+    EXPECT_EQ(tab->model().editor()->text().mid(selected.start, selected.length), u"line"_qs);
+
+    typeAtEnd(source, u"x"_qs);
+    ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.puts[0].toStdString(), "# Field Notes\r\n\r\nThe first\xC2\xA0line.\r\nx");
+}
+
 TEST(EditingInAWindow, CancelWithUnpublishedTextAsksFirst)
 {
     EditingRig rig;
