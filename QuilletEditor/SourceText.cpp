@@ -61,6 +61,26 @@ QString documentStretch(const QTextDocument& document, int position, int length)
     return stretch;
 }
 
+// What changed between two stretches: what is left of each once their
+// common start (`head` characters long) and common end are taken away.
+struct Difference {
+    qsizetype head = 0;
+    QString gone;
+    QString typed;
+};
+
+Difference differenceOf(const QString& before, const QString& after)
+{
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {head, before.mid(head, before.size() - head - tail), after.mid(head, after.size() - head - tail)};
+}
+
 bool isLineBreak(QStringView ending)
 {
     return ending == u"\r\n" || ending == u"\r" || ending == u"\n";
@@ -89,26 +109,18 @@ bool SourceText::apply(const QTextDocument& document, int position, int removed,
     const qsizetype oldStart = storedAfter(0, position);
     const qsizetype oldEnd = storedAfter(oldStart, removed);
     const QString before = withBreaks(QStringView(m_text).mid(oldStart, oldEnd - oldStart), QChar::ParagraphSeparator);
+    // Formats and a range wider than the edit report characters that stay.
     const QString after = documentStretch(document, position, added);
-    // Formats and a wider range than the edit report characters that stay.
-    qsizetype head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head
-           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    const QString gone = before.mid(head, before.size() - head - tail);
-    const QString typed = after.mid(head, after.size() - head - tail);
-    if (gone.isEmpty() && typed.isEmpty())
+    const Difference difference = differenceOf(before, after);
+    if (difference.gone.isEmpty() && difference.typed.isEmpty())
         return false;
 
-    const int at = position + int(head);
-    const qsizetype start = storedAfter(oldStart, head);
-    const qsizetype end = storedAfter(start, gone.size());
-    const std::optional<QString> restored = takeRemoval(at, typed);
-    const QString replacement = restored ? *restored : storedLines(typed, start);
-    remember({at, gone, m_text.mid(start, end - start)});
+    const int at = position + int(difference.head);
+    const qsizetype start = storedAfter(oldStart, difference.head);
+    const qsizetype end = storedAfter(start, difference.gone.size());
+    const std::optional<QString> restored = takeRemoval(at, difference.typed);
+    const QString replacement = restored ? *restored : storedLines(difference.typed, start);
+    remember({at, difference.gone, m_text.mid(start, end - start)});
     m_text.replace(start, end - start, replacement);
     return true;
 }
