@@ -6,8 +6,10 @@
 // paragraph separators), so the stored text is kept here and each change the
 // document reports is applied to it. Only what really changed is replaced:
 // a line ending stays what it was, a character the document keeps (a
-// no-break space, a line separator) is taken from its raw text, and a line
-// break typed takes the ending of the line it is typed in.
+// no-break space, a line separator) is taken from its raw text, a line
+// break typed takes the ending of the line it is typed in (on the last line,
+// the line before's; a line feed in a text of one line), and a line ending
+// deleted comes back as it was when the document undoes the deletion.
 //
 // Positions come in two kinds: shown ones count characters of the document,
 // a line ending one; stored ones count UTF-16 units of the stored text.
