@@ -1,0 +1,46 @@
+// The bytes a publication sends, as a user reaches them in a window: the
+// page's rich editor, keys typed in it, Ctrl+S, and the body of the PUT the
+// loopback site receives.
+
+#include "tests/app/editor/EditingRig.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verrin {
+namespace {
+
+using test::EditingRig;
+using test::OpensIn;
+
+// A space typed at the end of a paragraph does not show and ends no line:
+// the page gains no character reference for it.
+TEST(PublishedBytesInAWindow, ASpaceTypedAtTheEndOfAParagraphIsNoEntity)
+{
+    // The rig's clock: the published notice's timer must not outlive the test.
+    EditingRig rig(OpensIn::richByDefault, test::WindowClock::manual);
+    rig.site.text = "# Field Notes\n\nThe first line.\n\nThe last line.\n";
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    DecoratingTextView* text = test::richTextShowing(*tab, u"The first line."_qs);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+    const QString paragraph = u"The first line."_qs;
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(int(text->toPlainText().indexOf(paragraph) + paragraph.size()));
+    text->setTextCursor(cursor);
+
+    QTest::keyClicks(text, u" Hi "_qs);
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.puts.front().toStdString(), "# Field Notes\n\nThe first line. Hi\n\nThe last line.\n");
+    // And the published page reads back as the editor showed it.
+    EXPECT_TRUE(test::waitUntil([&] { return test::pageText(*tab).contains(u"The first line. Hi\n"_qs); }))
+        << test::pageText(*tab).toStdString();
+}
+
+}  // namespace
+}  // namespace verrin
