@@ -4,6 +4,7 @@
 
 #include "QuilletEditor/QuilletAttributes.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
+#include "QuilletEditor/surface/TintedCaret.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
@@ -82,6 +83,9 @@ DecoratingTextView::DecoratingTextView(QWidget* parent) : QTextEdit(parent)
     document()->setDocumentMargin(0);
     setViewportMargins(insetWidth, insetHeight, insetWidth, insetHeight);
     viewport()->setAutoFillBackground(false);
+    // The line caret is the tinted one; a block caret is Qt's, which shows
+    // the letter under it inverted.
+    m_caret = TintedCaret::of(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (blockCaret)
             setCursorWidth(QFontMetrics(currentCharFormat().font()).horizontalAdvance(u'M'));
@@ -404,6 +408,17 @@ void DecoratingTextView::paintEvent(QPaintEvent* event)
             painter.fillRect(rect, quoteBarColor);
     }
     QTextEdit::paintEvent(event);
+    if (!blockCaret) {
+        QPainter painter(viewport());
+        m_caret->paint(painter, caretColor());
+    }
+}
+
+QColor DecoratingTextView::caretColor() const
+{
+    if (m_controller && m_controller->theme())
+        return m_controller->theme()->tint();
+    return palette().color(QPalette::Text);
 }
 
 }  // namespace verrin

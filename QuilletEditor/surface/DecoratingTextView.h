@@ -2,12 +2,12 @@
 
 // The text view of one text block: a QTextEdit over the block's
 // RichTextStorage, with what the plain view lacks: bars to the left of quoted
-// paragraphs (one per quote level, drawn behind the text), an optional block
-// caret, the editor's shortcuts, Return, Tab and Shift+Tab handed to the
-// controller, paste as plain text (or media to the host), and edits that
-// would cut a raw block refused wherever they come in: keys, input methods,
-// paste, drop and cut. A mention is one piece: a deletion takes it whole,
-// and a plain click on it edits it.
+// paragraphs (one per quote level, drawn behind the text), a caret in the
+// tint or an optional block caret, the editor's shortcuts, Return, Tab and
+// Shift+Tab handed to the controller, paste as plain text (or media to the
+// host), and edits that would cut a raw block refused wherever they come in:
+// keys, input methods, paste, drop and cut. A mention is one piece: a
+// deletion takes it whole, and a plain click on it edits it.
 
 #include "QuilletEditor/MarkdownEditorTypes.h"
 #include "QuilletEditor/surface/RichEditorController.h"
@@ -22,6 +22,7 @@
 namespace verrin {
 
 class RichTextStorage;
+class TintedCaret;
 
 class DecoratingTextView : public QTextEdit {
     Q_OBJECT
@@ -110,8 +111,11 @@ private:
     // After an "@" typed where a mention may start, the mention opens.
     void armMentionAfter(const QString& typed);
     std::optional<CharacterRange> mentionRange(const QPoint& point) const;
+    // The controller's tint, else the text's colour.
+    QColor caretColor() const;
 
     RichTextStorage* m_storage = nullptr;
+    TintedCaret* m_caret = nullptr;
     QPointer<RichEditorController> m_controller;
 };
 

@@ -1,10 +1,12 @@
 #include "QuilletEditor/surface/SourceTextView.h"
 
 #include "QuilletEditor/surface/EditorBarButton.h"
+#include "QuilletEditor/surface/TintedCaret.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +26,24 @@ QToolButton* barButton(const QString& name, const QString& iconName, const QStri
     return button;
 }
 
+// The Markdown's text edit, its caret in the theme's tint as the rich text's is.
+class TintedPlainTextEdit : public QPlainTextEdit {
+public:
+    explicit TintedPlainTextEdit(const QColor& tint) : m_tint(tint), m_caret(TintedCaret::of(this)) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        QPainter painter(viewport());
+        m_caret->paint(painter, m_tint);
+    }
+
+private:
+    QColor m_tint;
+    TintedCaret* m_caret;
+};
+
 }  // namespace
 
 SourceTextView::SourceTextView(Binding markdown, const EditorTheme& theme, Options options, QWidget* parent)
@@ -41,7 +61,7 @@ SourceTextView::SourceTextView(Binding markdown, const EditorTheme& theme, Optio
         layout->addWidget(divider);
     }
 
-    m_text = new QPlainTextEdit;
+    m_text = new TintedPlainTextEdit(theme.tint());
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setBackgroundVisible(false);
     m_text->viewport()->setAutoFillBackground(false);
