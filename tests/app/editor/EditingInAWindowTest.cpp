@@ -90,8 +90,9 @@ TEST(EditingInAWindow, EditTypePublishAndSeeThePublishedPage)
 }
 
 // A page of CR LF lines and no-break spaces, one key typed in the Markdown
-// editor: the page published is the page's bytes with that key, and the
-// session's selection counts in the page's text.
+// editor: the page published is the page's bytes with that key; a line
+// break typed and undone leaves no trace, and the session's selection
+// counts in the page's text.
 TEST(EditingInAWindow, MarkdownModeKeepsEveryByteButTheKeyTyped)
 {
     EditingRig rig(OpensIn::source, WindowClock::manual);
@@ -111,6 +112,13 @@ TEST(EditingInAWindow, MarkdownModeKeepsEveryByteButTheKeyTyped)
     EXPECT_EQ(tab->model().editor()->text().mid(selected.start, selected.length), u"line"_qs);
 
     typeAtEnd(source, u"x"_qs);
+    const QString typed = u"# Field Notes\r\n\r\nThe first\u00A0line.\r\nx"_qs;
+    EXPECT_EQ(tab->model().editor()->text(), typed);
+    // A line break takes the page's CR LF, and Ctrl+Z takes it back.
+    QTest::keyClick(&source, Qt::Key_Return);
+    EXPECT_EQ(tab->model().editor()->text(), typed + u"\r\n"_qs);
+    QTest::keyClick(&source, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(tab->model().editor()->text(), typed);
     ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
     QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
