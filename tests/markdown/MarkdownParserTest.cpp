@@ -74,6 +74,18 @@ TEST(MarkdownParser, ParsesInlines)
     });
 }
 
+// A bare address that starts inside another's parentheses is part of the
+// first one's text: read as a second link, it overlapped the first, and the
+// line break after them came twice, once as a break and once as text.
+TEST(MarkdownParser, AnAddressInsideABareAddressIsItsText)
+{
+    expectParses({
+        {u"http://a.c(http://b.-\nI"_qs, R"(p(link("http://a.c(http://b.-" "http://a.c(http://b.-") sb "I"))"},
+        {u"www.a.c(http://b.c-\nI"_qs, R"(p(link("http://www.a.c(http://b.c-" "www.a.c(http://b.c-") sb "I"))"},
+        {u"http://a.c(www.b.c\nI"_qs, R"(p(link("http://a.c(www.b.c" "http://a.c(www.b.c") sb "I"))"},
+    });
+}
+
 TEST(MarkdownParser, ReadsMath)
 {
     expectParses({
