@@ -1,5 +1,6 @@
 #include "QuilletEditor/SourceText.h"
 
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -191,6 +192,12 @@ std::optional<QString> SourceText::takeRemoval(int shownPosition, const QString&
         if (m_removals[index].shownPosition == shownPosition && m_removals[index].shown == shown)
             return m_removals.takeAt(index).stored;
     return std::nullopt;
+}
+
+bool isSoftReturn(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        && event.modifiers().testFlag(Qt::ShiftModifier);
 }
 
 }  // namespace verrin

@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QTextDocument;
 
 namespace verrin {
@@ -64,5 +65,10 @@ private:
     // Every such removal since the text was set, the latest last.
     QList<Removal> m_removals;
 };
+
+// Whether `event` is Shift+Return (or Shift+Enter), which a text edit takes
+// as a line separator (U+2028) inside the line: the page's source would keep
+// that as a character, so a source editor takes it as a plain Return.
+bool isSoftReturn(const QKeyEvent& event);
 
 }  // namespace verrin

@@ -2,9 +2,11 @@
 
 #include "QuilletEditor/surface/EditorBarButton.h"
 #include "QuilletEditor/surface/TintedCaret.h"
+#include "QuilletEditor/SourceText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -37,6 +39,15 @@ protected:
         QPlainTextEdit::paintEvent(event);
         QPainter painter(viewport());
         m_caret->paint(painter, m_tint);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!isSoftReturn(*event))
+            return QPlainTextEdit::keyPressEvent(event);
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
     }
 
 private:

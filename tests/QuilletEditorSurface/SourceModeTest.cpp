@@ -111,6 +111,11 @@ TEST_F(SourceMode, TypingKeepsTheBytesOfThePageButWhatIsTyped)
     QTest::keyClick(source(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(source(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->markdown(), page);
+
+    // Shift+Return breaks the line as Return does, not with a line separator.
+    source()->setTextCursor(cursor);
+    QTest::keyClick(source(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(editor->markdown(), u"#\r\n T\r\n\r\na\u00A0b\r\n"_qs);
 }
 
 TEST_F(SourceMode, TheCounterGoesOnPastTheLimit)

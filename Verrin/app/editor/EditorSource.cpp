@@ -3,6 +3,7 @@
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 namespace verrin {
@@ -76,6 +77,15 @@ QTextBlockFormat linesRoom()
     QTextBlockFormat room;
     room.setLineHeight(EditorSource::lineSpacing, QTextBlockFormat::LineDistanceHeight);
     return room;
+}
+
+void EditorSource::keyPressEvent(QKeyEvent* event)
+{
+    if (!isSoftReturn(*event))
+        return QTextEdit::keyPressEvent(event);
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+    QTextEdit::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
 }
 
 void EditorSource::showEvent(QShowEvent* event)

@@ -119,6 +119,11 @@ TEST(EditingInAWindow, MarkdownModeKeepsEveryByteButTheKeyTyped)
     EXPECT_EQ(tab->model().editor()->text(), typed + u"\r\n"_qs);
     QTest::keyClick(&source, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(tab->model().editor()->text(), typed);
+    // Shift+Return breaks the line as Return does, not with a line separator.
+    QTest::keyClick(&source, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(tab->model().editor()->text(), typed + u"\r\n"_qs);
+    QTest::keyClick(&source, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(tab->model().editor()->text(), typed);
     ASSERT_TRUE(toolbarEnabled(*tab, ToolbarItem::publish));
     QTest::keyClick(&source, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
