@@ -1,5 +1,7 @@
 #include "QuilletEditor/SourceText.h"
 
+#include "QuilletEditor/RecentTexts.h"
+
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,14 +74,11 @@ struct Difference {
 
 Difference differenceOf(const QString& before, const QString& after)
 {
-    qsizetype head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head
-           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    return {head, before.mid(head, before.size() - head - tail), after.mid(head, after.size() - head - tail)};
+    const TextAgreement shared = TextAgreement::of(before, after);
+    const auto middle = [&](const QString& text) {
+        return text.mid(shared.prefix, text.size() - shared.prefix - shared.suffix);
+    };
+    return {shared.prefix, middle(before), middle(after)};
 }
 
 bool isLineBreak(QStringView ending)
@@ -194,10 +193,15 @@ std::optional<QString> SourceText::takeRemoval(int shownPosition, const QString&
     return std::nullopt;
 }
 
-bool isSoftReturn(const QKeyEvent& event)
+void pressSourceKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press)
 {
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
-        && event.modifiers().testFlag(Qt::ShiftModifier);
+    const bool softReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers().testFlag(Qt::ShiftModifier);
+    if (!softReturn)
+        return press(event);
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+    press(&plain);
+    event->setAccepted(plain.isAccepted());
 }
 
 }  // namespace verrin

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -66,9 +67,10 @@ private:
     QList<Removal> m_removals;
 };
 
-// Whether `event` is Shift+Return (or Shift+Enter), which a text edit takes
-// as a line separator (U+2028) inside the line: the page's source would keep
-// that as a character, so a source editor takes it as a plain Return.
-bool isSoftReturn(const QKeyEvent& event);
+// Hands a source editor's key `event` to `press` (its text edit's own key
+// handling), Shift+Return (or Shift+Enter) as a plain Return: a text edit
+// puts in a line separator (U+2028) for it, which the page's source would
+// keep as a character.
+void pressSourceKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press);
 
 }  // namespace verrin

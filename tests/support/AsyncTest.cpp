@@ -49,7 +49,7 @@ ThreadTimes threadTimes()
 // The reference workload: strings made, sorted and counted into a map, so
 // that allocation and container code, which the sanitizers slow most, weigh
 // in it as they do in the code under test.
-constexpr int referenceItems = 1'000;
+constexpr int referenceItems = 250;
 // Runs of the workload, of which the fastest counts: a busy moment of the
 // machine (a cache flushed, another thread on the same core) slows one run,
 // rarely all.
@@ -75,7 +75,7 @@ std::size_t referenceWorkload()
     return counts.size();
 }
 
-milliseconds measureReferenceWork()
+std::chrono::microseconds measureReferenceWork()
 {
     std::chrono::nanoseconds fastest = std::chrono::nanoseconds::max();
     for (int run = 0; run < referenceRuns; ++run) {
@@ -85,7 +85,7 @@ milliseconds measureReferenceWork()
         static_cast<void>(counted);
         fastest = std::min(fastest, processorTime() - start);
     }
-    return std::chrono::ceil<milliseconds>(fastest);
+    return std::chrono::ceil<std::chrono::microseconds>(fastest);
 }
 
 // Measures, between two runs of the event loop's timer, the longest time the
@@ -141,20 +141,20 @@ LoopBlockAllowance::~LoopBlockAllowance()
     blockLimit = m_previous;
 }
 
-milliseconds referenceWork()
+std::chrono::microseconds referenceWork()
 {
-    static const milliseconds measured = measureReferenceWork();
+    static const std::chrono::microseconds measured = measureReferenceWork();
     return measured;
 }
 
 milliseconds loopBlockLimit()
 {
-    return std::max(blockLimit, loopBlockReferences * referenceWork());
+    return std::max(blockLimit, std::chrono::ceil<milliseconds>(loopBlockReferences * referenceWork()));
 }
 
 milliseconds loopWorkLimit()
 {
-    return std::max(maxLoopWork, loopWorkReferences * referenceWork());
+    return std::max(maxLoopWork, std::chrono::ceil<milliseconds>(loopWorkReferences * referenceWork()));
 }
 
 bool detail::runEventLoop(const std::function<bool()>& isDone, TaskRun* run, milliseconds timeout,

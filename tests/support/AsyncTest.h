@@ -50,16 +50,16 @@ constexpr std::chrono::milliseconds maxLoopBlock{500};
 constexpr std::chrono::milliseconds maxLoopWork{2'000};
 // A slower machine or build does the same step in more time, so each limit is
 // at least this many times the reference workload's processor time. On the
-// machine the limits above were set on, the workload takes about 11 ms in the
-// sanitized build: the multiples make the limits about what they are there,
-// and several times that on a machine several times slower.
-constexpr int loopBlockReferences = 45;
-constexpr int loopWorkReferences = 180;
+// machine the limits above were set on, the workload takes about 2.4 ms in
+// the sanitized build: the multiples make the limits about what they are
+// there, and several times that on a machine several times slower.
+constexpr int loopBlockReferences = 210;
+constexpr int loopWorkReferences = 840;
 
 // The least processor time, on the calling thread, of a few runs of a fixed
 // workload compiled in this build: how fast this machine and build do work.
 // Measured once per process.
-std::chrono::milliseconds referenceWork();
+std::chrono::microseconds referenceWork();
 
 // The longest the thread may be blocked, or work, in one go during a run:
 // the larger of the named limit (for blocking, as LoopBlockAllowance raised

@@ -91,10 +91,11 @@ TEST(AsyncTest, ReportsStalledLoop)
 TEST(AsyncTest, TheStallLimitsGrowWithTheReferenceWork)
 {
     const auto reference = referenceWork();
-    EXPECT_GT(reference, 0ms);
+    EXPECT_GT(reference, 0us);
     EXPECT_EQ(referenceWork(), reference) << "measured once per process";
-    EXPECT_EQ(loopWorkLimit(), std::max(maxLoopWork, loopWorkReferences * reference));
-    EXPECT_EQ(loopBlockLimit(), std::max(maxLoopBlock, loopBlockReferences * reference));
+    const auto inMilliseconds = [](auto duration) { return std::chrono::ceil<std::chrono::milliseconds>(duration); };
+    EXPECT_EQ(loopWorkLimit(), std::max(maxLoopWork, inMilliseconds(loopWorkReferences * reference)));
+    EXPECT_EQ(loopBlockLimit(), std::max(maxLoopBlock, inMilliseconds(loopBlockReferences * reference)));
     const auto raised = loopBlockLimit() + 1'000ms;
     const LoopBlockAllowance allowance(raised);
     EXPECT_EQ(loopBlockLimit(), raised);

@@ -3,7 +3,6 @@
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
 
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 namespace verrin {
@@ -81,11 +80,7 @@ QTextBlockFormat linesRoom()
 
 void EditorSource::keyPressEvent(QKeyEvent* event)
 {
-    if (!isSoftReturn(*event))
-        return QTextEdit::keyPressEvent(event);
-    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
-    QTextEdit::keyPressEvent(&plain);
-    event->setAccepted(plain.isAccepted());
+    pressSourceKey(event, [this](QKeyEvent* key) { QTextEdit::keyPressEvent(key); });
 }
 
 void EditorSource::showEvent(QShowEvent* event)
