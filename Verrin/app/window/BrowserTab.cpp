@@ -205,6 +205,8 @@ BrowserTab::BrowserTab(
     m_pageArea->addWidget(m_card);
     m_grid->setHost(&m_pageActions);
     m_pageArea->addWidget(m_grid);
+    // The stack raises the view it shows; the notices stay above it.
+    connect(m_pageArea, &QStackedWidget::currentChanged, m_notice, &QWidget::raise);
     layout->addWidget(aids->findBar());
     auto* pageRow = new QHBoxLayout;
     pageRow->setSpacing(0);

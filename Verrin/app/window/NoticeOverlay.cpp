@@ -37,7 +37,9 @@ NoticeOverlay::NoticeOverlay(BrowserModel& model, QWidget* page)
     , m_text(new QLabel)
     , m_animation(new QVariantAnimation(this))
 {
-    m_views->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    // The overlay's own margins: a stacked layout leaves its margins out of
+    // its size and of its views' place.
+    setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     // A notice's text is shown as it is, never read as markup.
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -112,14 +114,26 @@ bool NoticeOverlay::eventFilter(QObject* watched, QEvent* event)
 void NoticeOverlay::place()
 {
     const QWidget* page = parentWidget();
-    const QSize wanted = sizeHint();
-    const int width = std::min(page->width() - 2 * sideMargin, wanted.width());
-    const int height = hasHeightForWidth() ? std::max(heightForWidth(width), wanted.height()) : wanted.height();
+    const int width = std::min(page->width() - 2 * sideMargin, std::max(sizeHint().width(), oneLineWidth()));
+    // As high as the notice shown needs at that width, with its padding.
+    const QWidget* view = m_views->currentWidget();
+    const QMargins padding = contentsMargins();
+    const int inner = width - padding.left() - padding.right();
+    const int height = padding.top() + padding.bottom()
+        + (view->hasHeightForWidth() ? view->heightForWidth(inner) : view->sizeHint().height());
     // Gone, the notice lies just below the page's bottom edge.
     const int shownTop = page->height() - bottomMargin - height;
     const int top = int(page->height() + (shownTop - page->height()) * m_progress);
     setGeometry((page->width() - width) / 2, top, width, height);
     static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(m_progress);
+}
+
+int NoticeOverlay::oneLineWidth() const
+{
+    if (m_views->currentWidget() != m_text)
+        return 0;
+    const QMargins padding = contentsMargins();
+    return m_text->fontMetrics().size(0, m_text->text()).width() + padding.left() + padding.right();
 }
 
 void NoticeOverlay::paintEvent(QPaintEvent*)

@@ -39,6 +39,9 @@ private:
     // Moves towards shown (1) or gone (0).
     void animateTo(double end);
     void place();
+    // The width that shows the plain notice's text on one line, padding
+    // included (a wrapping label asks for less); 0 for the published notice.
+    int oneLineWidth() const;
 
     BrowserModel& m_model;
     QStackedLayout* m_views;

@@ -5,9 +5,11 @@
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,63 @@ TEST(NoticeOverlay, UndoAsksOnce)
     undo.click();
     EXPECT_EQ(rig.model->pendingPublicationChange(), PublicationChange::undo);
     EXPECT_EQ(asked.count(), 1);
+}
+
+// The columns of the capsule that hold ink (text, the check mark), darker
+// than the capsule's outline ever is: the first and the last.
+std::pair<int, int> inkedColumns(const QImage& capsule, const QColor& outline)
+{
+    const int darkest = qGray(outline.rgb()) - 24;
+    int first = capsule.width();
+    int last = -1;
+    for (int y = 0; y < capsule.height(); ++y)
+        for (int x = 0; x < capsule.width(); ++x)
+            if (qGray(capsule.pixel(x, y)) < darkest) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST(NoticeOverlay, TheCapsuleKeepsItsContentClearOfItsEnds)
+{
+    const struct {
+        const char* name;
+        int pageWidth;
+        // None for the published notice.
+        const char* notice;
+        bool wraps;
+    } cases[] = {
+        {"a notice of one line", 800, "Your unpublished changes are back.", false},
+        {"a notice that wraps", 320,
+            "Your unpublished changes are kept in a window of their own, beside the page as it is now on the site.",
+            true},
+        {"the published notice", 800, nullptr, false},
+    };
+    // Half the capsule's side padding, whatever the glyphs' own bearings.
+    constexpr int clearance = 8;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        OverlayRig rig;
+        rig.page.resize(test.pageWidth, 400);
+        if (test.notice)
+            rig.model->setNotice(QString::fromUtf8(test.notice));
+        else
+            rig.published("http://a.test/page.md", "http://a.test/page.md");
+        auto* arrival = rig.overlay.findChild<QVariantAnimation*>();
+        ASSERT_TRUE(test::waitUntil([&] { return arrival->state() == QAbstractAnimation::Stopped; }));
+        const QRect capsule = rig.overlay.geometry();
+        ASSERT_TRUE(rig.page.rect().contains(capsule));
+        const QImage shown = rig.page.grab(capsule).toImage();
+        const auto [first, last] = inkedColumns(shown, rig.overlay.palette().color(QPalette::Mid));
+        ASSERT_LE(first, last) << "nothing painted";
+        EXPECT_GE(first, clearance);
+        EXPECT_LE(last, shown.width() - 1 - clearance);
+        if (test.notice) {
+            const QLabel& text = *rig.overlay.textNotice();
+            EXPECT_EQ(text.height() >= 2 * text.fontMetrics().height(), test.wraps);
+        }
+    }
 }
 
 }  // namespace
