@@ -73,6 +73,13 @@ PageWriter::Condition newPageCondition()
     return {std::nullopt, std::nullopt, true};
 }
 
+// A text kept aside, shown in a source window of its own.
+SourceRequest keptText(const URL& address, const QString& title, const QString& text)
+{
+    return SourceRequest{
+        QUuid::createUuid(), address, title, text, u"text/markdown"_qs, text.toUtf8().size(), std::nullopt};
+}
+
 // An undo or redo reads this: with no store, nothing is kept between runs.
 UndoneStore& emptyUndoneStore()
 {
@@ -240,6 +247,10 @@ QCoro::Task<> BrowserModel::publish(EditorHandle editor, std::optional<URL> open
 {
     if (!editor || editor->isSaving())
         co_return;
+    if (wasRefusedAsChanged(editor)) {
+        setAlert(PageWriter::WriteError::status(conflictStatus, QString()).localizedDescription());
+        co_return;
+    }
     const QPointer<BrowserModel> self(this);
     editor->setSaving(true);
     const bool published = co_await publishSession(self, editor, std::move(openAfter), std::move(draftContext));
@@ -268,7 +279,16 @@ QCoro::Task<bool> BrowserModel::publishSession(
     const QString text = editor->publishedText();
 
     const PageWriter::Condition condition{editor->etag(), std::nullopt, isNew};
-    if (!co_await writeOrAlert(model, text, address, condition, address))
+    std::exception_ptr failure;
+    try {
+        co_await editing->writePage(text, address, condition, address);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The page changed since it was loaded: the session's ETag is stale.
+    if (model && failure && isConflict(failure))
+        model->m_refusedEditor = editor;
+    if (!carriedOut(model, failure))
         co_return false;
 
     const QString title = editor->title().value_or(model->windowTitle());
@@ -279,7 +299,6 @@ QCoro::Task<bool> BrowserModel::publishSession(
     }
 
     const QString origin = originKey(address);
-    std::exception_ptr failure;
     for (const EditorState::NewPage& page : editor->newPages()) {
         if (originKey(page.url) != origin)
             continue;
@@ -338,6 +357,22 @@ QCoro::Task<bool> BrowserModel::writeOrAlert(
         failure = std::current_exception();
     }
     co_return carriedOut(model, failure);
+}
+
+bool BrowserModel::wasRefusedAsChanged(const EditorHandle& editor) const
+{
+    return editor && m_refusedEditor.lock() == editor;
+}
+
+void BrowserModel::keepRefusedText(const EditorHandle& editor)
+{
+    if (!wasRefusedAsChanged(editor))
+        return;
+    m_refusedEditor.reset();
+    if (!editor->hasChanges())
+        return;
+    setSourceToShow(keptText(editor->url(), editor->title().value_or(windowTitle()), editor->text()));
+    setNotice(tr("Your unpublished changes are kept in a window of their own."));
 }
 
 QCoro::Task<> BrowserModel::linkFromParent(QPointer<BrowserModel> model, EditorHandle editor, EditorState::Parent parent)
@@ -444,9 +479,7 @@ QCoro::Task<> BrowserModel::redoPublish()
         setLastPublication(publication);
         co_return;
     }
-    const qint64 bytes = publication->published.toUtf8().size();
-    setKeptVersionToShow(SourceRequest{QUuid::createUuid(), publication->url, publication->title,
-        publication->published, u"text/markdown"_qs, bytes, std::nullopt});
+    setKeptVersionToShow(keptText(publication->url, publication->title, publication->published));
 }
 
 QCoro::Task<bool> BrowserModel::replaceIfUnchanged(

@@ -287,8 +287,10 @@ void BrowserModel::setEditor(EditorHandle value)
         m_host->removeUndoActions();
     // A session that gives way to another of the same page leaves its
     // draft to that one.
-    if (old && (!m_editor || m_editor->url() != old->url()))
+    if (old && (!m_editor || m_editor->url() != old->url())) {
+        keepRefusedText(old);
         m_services.editing->removeDraft(old->url());
+    }
     if (m_editor)
         m_editor->setShown(true);
 }

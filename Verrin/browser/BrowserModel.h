@@ -358,6 +358,9 @@ public:
     // Steps back one page without recording the page being left: after a
     // failed address was handed to another application.
     void returnToPrevious();
+    // Closes the editor and loads the address again, asking first about
+    // unpublished changes; after the site refused them because the page had
+    // changed, nothing is asked: they are kept in a source window.
     void reload();
     // Reads a local page again, at the same place, when its file changed on
     // disk since it was shown (the application calls it when it becomes
@@ -436,7 +439,9 @@ public:
     // pages its text links to, links a new page from its parent, closes the
     // editor, registers the "Publish" undo action and reloads the page (or
     // opens `openAfter` for editing with `draftContext`). Failure shows the
-    // error in `alert` and keeps the editor open with its text.
+    // error in `alert` and keeps the editor open with its text. A session
+    // the site refused because the page had changed is not sent again with
+    // its stale ETag: the alert says so once more.
     QCoro::Task<> publish(EditorHandle editor, std::optional<URL> openAfter = std::nullopt,
         std::optional<DraftContext> draftContext = std::nullopt);
     // Shows the published notice for publishedNoticeLifetime.
@@ -656,6 +661,12 @@ private:
     // `alert`. Whether it was written (false too when the model went).
     static QCoro::Task<bool> writeOrAlert(
         QPointer<BrowserModel> model, QString text, URL address, PageWriter::Condition condition, URL page);
+    // Whether the site refused `editor`'s text because the page had changed
+    // since it was loaded: its ETag is stale.
+    bool wasRefusedAsChanged(const EditorHandle& editor) const;
+    // A refused session that is dropped: its unpublished text opens in a
+    // source window, beside the page as it is now.
+    void keepRefusedText(const EditorHandle& editor);
     // Adds a link to the new page of `editor` to its parent page.
     static QCoro::Task<> linkFromParent(QPointer<BrowserModel> model, EditorHandle editor, EditorState::Parent parent);
     static QCoro::Task<> hidePublishedNotice(
@@ -691,6 +702,8 @@ private:
     EditorHandle m_editor{};
     // The session publishing words linked from the page shown, outside any editor.
     EditorHandle m_wordsLinking{};
+    // The last session whose text the site refused because the page had changed.
+    std::weak_ptr<EditorState> m_refusedEditor{};
     std::optional<QString> m_alert{};
     std::optional<QString> m_scrollAnchor{};
     int m_documentID = 0;

@@ -252,7 +252,7 @@ void BrowserModel::stopLoading()
 void BrowserModel::reload()
 {
     QPointer<BrowserModel> self(this);
-    leaveGuard([self] {
+    Action action = [self] {
         if (!self)
             return;
         self->setEditor(nullptr);
@@ -260,7 +260,13 @@ void BrowserModel::reload()
         ImageCache& pictures = self->m_services.imageCache ? *self->m_services.imageCache : ImageCache::shared();
         pictures.setReloadTime(std::chrono::steady_clock::now());
         self->navigate(self->m_url, PageRequest::Reload::yes, std::nullopt, UseKept::no, Arrival::returning);
-    });
+    };
+    // The reload that the refusal of a changed page advised: closing the
+    // editor keeps its text, so there is nothing to ask.
+    if (wasRefusedAsChanged(m_editor) && !isPublishing())
+        action();
+    else
+        leaveGuard(std::move(action));
 }
 
 QCoro::Task<> BrowserModel::signIn()

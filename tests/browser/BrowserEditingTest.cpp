@@ -217,30 +217,84 @@ TEST(BrowserEditing, EditTypePublishAndThePageReloadsWithItsNewETag)
     EXPECT_EQ(window.lastPublication(), publication);
 }
 
-TEST(BrowserEditing, AConflictKeepsTheTextAndAsksBeforeItGoes)
+TEST(BrowserEditing, AConflictKeepsTheTextAndNeverSendsItsStaleETagAgain)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}});
+    Model& window = *scenario.window;
+    const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
+    ASSERT_TRUE(editor);
+    const QByteArray theirs = "# Start\n\nSomeone else's words.\n";
+    scenario.site.change("/start.md", theirs);
+    const QString conflict = u"The page was changed by someone else (or already exists). Reload before publishing."_qs;
+
+    ASSERT_TRUE(runTask(window.publish(editor)));
+    EXPECT_EQ(window.alert(), conflict);
+    EXPECT_EQ(window.editor(), editor) << "the editor stays open";
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_FALSE(editor->isSaving());
+    EXPECT_FALSE(window.lastPublication());
+    EXPECT_EQ(scenario.drafts->draftFor(editor->url())->text, typed) << "the draft stays";
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, theirs);
+    ASSERT_EQ(puts(scenario.plainA).size(), 1);
+
+    // Publishing again, or choosing "Publish" when asked about leaving,
+    // sends nothing: the ETag is known to be stale.
+    window.setAlert(std::nullopt);
+    ASSERT_TRUE(runTask(window.publish(editor)));
+    EXPECT_EQ(window.alert(), conflict);
+    window.setAlert(std::nullopt);
+    window.cancelEdit();
+    ASSERT_TRUE(window.pendingLeave());
+    window.publishAndLeave();
+    EXPECT_TRUE(waitUntil([&] { return window.alert() == conflict; }));
+    EXPECT_EQ(window.editor(), editor) << "the editor stays, and so does the page";
+    EXPECT_EQ(puts(scenario.plainA).size(), 1);
+
+    // Reloading, as the message says, asks nothing: the other version is
+    // shown and the user's text is kept in a source window.
+    window.reload();
+    EXPECT_FALSE(window.pendingLeave());
+    ASSERT_TRUE(waitForLoad(window));
+    EXPECT_EQ(window.page()->source, QString::fromUtf8(theirs));
+    EXPECT_EQ(window.editor(), nullptr);
+    ASSERT_TRUE(window.sourceToShow());
+    EXPECT_EQ(window.sourceToShow()->source, typed);
+    EXPECT_EQ(window.sourceToShow()->url, editor->url());
+    EXPECT_EQ(window.sourceToShow()->contentType, u"text/markdown"_qs);
+    EXPECT_EQ(window.notice(), u"Your unpublished changes are kept in a window of their own."_qs);
+    EXPECT_EQ(puts(scenario.plainA).size(), 1);
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, theirs);
+
+    // Editing again starts from the other version with its own ETag, so
+    // publishing is the user's choice and goes through.
+    window.setSourceToShow(std::nullopt);
+    window.edit();
+    ASSERT_TRUE(window.editor());
+    EXPECT_EQ(window.editor()->text(), QString::fromUtf8(theirs));
+    window.editor()->setText(QString::fromUtf8(theirs) + typed);
+    ASSERT_TRUE(scenario.publishAndReload(window.editor()));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, theirs + typed.toUtf8());
+    EXPECT_FALSE(window.sourceToShow()) << "a publication that went through keeps nothing aside";
+}
+
+TEST(BrowserEditing, ThrowingAwayARefusedTextStillKeepsIt)
 {
     EditingScenario scenario({{"/start.md", "# Start\n"}});
     Model& window = *scenario.window;
     const std::shared_ptr<EditorState> editor = scenario.editAndType(typed);
     ASSERT_TRUE(editor);
     scenario.site.change("/start.md", "# Start\n\nSomeone else's words.\n");
-
     ASSERT_TRUE(runTask(window.publish(editor)));
-    EXPECT_EQ(window.alert(), u"The page was changed by someone else (or already exists). Reload before publishing."_qs);
-    EXPECT_EQ(window.editor(), editor) << "the editor stays open";
-    EXPECT_EQ(editor->text(), typed);
-    EXPECT_FALSE(editor->isSaving());
-    EXPECT_FALSE(window.lastPublication());
-    EXPECT_EQ(scenario.drafts->draftFor(editor->url())->text, typed) << "the draft stays";
-    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Start\n\nSomeone else's words.\n");
+    ASSERT_TRUE(window.alert());
 
-    // Reloading, as the message says, asks first; "Don't Publish" shows the other version.
-    window.reload();
+    // Cancel, then "Don't Publish".
+    window.cancelEdit();
     ASSERT_TRUE(window.pendingLeave());
     window.discardAndLeave();
-    ASSERT_TRUE(waitForLoad(window));
-    EXPECT_EQ(window.page()->source, u"# Start\n\nSomeone else's words.\n"_qs);
     EXPECT_EQ(window.editor(), nullptr);
+    ASSERT_TRUE(window.sourceToShow());
+    EXPECT_EQ(window.sourceToShow()->source, typed);
+    EXPECT_FALSE(scenario.drafts->draftFor(editor->url()));
 }
 
 TEST(BrowserEditing, NewPagesAreCreatedOnlyWhereNoneExists)

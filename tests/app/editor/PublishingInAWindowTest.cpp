@@ -18,11 +18,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,43 @@ bool answerPublicationQuestion(BrowserTab& tab, const QString& title, const QStr
             return true;
         }
     return false;
+}
+
+// The alert the window shows, once it is on screen.
+QMessageBox* shownAlert(BrowserTab& tab)
+{
+    QMessageBox* alert = nullptr;
+    test::waitUntil([&] {
+        for (QMessageBox* box : tab.findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == tab.model().alert())
+                alert = box;
+        return alert != nullptr;
+    });
+    return alert;
+}
+
+// Takes note of the alert: the window has the keys again.
+bool dismiss(QMessageBox* alert, BrowserWindow& window)
+{
+    if (!alert)
+        return false;
+    alert->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.activateWindow();
+    return test::waitUntil([&] { return QApplication::activeWindow() == &window; });
+}
+
+// The pixels of the published notice's green "Published" and check mark
+// that the window paints inside `place`.
+int greenPixels(const QImage& shot, const QRect& place)
+{
+    int found = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            found += colour.green() > colour.red() + 60 && colour.green() > colour.blue() + 30;
+        }
+    return found;
 }
 
 bool showsPage(EditingRig& rig, BrowserTab& tab, const QByteArray& text)
@@ -162,6 +201,92 @@ TEST(PublishingInAWindow, UndoFromTheNoticeRedoFromThePageMenuAndUndoAgainFromTh
     tab->dialogs()->publicationQuestion()->button(QMessageBox::Cancel)->click();
     EXPECT_EQ(rig.site.text, published) << "cancelled: nothing is written";
     EXPECT_FALSE(window.isWindowModified());
+}
+
+// The editor closes as the notice comes: the notice is painted over the
+// page that takes the editor's place, and its button takes a click there.
+TEST(PublishingInAWindow, ThePublishedNoticeIsPaintedOverThePageAndItsUndoTakesAClick)
+{
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+    NoticeOverlay& notices = *tab->noticeOverlay();
+    ASSERT_TRUE(editAndPublish(*tab));
+    ASSERT_EQ(rig.site.text, published);
+    auto* arrival = notices.findChild<QVariantAnimation*>();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return notices.isShowingNotice() && arrival->state() == QAbstractAnimation::Stopped;
+    }));
+
+    const QRect place(notices.mapTo(&window, QPoint(0, 0)), notices.size());
+    EXPECT_GT(greenPixels(window.grab().toImage(), place), 0) << "the page view is painted over the notice";
+    QWidget* atCentre = window.childAt(place.center());
+    EXPECT_TRUE(atCentre == &notices || notices.isAncestorOf(atCentre));
+
+    QToolButton& undo = *notices.publishedNotice()->undoButton();
+    const QPoint onUndo = undo.mapTo(&window, undo.rect().center());
+    QWidget* clicked = window.childAt(onUndo);
+    ASSERT_EQ(clicked, &undo);
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->mapFrom(&window, onUndo));
+    ASSERT_TRUE(answerPublicationQuestion(*tab, u"Undo Publish?"_qs, u"Restore the Previous Version"_qs));
+    ASSERT_TRUE(showsPage(rig, *tab, original));
+    EXPECT_EQ(rig.site.text, original);
+}
+
+// Someone else publishes while the user edits: the write is refused, and
+// the reload the alert advises shows their version with the user's text in
+// a window of its own; publishing from there is the user's choice.
+TEST(PublishingInAWindow, AfterAConflictTheReloadKeepsTheUsersTextBesideTheOtherVersion)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig(test::OpensIn::source, WindowClock::manual);
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    BrowserWindow& window = *tab->browserWindow();
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView() && tab->editorView()->source());
+    test::typeAtEnd(*tab->editorView()->source(), typed);
+    const QByteArray theirs = "# Field Notes\n\nTheirs.\n";
+    rig.site.text = theirs;
+    ++rig.site.version;
+
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    QMessageBox* alert = shownAlert(*tab);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), u"The page was changed by someone else (or already exists). Reload before publishing."_qs);
+    ASSERT_TRUE(dismiss(alert, window));
+    EXPECT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.text, theirs);
+    ASSERT_TRUE(tab->editorView());
+
+    // A second Ctrl+S does not send the stale ETag again.
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(dismiss(shownAlert(*tab), window));
+    EXPECT_EQ(rig.site.puts.size(), 1);
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(showsPage(rig, *tab, theirs));
+    EXPECT_FALSE(tab->dialogs()->leaveQuestion()) << "nothing of the user's is lost, so nothing is asked";
+    EXPECT_FALSE(tab->editorView());
+    ASSERT_TRUE(test::waitUntil([] { return sourceWindows().size() == 1; }));
+    SourceWindow& kept = *sourceWindows()[0];
+    EXPECT_TRUE(test::waitUntil([&] { return kept.isVisible(); }));
+    EXPECT_EQ(kept.text()->toPlainText(), QString::fromUtf8(published));
+    EXPECT_EQ(tab->noticeOverlay()->textNotice()->text(), u"Your unpublished changes are kept in a window of their own."_qs);
+    EXPECT_EQ(rig.site.puts.size(), 1);
+    EXPECT_EQ(rig.site.text, theirs);
+
+    // Editing again starts from their version with its ETag: the user's
+    // line added to it is published.
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(tab->editorView() && tab->editorView()->source());
+    EXPECT_EQ(tab->editorView()->source()->toPlainText(), QString::fromUtf8(theirs));
+    test::typeAtEnd(*tab->editorView()->source(), typed);
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(tab->editorView()->source(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(showsPage(rig, *tab, theirs + typed.toUtf8()));
 }
 
 TEST(PublishingInAWindow, TheWindowShowsTheEditedMarkWhileTheEditorHoldsUnpublishedText)
