@@ -1,7 +1,8 @@
 // Publishing as a user meets it in a window on a loopback site that grants
 // edit access: the notice after a publication, undoing and redoing it from
 // the notice, the menus and the keys, the user's own version when a redo
-// cannot be done, the versions of a local file, and the window's edited mark.
+// cannot be done or the site refused it as a conflict, the versions of a
+// local file, and the window's edited mark.
 
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/editor/EditorSource.h"
