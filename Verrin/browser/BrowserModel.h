@@ -642,7 +642,6 @@ private:
     // Appends the page to the kept pages, dropping the oldest past the bound.
     void keepPage(const LoadedPage& page);
     void installUpdate(const LoadedPage& old, PreparedPage updated);
-    void showNotice(const QString& text);
     std::optional<KeptPage> keptPage(const URL& target) const;
     enum class Direction { back, forward };
     void stepThrough(Direction direction, int steps);
