@@ -3,7 +3,8 @@
 // of both formats decoded back and compared with the window, no frames
 // while nothing changes, key frames on request, viewer input seen in the
 // program's state, menus mirrored and picked, a viewer that stops reading
-// dropped, and hostile fits and texts kept within their bounds.
+// dropped, hostile fits and texts kept within their bounds, and a viewer
+// page no other page can frame.
 
 #include "streaming/InputInjector.h"
 #include "streaming/Pantile.h"
@@ -403,6 +404,22 @@ TEST(StreamingInAWindow, ALongTextTypesItsStartWithoutHoldingTheWindowUp)
         ASSERT_TRUE(waitUntil(
             [&] { return field->text().endsWith(u'!') || field->text().size() >= field->maxLength(); }));
         EXPECT_EQ(field->text(), grapheme.repeated(typed) + u'!');
+    }
+}
+
+TEST(StreamingInAWindow, NoOtherPageCanFrameTheViewerPage)
+{
+    StreamRig rig;
+    for (const QByteArray path : {"/", "/index.html"}) {
+        SCOPED_TRACE(path.toStdString());
+        test::RawClient asking(rig.port());
+        asking.send("GET " + path + "?k=" + rig.token().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+            + QByteArray::number(rig.port()) + "\r\n\r\n");
+        const std::optional<test::ParsedAnswer> answer = test::parseAnswer(asking.untilClosed());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->header("Content-Security-Policy"), "frame-ancestors 'none'");
+        EXPECT_EQ(answer->header("X-Frame-Options"), "DENY");
     }
 }
 
