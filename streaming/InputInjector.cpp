@@ -189,8 +189,11 @@ QString InputInjector::typedText(const QString& text, qsizetype maxGraphemes, qs
     const QString considered = text.first(std::min(text.size(), maxLength + 2));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, considered);
     qsizetype end = 0;
-    for (qsizetype count = 0; count < maxGraphemes && finder.toNextBoundary() > 0 && finder.position() <= maxLength; ++count)
+    for (qsizetype count = 0; count < maxGraphemes; ++count) {
+        if (finder.toNextBoundary() <= 0 || finder.position() > maxLength)
+            break;
         end = finder.position();
+    }
     return text.first(end);
 }
 
