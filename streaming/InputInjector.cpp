@@ -168,11 +168,33 @@ void InputInjector::inject(const InputMessage& message, QWidget* window)
 
 std::optional<QSize> InputInjector::fitSize(QSizeF viewer, int minimumWidth)
 {
-    if (!(viewer.width() > 0) || !(viewer.height() > 0))
+    // Written so that NaN fails each test.
+    const bool sized = std::isfinite(viewer.width()) && std::isfinite(viewer.height())
+        && viewer.width() >= minFitViewerSide && viewer.height() >= minFitViewerSide;
+    if (!sized)
+        return std::nullopt;
+    const double aspect = viewer.height() / viewer.width();
+    if (!(aspect >= minFitAspect && aspect <= maxFitAspect))
         return std::nullopt;
     const double width = std::max(double(minimumWidth), std::min(viewer.width() * fitWidthFactor, double(maxFitWidth)));
-    const double height = std::round(viewer.height() / viewer.width() * width);
+    const double height = std::min(std::round(aspect * width), double(maxFitHeight));
     return QSize(int(std::lround(width)), int(height));
+}
+
+QString InputInjector::typedText(const QString& text, qsizetype maxGraphemes, qsizetype maxLength)
+{
+    // Only the boundaries up to maxLength count: the finder reads no
+    // further than the code units that decide them (a surrogate pair's
+    // second half included), however long the text.
+    const QString considered = text.first(std::min(text.size(), maxLength + 2));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, considered);
+    qsizetype end = 0;
+    for (qsizetype count = 0; count < maxGraphemes; ++count) {
+        if (finder.toNextBoundary() <= 0 || finder.position() > maxLength)
+            break;
+        end = finder.position();
+    }
+    return text.first(end);
 }
 
 InputInjector::Hit InputInjector::overlayHit(QWidget* window, QPoint point)
@@ -243,7 +265,7 @@ void InputInjector::postKey(const InputMessage& message, QWidget* window)
         }
     }
     const QString text = message.key ? *message.key : message.text.value_or(QString());
-    const QString first = injectedGraphemes(text).value(0);
+    const QString first = typedText(text, 1, maxTypedLength);
     if (first.isEmpty())
         return;
     deliverKey(injectedCharacterKey(first), first, modifiers, target);
@@ -255,13 +277,16 @@ void InputInjector::typeText(const QString& text, QWidget* window)
         return;
     QWidget* target = overlayHit(window, QPoint(0, 0)).widget;
     QWidget* focus = injectedKeyReceiver(target);
-    if (focus->testAttribute(Qt::WA_InputMethodEnabled) && focus->inputMethodQuery(Qt::ImEnabled).toBool()) {
+    const bool inputMethod
+        = focus->testAttribute(Qt::WA_InputMethodEnabled) && focus->inputMethodQuery(Qt::ImEnabled).toBool();
+    const QString typed = typedText(text, inputMethod ? maxTypedGraphemes : maxKeyedGraphemes, maxTypedLength);
+    if (inputMethod) {
         QInputMethodEvent commit;
-        commit.setCommitString(text);
+        commit.setCommitString(typed);
         QCoreApplication::sendEvent(focus, &commit);
         return;
     }
-    for (const QString& grapheme : injectedGraphemes(text))
+    for (const QString& grapheme : injectedGraphemes(typed))
         deliverKey(injectedCharacterKey(grapheme), grapheme, Qt::NoModifier, target);
 }
 

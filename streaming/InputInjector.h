@@ -24,8 +24,30 @@ class InputInjector {
 public:
     // The widest window "fit" makes, in points.
     static constexpr int maxFitWidth = 1200;
+    // The tallest, in points: twice the widest. The viewer names any height,
+    // and every frame grabs the whole window.
+    static constexpr int maxFitHeight = 2 * maxFitWidth;
     // The window's width for a viewer of width w: 1.7 w.
     static constexpr double fitWidthFactor = 1.7;
+    // The viewers "fit" follows: no side under 100 points (no browser's page
+    // is that small), and a height from a quarter of the width (a wide
+    // desktop browser) to four times it (a tall phone). Others are refused
+    // before their sides are multiplied.
+    static constexpr double minFitViewerSide = 100;
+    static constexpr double minFitAspect = 0.25;
+    static constexpr double maxFitAspect = 4;
+
+    // The most graphemes one "text" message types; the rest is left out.
+    // The viewer page sends what is typed a few characters at a time.
+    static constexpr qsizetype maxTypedGraphemes = 4096;
+    // The most of them typed as keys, into a widget without an input
+    // method: each key may cost work that grows with what the widget holds
+    // (a line edit lays its whole text out again), so thousands of keys
+    // would hold the window's thread for seconds.
+    static constexpr qsizetype maxKeyedGraphemes = 256;
+    // The most UTF-16 code units they may take: one grapheme may carry any
+    // number of combining marks.
+    static constexpr qsizetype maxTypedLength = 4 * maxTypedGraphemes;
 
     // Applies one message to `window` (the streamed window). Messages of
     // other kinds (hello, keyframe, menu picks) only bring it to the front.
@@ -37,8 +59,15 @@ public:
     bool buttonDown() const { return m_buttonDown; }
 
     // The window size "fit" gives a window of minimum width `minimumWidth`
-    // for a viewer of `viewer` points; none for a viewer without area.
+    // for a viewer of `viewer` points, no taller than maxFitHeight; none for
+    // a viewer outside the sides and shapes above (NaN and infinite sides
+    // included).
     static std::optional<QSize> fitSize(QSizeF viewer, int minimumWidth);
+
+    // The start of `text` that one message types: its first `maxGraphemes`
+    // whole graphemes, fewer where they would take more than `maxLength`
+    // code units.
+    static QString typedText(const QString& text, qsizetype maxGraphemes, qsizetype maxLength);
 
     // Where a point of `window` lands: the last overlay (window-modal
     // dialog, child window) that covers it, else the window itself, with the

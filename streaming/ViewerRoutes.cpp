@@ -17,6 +17,14 @@ using Response = StreamServer::Response;
 
 const QString plainText = u"text/plain; charset=utf-8"_qs;
 
+// The viewer page keeps the access token in the browser's storage: another
+// site that framed it could lead the user to click into a window they
+// cannot see, so no page may frame it.
+const QMap<QString, QString> unframed{
+    {u"Content-Security-Policy"_qs, u"frame-ancestors 'none'"_qs},
+    {u"X-Frame-Options"_qs, u"DENY"_qs},
+};
+
 Response empty(int status)
 {
     return {status, plainText, {}, {}};
@@ -48,7 +56,7 @@ Response ViewerRoutes::answer(const HTTPRequest& request)
     const bool get = request.method == u"GET";
     const QString& path = request.path;
     if (get && (path == u"/" || path == u"/index.html"))
-        return {200, u"text/html; charset=utf-8"_qs, viewerPage(), {}};
+        return {200, u"text/html; charset=utf-8"_qs, viewerPage(), unframed};
     if (get && path == u"/manifest.webmanifest") {
         const std::optional<QString> token = carriesToken(request, m_token) ? std::optional(m_token) : std::nullopt;
         return {200, u"application/manifest+json"_qs, webManifest(m_host.appName(), token), {}};

@@ -3,7 +3,8 @@
 // The viewer's HTTP routes: the page, its manifest and icon, a snapshot of
 // the streamed window, input by POST, and the state object. Matched on the
 // exact method and path; routes that take the access token answer 403
-// without it, and anything else is 404 "not found".
+// without it, and anything else is 404 "not found". The page forbids every
+// other page to frame it.
 
 #include "streaming/StreamServer.h"
 

@@ -1,6 +1,7 @@
 // Window capture and the two picture formats on their own: frame sizes,
 // the window composited with its dialogs, the choice of window, H.264 and
-// JPEG decoded back, and the window sizes a viewer's "fit" gives.
+// JPEG decoded back, the window sizes a viewer's "fit" gives and the part of
+// a viewer's text that one message types.
 
 #include "streaming/H264Encoder.h"
 #include "streaming/InputInjector.h"
@@ -17,6 +18,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -222,7 +226,51 @@ TEST(InputInjector, FitSizes)
         {{200, 400}, 500, QSize(500, 1000)},
         {{0, 844}, 0, std::nullopt},
         {{390, -1}, 0, std::nullopt},
+        // Hostile shapes: a tall sliver once made a window of 640 by 640,000
+        // points, and taller ones overflowed its height.
+        {{1, 1000}, 640, std::nullopt},
+        {{1, 1e9}, 640, std::nullopt},
+        {{390, 1e9}, 0, std::nullopt},
+        {{1e9, 390}, 0, std::nullopt},
+        {{99, 200}, 0, std::nullopt},
+        {{-390, -844}, 0, std::nullopt},
+        {{std::nan(""), 844}, 0, std::nullopt},
+        {{390, std::numeric_limits<double>::infinity()}, 0, std::nullopt},
+        {{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, 0, std::nullopt},
+        // Huge sides of a sound shape keep to the widest and tallest window.
+        {{1e300, 1e300}, 0, QSize(1200, 1200)},
+        {{1e9, 4e9}, 0, QSize(1200, 2400)},
+        {{400, 1600}, 0, QSize(680, 2400)},
+        {{400, 400}, 3000, QSize(3000, 2400)},
     };
     for (const auto& example : cases)
-        EXPECT_EQ(InputInjector::fitSize(example.viewer, example.minimumWidth), example.window) << example.viewer.width();
+        EXPECT_EQ(InputInjector::fitSize(example.viewer, example.minimumWidth), example.window)
+            << example.viewer.width() << " by " << example.viewer.height();
+}
+
+TEST(InputInjector, TypedTextKeepsWholeGraphemesWithinItsBounds)
+{
+    // "e" with a combining acute accent, and a face: one grapheme each, of
+    // two code units.
+    const QString accented = u"e\u0301"_qs;
+    const QString face = u"\U0001F600"_qs;
+    const struct {
+        QString text;
+        qsizetype maxGraphemes;
+        qsizetype maxLength;
+        QString typed;
+    } cases[] = {
+        {u"abc"_qs, 5, 10, u"abc"_qs},
+        {u"abcdef"_qs, 3, 10, u"abc"_qs},
+        {accented + accented + u"x"_qs, 2, 10, accented + accented},
+        {accented + accented, 5, 3, accented},
+        {u"a"_qs + face + u"b"_qs, 5, 2, u"a"_qs},
+        {face + face, 5, 4, face + face},
+        // A grapheme longer than the bound is left out whole.
+        {u"e"_qs + QString(20, QChar(0x0301)), 5, 10, QString()},
+        {QString(), 5, 10, QString()},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(InputInjector::typedText(example.text, example.maxGraphemes, example.maxLength), example.typed)
+            << example.text.toStdString() << " within " << example.maxGraphemes << " and " << example.maxLength;
 }

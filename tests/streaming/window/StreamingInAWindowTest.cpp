@@ -2,9 +2,11 @@
 // watched by viewers of the tests' own over the loopback WebSocket: frames
 // of both formats decoded back and compared with the window, no frames
 // while nothing changes, key frames on request, viewer input seen in the
-// program's state, menus mirrored and picked, and a viewer that stops
-// reading dropped.
+// program's state, menus mirrored and picked, a viewer that stops reading
+// dropped, hostile fits and texts kept within their bounds, and a viewer
+// page no other page can frame.
 
+#include "streaming/InputInjector.h"
 #include "streaming/Pantile.h"
 
 #include "Verrin/app/application/WindowRegistry.h"
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -310,6 +313,114 @@ TEST(StreamingInAWindow, TypingIntoTheAddressFieldOpensThePage)
     ASSERT_TRUE(waitUntil([&] { return field->text() == u"http://a.test/other.md"; }));
     viewer.send({{u"t"_qs, u"key"_qs}, {u"key"_qs, u"Enter"_qs}});
     EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/other.md"_qs); }));
+}
+
+// Every size a widget is given, as its resize events tell.
+class SizeLog : public QObject {
+public:
+    explicit SizeLog(QWidget* widget) { widget->installEventFilter(this); }
+
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes.append(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
+
+TEST(StreamingInAWindow, HostileFitsKeepTheWindowWithinItsBounds)
+{
+    StreamRig rig;
+    // Raw frames: JSON of the tests' own making could not carry 1e400.
+    test::RawClient viewer(rig.port());
+    ASSERT_TRUE(viewer.upgrade("/ws?k=" + rig.token().toUtf8()));
+    viewer.send(test::clientFrame(WebSocket::Opcode::text, R"({"t":"hello","mode":"jpeg"})"));
+    const QSize largest(std::max(rig.window()->minimumWidth(), InputInjector::maxFitWidth), InputInjector::maxFitHeight);
+    const QByteArray fits[] = {
+        R"({"t":"fit","w":1,"h":1000})",
+        R"({"t":"fit","w":1,"h":1e9})",
+        R"({"t":"fit","w":0,"h":844})",
+        R"({"t":"fit","w":-390,"h":-844})",
+        R"({"t":"fit","w":390,"h":1e400})",
+        R"({"t":"fit","w":1e400,"h":1e400})",
+        R"({"t":"fit","w":1e300,"h":1e300})",
+        R"({"t":"fit","w":1e9,"h":3.9e9})",
+        R"({"t":"fit","w":1e9,"h":1})",
+    };
+    // Each is followed by a sound fit, which shapes the window two by three
+    // once the messages before it are handled.
+    const QByteArray sound = R"({"t":"fit","w":400,"h":600})";
+    for (const QByteArray& fit : fits) {
+        SCOPED_TRACE(fit.toStdString());
+        rig.window()->resize(800, 600);
+        ASSERT_TRUE(waitUntil([&] { return rig.window()->size() == QSize(800, 600); }));
+        const SizeLog log(rig.window());
+        viewer.send(test::clientFrame(WebSocket::Opcode::text, fit));
+        viewer.send(test::clientFrame(WebSocket::Opcode::text, sound));
+        ASSERT_TRUE(waitUntil([&] {
+            const QSize size = rig.window()->size();
+            return std::abs(size.height() * 2 - size.width() * 3) <= 2;
+        }));
+        for (const QSize& size : log.sizes)
+            EXPECT_TRUE(size.width() <= largest.width() && size.height() <= largest.height())
+                << size.width() << " by " << size.height();
+        EXPECT_FALSE(viewer.isClosed());
+    }
+}
+
+TEST(StreamingInAWindow, ALongTextTypesItsStartWithoutHoldingTheWindowUp)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    // A field without an input method, which takes typed text as keys.
+    QLineEdit keyed(rig.window());
+    keyed.setAttribute(Qt::WA_InputMethodEnabled, false);
+    keyed.setGeometry(20, rig.window()->height() - 60, 300, 30);
+    keyed.show();
+    // One grapheme of two code units, as often as one message can carry it.
+    const QString grapheme = u"e\u0301"_qs;
+    const QString text = grapheme.repeated((StreamClient::maxMessageBytes - 64) / grapheme.toUtf8().size());
+    const struct {
+        QLineEdit* field;
+        qsizetype typed;
+    } cases[] = {
+        {rig.tab->addressBar()->field(), InputInjector::maxTypedGraphemes},
+        {&keyed, InputInjector::maxKeyedGraphemes},
+    };
+    for (const auto& [field, typed] : cases) {
+        SCOPED_TRACE(field == &keyed ? "keys" : "input method");
+        viewer.send(rig.atCentre(u"click"_qs, field));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        field->clear();
+        viewer.send({{u"t"_qs, u"text"_qs}, {u"text"_qs, text}});
+        viewer.send({{u"t"_qs, u"text"_qs}, {u"text"_qs, u"!"_qs}});
+        // The wait's own timer fails the test when the loop stops turning
+        // for long, as 2 million key events once held it for 15 s. A full
+        // field takes no "!".
+        ASSERT_TRUE(waitUntil(
+            [&] { return field->text().endsWith(u'!') || field->text().size() >= field->maxLength(); }));
+        EXPECT_EQ(field->text(), grapheme.repeated(typed) + u'!');
+    }
+}
+
+TEST(StreamingInAWindow, NoOtherPageCanFrameTheViewerPage)
+{
+    StreamRig rig;
+    for (const QByteArray path : {"/", "/index.html"}) {
+        SCOPED_TRACE(path.toStdString());
+        test::RawClient asking(rig.port());
+        asking.send("GET " + path + "?k=" + rig.token().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+            + QByteArray::number(rig.port()) + "\r\n\r\n");
+        const std::optional<test::ParsedAnswer> answer = test::parseAnswer(asking.untilClosed());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->header("Content-Security-Policy"), "frame-ancestors 'none'");
+        EXPECT_EQ(answer->header("X-Frame-Options"), "DENY");
+    }
 }
 
 TEST(StreamingInAWindow, ContextMenuIsMirroredAndPickedFromTheViewer)
