@@ -53,28 +53,38 @@ ImageBlockView::ImageBlockView(Block block, QColor tint, std::optional<URL> page
         if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(*m_block.localData))
             m_animation = std::move(frames);
     }
-    if (m_picture.isNull()) {
-        const std::optional<URL> address = URL::parse(m_block.url);
-        if (address && loader) {
-            QPointer<ImageBlockView> self(this);
-            loader->load(*address, page, [self](const std::optional<QImage>& image) {
-                if (!self)
-                    return;
-                self->m_failed = !image;
-                if (image)
-                    self->m_picture = *image;
-                self->updateGeometry();
-                self->update();
-            });
-        } else {
-            m_failed = true;
-        }
-    }
+    if (m_picture.isNull())
+        loadPicture(loader, page);
     connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, &ImageBlockView::followMotion);
     describe();
 }
 
 ImageBlockView::~ImageBlockView() = default;
+
+void ImageBlockView::loadPicture(PictureLoader* loader, const std::optional<URL>& page)
+{
+    const std::optional<URL> address = URL::parse(m_block.url);
+    if (!address || !loader) {
+        m_failed = true;
+        return;
+    }
+    // A row made again, after its description changed, shows its picture at once.
+    if (std::optional<QImage> kept = loader->kept(*address, page)) {
+        m_picture = std::move(*kept);
+        return;
+    }
+    // The row may be gone, or made again for another picture, when the load ends.
+    QPointer<ImageBlockView> self(this);
+    loader->load(*address, page, [self](const std::optional<QImage>& image) {
+        if (!self)
+            return;
+        self->m_failed = !image;
+        if (image)
+            self->m_picture = *image;
+        self->updateGeometry();
+        self->update();
+    });
+}
 
 QImage ImageBlockView::stillOfLocalData() const
 {

@@ -78,6 +78,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Shows the picture at the block's address, kept or once loaded.
+    void loadPicture(PictureLoader* loader, const std::optional<URL>& page);
     void describe();
     void placeButtons();
     void followMotion();
