@@ -49,12 +49,12 @@ ImageBlockView::ImageBlockView(Block block, QColor tint, std::optional<URL> page
     connect(m_badge, &QToolButton::clicked, this, &ImageBlockView::editDescription);
 
     if (m_block.localData) {
-        m_picture = stillOfLocalData();
         if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(*m_block.localData))
             m_animation = std::move(frames);
-    }
-    if (m_picture.isNull())
+        decodeLocalData(loader, page);
+    } else {
         loadPicture(loader, page);
+    }
     connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, &ImageBlockView::followMotion);
     describe();
 }
@@ -86,9 +86,38 @@ void ImageBlockView::loadPicture(PictureLoader* loader, const std::optional<URL>
     });
 }
 
-QImage ImageBlockView::stillOfLocalData() const
+void ImageBlockView::decodeLocalData(PictureLoader* loader, const std::optional<URL>& page)
 {
-    return PictureLoader::decode(*m_block.localData).value_or(QImage());
+    if (!loader) {
+        m_failed = true;
+        return;
+    }
+    if (std::optional<QImage> kept = loader->keptData(m_block.url, *m_block.localData)) {
+        showStill(*kept);
+        return;
+    }
+    QPointer<ImageBlockView> self(this);
+    // The loader answers only while it lives, so it is there to load from.
+    loader->loadData(m_block.url, *m_block.localData, [self, loader, page](const std::optional<QImage>& image) {
+        if (!self)
+            return;
+        // Data that is no picture leaves the address to load.
+        if (!image) {
+            self->loadPicture(loader, page);
+            return;
+        }
+        self->showStill(*image);
+        self->updateGeometry();
+        self->update();
+    });
+}
+
+void ImageBlockView::showStill(const QImage& still)
+{
+    m_still = still;
+    // A playing animation shows its own frames until it stops.
+    if (!isAnimating())
+        m_picture = still;
 }
 
 void ImageBlockView::describe()
@@ -235,7 +264,7 @@ void ImageBlockView::followMotion()
     if (!m_animation || DesktopMotion::shared().reduced() || !isVisible()) {
         if (m_playback) {
             m_playback.reset();
-            m_picture = stillOfLocalData();
+            m_picture = m_still;
             update();
         }
         return;

@@ -83,13 +83,18 @@ private:
     void describe();
     void placeButtons();
     void followMotion();
-    QImage stillOfLocalData() const;
+    // Shows the picture of the block's local data, decoded by the loader,
+    // or when the data is no picture, the one at its address.
+    void decodeLocalData(PictureLoader* loader, const std::optional<URL>& page);
+    void showStill(const QImage& still);
 
     Block m_block;
     QColor m_tint;
     Actions m_actions;
     bool m_selected = false;
     QImage m_picture;
+    // The still picture of local data, shown when its animation is not playing.
+    QImage m_still;
     bool m_failed = false;
     std::optional<AnimatedFrames> m_animation;
     std::unique_ptr<AnimatedFrames::Playback> m_playback;

@@ -84,18 +84,45 @@ std::optional<QImage> PictureLoader::kept(const URL& address, const std::optiona
 void PictureLoader::load(const URL& address, const std::optional<URL>& page, Loaded loaded)
 {
     if (refuses(address, page)) {
-        QTimer::singleShot(0, this, [loaded = std::move(loaded)] { loaded(std::nullopt); });
+        answerLater(std::move(loaded), std::nullopt);
         return;
     }
-    const QString key = address.toString();
+    if (join(address.toString(), std::move(loaded)))
+        start(address, page);
+}
+
+std::optional<QImage> PictureLoader::keptData(const QString& address, const QByteArray& data)
+{
+    return m_kept.find(keyOfData(address, data));
+}
+
+void PictureLoader::loadData(const QString& address, const QByteArray& data, Loaded decoded)
+{
+    const QString key = keyOfData(address, data);
+    if (join(key, std::move(decoded)))
+        finishOnWorker(key, [data] { return keptOf(decode(data)); });
+}
+
+QString PictureLoader::keyOfData(const QString& address, const QByteArray& data)
+{
+    // Never an address: those have no line breaks.
+    return address + u'\n' + QString::number(data.size()) + u'\n' + QString::number(qHash(data));
+}
+
+void PictureLoader::answerLater(Loaded loaded, const std::optional<QImage>& image)
+{
+    QTimer::singleShot(0, this, [loaded = std::move(loaded), image] { loaded(image); });
+}
+
+bool PictureLoader::join(const QString& key, Loaded loaded)
+{
     if (std::optional<QImage> image = m_kept.find(key)) {
-        QTimer::singleShot(0, this, [loaded = std::move(loaded), image = std::move(image)] { loaded(image); });
-        return;
+        answerLater(std::move(loaded), image);
+        return false;
     }
     std::vector<Loaded>& waiting = m_waiting[key];
     waiting.push_back(std::move(loaded));
-    if (waiting.size() == 1)
-        start(address, page);
+    return waiting.size() == 1;
 }
 
 void PictureLoader::start(const URL& address, const std::optional<URL>& page)

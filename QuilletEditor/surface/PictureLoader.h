@@ -59,6 +59,10 @@ public:
     void load(const URL& address, const std::optional<URL>& page, Loaded loaded);
     // The picture kept for `address` from an earlier load, for a page at `page`.
     std::optional<QImage> kept(const URL& address, const std::optional<URL>& page);
+    // Decodes `data`, the picture the editor holds for `address` (pasted or
+    // inserted), as load() loads one; kept under both.
+    void loadData(const QString& address, const QByteArray& data, Loaded decoded);
+    std::optional<QImage> keptData(const QString& address, const QByteArray& data);
 
     // The picture in `bytes`, when they hold one in a web format within the bounds.
     static std::optional<QImage> decode(const QByteArray& bytes);
@@ -67,6 +71,11 @@ public:
 
 private:
     static bool refuses(const URL& address, const std::optional<URL>& page);
+    static QString keyOfData(const QString& address, const QByteArray& data);
+    void answerLater(Loaded loaded, const std::optional<QImage>& image);
+    // Answers `loaded` from what is kept for `key`, or has it wait for the
+    // load of `key`; true when that load is still to start.
+    bool join(const QString& key, Loaded loaded);
     void start(const URL& address, const std::optional<URL>& page);
     void fetch(const URL& address);
     // Finishes the load of `key` with what `work` makes of it on a worker thread.

@@ -143,30 +143,48 @@ TEST_F(ImageBlocks, PicturesComeFromThePagesPlaceOnly)
 }
 
 // A picture of 7000 by 7000 pixels takes the best part of a second to
-// decode: the editor goes on turning meanwhile, and keeps the picture no
+// decode, whether the page names it or the editor holds its data (pasted or
+// inserted): the editor goes on turning meanwhile, and keeps the picture no
 // larger than it shows it.
-TEST_F(ImageBlocks, ALargePictureLoadsWhileTheEditorGoesOn)
+TEST_F(ImageBlocks, ALargePictureDecodesWhileTheEditorGoesOn)
 {
     constexpr int side = 7000;
-    folder.write(QStringLiteral("large.png"), test::pngBytes(side, side, Qt::darkCyan));
-    int turnsWhileLoading = 0;
-    QTimer turns;
-    turns.setInterval(0);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        if (editor && image() && image()->picture().isNull() && !image()->loadFailed())
-            ++turnsWhileLoading;
-    });
-    turns.start();
-    open(QStringLiteral("![large](large.png)"), pageAddress());
-    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
-    turns.stop();
-    EXPECT_GE(turnsWhileLoading, 2) << "the event loop turned while the picture was loading";
-    EXPECT_FALSE(image()->loadFailed());
-    EXPECT_LE(image()->picture().width(), PictureLoader::largestKept.width());
-    EXPECT_LE(image()->picture().height(), PictureLoader::largestKept.height());
-    // The square picture fills the row's height from its left edge.
-    const QImage shown = image()->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(shown.height() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+    const QByteArray large = test::pngBytes(side, side, Qt::darkCyan);
+    folder.write(QStringLiteral("large.png"), large);
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {{"named by the page", false}, {"held by the editor", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        editor.reset();
+        int turnsWhileLoading = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (editor && image() && image()->picture().isNull() && !image()->loadFailed())
+                ++turnsWhileLoading;
+        });
+        turns.start();
+        if (test.held) {
+            open(QStringLiteral("Intro"), pageAddress());
+            MarkdownEditorHandle handle;
+            handle.connectTo(editor->model());
+            handle.insertImage(QStringLiteral("pasted.png"), QStringLiteral("large"), large);
+        } else {
+            open(QStringLiteral("![large](large.png)"), pageAddress());
+        }
+        ASSERT_TRUE(image());
+        ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+        turns.stop();
+        EXPECT_GE(turnsWhileLoading, 2) << "the event loop turned while the picture was decoded";
+        EXPECT_FALSE(image()->loadFailed());
+        EXPECT_LE(image()->picture().width(), PictureLoader::largestKept.width());
+        EXPECT_LE(image()->picture().height(), PictureLoader::largestKept.height());
+        // The square picture fills the row's height from its left edge.
+        const QImage shown = image()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.height() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+    }
 }
 
 // A page may name anything on this computer as a picture; only a plain file
@@ -274,12 +292,13 @@ TEST(ImageBlockView, LocalAnimatedDataPlaysOnlyWhileMotionIsAllowed)
     const bool before = motion.reduced();
     motion.setReduced(true);
     const QByteArray gif = test::gifBytes(8, 8, {{Qt::red, 2}, {Qt::green, 2}});
+    PictureLoader loader({});
     ImageBlockView view({QStringLiteral("https://a.test/x.gif"), gif, std::nullopt, QString()}, Qt::blue, std::nullopt,
-                        nullptr, {});
+                        &loader, {});
     view.resize(200, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    EXPECT_FALSE(view.picture().isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return !view.picture().isNull(); }));
     EXPECT_FALSE(view.isAnimating());
     motion.setReduced(false);
     EXPECT_TRUE(view.isAnimating());
