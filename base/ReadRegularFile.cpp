@@ -2,8 +2,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +37,10 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
     }
     if (::fstat(descriptor, &status) != 0 || !isSmallRegularFile(status, maxBytes))
         return std::nullopt;
-    // One byte past the bound tells a file that grew since from one that fits.
-    QByteArray bytes = file.read(std::min<qint64>(status.st_size, maxBytes) + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+    // A byte past its size tells of a file still being written: refused
+    // rather than read in part, or without end.
+    QByteArray bytes = file.read(status.st_size + 1);
+    if (bytes.size() > status.st_size || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
 }
