@@ -178,7 +178,8 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
     } else if (url.hasScheme(u"file")) {
         // Off the GUI thread, and only from a plain file: a FIFO named as a
         // picture would wait for a writer.
-        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readRegularFile, toQUrl(url).toLocalFile(), maxBody);
+        QFuture<std::optional<QByteArray>> reading =
+            QtConcurrent::run(&readRegularFile, toQUrl(url).toLocalFile(), maxBody);
         const std::optional<QByteArray> read = co_await reading;
         if (!self)
             co_return;

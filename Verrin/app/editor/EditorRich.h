@@ -45,7 +45,8 @@ public:
 
     // What the component is told to offer and how it looks in `theme`, for a
     // page at `url`, its pictures taken from `pictures` (the shared cache when null).
-    static MarkdownEditorConfiguration configuration(const Theme& theme, const URL& url, ImageCache* pictures = nullptr);
+    static MarkdownEditorConfiguration configuration(const Theme& theme, const URL& url,
+                                                     ImageCache* pictures = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
