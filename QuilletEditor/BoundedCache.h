@@ -13,7 +13,8 @@ namespace verrin {
 
 template <class Key, class Value> class BoundedCache {
 public:
-    explicit BoundedCache(int capacity) : m_entries(capacity) {}
+    // `capacity` in the units of the entries' costs: one per entry unless told.
+    explicit BoundedCache(qsizetype capacity) : m_entries(capacity) {}
 
     std::optional<Value> find(const Key& key)
     {
@@ -23,10 +24,11 @@ public:
         return std::nullopt;
     }
 
-    void insert(const Key& key, Value value)
+    // An entry costing more than the whole capacity is not kept.
+    void insert(const Key& key, Value value, qsizetype cost = 1)
     {
         const std::lock_guard lock(m_mutex);
-        m_entries.insert(key, new Value(std::move(value)));
+        m_entries.insert(key, new Value(std::move(value)), cost);
     }
 
     int size()

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -81,6 +82,12 @@ struct MarkdownEditorConfiguration {
     std::optional<QString> accessibilityLabel;
     std::optional<MarkdownEditorTypes::Appearance> appearance;
     std::optional<URL> baseURL;
+    // The host's own way to load a picture at an absolute address for a page
+    // at `page`, in place of the editor's loader: the host's pictures, with
+    // whatever sign-in its sites need. `loaded` runs once, on the GUI thread,
+    // with the picture or none. Absent: the editor loads pictures itself.
+    using PictureLoaded = std::function<void(std::optional<QImage>)>;
+    std::function<void(const URL& address, const std::optional<URL>& page, PictureLoaded loaded)> loadPicture;
 
     // The answer to a mention search: onMentionSearch's, else onMentionQuery's
     // list without a lookup, else no results.

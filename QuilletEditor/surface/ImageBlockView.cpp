@@ -49,26 +49,11 @@ ImageBlockView::ImageBlockView(Block block, QColor tint, std::optional<URL> page
     connect(m_badge, &QToolButton::clicked, this, &ImageBlockView::editDescription);
 
     if (m_block.localData) {
-        m_picture = stillOfLocalData();
         if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(*m_block.localData))
             m_animation = std::move(frames);
-    }
-    if (m_picture.isNull()) {
-        const std::optional<URL> address = URL::parse(m_block.url);
-        if (address && loader) {
-            QPointer<ImageBlockView> self(this);
-            loader->load(*address, page, [self](const std::optional<QImage>& image) {
-                if (!self)
-                    return;
-                self->m_failed = !image;
-                if (image)
-                    self->m_picture = *image;
-                self->updateGeometry();
-                self->update();
-            });
-        } else {
-            m_failed = true;
-        }
+        decodeLocalData(loader, page);
+    } else {
+        loadPicture(loader, page);
     }
     connect(&DesktopMotion::shared(), &DesktopMotion::changed, this, &ImageBlockView::followMotion);
     describe();
@@ -76,9 +61,63 @@ ImageBlockView::ImageBlockView(Block block, QColor tint, std::optional<URL> page
 
 ImageBlockView::~ImageBlockView() = default;
 
-QImage ImageBlockView::stillOfLocalData() const
+void ImageBlockView::loadPicture(PictureLoader* loader, const std::optional<URL>& page)
 {
-    return PictureLoader::decode(*m_block.localData).value_or(QImage());
+    const std::optional<URL> address = URL::parse(m_block.url);
+    if (!address || !loader) {
+        m_failed = true;
+        return;
+    }
+    // A row made again, after its description changed, shows its picture at once.
+    if (std::optional<QImage> kept = loader->kept(*address, page)) {
+        m_picture = std::move(*kept);
+        return;
+    }
+    // The row may be gone, or made again for another picture, when the load ends.
+    QPointer<ImageBlockView> self(this);
+    loader->load(*address, page, [self](const std::optional<QImage>& image) {
+        if (!self)
+            return;
+        self->m_failed = !image;
+        if (image)
+            self->m_picture = *image;
+        self->updateGeometry();
+        self->update();
+    });
+}
+
+void ImageBlockView::decodeLocalData(PictureLoader* loader, const std::optional<URL>& page)
+{
+    if (!loader) {
+        m_failed = true;
+        return;
+    }
+    if (std::optional<QImage> kept = loader->keptData(m_block.url, *m_block.localData)) {
+        showStill(*kept);
+        return;
+    }
+    QPointer<ImageBlockView> self(this);
+    // The loader answers only while it lives, so it is there to load from.
+    loader->loadData(m_block.url, *m_block.localData, [self, loader, page](const std::optional<QImage>& image) {
+        if (!self)
+            return;
+        // Data that is no picture leaves the address to load.
+        if (!image) {
+            self->loadPicture(loader, page);
+            return;
+        }
+        self->showStill(*image);
+        self->updateGeometry();
+        self->update();
+    });
+}
+
+void ImageBlockView::showStill(const QImage& still)
+{
+    m_still = still;
+    // A playing animation shows its own frames until it stops.
+    if (!isAnimating())
+        m_picture = still;
 }
 
 void ImageBlockView::describe()
@@ -225,7 +264,7 @@ void ImageBlockView::followMotion()
     if (!m_animation || DesktopMotion::shared().reduced() || !isVisible()) {
         if (m_playback) {
             m_playback.reset();
-            m_picture = stillOfLocalData();
+            m_picture = m_still;
             update();
         }
         return;

@@ -78,16 +78,23 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Shows the picture at the block's address, kept or once loaded.
+    void loadPicture(PictureLoader* loader, const std::optional<URL>& page);
     void describe();
     void placeButtons();
     void followMotion();
-    QImage stillOfLocalData() const;
+    // Shows the picture of the block's local data, decoded by the loader,
+    // or when the data is no picture, the one at its address.
+    void decodeLocalData(PictureLoader* loader, const std::optional<URL>& page);
+    void showStill(const QImage& still);
 
     Block m_block;
     QColor m_tint;
     Actions m_actions;
     bool m_selected = false;
     QImage m_picture;
+    // The still picture of local data, shown when its animation is not playing.
+    QImage m_still;
     bool m_failed = false;
     std::optional<AnimatedFrames> m_animation;
     std::unique_ptr<AnimatedFrames::Playback> m_playback;

@@ -64,7 +64,7 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
         Q_EMIT markdownChanged(text);
     };
     m_model->onPasteMedia = m_configuration.onPasteMedia;
-    m_pictures = new PictureLoader(this);
+    m_pictures = new PictureLoader(m_configuration.loadPicture, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,11 +6,11 @@
 #include "Verrin/loading/fetching/RedirectGuard.h"
 #include "Verrin/loading/fetching/RequestError.h"
 #include "base/PictureFormats.h"
+#include "base/ReadRegularFile.h"
 #include "svg/DataAddress.h"
 #include "svg/DrawingThreads.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPointer>
 #include <QTimer>
@@ -176,9 +176,14 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         if (const auto address = svg::readDataAddress(url.toString()); address && address->bytes.size() <= maxBody)
             body = address->bytes;
     } else if (url.hasScheme(u"file")) {
-        QFile file(toQUrl(url).toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maxBody)
-            body = file.read(maxBody);
+        // Off the GUI thread, and only from a plain file: a FIFO named as a
+        // picture would wait for a writer.
+        QFuture<std::optional<QByteArray>> reading =
+            QtConcurrent::run(&readRegularFile, toQUrl(url).toLocalFile(), maxBody);
+        const std::optional<QByteArray> read = co_await reading;
+        if (!self)
+            co_return;
+        body = read.value_or(QByteArray());
     } else if (url.hasScheme(u"http") || url.hasScheme(u"https")) {
         QNetworkRequest request(toQUrl(url));
         request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));

@@ -10,6 +10,7 @@
 // it lives on the GUI thread.
 
 #include "Verrin/rendering/SharpRasters.h"
+#include "base/PictureFormats.h"
 #include "base/URL.h"
 #include "base/motion/AnimatedFrames.h"
 #include "svg/SVGImage.h"
@@ -38,14 +39,14 @@ public:
     // The pixels kept, 4 bytes each, so the cache cannot take all memory.
     static constexpr qint64 costLimit = 256LL * 1024 * 1024;
     // A longer body is no picture worth waiting for.
-    static constexpr qint64 maxBody = 32LL * 1024 * 1024;
+    static constexpr qint64 maxBody = maxPictureBytes;
     // A picture that would decode to more pixels is refused unread.
-    static constexpr qint64 maxPixels = 100'000'000;
+    static constexpr qint64 maxPixels = maxPicturePixels;
     // Pixels per unit of an SVG picture's first raster, sharp on screens of
     // up to two device pixels per pixel at zoom 1.
     static constexpr double vectorRasterScale = 2;
     // The decoder's own bound, in MiB, above what maxPixels needs.
-    static constexpr int decoderAllocationLimit = 512;
+    static constexpr int decoderAllocationLimit = pictureDecoderAllocationLimit;
     static constexpr std::chrono::seconds requestTimeout{60};
     // Whether SVG pictures in pages draw with the fonts they embed: the build
     // option VNSVGEmbeddedFonts, off unless a build turns it on.

@@ -19,15 +19,21 @@
 #include "QStringPrinting.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocalServer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace verrin;
 
@@ -136,6 +142,110 @@ TEST_F(ImageBlocks, PicturesComeFromThePagesPlaceOnly)
     }
 }
 
+// A picture of 7000 by 7000 pixels takes the best part of a second to
+// decode, whether the page names it or the editor holds its data (pasted or
+// inserted): the editor goes on turning meanwhile, and keeps the picture no
+// larger than it shows it.
+TEST_F(ImageBlocks, ALargePictureDecodesWhileTheEditorGoesOn)
+{
+    constexpr int side = 7000;
+    const QByteArray large = test::pngBytes(side, side, Qt::darkCyan);
+    folder.write(QStringLiteral("large.png"), large);
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {{"named by the page", false}, {"held by the editor", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        editor.reset();
+        int turnsWhileLoading = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (editor && image() && image()->picture().isNull() && !image()->loadFailed())
+                ++turnsWhileLoading;
+        });
+        turns.start();
+        if (test.held) {
+            open(QStringLiteral("Intro"), pageAddress());
+            MarkdownEditorHandle handle;
+            handle.connectTo(editor->model());
+            handle.insertImage(QStringLiteral("pasted.png"), QStringLiteral("large"), large);
+        } else {
+            open(QStringLiteral("![large](large.png)"), pageAddress());
+        }
+        ASSERT_TRUE(image());
+        ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+        turns.stop();
+        EXPECT_GE(turnsWhileLoading, 2) << "the event loop turned while the picture was decoded";
+        EXPECT_FALSE(image()->loadFailed());
+        EXPECT_LE(image()->picture().width(), PictureLoader::largestKept.width());
+        EXPECT_LE(image()->picture().height(), PictureLoader::largestKept.height());
+        // The square picture fills the row's height from its left edge.
+        const QImage shown = image()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.height() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+    }
+}
+
+// A page may name anything on this computer as a picture; only a plain file
+// is read. A FIFO would hold the editor until something wrote to it.
+TEST_F(ImageBlocks, OnlyAPlainFileIsReadAsAPicture)
+{
+    writePicture(QStringLiteral("plain.png"));
+    const QString fifo = folder.path() + QStringLiteral("/fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder.path() + QStringLiteral("/link.png")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.path() + QStringLiteral("/device.png")));
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(folder.path() + QStringLiteral("/socket.png")));
+    const struct {
+        const char* name;
+        bool shown;
+    } cases[] = {{"plain.png", true}, {"fifo.png", false}, {"link.png", false}, {"folder.png", false},
+                 {"device.png", false}, {"socket.png", false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        open(u"![](%1)"_qs.arg(QString::fromUtf8(test.name)), pageAddress());
+        ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+        EXPECT_EQ(!image()->loadFailed(), test.shown);
+    }
+}
+
+TEST_F(ImageBlocks, ADescriptionEditShowsThePictureWithoutLoadingItAgain)
+{
+    test::LoopbackServer server(
+        {test::route("/cat.png", {200, {}, {{"Content-Type", "image/png"}}, test::pngBytes(40, 20, Qt::red)})});
+    open(QStringLiteral("![a cat](/cat.png)"), server.url(u"/notes/page.md").toString());
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    ASSERT_FALSE(image()->loadFailed());
+    image()->editDescription();
+    ASSERT_TRUE(image()->altSheet());
+    image()->altSheet()->field()->setPlainText(QStringLiteral("a striped cat"));
+    image()->altSheet()->doneButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(image());
+    EXPECT_EQ(image()->accessibleName(), QStringLiteral("a striped cat"));
+    EXPECT_EQ(image()->picture().pixelColor(5, 5), QColor(Qt::red)) << "the new row shows the picture at once";
+    test::letTimePass(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+// The page changes while a large picture decodes: the row waiting for it is
+// gone, and the row now in its place shows its own picture, not the late one.
+TEST_F(ImageBlocks, APictureDecodedAfterItsRowWentShowsNowhere)
+{
+    folder.write(QStringLiteral("large.png"), test::pngBytes(5000, 5000, Qt::darkCyan));
+    writePicture(QStringLiteral("small.png"), Qt::blue);
+    open(QStringLiteral("![](large.png)"), pageAddress());
+    ASSERT_TRUE(image());
+    // A second row of the large picture joins its load, and tells when it ends.
+    editor->setMarkdown(QStringLiteral("![](small.png)\n\n![](large.png)"));
+    ASSERT_TRUE(test::waitUntil([&] { return settled(0) && settled(1); }));
+    EXPECT_EQ(image(0)->picture().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(image(1)->picture().pixelColor(5, 5), QColor(Qt::darkCyan));
+}
+
 TEST(PictureLoader, DecodesWebFormatsWithinTheBounds)
 {
     EXPECT_TRUE(PictureLoader::decode(test::pngBytes(3, 3)));
@@ -182,12 +292,13 @@ TEST(ImageBlockView, LocalAnimatedDataPlaysOnlyWhileMotionIsAllowed)
     const bool before = motion.reduced();
     motion.setReduced(true);
     const QByteArray gif = test::gifBytes(8, 8, {{Qt::red, 2}, {Qt::green, 2}});
+    PictureLoader loader({});
     ImageBlockView view({QStringLiteral("https://a.test/x.gif"), gif, std::nullopt, QString()}, Qt::blue, std::nullopt,
-                        nullptr, {});
+                        &loader, {});
     view.resize(200, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    EXPECT_FALSE(view.picture().isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return !view.picture().isNull(); }));
     EXPECT_FALSE(view.isAnimating());
     motion.setReduced(false);
     EXPECT_TRUE(view.isAnimating());

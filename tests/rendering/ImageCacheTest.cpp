@@ -7,10 +7,14 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -163,6 +167,27 @@ TEST(ImageCache, TheTokenGoesOnlyToThePagesOrigin)
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_EQ(own.requests()[0].header("Authorization"), QByteArray("Bearer secret"));
     EXPECT_FALSE(other.requests()[0].header("Authorization"));
+}
+
+// A local page may name anything on this computer as a picture; only a
+// plain file is read. A FIFO would hold the program until something wrote to it.
+TEST(ImageCache, ReadsOnlyAPlainFileAsALocalPicture)
+{
+    TempFolder folder;
+    folder.write(u"plain.png"_qs, pngBytes(3, 3));
+    const QString fifo = folder.file(u"fifo.png"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder.file(u"link.png"_qs)));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"folder.png"_qs));
+    Cache cache;
+    const struct {
+        const char* name;
+        bool shown;
+    } cases[] = {{"plain.png", true}, {"fifo.png", false}, {"link.png", false}, {"folder.png", false}};
+    for (const auto& test : cases) {
+        const URL url = *URL::parse(QUrl::fromLocalFile(folder.file(QString::fromUtf8(test.name))).toString());
+        EXPECT_EQ(bool(cache.load(url, u"file://"_qs)), test.shown) << test.name;
+    }
 }
 
 TEST(ImageCache, RefusesWhatCannotBeShown)

@@ -1,6 +1,8 @@
 #include "Verrin/app/editor/EditorRich.h"
 
 #include "Verrin/editing/EditorState.h"
+#include "Verrin/loading/addresses/Origin.h"
+#include "Verrin/rendering/ImageCache.h"
 
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -61,7 +63,7 @@ EditorRich::EditorRich(EditorState& editor, QWidget* parent) : QWidget(parent), 
     connect(&editor, &EditorState::textChanged, this, &EditorRich::sessionTextChanged);
 }
 
-MarkdownEditorConfiguration EditorRich::configuration(const Theme& theme, const URL& url)
+MarkdownEditorConfiguration EditorRich::configuration(const Theme& theme, const URL& url, ImageCache* pictures)
 {
     MarkdownEditorConfiguration configuration;
     configuration.enabledFeatures = MarkdownFeatureSets::standard();
@@ -71,6 +73,13 @@ MarkdownEditorConfiguration EditorRich::configuration(const Theme& theme, const 
     configuration.accessibilityLabel = tr("Page");
     configuration.appearance = appearance(theme);
     configuration.baseURL = url;
+    // The page's own picture cache: a picture on the page's site goes with
+    // the site's token, as the page view's do.
+    configuration.loadPicture = [pictures](const URL& address, const std::optional<URL>& page,
+                                           MarkdownEditorConfiguration::PictureLoaded loaded) {
+        ImageCache& cache = pictures ? *pictures : ImageCache::shared();
+        cache.load(address, page ? std::optional(originKey(*page)) : std::nullopt, std::move(loaded));
+    };
     return configuration;
 }
 
@@ -112,7 +121,7 @@ void EditorRich::start()
         old->deleteLater();
     }
     m_session.emplace(m_editor->text());
-    m_component = new MarkdownEditor(m_session->text(), configuration(m_theme, m_editor->url()), this);
+    m_component = new MarkdownEditor(m_session->text(), configuration(m_theme, m_editor->url(), m_pictures), this);
     layout()->addWidget(m_component);
     connect(m_component, &MarkdownEditor::markdownChanged, this, &EditorRich::componentChanged);
     m_component->show();

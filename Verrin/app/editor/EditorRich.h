@@ -21,6 +21,7 @@
 namespace verrin {
 
 class EditorState;
+class ImageCache;
 class MarkdownEditor;
 
 class EditorRich : public QWidget {
@@ -37,9 +38,15 @@ public:
     MarkdownEditor* component() const { return m_component; }
     const std::optional<RichSession>& richSession() const { return m_session; }
 
+    // The cache the component's pictures come through, so that they follow
+    // the page's rules (sign-in tokens among them); the program's shared one
+    // when null. Read at each start.
+    void setPictures(ImageCache* pictures) { m_pictures = pictures; }
+
     // What the component is told to offer and how it looks in `theme`, for a
-    // page at `url`.
-    static MarkdownEditorConfiguration configuration(const Theme& theme, const URL& url);
+    // page at `url`, its pictures taken from `pictures` (the shared cache when null).
+    static MarkdownEditorConfiguration configuration(const Theme& theme, const URL& url,
+                                                     ImageCache* pictures = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +59,7 @@ private:
 
     QPointer<EditorState> m_editor;
     Theme m_theme = Theme::standard();
+    ImageCache* m_pictures = nullptr;
     std::optional<RichSession> m_session;
     // A child of this view, replaced by each start.
     MarkdownEditor* m_component = nullptr;

@@ -42,6 +42,13 @@ void EditorView::setHost(PageViewHost* host)
         m_split->setHost(host);
 }
 
+void EditorView::setPictures(ImageCache* pictures)
+{
+    m_pictures = pictures;
+    if (m_rich)
+        m_rich->setPictures(pictures);
+}
+
 void EditorView::setLook(double zoom, const Theme& theme)
 {
     m_zoom = zoom;
@@ -101,6 +108,7 @@ void EditorView::showMode()
         if (const std::optional<TextSelection>& selection = m_editor->selection(); selection && !selection->ranges.isEmpty())
             m_editor->setSelection(TextSelection::insertionPoint(selection->ranges.front().start));
         m_rich = new EditorRich(*m_editor);
+        m_rich->setPictures(m_pictures);
         m_rich->setTheme(m_theme);
         layout()->addWidget(m_rich);
         m_rich->show();

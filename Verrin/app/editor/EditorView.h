@@ -19,6 +19,7 @@ class EditorRich;
 class EditorSource;
 class EditorSplit;
 class EditorState;
+class ImageCache;
 class PageViewHost;
 
 class EditorView : public QWidget {
@@ -28,6 +29,9 @@ public:
 
     // The window's page host, whose link callbacks the preview uses.
     void setHost(PageViewHost* host);
+    // The picture cache of the window's pages, which the rich editor's
+    // pictures come through; the program's shared one when null.
+    void setPictures(ImageCache* pictures);
     // The preview in the page's zoom and theme, the source at its text size
     // times `zoom`, the rich editor in `theme`.
     void setLook(double zoom, const Theme& theme);
@@ -52,6 +56,7 @@ private:
 
     QPointer<EditorState> m_editor;
     PageViewHost* m_host = nullptr;
+    ImageCache* m_pictures = nullptr;
     double m_zoom = 1;
     Theme m_theme = Theme::standard();
     // Children of the view; the one of the other mode is null.

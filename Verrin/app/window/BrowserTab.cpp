@@ -468,6 +468,7 @@ void BrowserTab::showEditor()
     showNote();
     m_editorView = new EditorView(*editor);
     m_editorView->setHost(&m_pageActions);
+    m_editorView->setPictures(m_model->services().imageCache);
     const PageLook look = PageLook::current(m_settings, m_themes, m_model->url());
     m_editorView->setLook(look.zoom, look.theme);
     m_pageArea->addWidget(m_editorView);

@@ -22,6 +22,7 @@
 #include "Verrin/editing/UndoneStore.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
+#include "Verrin/rendering/ImageCache.h"
 
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -91,6 +92,8 @@ struct EditingRig {
     UndoneStore undone{browser.folder.file(u"undone.json"_qs)};
     FileVersionStore versions{browser.folder.file(u"Versions"_qs)};
     StoredEditing editing{*browser.tokens, browser.signIn, {&drafts, &undone, &versions}};
+    // The windows' pictures, the page's and the rich editor's, on the rig's sessions.
+    ImageCache pictures{*browser.pages, *browser.tokens};
     std::unique_ptr<WindowRegistry> registry;
 
     explicit EditingRig(OpensIn mode = OpensIn::source, WindowClock clock = WindowClock::steady)
@@ -103,6 +106,7 @@ struct EditingRig {
         BrowserServices services = browser.services();
         services.clock = clock == WindowClock::steady ? &Clock::steady() : &browser.clock;
         services.editing = &editing;
+        services.imageCache = &pictures;
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
     }
     ~EditingRig() { registry.reset(); }

@@ -9,13 +9,15 @@
 
 #include "QuilletEditor/QuilletAttributes.h"
 #include "QuilletEditor/surface/EditorModel.h"
+#include "QuilletEditor/surface/AltTextSheet.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
 #include "QuilletEditor/surface/ImageBlockView.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QNetworkProxy>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -143,21 +145,68 @@ TEST(RichEditorInAWindow, APictureLineShowsThePictureFromThePagesSite)
     QList<test::Route> routes = rig.site.routes();
     routes.append(test::route("/cat.png", {200, {}, {{"Content-Type", "image/png"}}, test::pngBytes(60, 30, Qt::green)}));
     rig.browser.plainA.setRoutes(routes);
-    // The component loads its pictures itself, through the proxy that leads to the test's hosts.
-    const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    QNetworkProxy::setApplicationProxy(rig.browser.proxy.networkProxy());
     BrowserTab* tab = nullptr;
     ASSERT_TRUE(openRich(rig, "# Field Notes\n\n![a cat](cat.png)\n\nThe first line.\n", u"The first line."_qs, tab));
     MarkdownEditor* component = tab->editorView()->rich()->component();
     ASSERT_EQ(component->imageViews().size(), 1);
     ImageBlockView* picture = component->imageViews().at(0);
     EXPECT_TRUE(test::waitUntil([&] { return !picture->picture().isNull() || picture->loadFailed(); }));
-    QNetworkProxy::setApplicationProxy(before);
     EXPECT_FALSE(picture->loadFailed());
     EXPECT_EQ(picture->picture().pixelColor(10, 10), QColor(Qt::green));
     EXPECT_EQ(picture->accessibleName(), u"a cat"_qs);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_GT(picture->height(), 100);
+}
+
+// A picture on a site that wants its sign-in comes to the editor through the
+// page's picture cache, with the site's token, as it came to the page; a
+// description written for it asks the site for it no more.
+TEST(RichEditorInAWindow, APictureOnASignedInSiteComesWithTheSitesTokenOnce)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    QList<test::Route> routes = rig.site.routes();
+    routes.append({"GET", "/private.png", std::nullopt, {}, [](const test::HttpRequest& request) {
+                       if (request.header("Authorization") != QByteArray("Bearer secret"))
+                           return test::withStatus(test::textAnswer("Sign in first."), 401);
+                       return test::textAnswer(test::pngBytes(60, 30, Qt::green), "image/png");
+                   }});
+    rig.browser.secureA.setRoutes(routes);
+    rig.pictures.setTokenSource([](const QString& origin) {
+        return origin == u"https://a.test" ? std::optional(u"secret"_qs) : std::nullopt;
+    });
+    const auto pictureRequests = [&] {
+        QList<std::optional<QByteArray>> sent;
+        for (const test::HttpRequest& request : rig.browser.secureA.requests())
+            if (request.path() == "/private.png")
+                sent.append(request.header("Authorization"));
+        return sent;
+    };
+    rig.site.text = "# Field Notes\n\n![a cat](private.png)\n\nThe first line.\n";
+    BrowserTab* tab = rig.open("https://a.test/notes.md");
+    ASSERT_TRUE(test::waitUntil([&] { return pictureRequests().size() == 1 && !rig.pictures.isLoading(
+                                                 test::address(u"https://a.test/private.png"_qs)); }));
+    // Gone from memory, as a busy cache lets pictures go: the editor asks the site itself.
+    rig.pictures.clear();
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(richTextShowing(*tab, u"The first line."_qs));
+    MarkdownEditor* component = tab->editorView()->rich()->component();
+    ASSERT_EQ(component->imageViews().size(), 1);
+    ImageBlockView* picture = component->imageViews().at(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !picture->picture().isNull() || picture->loadFailed(); }));
+    EXPECT_FALSE(picture->loadFailed());
+    EXPECT_EQ(picture->picture().pixelColor(10, 10), QColor(Qt::green));
+    const std::optional<QByteArray> token = QByteArray("Bearer secret");
+    EXPECT_EQ(pictureRequests(), (QList<std::optional<QByteArray>>{token, token}));
+
+    picture->editDescription();
+    ASSERT_TRUE(picture->altSheet());
+    picture->altSheet()->field()->setPlainText(u"a sleeping cat"_qs);
+    picture->altSheet()->doneButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return tab->model().editor()->text().contains(u"![a sleeping cat]"_qs); }));
+    ASSERT_EQ(component->imageViews().size(), 1);
+    EXPECT_EQ(component->imageViews().at(0)->picture().pixelColor(10, 10), QColor(Qt::green));
+    test::letTimePass(std::chrono::milliseconds(50));
+    EXPECT_EQ(pictureRequests().size(), 2);
 }
 
 // The program gives the editor no people to mention, so nothing opens one;
