@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+
 namespace verrin {
 
 // The thin line that shows how far a load has come.
@@ -281,7 +282,7 @@ void AddressBar::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     QColor line = tintColor(m_editable ? Tint::green : Tint::secondary, palette());
-    line.setAlphaF(float(m_editable ? editableBorderOpacity : plainBorderOpacity));
+    line.setAlphaF(float(line.alphaF() * (m_editable ? editableBorderOpacity : plainBorderOpacity)));
     painter.setPen(QPen(line, border));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(outline, radius, radius);
