@@ -68,14 +68,14 @@ EditorToolbar::EditorToolbar(Options options, QWidget* parent) : QWidget(parent)
     if (hasAny(features, insertionFeatures) && nonInsertion)
         addDivider(strip);
     if (has(features, Feature::bold))
-        addButton(strip, tr("Bold"), QStringLiteral("format-text-bold"), QStringLiteral("B"),
-                  [](RichEditorController& c) { c.toggleBold(); });
+        placeButton(strip, editorGlyphButton(tr("Bold"), QStringLiteral("B"), {.bold = true}),
+                    [](RichEditorController& c) { c.toggleBold(); });
     if (has(features, Feature::italic))
-        addButton(strip, tr("Italic"), QStringLiteral("format-text-italic"), QStringLiteral("I"),
-                  [](RichEditorController& c) { c.toggleItalic(); });
+        placeButton(strip, editorGlyphButton(tr("Italic"), QStringLiteral("I"), {.italic = true}),
+                    [](RichEditorController& c) { c.toggleItalic(); });
     if (has(features, Feature::strikethrough))
-        addButton(strip, tr("Strikethrough"), QStringLiteral("format-text-strikethrough"), QStringLiteral("S"),
-                  [](RichEditorController& c) { c.toggleStrikethrough(); });
+        placeButton(strip, editorGlyphButton(tr("Strikethrough"), QStringLiteral("S"), {.struck = true}),
+                    [](RichEditorController& c) { c.toggleStrikethrough(); });
     if (has(features, Feature::inlineCode))
         addButton(strip, tr("Inline code"), QStringLiteral("format-text-code"), QStringLiteral("</>"),
                   [](RichEditorController& c) { c.toggleInlineCode(); });
@@ -229,7 +229,12 @@ void EditorToolbar::EndFade::paintEvent(QPaintEvent*)
 QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, const QString& iconName,
                                       const QString& glyph, std::function<void(RichEditorController&)> action)
 {
-    QToolButton* button = editorBarButton(title, iconName, glyph);
+    return placeButton(row, editorBarButton(title, iconName, glyph), std::move(action));
+}
+
+QToolButton* EditorToolbar::placeButton(QHBoxLayout* row, QToolButton* button,
+                                        std::function<void(RichEditorController&)> action)
+{
     connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
         if (m_controller)
             action(*m_controller);
@@ -237,7 +242,7 @@ QToolButton* EditorToolbar::addButton(QHBoxLayout* row, const QString& title, co
         refresh();
     });
     row->addWidget(button);
-    m_order.append(title);
+    m_order.append(button->objectName());
     return button;
 }
 

@@ -84,6 +84,8 @@ private:
     void followStrip();
     QToolButton* addButton(QHBoxLayout* row, const QString& title, const QString& iconName, const QString& glyph,
                            std::function<void(RichEditorController&)> action);
+    // Puts `button` at the end of `row`; its name is its title.
+    QToolButton* placeButton(QHBoxLayout* row, QToolButton* button, std::function<void(RichEditorController&)> action);
     void addDivider(QHBoxLayout* row);
     void announceHeading(int level);
     void refresh();

@@ -1,8 +1,10 @@
 #include "Verrin/app/common/Icons.h"
 
-#include "Verrin/rendering/SystemAppearance.h"
+#include "Verrin/app/common/SVGIconEngine.h"
 #include "Verrin/rendering/Theme.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -48,22 +50,31 @@ QString iconName(Icon icon)
     return {};
 }
 
-QString fallbackIconPath(Icon icon)
+QString ownIconPath(Icon icon)
 {
-    return QStringLiteral(":/icons/") + iconName(icon) + QStringLiteral(".png");
+    return QStringLiteral(":/icons/") + iconName(icon) + QStringLiteral(".svg");
 }
 
-QIcon themedIcon(Icon icon)
+QIcon ownIcon(Icon icon, const QColor& color)
 {
-    // Our pictures are read once: a QIcon made from a file reads it whole.
-    static std::map<Icon, QIcon> fallbacks;
-    auto fallback = fallbacks.find(icon);
-    if (fallback == fallbacks.end())
-        fallback = fallbacks.emplace(icon, QIcon(fallbackIconPath(icon))).first;
-    return QIcon::fromTheme(iconName(icon), fallback->second);
+    // Each picture is read once; every colour draws the same one.
+    static std::map<Icon, std::shared_ptr<const SVGImage>> pictures;
+    auto picture = pictures.find(icon);
+    if (picture == pictures.end()) {
+        QFile file(ownIconPath(icon));
+        const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        picture = pictures.emplace(icon, SVGImage::load(data, SVGImage::EmbeddedFonts::ignored)).first;
+    }
+    return QIcon(new SVGIconEngine(picture->second, color));
 }
 
 namespace {
+
+// The desktop theme's icon; null where the theme lacks the name.
+QIcon themeIcon(Icon icon)
+{
+    return QIcon::hasThemeIcon(iconName(icon)) ? QIcon::fromTheme(iconName(icon)) : QIcon();
+}
 
 // The size the contrast of an icon is judged at: a toolbar's.
 constexpr int judgedSide = 24;
@@ -90,10 +101,16 @@ QImage drawnOn(const QIcon& icon, const QColor& background)
 
 }  // namespace
 
+QIcon themedIcon(Icon icon)
+{
+    const QIcon theirs = themeIcon(icon);
+    return theirs.isNull() ? ownIcon(icon, QGuiApplication::palette().color(QPalette::ButtonText)) : theirs;
+}
+
 QIcon themedIcon(Icon icon, const QPalette& palette)
 {
     // Every refresh of a bar asks for the same icons on the same colours
-    // again: each is judged, and tinted, once for each look.
+    // again: each is judged once for each look.
     using Look = std::tuple<Icon, quint64, quint64, quint64, quint64, QString>;
     static std::map<Look, QIcon> judged;
     const auto color = [&palette](QPalette::ColorRole role) { return quint64(palette.color(role).rgba64()); };
@@ -101,11 +118,10 @@ QIcon themedIcon(Icon icon, const QPalette& palette)
         color(QPalette::ButtonText), QIcon::themeName()};
     if (const auto found = judged.find(look); found != judged.end())
         return found->second;
-    const QIcon own = themedIcon(icon);
     const QColor button = palette.color(QPalette::Button);
-    const bool standsOut = SystemAppearance::schemeOf(palette) == ColorScheme::light
-        && iconContrast(drawnOn(own, button), button) >= minimumIconContrast;
-    return judged.emplace(look, standsOut ? own : tintedIcon(own, palette.color(QPalette::ButtonText))).first->second;
+    const QIcon theirs = themeIcon(icon);
+    const bool standsOut = !theirs.isNull() && iconContrast(drawnOn(theirs, button), button) >= minimumIconContrast;
+    return judged.emplace(look, standsOut ? theirs : ownIcon(icon, palette.color(QPalette::ButtonText))).first->second;
 }
 
 double iconContrast(const QImage& drawn, const QColor& background)

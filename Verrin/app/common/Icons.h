@@ -1,8 +1,8 @@
 #pragma once
 
 // The icons of the toolbar, the status bar and the menus: taken from the
-// desktop's icon theme by their freedesktop names, with a picture of our own
-// (a Qt resource) where the theme has none.
+// desktop's icon theme by their freedesktop names where the theme has the
+// name, else our own SVG picture (a Qt resource) drawn in the bar's colour.
 
 #include <QIcon>
 #include <QImage>
@@ -49,15 +49,18 @@ enum class Tint { standard, secondary, accent, orange, red, green, yellow };
 // The freedesktop icon name ("go-previous").
 QString iconName(Icon icon);
 
-// The resource path of our own picture (":/icons/go-previous.png").
-QString fallbackIconPath(Icon icon);
+// The resource path of our own picture (":/icons/go-previous.svg").
+QString ownIconPath(Icon icon);
+// Our own picture of `icon`, drawn in `color` at any size.
+QIcon ownIcon(Icon icon, const QColor& color);
 
-// The theme's icon, else ours.
+// The theme's icon where the theme has the name, else ours in the
+// application palette's button text colour.
 QIcon themedIcon(Icon icon);
-// The same for a control drawn in `palette`: where the icon's own colours
-// would not stand out from the button (the usual dark glyphs in a dark
-// palette, a yellow star on a pale bar), it is drawn in the palette's button
-// text colour.
+// The same for a control drawn in `palette`: where the theme lacks the name,
+// or its icon would not stand out from the button (dark glyphs in a dark
+// palette, a yellow star on a pale bar), ours in the palette's button text
+// colour.
 QIcon themedIcon(Icon icon, const QPalette& palette);
 // Every picture of `icon` drawn in `color` alone.
 QIcon tintedIcon(const QIcon& icon, const QColor& color);

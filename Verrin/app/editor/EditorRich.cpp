@@ -3,6 +3,7 @@
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/loading/addresses/Origin.h"
 #include "Verrin/rendering/ImageCache.h"
+#include "Verrin/rendering/SystemAppearance.h"
 
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -61,6 +62,8 @@ EditorRich::EditorRich(EditorState& editor, QWidget* parent) : QWidget(parent), 
     setAutoFillBackground(true);
     showBackground();
     connect(&editor, &EditorState::textChanged, this, &EditorRich::sessionTextChanged);
+    // The desktop turning dark or light restyles the component, as it does the page.
+    connect(&SystemAppearance::shared(), &SystemAppearance::colorSchemeChanged, this, [this] { setTheme(m_theme); });
 }
 
 MarkdownEditorConfiguration EditorRich::configuration(const Theme& theme, const URL& url, ImageCache* pictures)
@@ -85,9 +88,11 @@ MarkdownEditorConfiguration EditorRich::configuration(const Theme& theme, const 
 
 void EditorRich::setTheme(const Theme& theme)
 {
-    if (theme == m_theme)
+    Theme shown = theme;
+    shown.appearance = SystemAppearance::shared().colorScheme();
+    if (shown == m_theme)
         return;
-    m_theme = theme;
+    m_theme = shown;
     showBackground();
     if (m_component)
         start();

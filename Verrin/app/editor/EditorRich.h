@@ -29,8 +29,9 @@ class EditorRich : public QWidget {
 public:
     explicit EditorRich(EditorState& editor, QWidget* parent = nullptr);
 
-    // The window's theme, which the component's look is made from; a new
-    // theme restarts the component with the session's text.
+    // The window's theme, which the component's look is made from in the
+    // desktop's colour scheme (followed as it changes); a new theme or
+    // scheme restarts the component with the session's text.
     void setTheme(const Theme& theme);
     // Puts the keyboard focus into the component, once it has started.
     void focusEditor();

@@ -1,6 +1,8 @@
 #include "Verrin/app/toolbar/AddressBar.h"
 
 #include "Verrin/app/commands/BrowserCommands.h"
+#include "Verrin/app/common/Icons.h"
+#include "Verrin/app/common/Tints.h"
 #include "Verrin/app/toolbar/AddressDrag.h"
 #include "Verrin/app/toolbar/PageDragArea.h"
 #include "Verrin/browser/PageFetch.h"
@@ -13,7 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -50,6 +51,21 @@ constexpr double progressStart = 0.05;
 constexpr double progressWaiting = 0.8;
 constexpr int progressGrowMilliseconds = 3000;
 constexpr int progressFinishMilliseconds = 250;
+
+// The address field's capsule: its padding at each end, its widths (never
+// narrower nor wider, and the width it asks for), its least height.
+constexpr int capsulePadding = 11;
+constexpr int capsuleMinimumWidth = 240;
+constexpr int capsuleIdealWidth = 440;
+constexpr int capsuleMaximumWidth = 620;
+constexpr int capsuleMinimumHeight = 30;
+// The capsule's fill: the field background, partly clear.
+constexpr double capsuleFillOpacity = 0.6;
+// Its border: green on a page the user may edit, a faint line otherwise.
+constexpr double editableBorderOpacity = 0.8;
+constexpr double editableBorderWidth = 1.5;
+constexpr double plainBorderOpacity = 0.2;
+constexpr double plainBorderWidth = 1;
 
 // `icon` turned clockwise by `degrees` about its centre.
 QIcon turned(const QIcon& icon, double degrees)
@@ -103,13 +119,21 @@ AddressBar::AddressBar(QWidget* parent)
     , m_progressAnimation(new QVariantAnimation(this))
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setContentsMargins(capsulePadding, 0, capsulePadding, 0);
     layout->setSpacing(6);
+    setMinimumSize(capsuleMinimumWidth, capsuleMinimumHeight);
+    setMaximumWidth(capsuleMaximumWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_lock->setPixmap(lockIcon().pixmap(16, 16));
     m_lock->setToolTip(tr("Secure connection (HTTPS)"));
     m_lock->installEventFilter(this);
     layout->addWidget(m_lock);
     m_field->setPlaceholderText(tr("Address, or words from a page you read"));
+    // The field lies plain inside the capsule, which the bar paints.
+    m_field->setFrame(false);
+    QPalette clear = m_field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(clear);
     m_field->installEventFilter(this);
     layout->addWidget(m_field, 1);
     auto* accessories = new QHBoxLayout(m_accessories);
@@ -153,6 +177,19 @@ AddressBar::AddressBar(QWidget* parent)
 void AddressBar::addAccessory(QWidget* widget)
 {
     m_accessories->layout()->addWidget(widget);
+}
+
+void AddressBar::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    update();
+}
+
+QSize AddressBar::sizeHint() const
+{
+    return {capsuleIdealWidth, std::max(capsuleMinimumHeight, QWidget::sizeHint().height())};
 }
 
 void AddressBar::setPullProgress(double progress)
@@ -231,6 +268,34 @@ void AddressBar::resizeEvent(QResizeEvent* event)
     m_lockDragArea->setGeometry(m_lock->rect());
 }
 
+void AddressBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double border = m_editable ? editableBorderWidth : plainBorderWidth;
+    // The border is stroked inside the capsule's edge.
+    const QRectF outline = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    const double radius = outline.height() / 2;
+    QColor fill = palette().color(QPalette::Base);
+    fill.setAlphaF(float(fill.alphaF() * capsuleFillOpacity));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    QColor line = tintColor(m_editable ? Tint::green : Tint::secondary, palette());
+    line.setAlphaF(float(line.alphaF() * (m_editable ? editableBorderOpacity : plainBorderOpacity)));
+    painter.setPen(QPen(line, border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(outline, radius, radius);
+}
+
+void AddressBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The stop and reload icons follow the bar's colours.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 bool AddressBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field) {
@@ -261,12 +326,12 @@ void AddressBar::refresh()
     const bool atStart = m_address == aboutHomeURL();
     m_lock->setVisible(m_address.scheme.value_or(QString()).toLower() == u"https");
     if (m_loading) {
-        m_button->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+        m_button->setIcon(themedIcon(Icon::stop, palette()));
         m_button->setToolTip(tr("Stop Loading (%1)").arg(shortcutText(Command::stop)));
         m_button->setAccessibleName(tr("Stop"));
     } else {
         // Pulling the page down to reload turns the arrow with the pull.
-        m_button->setIcon(turned(style()->standardIcon(QStyle::SP_BrowserReload), m_pullProgress * 360));
+        m_button->setIcon(turned(themedIcon(Icon::reload, palette()), m_pullProgress * 360));
         m_button->setToolTip(tr("Reload (%1)").arg(shortcutText(Command::reload)));
         m_button->setAccessibleName(tr("Reload"));
     }

@@ -3,7 +3,9 @@
 // The address bar at the top of every browser tab: a lock for pages that came
 // over HTTPS, the address field, the page's own buttons (the follow
 // button), and a stop or reload button, with a thin progress line along its
-// bottom while a page loads. While the field is not being edited a
+// bottom while a page loads. The bar is a capsule, 240 to 620 points wide
+// (440 when it has its way), its border green while the page may be edited.
+// While the field is not being edited a
 // transparent layer lies over it: a click puts the focus into the field, a
 // drag takes the page's address out, as it does from the lock.
 //
@@ -47,6 +49,11 @@ public:
     // arrow turns with it.
     void setPullProgress(double progress);
     double pullProgress() const { return m_pullProgress; }
+    // Whether the user may edit the page: the capsule's border turns green.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    QSize sizeHint() const override;
 
     bool isLoading() const { return m_loading; }
     bool showsLock() const;
@@ -71,6 +78,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +92,7 @@ private:
     QString m_title;
     bool m_loading = false;
     double m_pullProgress = 0;
+    bool m_editable = false;
     QLabel* m_lock;
     QLineEdit* m_field;
     QToolButton* m_button;

@@ -2,6 +2,7 @@
 
 #include "Verrin/app/toolbar/ToolbarItems.h"
 #include "Verrin/app/toolbar/AccessBadge.h"
+#include "Verrin/app/toolbar/AddressBar.h"
 #include "Verrin/app/toolbar/BookmarkButton.h"
 #include "Verrin/app/toolbar/HistoryButton.h"
 #include "Verrin/app/common/Tints.h"
@@ -76,8 +77,10 @@ QAction* BrowserToolbar::addButton(ToolbarItem item, void (BrowserToolbar::*sign
     return action;
 }
 
-void BrowserToolbar::setAddressBar(QWidget* addressBar)
+void BrowserToolbar::setAddressBar(AddressBar* addressBar)
 {
+    m_addressBar = addressBar;
+    addressBar->setEditable(isGranted(m_state.access));
     insertWidget(m_addressBarPlace, addressBar);
     m_addressBarPlace->setVisible(false);
 }
@@ -104,6 +107,8 @@ void BrowserToolbar::setState(const BrowserState& state)
     m_forward->setItem(toolbarItemState(ToolbarItem::forward, state));
     m_forward->setSteps(historyMenuItems(state.forwardStack));
     m_badge->setContent(accessBadgeContent(state.access, badgeOrigin(state.url), badgeForReading(state)));
+    if (m_addressBar)
+        m_addressBar->setEditable(isGranted(state.access));
     const ToolbarItemState bookmark = toolbarItemState(ToolbarItem::bookmark, state);
     m_bookmark->setItem(bookmark);
     m_bookmarkAction->setVisible(bookmark.visible);

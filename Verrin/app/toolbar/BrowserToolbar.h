@@ -18,6 +18,7 @@ class QToolButton;
 namespace verrin {
 
 class AccessBadge;
+class AddressBar;
 class BookmarkButton;
 class HistoryButton;
 enum class ToolbarItem;
@@ -28,7 +29,8 @@ public:
     explicit BrowserToolbar(QWidget* parent = nullptr);
 
     // Places the window's address bar after the navigation items.
-    void setAddressBar(QWidget* addressBar);
+    // Its capsule shows whether the page may be edited.
+    void setAddressBar(AddressBar* addressBar);
 
     void setState(const BrowserState& state);
 
@@ -65,6 +67,7 @@ private:
     HistoryButton* m_forward;
     AccessBadge* m_badge;
     QAction* m_addressBarPlace;
+    AddressBar* m_addressBar = nullptr;
     QAction* m_editorModeAction = nullptr;
     QToolButton* m_rich = nullptr;
     QToolButton* m_markdown = nullptr;
