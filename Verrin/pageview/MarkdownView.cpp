@@ -310,7 +310,10 @@ void MarkdownView::noteDrawn()
 
 void MarkdownView::reportFirstScreen()
 {
-    const bool ready = m_drawnDocument == m_documentID && m_loadedDocument == m_documentID;
+    // A page made ready out of sight (in a tab behind another) had its first
+    // screen then: the wait for the tab to be chosen is no part of its load.
+    const bool drawn = m_drawnDocument == m_documentID || !isVisible();
+    const bool ready = drawn && m_loadedDocument == m_documentID;
     if (!m_host || !ready || m_reportedDocument == m_documentID)
         return;
     m_reportedDocument = m_documentID;
