@@ -48,6 +48,11 @@ std::optional<int> MarkdownView::readingOffset() const
     const QRectF visible = m_textView->visibleRect();
     if (visible.top() <= 0)
         return std::nullopt;
+    // A reader at the very end comes back to the end (ReadingPlace), not to
+    // the paragraph that the top line belongs to, which starts above it.
+    const QScrollBar& scroll = *m_textView->verticalScrollBar();
+    if (scroll.value() >= scroll.maximum())
+        return m_textView->document()->characterCount() - 1;
     return m_textView->textOffset(visible.top());
 }
 
