@@ -40,6 +40,9 @@ private:
     // was copied meanwhile.
     QCoro::Task<> addPicture(SharedLink link, QPointer<QMimeData> copied);
     QCoro::Task<> email();
+    // Runs xdg-email; a failure is told in an alert over `parent`.
+    static void runEmailTool(const QStringList& arguments, QPointer<QWidget> parent);
+    static void tellEmailFailed(QWidget* parent, const QString& text);
 
     std::function<SharedLink()> m_link;
     PictureFetch m_picture;
