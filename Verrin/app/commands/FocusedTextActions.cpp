@@ -28,28 +28,23 @@ bool clipboardHasText()
     return data && data->hasText() && !data->text().isEmpty();
 }
 
-TextState lineEditState(const QLineEdit& field)
+template <typename Widget>
+TextState editState(const Widget& widget, bool selected, bool hasText, bool clipboardText)
 {
-    const bool editable = !field.isReadOnly();
-    return {field.hasSelectedText() && field.echoMode() == QLineEdit::Normal, editable, editable && clipboardHasText(),
-        !field.text().isEmpty()};
+    const bool editable = !widget.isReadOnly();
+    return {selected, editable, editable && clipboardText, hasText};
 }
 
-template <typename TextView>
-TextState textViewState(const TextView& view)
+TextState textState(const QWidget* focus, bool clipboardText)
 {
-    const bool editable = !view.isReadOnly();
-    return {view.textCursor().hasSelection(), editable, editable && view.canPaste(), !view.document()->isEmpty()};
-}
-
-TextState textState(const QWidget* focus)
-{
-    if (const auto* field = qobject_cast<const QLineEdit*>(focus))
-        return lineEditState(*field);
+    if (const auto* field = qobject_cast<const QLineEdit*>(focus)) {
+        const bool selected = field->hasSelectedText() && field->echoMode() == QLineEdit::Normal;
+        return editState(*field, selected, !field->text().isEmpty(), clipboardText);
+    }
     if (const auto* view = qobject_cast<const QTextEdit*>(focus))
-        return textViewState(*view);
+        return editState(*view, view->textCursor().hasSelection(), !view->document()->isEmpty(), clipboardText);
     if (const auto* view = qobject_cast<const QPlainTextEdit*>(focus))
-        return textViewState(*view);
+        return editState(*view, view->textCursor().hasSelection(), !view->document()->isEmpty(), clipboardText);
     return {};
 }
 
@@ -89,7 +84,12 @@ FocusedTextActions::FocusedTextActions(QWidget* window, QObject* parent)
         if (m_window && now && now->window() == m_window)
             follow(now);
     });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &FocusedTextActions::refresh);
+    // Read once per change: asking the clipboard may wait on another program.
+    m_clipboardHasText = clipboardHasText();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_clipboardHasText = clipboardHasText();
+        refresh();
+    });
     refresh();
 }
 
@@ -131,7 +131,7 @@ void FocusedTextActions::follow(QWidget* focus)
 
 void FocusedTextActions::refresh()
 {
-    const TextState state = textState(m_window ? m_window->focusWidget() : nullptr);
+    const TextState state = textState(m_window ? m_window->focusWidget() : nullptr, m_clipboardHasText);
     for (QAction* action : m_actions)
         action->setEnabled(enabledFor(QKeySequence::StandardKey(action->data().toInt()), state));
 }

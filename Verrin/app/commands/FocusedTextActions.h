@@ -38,6 +38,7 @@ private:
     QPointer<QWidget> m_window;
     QList<QAction*> m_actions;
     QList<QMetaObject::Connection> m_followed;
+    bool m_clipboardHasText = false;
 };
 
 }  // namespace verrin
