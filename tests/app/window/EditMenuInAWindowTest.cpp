@@ -9,6 +9,7 @@
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
 
+#include "tests/app/commands/MenuCommands.h"
 #include "tests/app/window/ShownTab.h"
 #include "tests/browser/BrowserFakes.h"
 #include "tests/support/AsyncTest.h"
@@ -43,23 +44,7 @@ struct EditRig {
     }
     ~EditRig() { registry.reset(); }
 
-    // The Edit menu's item of that title, as the user finds it once the menu opens.
-    QAction* item(const QString& title) const
-    {
-        for (QAction* menuAction : tab->browserWindow()->menuBar()->actions()) {
-            QMenu* menu = menuAction->menu();
-            if (!menu || menu->title() != u"&Edit")
-                continue;
-            Q_EMIT menu->aboutToShow();
-            for (QAction* action : menu->actions()) {
-                if (action->text() == title)
-                    return action;
-            }
-        }
-        ADD_FAILURE() << "no Edit item " << title.toStdString();
-        return nullptr;
-    }
-
+    QAction* item(const QString& title) const { return test::menuItem(*tab->browserWindow(), u"&Edit"_qs, title); }
     bool enabled(const QString& title) const { return item(title) && item(title)->isEnabled(); }
     LinkTextView& page() const { return tab->pageView()->textView(); }
     QLineEdit& field() const { return *tab->addressBar()->field(); }
