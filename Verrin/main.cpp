@@ -12,6 +12,7 @@
 #include "Verrin/app/application/SchemeHandler.h"
 #include "Verrin/instance/SingleInstance.h"
 #include "Verrin/app/application/SiteIconHistory.h"
+#include "Verrin/app/application/ToolkitSettings.h"
 #include "Verrin/editing/SecretServiceStore.h"
 #include "Verrin/settings/LanguageSetting.h"
 #include "Verrin/loading/fetching/PageSession.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"Verrin"_qs);
     QApplication::setApplicationDisplayName(u"Verrin"_qs);
     QApplication::setDesktopFileName(u"verrin"_qs);
+    verrin::keepToolkitSettingsPrivate();
 
     // The language chosen in the settings, before anything is shown or asked for.
     verrin::useChosenLanguage(verrin::Settings::standard());

@@ -48,6 +48,11 @@ std::optional<int> MarkdownView::readingOffset() const
     const QRectF visible = m_textView->visibleRect();
     if (visible.top() <= 0)
         return std::nullopt;
+    // A reader at the very end comes back to the end (ReadingPlace), not to
+    // the paragraph that the top line belongs to, which starts above it.
+    const QScrollBar& scroll = *m_textView->verticalScrollBar();
+    if (scroll.value() >= scroll.maximum())
+        return m_textView->document()->characterCount() - 1;
     return m_textView->textOffset(visible.top());
 }
 
@@ -310,7 +315,10 @@ void MarkdownView::noteDrawn()
 
 void MarkdownView::reportFirstScreen()
 {
-    const bool ready = m_drawnDocument == m_documentID && m_loadedDocument == m_documentID;
+    // A page made ready out of sight (in a tab behind another) had its first
+    // screen then: the wait for the tab to be chosen is no part of its load.
+    const bool drawn = m_drawnDocument == m_documentID || !isVisible();
+    const bool ready = drawn && m_loadedDocument == m_documentID;
     if (!m_host || !ready || m_reportedDocument == m_documentID)
         return;
     m_reportedDocument = m_documentID;

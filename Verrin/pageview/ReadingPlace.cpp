@@ -1,6 +1,7 @@
 #include "Verrin/pageview/ReadingPlace.h"
 
 #include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/rendering/PageLayout.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -43,12 +44,23 @@ void ReadingPlace::apply()
     const QTextDocument* document = m_view.document();
     // A hidden view has no size to lay its text out in; a first screen may
     // not reach the place yet.
-    if (!m_offset || !m_view.isVisible() || m_view.viewport()->height() == 0 || !document
-        || *m_offset >= document->characterCount() - 1)
+    const int end = document ? document->characterCount() - 1 : 0;
+    if (!m_offset || !m_view.isVisible() || m_view.viewport()->height() == 0 || !document || *m_offset > end)
         return;
     m_applying = true;
-    m_view.scrollToBlock(*m_offset, 0);
+    if (*m_offset == end)
+        scrollToEnd();
+    else
+        m_view.scrollToBlock(*m_offset, 0);
     m_applying = false;
+}
+
+void ReadingPlace::scrollToEnd()
+{
+    if (PageLayout* layout = m_view.pageLayout())
+        layout->ensureLayout(m_view.document()->characterCount() - 1);
+    QScrollBar& scroll = *m_view.verticalScrollBar();
+    scroll.setValue(scroll.maximum());
 }
 
 void ReadingPlace::applyLater()

@@ -4,7 +4,8 @@
 // paragraph at a text offset stays at the top of the view however its
 // layout settles (a first screen followed by the whole page, pictures that
 // arrive, a window that takes its size, a tab shown later), until the view
-// scrolls by any other hand, the reader's or the program's.
+// scrolls by any other hand, the reader's or the program's. The offset of
+// the text's end holds the view at the end of the page.
 
 #include <QMetaObject>
 #include <QObject>
@@ -32,6 +33,7 @@ protected:
 private:
     // Scrolls to the place once the view is shown and has the text there.
     void apply();
+    void scrollToEnd();
     // Applies once the changes of this turn of the event loop are made.
     void applyLater();
 

@@ -6,9 +6,14 @@
 #include "Verrin/settings/ThemesSettings.h"
 #include "Verrin/settings/UpdateSettings.h"
 
+#include <QAction>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace verrin {
 namespace {
@@ -43,8 +48,32 @@ SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
     add(new HistorySettings(services.settings, services.host, services.history, services.historyFile),
         u"document-open-recent"_qs, tr("History"), u"history"_qs);
     add(new UpdateSettings(services.updates), u"system-software-update"_qs, tr("Updates"), u"updates"_qs);
-    setFixedWidth(width);
-    resize(width, 640);
+    setFixedWidth(std::max(narrowestWidth, tabsWidth(*layout)));
+    resize(this->width(), 640);
+    addCloseKeys();
+}
+
+int SettingsWindow::tabsWidth(const QLayout& layout) const
+{
+    const QMargins margins = layout.contentsMargins();
+    const int frame = m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs);
+    return m_tabs->tabBar()->sizeHint().width() + 2 * frame + margins.left() + margins.right();
+}
+
+void SettingsWindow::addCloseKeys()
+{
+    // Ctrl+W and Escape on every desktop: the desktop's own Close keys may
+    // leave Ctrl+W out.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& always : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        if (!keys.contains(always))
+            keys.append(always);
+    }
+    auto* close = new QAction(this);
+    close->setShortcuts(keys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 }  // namespace verrin

@@ -3,10 +3,12 @@
 // The settings window: five tabs, General, Themes, Printing, History and
 // Updates, each a pane whose controls write their settings the moment they
 // change. One per program; the application keeps it and shows it again.
+// It is wide enough for all five tabs, and Ctrl+W or Escape closes it.
 
 #include <QString>
 #include <QWidget>
 
+class QLayout;
 class QTabWidget;
 
 namespace verrin {
@@ -30,13 +32,18 @@ public:
         QString historyFile;
     };
 
-    static constexpr int width = 480;
+    // The width when the tabs need less.
+    static constexpr int narrowestWidth = 480;
 
     explicit SettingsWindow(const Services& services, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
 
 private:
+    // The width that shows every tab in `layout`, without scroll arrows.
+    int tabsWidth(const QLayout& layout) const;
+    void addCloseKeys();
+
     QTabWidget* m_tabs;
 };
 

@@ -13,6 +13,8 @@ namespace verrin {
 namespace {
 
 const QString emailTool = QStringLiteral("xdg-email");
+// xdg-email's exit code when it finds no mail program to hand the message to.
+constexpr int noMailProgramExit = 3;
 
 std::optional<URL> pictureOf(const SharedLink& link)
 {
@@ -91,12 +93,42 @@ QCoro::Task<> ShareMenu::email()
         if (png)
             attachment = attachmentFile(*png);
     }
-    // xdg-email hands the message to the mail program and may wait for it;
-    // started on its own, it outlives this program.
-    const QString tool = QStandardPaths::findExecutable(emailTool);
-    if (!tool.isEmpty() && QProcess::startDetached(tool, emailArguments(link, attachment)))
-        co_return;
-    QMessageBox::warning(parent, tr("Email Link"), tr("The desktop's email program could not be started."));
+    runEmailTool(emailArguments(link, attachment), parent);
+    co_return;
+}
+
+void ShareMenu::runEmailTool(const QStringList& arguments, QPointer<QWidget> parent)
+{
+    // xdg-email hands the message to the mail program and may wait for it
+    // (it may be the mail program itself, for a while): the process is not
+    // owned, so that closing a tab or quitting does not end it. It writes to
+    // the program's own standard output and error, so nothing waits on a
+    // pipe once the program has ended.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::errorOccurred, process, [process, parent](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        tellEmailFailed(parent, tr("The desktop's email program could not be started."));
+    });
+    connect(process, &QProcess::finished, process, [process, parent](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        tellEmailFailed(parent, status == QProcess::NormalExit && code == noMailProgramExit
+                ? tr("No mail program is set up on this computer. Choose one in the desktop's settings for "
+                     "default applications, then try again.")
+                : tr("The mail program could not open a message for this link."));
+    });
+    process->start(QStandardPaths::findExecutable(emailTool), arguments);
+}
+
+void ShareMenu::tellEmailFailed(QWidget* parent, const QString& text)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Email Link"), text, QMessageBox::Ok, parent);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 }  // namespace verrin

@@ -3,9 +3,10 @@
 // The share menu, the desktop's stand-in for a share sheet: "Copy Link"
 // (the address with its title for the clipboard's formats that carry one),
 // "Copy Link as Markdown" and, where the desktop has xdg-email, "Email
-// Link…". Each item shares what `link` gives at the moment it is chosen;
-// the page's picture is fetched only by the items that hand it over (the
-// clipboard's image, the email's attachment).
+// Link…", which tells in an alert when xdg-email finds no mail program or
+// the mail program fails. Each item shares what `link` gives at the moment
+// it is chosen; the page's picture is fetched only by the items that hand
+// it over (the clipboard's image, the email's attachment).
 
 #include "Verrin/sharing/SharedLink.h"
 
@@ -40,6 +41,9 @@ private:
     // was copied meanwhile.
     QCoro::Task<> addPicture(SharedLink link, QPointer<QMimeData> copied);
     QCoro::Task<> email();
+    // Runs xdg-email; a failure is told in an alert over `parent`.
+    static void runEmailTool(const QStringList& arguments, QPointer<QWidget> parent);
+    static void tellEmailFailed(QWidget* parent, const QString& text);
 
     std::function<SharedLink()> m_link;
     PictureFetch m_picture;

@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -177,8 +179,34 @@ TEST(SettingsWindow, GrabsOfEachPane)
         tabs.setCurrentIndex(i);
         QTest::qWait(20);
         const QImage shot = window.grab().toImage();
-        EXPECT_EQ(shot.width(), SettingsWindow::width * window.devicePixelRatio());
+        EXPECT_EQ(shot.width(), window.width() * window.devicePixelRatio());
         EXPECT_TRUE(shot.save(QDir::current().filePath(u"Settings-"_qs + names[i] + u".png"_qs)));
+    }
+}
+
+// The window shows all five tabs whole, and Ctrl+W and Escape close it as
+// they close other windows of the desktop.
+TEST(SettingsWindow, ShowsEveryTabAndClosesWithItsKeys)
+{
+    for (const QKeyCombination keys : {Qt::ControlModifier | Qt::Key_W, QKeyCombination(Qt::Key_Escape)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        ThemesRig rig;
+        test::FakeHistory history;
+        SettingsWindow window({rig.settings, rig.library, rig.host, SystemPackageUpdates::shared(), &history,
+            rig.folder.file(u"history.sqlite"_qs)});
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QTabBar& bar = *window.tabs()->tabBar();
+        EXPECT_GE(window.width(), SettingsWindow::narrowestWidth);
+        EXPECT_GE(bar.width(), bar.sizeHint().width());
+        EXPECT_LE(bar.tabRect(bar.count() - 1).right(), bar.width());
+        // Scroll arrows would be shown only for tabs that do not fit.
+        for (const QWidget* arrow : bar.findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible());
+
+        QTest::keyClick(window.tabs()->currentWidget(), keys.key(), keys.keyboardModifiers());
+        EXPECT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
     }
 }
 

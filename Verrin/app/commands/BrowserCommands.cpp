@@ -160,7 +160,8 @@ std::vector<Menu> browserMenus()
             {C::newTab, C::reopenClosedTab, C::openFile, divider, C::newPageOnSite, divider, C::share, C::exportPDF,
                 C::print, divider, C::quit}},
         {commandText("&Edit"),
-            {C::undo, divider, Submenu{commandText("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings,
+            {C::undo, divider, FocusedTextItems{}, divider,
+                Submenu{commandText("Find"), {C::find, C::findNext, C::findPrevious}}, divider, C::settings,
                 C::checkForUpdates}},
         {commandText("&View"),
             {C::toggleFavoritesBar, C::toggleOutline, C::viewSource, C::toggleDevTools, divider, C::zoomIn, C::zoomOut,
@@ -266,8 +267,9 @@ QList<QKeySequence> commandShortcuts(Command command)
     case Command::zoomIn: return {keys(CTRL | Qt::Key_Plus), keys(CTRL | Qt::Key_Equal)};
     case Command::zoomOut: return {keys(CTRL | Qt::Key_Minus)};
     case Command::actualSize: return {keys(CTRL | Qt::Key_0)};
-    case Command::back: return {keys(ALT | Qt::Key_Left)};
-    case Command::forward: return {keys(ALT | Qt::Key_Right)};
+    // Ctrl+[ and Ctrl+] as well, which other Linux browsers also take.
+    case Command::back: return {keys(ALT | Qt::Key_Left), keys(CTRL | Qt::Key_BracketLeft)};
+    case Command::forward: return {keys(ALT | Qt::Key_Right), keys(CTRL | Qt::Key_BracketRight)};
     case Command::nextInSequence: return {keys(ALT | Qt::Key_PageDown)};
     case Command::previousInSequence: return {keys(ALT | Qt::Key_PageUp)};
     case Command::reload: return {keys(CTRL | Qt::Key_R), keys(Qt::Key_F5)};

@@ -104,7 +104,12 @@ struct Submenu {
 struct BookmarkTreeItems {
     friend bool operator==(const BookmarkTreeItems&, const BookmarkTreeItems&) = default;
 };
-using MenuEntry = std::variant<Command, MenuDivider, Submenu, BookmarkTreeItems>;
+// Cut, Copy, Paste and Select All, which act on the focused text of the
+// window whose menu bar holds them, not on a target.
+struct FocusedTextItems {
+    friend bool operator==(const FocusedTextItems&, const FocusedTextItems&) = default;
+};
+using MenuEntry = std::variant<Command, MenuDivider, Submenu, BookmarkTreeItems, FocusedTextItems>;
 struct Menu {
     QString title;
     std::vector<MenuEntry> entries;

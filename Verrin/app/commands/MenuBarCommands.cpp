@@ -2,6 +2,7 @@
 
 #include "Verrin/app/bookmarks/BookmarkMenu.h"
 #include "Verrin/app/commands/CommandRouter.h"
+#include "Verrin/app/commands/FocusedTextActions.h"
 #include "Verrin/history/BookmarkStore.h"
 
 #include <QAction>
@@ -41,6 +42,9 @@ MenuBarCommands::MenuBarCommands(QMenuBar* menuBar, CommandRouter& router, Bookm
                 m_treeEnd->setVisible(false);
                 menu->addAction(m_treeEnd);
                 connect(menu, &QMenu::aboutToShow, this, &MenuBarCommands::rebuildBookmarkTree);
+            } else if (std::holds_alternative<FocusedTextItems>(entry)) {
+                m_focusedText = new FocusedTextActions(menuBar->window(), menu);
+                menu->addActions(m_focusedText->actions());
             } else {
                 menu->addSeparator();
             }
@@ -84,6 +88,8 @@ void MenuBarCommands::refresh()
         action->setEnabled(commandEnabled(command, context));
         action->setVisible(commandVisible(command, context));
     }
+    if (m_focusedText)
+        m_focusedText->refresh();
 }
 
 }  // namespace verrin

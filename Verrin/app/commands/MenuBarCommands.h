@@ -6,7 +6,8 @@
 // target whichever window's menu bar or keys started it. Titles, enabled
 // states and the sign-in items follow each change the router reports. The
 // Bookmarks menu lists the bookmark tree, built anew each time it opens;
-// choosing a bookmark opens it in the active window.
+// choosing a bookmark opens it in the active window. The Edit menu's text
+// items act on the focused widget of this menu bar's window.
 
 #include "Verrin/app/commands/BrowserCommands.h"
 
@@ -24,6 +25,7 @@ namespace verrin {
 
 class BookmarkStore;
 class CommandRouter;
+class FocusedTextActions;
 
 // `text` as an action's text that shows it as it is: "&" is not taken as
 // a mnemonic, and tabs and line breaks (which a page's title may hold) do
@@ -39,7 +41,8 @@ public:
 
     QAction* action(Command command) const;
 
-    // Titles, enabled and shown states from the router's context now.
+    // Titles, enabled and shown states from the router's context now, and
+    // the text items' from the focused widget.
     void refresh();
 
     // The items of the bookmark tree in the Bookmarks menu, as last built.
@@ -55,6 +58,7 @@ private:
     // An invisible item after the tree, where it is built.
     QAction* m_treeEnd = nullptr;
     QList<QAction*> m_treeItems;
+    FocusedTextActions* m_focusedText = nullptr;
 };
 
 }  // namespace verrin

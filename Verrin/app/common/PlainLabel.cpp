@@ -14,4 +14,11 @@ QLabel* plainLabel(const QString& text, Tint tint, QWidget* parent)
     return label;
 }
 
+QLabel* secondaryNote(QLabel* label)
+{
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
 }  // namespace verrin

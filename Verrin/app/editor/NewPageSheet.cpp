@@ -1,5 +1,7 @@
 #include "Verrin/app/editor/NewPageSheet.h"
 
+#include "Verrin/app/common/PlainLabel.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -12,13 +14,6 @@ namespace verrin {
 namespace {
 
 constexpr int newPageSheetWidth = 460;
-
-QLabel* secondary(QLabel* label)
-{
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ NewPageSheet::NewPageSheet(Page page, Create create, QWidget* parent)
     , m_page(std::move(page))
     , m_onCreate(std::move(create))
     , m_path(new QLineEdit(QString(initialPath)))
-    , m_resolved(secondary(new QLabel))
+    , m_resolved(secondaryNote(new QLabel))
     , m_link(new QCheckBox(tr("Add a link to it on \u201C%1\u201D").arg(m_page.title)))
     , m_create(new QPushButton(tr("Create")))
 {
@@ -56,7 +51,7 @@ NewPageSheet::NewPageSheet(Page page, Create create, QWidget* parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     title->setFont(bold);
     layout->addWidget(title);
-    layout->addWidget(secondary(new QLabel(tr("Path relative to the current page, or absolute from the site root."))));
+    layout->addWidget(secondaryNote(new QLabel(tr("Path relative to the current page, or absolute from the site root."))));
     m_path->setAccessibleName(tr("Path"));
     m_path->setPlaceholderText(tr("Path"));
     layout->addWidget(m_path);
@@ -67,7 +62,7 @@ NewPageSheet::NewPageSheet(Page page, Create create, QWidget* parent)
     m_link->setChecked(true);
     m_link->setEnabled(m_page.url && m_page.acceptsPut);
     layout->addWidget(m_link);
-    layout->addWidget(secondary(new QLabel(tr("Tip: select words in a page and press Ctrl+K to link them to a new page."))));
+    layout->addWidget(secondaryNote(new QLabel(tr("Tip: select words in a page and press Ctrl+K to link them to a new page."))));
     auto* buttons = new QDialogButtonBox;
     // Return in the field creates, once: the buttons take no Return of their own.
     buttons->addButton(QDialogButtonBox::Cancel)->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "Verrin/app/editor/VersionsSheet.h"
 
+#include "Verrin/app/common/PlainLabel.h"
+
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -21,13 +23,6 @@ constexpr int minimumEmptyHeight = 80;
 // A version larger than this is not opened for reading: the store keeps no
 // file larger than its whole budget anyway.
 constexpr qint64 maximumVersionBytes = FileVersionLimits{}.bytes;
-
-QLabel* secondary(QLabel* label)
-{
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 std::optional<QString> readText(const URL& address)
 {
@@ -107,9 +102,9 @@ VersionsSheet::VersionsSheet(std::optional<Page> page, Actions actions, QWidget*
     title->setFont(bold);
     layout->addWidget(title);
     layout->addWidget(
-        secondary(new QLabel(tr("Every save keeps the text it replaces. Restoring one keeps the current text too."))));
+        secondaryNote(new QLabel(tr("Every save keeps the text it replaces. Restoring one keeps the current text too."))));
     if (m_versions.isEmpty()) {
-        QLabel* none = secondary(new QLabel(tr("No earlier version yet.")));
+        QLabel* none = secondaryNote(new QLabel(tr("No earlier version yet.")));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(minimumEmptyHeight);
         layout->addWidget(none);
@@ -140,7 +135,7 @@ void VersionsSheet::addRow(QVBoxLayout* list, const FileVersion& version)
     lines->setSpacing(2);
     lines->addWidget(new QLabel(dateLine(version)));
     if (version.date) {
-        QLabel* relative = secondary(new QLabel(relativeLine(*version.date, QDateTime::currentDateTime())));
+        QLabel* relative = secondaryNote(new QLabel(relativeLine(*version.date, QDateTime::currentDateTime())));
         QFont caption = relative->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         relative->setFont(caption);

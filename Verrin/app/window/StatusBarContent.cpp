@@ -2,6 +2,7 @@
 
 #include "Verrin/app/commands/BrowserCommands.h"
 #include "Verrin/loading/addresses/AddressDisplay.h"
+#include "markdown/MarkdownParser.h"
 
 #include <QCoreApplication>
 
@@ -37,6 +38,14 @@ QString fromICU(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// A failure's message, written in Markdown as the page shows it, as one line
+// of its text without the marks (a content type in backticks shows bare).
+QString messageLine(const QString& message)
+{
+    const MarkdownDocument document = MarkdownParser::parse(message, MarkdownParser::Macros::keep);
+    return blocksPlainText(document.blocks).simplified();
+}
+
 }  // namespace
 
 QString millisecondsText(std::chrono::nanoseconds duration, const QLocale& locale)
@@ -51,7 +60,7 @@ StatusItem statusItem(const BrowserState& state, const QLocale& locale)
     if (state.hoveredLink)
         return {Kind::link, displayURL(*state.hoveredLink), {}, {}};
     if (state.phase.kind == BrowserState::Phase::Kind::failed)
-        return {Kind::failure, state.phase.message, {}, {}};
+        return {Kind::failure, messageLine(state.phase.message), {}, {}};
     if (!state.page || state.isAboutHome())
         return {};
     StatusItem item{Kind::timings, text("parsed in %1 ms").arg(millisecondsText(state.parseTime, locale)), {}, {}};

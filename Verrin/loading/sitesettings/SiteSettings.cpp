@@ -9,8 +9,6 @@
 #include <QPromise>
 #include <QThread>
 
-#include <libpsl.h>
-
 #include <memory>
 
 namespace verrin {
@@ -85,33 +83,6 @@ std::optional<QString> hostKey(const URL& address)
     if (host.startsWith(u"www."_qs))
         host.remove(0, 4);
     return host;
-}
-
-// The registrable domain ("example.co.uk") of a host, by the public suffix list.
-std::optional<QByteArray> registrableDomain(const QString& host)
-{
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest ? latest : psl_builtin();
-    }();
-    if (!list)
-        return std::nullopt;
-    const QByteArray lower = host.toLower().toUtf8();
-    const char* domain = psl_registrable_domain(list, lower.constData());
-    if (!domain)
-        return std::nullopt;
-    return QByteArray(domain);
-}
-
-// Whether `folder`'s site may speak for `claimedSite`.
-bool mayClaim(const URL& folder, const URL& claimedSite)
-{
-    if (originKey(folder) == originKey(claimedSite))
-        return true;
-    if (!folder.host || !claimedSite.host)
-        return false;
-    const auto mirrorDomain = registrableDomain(*folder.host);
-    return mirrorDomain && mirrorDomain == registrableDomain(*claimedSite.host);
 }
 
 bool endsWithIgnoringCase(const QString& text, QStringView suffix)
@@ -354,7 +325,7 @@ QCoro::Task<std::optional<URL>> SiteSettings::markdownMirror(URL link, QList<URL
         loads.append(cachedSettings(folder));
     for (qsizetype index = 0; index < loads.size(); ++index) {
         const std::optional<File> file = co_await loads[index];
-        if (!file || !file->mirrorOf || !mayClaim(candidates[index], *file->mirrorOf))
+        if (!file || !file->mirrorOf)
             continue;
         const auto target = mirrorAddress(link, *file->mirrorOf, candidates[index]);
         if (!target)

@@ -56,9 +56,11 @@ public:
     // The search endpoint named for the page at `page`, the deepest folder first.
     QCoro::Task<std::optional<URL>> siteSearchEndpoint(URL page);
     // The Markdown mirror of `link` that the first candidate declaring a
-    // mirror names, when the page cache holds it or a HEAD finds it. A claim
-    // counts only for a site that shares the mirror's registrable domain or
-    // origin.
+    // mirror names, when the page cache holds it or a HEAD finds it. A
+    // folder may claim to mirror any site: the mirror is always a page inside
+    // that folder, on its origin, and the candidates are the folders of the
+    // page whose link is followed, so a claim only leads that site's own
+    // links to its own pages.
     QCoro::Task<std::optional<URL>> markdownMirror(URL link, QList<URL> candidates);
     QCoro::Task<std::optional<URL>> updateSocketURL(QList<URL> candidates);
 

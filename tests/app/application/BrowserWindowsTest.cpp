@@ -5,6 +5,7 @@
 #include "Verrin/app/toolbar/HistoryButton.h"
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
+#include "Verrin/app/window/StatusBar.h"
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/browser/PageFetch.h"
 #include "Verrin/pageview/LinkTextView.h"
@@ -15,6 +16,7 @@
 #include "tests/support/AsyncTest.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -197,6 +199,39 @@ TEST(BrowserWindows, CtrlAndADigitChooseATabOfTheWindow)
         test::waitForLoad(tab->model());
 }
 
+// The "loaded in" text of the tab's status line, once it shows one.
+QString loadedInText(const BrowserTab& tab)
+{
+    for (const QLabel* label : tab.statusBar()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(u"loaded in"))
+            return label->text();
+    return {};
+}
+
+TEST(BrowserWindows, ATabLoadedBehindAnotherCountsOnlyItsLoad)
+{
+    Sites sites;
+    // Time moves only when the test says so: a load takes none of it.
+    WindowRegistry registry(std::nullopt, sites.rig.services());
+    BrowserTab* first = registry.openBrowser(TabRequest{QUuid::createUuid(), address(u"http://a.test/1.md"_qs)});
+    BrowserWindow& window = *first->browserWindow();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitForLoad(first->model()));
+    registry.openInNewTab(first, address(u"http://b.test/1.md"_qs), true);
+    BrowserTab* behind = window.tabAt(1);
+    ASSERT_EQ(window.currentTab(), first);
+    ASSERT_TRUE(test::waitForLoad(behind->model()));
+    ASSERT_TRUE(test::waitUntil([&] { return behind->model().loadTime().has_value(); }));
+
+    // The reader chooses the tab long after.
+    sites.rig.clock.advance(std::chrono::seconds(5));
+    window.tabBar()->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !loadedInText(*behind).isEmpty(); }));
+    // The load itself took no time on this clock; the five seconds behind do not count.
+    EXPECT_EQ(loadedInText(*behind), u"loaded in "_qs + QLocale().toString(0.0, 'f', 2) + u" ms"_qs);
+}
+
 TEST(BrowserWindows, SavedWindowsComeBackWithTheirPagesAndLists)
 {
     Sites sites;
@@ -364,19 +399,27 @@ TEST(BrowserWindows, KeysAndTheToolbarReachTheCurrentTabOnly)
         return second->toolbar()->backButton()->isEnabled() && !second->toolbar()->forwardButton()->isEnabled();
     }));
 
-    QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/1.md"_qs); }));
-    EXPECT_TRUE(test::waitForLoad(second->model()));
-    EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
-    EXPECT_TRUE(test::waitUntil([&] {
-        return !second->toolbar()->backButton()->isEnabled() && second->toolbar()->forwardButton()->isEnabled();
-    }));
-    EXPECT_TRUE(first->toolbar()->backButton()->isEnabled());
+    // Alt+Left and Alt+Right, and Ctrl+[ and Ctrl+] as other Linux browsers take them.
+    const std::pair<QKeyCombination, QKeyCombination> backAndForward[] = {
+        {Qt::AltModifier | Qt::Key_Left, Qt::AltModifier | Qt::Key_Right},
+        {Qt::ControlModifier | Qt::Key_BracketLeft, Qt::ControlModifier | Qt::Key_BracketRight},
+    };
+    for (const auto& [back, forward] : backAndForward) {
+        SCOPED_TRACE(QKeySequence(back).toString().toStdString());
+        QTest::keyClick(&window, back.key(), back.keyboardModifiers());
+        ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/1.md"_qs); }));
+        EXPECT_TRUE(test::waitForLoad(second->model()));
+        EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
+        EXPECT_TRUE(test::waitUntil([&] {
+            return !second->toolbar()->backButton()->isEnabled() && second->toolbar()->forwardButton()->isEnabled();
+        }));
+        EXPECT_TRUE(first->toolbar()->backButton()->isEnabled());
 
-    QTest::keyClick(&window, Qt::Key_Right, Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/2.md"_qs); }));
-    EXPECT_TRUE(test::waitForLoad(second->model()));
-    EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
+        QTest::keyClick(&window, forward.key(), forward.keyboardModifiers());
+        ASSERT_TRUE(test::waitUntil([&] { return second->url() == address(u"http://b.test/2.md"_qs); }));
+        EXPECT_TRUE(test::waitForLoad(second->model()));
+        EXPECT_EQ(first->url(), address(u"http://a.test/2.md"_qs));
+    }
 
     QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(test::waitUntil([&] { return second->addressBar()->field()->hasFocus(); }));

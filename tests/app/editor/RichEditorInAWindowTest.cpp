@@ -1,6 +1,7 @@
 // The page editors in a browser window as a user meets them: a page loaded
 // from a loopback site, Ctrl+E, then keys and buttons of the editor.
 
+#include "tests/app/commands/MenuCommands.h"
 #include "tests/app/editor/EditingRig.h"
 
 #include "Verrin/app/editor/EditorSource.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -255,6 +257,31 @@ TEST(RichEditorInAWindow, AMentionOnThePageIsKeptThroughPublishingAndDeletedAsOn
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return rig.site.puts.size() == 2; }));
     EXPECT_EQ(rig.site.puts[1].toStdString(), deleted.toStdString());
+}
+
+TEST(RichEditorInAWindow, TheEditMenuCutsAndPastesInTheEditor)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    BrowserTab* tab = nullptr;
+    DecoratingTextView* text = openRich(rig, "# Field Notes\n\nThe first line.\n", u"The first line."_qs, tab);
+    ASSERT_TRUE(text);
+    QMainWindow& window = *tab->browserWindow();
+    const QString words = u"first "_qs;
+    QTextCursor cursor = text->document()->find(words);
+    ASSERT_FALSE(cursor.isNull());
+    text->setTextCursor(cursor);
+
+    QAction* cut = test::menuItem(window, u"&Edit"_qs, u"Cut"_qs);
+    ASSERT_TRUE(cut && cut->isEnabled());
+    cut->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), words);
+    EXPECT_TRUE(text->toPlainText().contains(u"The line."_qs));
+
+    caretAfter(*text, u"The "_qs);
+    QAction* paste = test::menuItem(window, u"&Edit"_qs, u"Paste"_qs);
+    ASSERT_TRUE(paste && paste->isEnabled());
+    paste->trigger();
+    EXPECT_TRUE(text->toPlainText().contains(u"The first line."_qs));
 }
 
 TEST(RichEditorInAWindow, SourceLinesAreThreePointsApart)

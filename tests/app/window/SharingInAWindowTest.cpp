@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
 
@@ -84,6 +85,15 @@ struct ShareRig {
         const QList<test::HttpRequest> requests = browser.plainA.requests();
         return std::any_of(
             requests.begin(), requests.end(), [](const test::HttpRequest& request) { return request.path() == "/picture.png"; });
+    }
+
+    // A fake xdg-email that fails as the real one does, with `code`.
+    void failingEmailTool(int code) const
+    {
+        const QString script = tools.write(u"xdg-email"_qs,
+            "#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit "
+                + QByteArray::number(code) + "\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     QString fakeEmailTool() const
@@ -160,6 +170,46 @@ TEST(SharingInAWindow, EmailLinkRunsXdgEmailWithTheTitleAndTheAddressAsArguments
         + '\0' + "--body" + '\0' + "http://a.test/page.md" + '\0';
     EXPECT_EQ(file.readAll(), expected);
     EXPECT_FALSE(QFile::exists(rig.tools.file(u"shell-ran"_qs)));
+}
+
+// The alert shown over `window`, once there is one.
+QMessageBox* alertOver(QWidget& window)
+{
+    QMessageBox* alert = nullptr;
+    test::waitUntil([&] {
+        for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                alert = box;
+        }
+        return alert != nullptr;
+    });
+    return alert;
+}
+
+TEST(SharingInAWindow, EmailLinkTellsWhenNoMailProgramTakesTheMessage)
+{
+    // xdg-email's own codes: 3 when it finds no mail program, 4 when the one it found failed.
+    const std::pair<int, QString> failures[] = {
+        {3, u"No mail program is set up on this computer."_qs},
+        {4, u"The mail program could not open a message for this link."_qs},
+    };
+    for (const auto& [code, told] : failures) {
+        SCOPED_TRACE(code);
+        ShareRig rig;
+        rig.failingEmailTool(code);
+        const PathOverride path(rig.tools.path());
+        BrowserTab* tab = rig.open(u"http://a.test/page.md"_qs);
+        ShareMenu& menu = *tab->share()->menu();
+        shareButton(*tab)->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }));
+        menu.emailAction()->trigger();
+        menu.hide();
+
+        QMessageBox* alert = alertOver(*tab->browserWindow());
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->text().startsWith(told)) << alert->text().toStdString();
+        alert->accept();
+    }
 }
 
 TEST(SharingInAWindow, CopyLinkAddsThePagesPictureOnceItCame)

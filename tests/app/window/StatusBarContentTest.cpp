@@ -61,6 +61,11 @@ TEST(StatusBarContent, StatusItemCases)
 
     state.phase = BrowserState::Phase::failed(QStringLiteral("HTTP 500"));
     EXPECT_EQ(statusItem(state, english), (StatusItem{ItemKind::failure, QStringLiteral("HTTP 500"), {}, {}}));
+    // A message in Markdown, as the unavailable page shows it, without its marks.
+    state.phase = BrowserState::Phase::failed(
+        QStringLiteral("This resource is served as `audio/ogg` and no Markdown version was found."));
+    EXPECT_EQ(statusItem(state, english).text,
+        QStringLiteral("This resource is served as audio/ogg and no Markdown version was found."));
 
     // A hovered link replaces the failure.
     state.hoveredLink = address("https://xn--bcher-kva.example/a");

@@ -282,13 +282,14 @@ TEST_F(SiteSettingsLoadTest, CachePrunesTheEarliestExpiryPastSixtyFour)
     EXPECT_EQ(requestCount(), 1);
 }
 
-TEST_F(SiteSettingsLoadTest, MirrorsAreCheckedAndClaimsBounded)
+TEST_F(SiteSettingsLoadTest, MirrorsAreCheckedAndStayInTheClaimingFolder)
 {
     const QByteArray origin = server.url(u"").toString().toUtf8();
     server.setRoutes({
         route("/mirror/.well-known/praline.json", jsonAnswer(R"({"urlMirrorOf": ")" + origin + R"(/docs/"})")),
         route("/other/.well-known/praline.json", jsonAnswer(R"({"urlMirrorOf": "https://w.x/docs/"})")),
         route("/mirror/p.md", test::textAnswer("# P")),
+        route("/other/p.md", test::textAnswer("# P, mirrored")),
     });
     const auto mirror = [&](const char* link, QList<URL> candidates) {
         return *test::runTask(settings.markdownMirror(serverURL(link), std::move(candidates)));
@@ -296,8 +297,11 @@ TEST_F(SiteSettingsLoadTest, MirrorsAreCheckedAndClaimsBounded)
     EXPECT_EQ(mirror("/docs/p.html#x", {serverURL("/none/"), serverURL("/mirror/")}), serverURL("/mirror/p.md#x"));
     EXPECT_EQ(server.requests().last().method, "HEAD");
     EXPECT_FALSE(mirror("/docs/q.html", {serverURL("/mirror/")}));  // no such page
-    // A loopback site may not claim to mirror w.x.
-    EXPECT_FALSE(*test::runTask(settings.markdownMirror(address("https://w.x/docs/p.html"), {serverURL("/other/")})));
+    // A site may mirror another one (as m.x mirrors w.x): its links to w.x
+    // lead to its own pages, inside the folder that says so.
+    EXPECT_EQ(*test::runTask(settings.markdownMirror(address("https://w.x/docs/p.html"), {serverURL("/other/")})),
+        serverURL("/other/p.md"));
+    EXPECT_FALSE(*test::runTask(settings.markdownMirror(address("https://w.x/elsewhere/p.html"), {serverURL("/other/")})));
 }
 
 }  // namespace
