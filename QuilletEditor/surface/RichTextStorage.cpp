@@ -6,11 +6,13 @@
 #include "base/shaping/StyleFallback.h"
 
 #include <QMutex>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace verrin {
 
@@ -113,6 +115,62 @@ bool hasFontProperties(const QTextCharFormat& format)
     return false;
 }
 
+// What a character format shows of a run's attributes: runs of one style
+// share one format for it, made once, so that a long text does not build a
+// font for each of its runs.
+struct VisualStyle {
+    std::optional<QFont> font;
+    std::optional<QColor> foreground;
+    std::optional<QColor> background;
+    bool strikethrough = false;
+    bool underline = false;
+
+    static VisualStyle of(const TextAttributes& attributes)
+    {
+        return {attributes.get<QFont>(TextAttribute::font()), attributes.get<QColor>(TextAttribute::foregroundColor()),
+                attributes.get<QColor>(TextAttribute::backgroundColor()),
+                attributes.contains(TextAttribute::strikethroughStyle()),
+                attributes.contains(TextAttribute::underlineStyle())};
+    }
+    bool operator==(const VisualStyle&) const = default;
+};
+
+size_t qHash(const VisualStyle& style, size_t seed = 0)
+{
+    const auto colorHash = [](const std::optional<QColor>& color) { return color ? size_t(color->rgba64()) : 0; };
+    return qHashMulti(seed, style.font ? ::qHash(*style.font) : 0, colorHash(style.foreground),
+                      colorHash(style.background), style.strikethrough, style.underline);
+}
+
+QTextCharFormat makeVisualFormat(const VisualStyle& style)
+{
+    QTextCharFormat format;
+    if (style.font)
+        format.setFont(*style.font, QTextCharFormat::FontPropertiesAll);
+    if (style.foreground)
+        format.setForeground(*style.foreground);
+    if (style.background)
+        format.setBackground(*style.background);
+    // After the font, which carries lines of its own.
+    format.setFontStrikeOut(style.strikethrough);
+    format.setFontUnderline(style.underline);
+    return format;
+}
+
+// The styles' formats kept; a text's styles are few (the theme's fonts and
+// colours), and past this many the kept ones are let go and made again.
+constexpr qsizetype maxVisualFormats = 512;
+
+QTextCharFormat visualFormat(const VisualStyle& style)
+{
+    thread_local QHash<VisualStyle, QTextCharFormat> formats;
+    if (const auto found = formats.constFind(style); found != formats.constEnd())
+        return *found;
+    if (formats.size() >= maxVisualFormats)
+        formats.clear();
+    return *formats.insert(style, makeVisualFormat(style));
+}
+
 }  // namespace
 
 RichTextStorage::RichTextStorage(QTextDocument* document, QObject* parent)
@@ -126,16 +184,7 @@ RichTextStorage::RichTextStorage(QTextDocument* document, QObject* parent)
 
 QTextCharFormat RichTextStorage::charFormat(const TextAttributes& attributes)
 {
-    QTextCharFormat format;
-    if (auto font = attributes.get<QFont>(TextAttribute::font()))
-        format.setFont(*font, QTextCharFormat::FontPropertiesAll);
-    if (auto color = attributes.get<QColor>(TextAttribute::foregroundColor()))
-        format.setForeground(*color);
-    if (auto color = attributes.get<QColor>(TextAttribute::backgroundColor()))
-        format.setBackground(*color);
-    // After the font, which carries lines of its own.
-    format.setFontStrikeOut(attributes.contains(TextAttribute::strikethroughStyle()));
-    format.setFontUnderline(attributes.contains(TextAttribute::underlineStyle()));
+    QTextCharFormat format = visualFormat(VisualStyle::of(attributes));
     setUserProperties(format, attributes, false);
     return format;
 }
@@ -227,6 +276,7 @@ void RichTextStorage::replace(CharacterRange range, const AttributedString& repl
 {
     if (!m_document)
         return;
+    const QScopedValueRollback facesShown(m_facesShown, true);
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     cursor.setPosition(int(range.location));
@@ -271,6 +321,7 @@ void RichTextStorage::changeAttributes(CharacterRange range, const std::function
         change(changed);
         changes.emplace_back(run, std::move(changed));
     });
+    const QScopedValueRollback facesShown(m_facesShown, true);
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     for (const auto& [run, attributes] : changes) {
@@ -348,23 +399,41 @@ void RichTextStorage::contentsChanged(int position, int removed, int added)
         Q_EMIT rawBlockCut();
     // Text typed in a styled face that cannot draw it: a plainer face shows
     // it, in the same step of undo as the typing, once the change is done.
-    // The whole text is looked at then, as more typing may have come in: a
-    // block's text is short, and most of it needs no more than a glance.
-    if (newLength > 0 && !m_fallbackPending) {
-        m_fallbackPending = true;
-        QPointer<RichTextStorage> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self || !self->m_document)
-                return;
-            self->m_fallbackPending = false;
-            if (self->plainerFaces(0, self->m_text.length()).empty())
-                return;
-            QTextCursor cursor(self->m_document);
-            cursor.joinPreviousEditBlock();
-            self->showPlainerFaces(cursor, 0, self->m_text.length());
-            cursor.endEditBlock();
-        });
+    // Only the changed text is looked at then, with whatever more typing
+    // came in meanwhile: a long text is not read again for each keystroke.
+    if (newLength > 0 && !m_facesShown)
+        noteUnshownFaces(start, newLength);
+}
+
+void RichTextStorage::noteUnshownFaces(qsizetype start, qsizetype length)
+{
+    // Kept as a start and a distance from the end, which later changes
+    // before or after the range leave true for what it covers.
+    const qsizetype fromEnd = m_text.length() - (start + length);
+    if (m_unshownFaces) {
+        m_unshownFaces->start = std::min(m_unshownFaces->start, start);
+        m_unshownFaces->fromEnd = std::min(m_unshownFaces->fromEnd, fromEnd);
+        return;
     }
+    m_unshownFaces = UnshownFaces{start, fromEnd};
+    QPointer<RichTextStorage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_document)
+            self->showTypedFaces();
+    });
+}
+
+void RichTextStorage::showTypedFaces()
+{
+    const UnshownFaces range = *std::exchange(m_unshownFaces, std::nullopt);
+    const qsizetype start = std::clamp<qsizetype>(range.start, 0, m_text.length());
+    const qsizetype length = std::max<qsizetype>(0, m_text.length() - range.fromEnd - start);
+    if (plainerFaces(start, length).empty())
+        return;
+    QTextCursor cursor(m_document);
+    cursor.joinPreviousEditBlock();
+    showPlainerFaces(cursor, start, length);
+    cursor.endEditBlock();
 }
 
 const TextAttributes& RichTextStorage::charAttributes(const QTextFragment& fragment)

@@ -27,6 +27,7 @@
 #include <QTextDocument>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,12 +76,25 @@ private:
     // a plainer face of their font, keeping the font they have.
     void showPlainerFaces(QTextCursor& cursor, qsizetype position, qsizetype length);
     std::vector<std::pair<CharacterRange, QTextCharFormat>> plainerFaces(qsizetype position, qsizetype length) const;
+    // Notes typed text that may need a plainer face, shown once the event
+    // loop is back (showTypedFaces).
+    void noteUnshownFaces(qsizetype start, qsizetype length);
+    void showTypedFaces();
+
+    // The typed text not looked at yet: from `start` to `fromEnd` characters
+    // before the end of the text.
+    struct UnshownFaces {
+        qsizetype start = 0;
+        qsizetype fromEnd = 0;
+    };
 
     QPointer<QTextDocument> m_document;
     AttributedString m_text;
     QHash<int, TextAttributes> m_charCache;
     QHash<int, TextAttributes> m_blockCache;
-    bool m_fallbackPending = false;
+    std::optional<UnshownFaces> m_unshownFaces;
+    // The change under way is the storage's own, which shows plainer faces itself.
+    bool m_facesShown = false;
 };
 
 }  // namespace verrin

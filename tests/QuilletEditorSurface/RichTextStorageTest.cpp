@@ -13,6 +13,7 @@
 
 #include "tests/support/CaseNames.h"
 
+#include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -129,6 +130,94 @@ TEST(RichTextStorage, ADocumentChangeThatCutsARawBlockIsReported)
     cursor.setPosition(cursor.position() + 3, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     EXPECT_EQ(reports, 1);
+}
+
+// Text whose runs all differ in colour, more of them than the styles the
+// storage keeps formats for: each run still shows and reads back its own.
+TEST(RichTextStorage, EveryStyleOfALongTextShowsItsOwnLook)
+{
+    constexpr int runs = 1500;
+    AttributedString text;
+    for (int i = 0; i < runs; ++i) {
+        TextAttributes attributes;
+        attributes.set(TextAttribute::foregroundColor(), QColor::fromRgb(QRgb(0x10000 + i * 7)));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12 + i % 5);
+        font.setItalic(i % 2 == 1);
+        attributes.set(TextAttribute::font(), font);
+        text.append(QStringLiteral("w%1 ").arg(i), attributes);
+    }
+    QTextDocument document;
+    RichTextStorage storage(&document);
+    storage.setText(text);
+    RichTextStorage reread(&document);
+    ASSERT_EQ(reread.text().runs().size(), text.runs().size());
+    for (std::size_t i = 0; i < text.runs().size(); ++i) {
+        const TextAttributes& shown = reread.text().runs()[i].attributes;
+        const TextAttributes& given = text.runs()[i].attributes;
+        EXPECT_EQ(shown.get<QColor>(TextAttribute::foregroundColor()), given.get<QColor>(TextAttribute::foregroundColor()))
+            << "run " << i;
+        EXPECT_EQ(shown.get<QFont>(TextAttribute::font()), given.get<QFont>(TextAttribute::font())) << "run " << i;
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(text.runs()[runs - 2].range.location) + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor::fromRgb(QRgb(0x10000 + (runs - 2) * 7)));
+    EXPECT_EQ(cursor.charFormat().font().pixelSize(), 12 + (runs - 2) % 5);
+}
+
+// DejaVu Sans has Arabic letters, its oblique face has none: Arabic typed
+// into italic text is shown upright, in the same step of undo as the typing,
+// wherever in a long text it is typed and however many places are typed in
+// before the event loop comes back, while the text keeps its italic; undone,
+// the typing takes its faces along.
+TEST(RichTextStorage, TextTypedThatTheStyledFaceCannotDrawIsShownInAPlainerFace)
+{
+    const QString arabic = QStringLiteral("مرحبا");
+    TextAttributes italic;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    font.setItalic(true);
+    italic.set(TextAttribute::font(), font);
+    AttributedString text;
+    for (int i = 0; i < 2000; ++i)
+        text.append(QStringLiteral("line %1\n").arg(i), italic);
+    QTextDocument document;
+    RichTextStorage storage(&document);
+    storage.setText(text);
+    // As the text view shows a text: its setting is no step to undo.
+    document.clearUndoRedoStacks();
+
+    const auto typeAt = [&](qsizetype at) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(at));
+        cursor.insertText(arabic);
+    };
+    const auto shownItalic = [&](qsizetype at) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(at) + 1);
+        return cursor.charFormat().fontItalic();
+    };
+    const qsizetype farDown = storage.text().string().indexOf(u"line 1900");
+    const qsizetype near = storage.text().string().indexOf(u"line 3");
+    typeAt(farDown);
+    typeAt(near);
+    ASSERT_EQ(storage.text().string().mid(near, arabic.size()), arabic);
+    const qsizetype typedFarDown = farDown + arabic.size();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(shownItalic(near));
+    EXPECT_FALSE(shownItalic(typedFarDown));
+    EXPECT_TRUE(shownItalic(near + arabic.size() + 1)) << "the Latin letters after it keep their face";
+    EXPECT_EQ(storage.text().attributesAt(typedFarDown).get<QFont>(TextAttribute::font()), font);
+    RichTextStorage reread(&document);
+    EXPECT_EQ(reread.text().attributesAt(near).get<QFont>(TextAttribute::font()), font);
+
+    // Undone, the typing takes its faces along.
+    while (document.isUndoAvailable())
+        document.undo();
+    EXPECT_EQ(storage.text().string(), text.string());
+    EXPECT_TRUE(shownItalic(near));
+    EXPECT_TRUE(shownItalic(farDown));
 }
 
 }  // namespace

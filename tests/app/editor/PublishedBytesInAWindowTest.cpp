@@ -42,5 +42,36 @@ TEST(PublishedBytesInAWindow, ASpaceTypedAtTheEndOfAParagraphIsNoEntity)
         << test::pageText(*tab).toStdString();
 }
 
+// A long to-do list in the author's own wording, one item far down it
+// changed: the page published is the page as it was with only that change.
+TEST(PublishedBytesInAWindow, AnItemFarDownALongListChangesOnlyItsOwnBytes)
+{
+    EditingRig rig(OpensIn::richByDefault, test::WindowClock::manual);
+    QByteArray page = "# Chores\n\n";
+    for (int n = 1; n <= 1500; ++n)
+        page += "* [ ]  item " + QByteArray::number(n) + (n % 3 == 0 ? "  \n" : "\n");
+    page += "\nThe end.\n";
+    rig.site.text = page;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    QTest::keyClick(tab->browserWindow(), Qt::Key_E, Qt::ControlModifier);
+    DecoratingTextView* text = test::richTextShowing(*tab, u"item 1400"_qs);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(int(text->toPlainText().indexOf(u"item 1400"_qs) + 9));
+    text->setTextCursor(cursor);
+    text->ensureCursorVisible();
+
+    QTest::keyClicks(text, u" done"_qs);
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    QByteArray expected = page;
+    expected.replace("* [ ]  item 1400\n", "* [ ]  item 1400 done\n");
+    ASSERT_NE(expected, page);
+    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
+}
+
 }  // namespace
 }  // namespace verrin
