@@ -36,7 +36,11 @@ public:
         int height = 0;
     };
 
-    explicit H264Encoder(int bitrate = defaultBitrate);
+    // libx264's speed presets, fastest last; see defaultPreset for the one streaming takes.
+    enum class Preset { superfast, ultrafast };
+    static constexpr Preset defaultPreset = Preset::superfast;
+
+    explicit H264Encoder(int bitrate = defaultBitrate, Preset preset = defaultPreset);
     ~H264Encoder();
     H264Encoder(const H264Encoder&) = delete;
     H264Encoder& operator=(const H264Encoder&) = delete;
@@ -55,6 +59,7 @@ private:
     bool configure(QSize size);
 
     int m_bitrate;
+    Preset m_preset;
     QSize m_size;
     std::unique_ptr<Session> m_session;
     std::optional<std::chrono::steady_clock::time_point> m_lastKeyFrameAt;
