@@ -1,9 +1,10 @@
 // The streaming controller on a real browser window with a loopback page,
 // watched by viewers of the tests' own over the loopback WebSocket: frames
-// of both formats decoded back and compared with the window, no frames
-// while nothing changes, key frames on request, viewer input seen in the
-// program's state, menus mirrored and picked, and a viewer that stops
-// reading dropped.
+// of both formats decoded back and compared with the window, no frames and
+// no grabs while nothing changes, frames in the order of the changes, key
+// frames on request, a question over the window streamed and answered,
+// viewer input seen in the program's state, menus mirrored and picked, and
+// a viewer that stops reading dropped.
 
 #include "streaming/Pantile.h"
 
@@ -41,6 +42,8 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace verrin {
 namespace {
@@ -364,6 +367,59 @@ TEST(StreamingInAWindow, KeyFrameOnRequestAfterDeltas)
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->config, key->config);
     EXPECT_LT(test::meanDifference(asked->picture, rig.windowPicture({800, 600})), frameTolerance);
+}
+
+TEST(StreamingInAWindow, FramesComeInTheOrderOfTheChanges)
+{
+    StreamRig rig;
+    // A patch over the page that grows lighter all the time.
+    QWidget patch(rig.window());
+    patch.setGeometry(700, 500, 60, 40);
+    patch.setAutoFillBackground(true);
+    patch.show();
+    patch.raise();
+    int shade = 0;
+    const auto paintPatch = [&patch](int value) {
+        QPalette palette = patch.palette();
+        palette.setColor(QPalette::Window, QColor(value, value, value));
+        patch.setPalette(palette);
+    };
+    QTimer lighter;
+    lighter.callOnTimeout([&] { paintPatch(shade = std::min(shade + 2, 250)); });
+    const QPoint sample(730, 520);
+    // Pictures decoded back may stray this far from the patch's shade.
+    constexpr int shadeTolerance = 4;
+    constexpr int frames = 8;
+    for (const QString& mode : {u"jpeg"_qs, u"h264"_qs}) {
+        SCOPED_TRACE(mode.toStdString());
+        shade = 0;
+        paintPatch(shade);
+        StreamViewer viewer(rig.viewerAddress);
+        viewer.send(hello(mode));
+        std::unique_ptr<test::H264Decoder> decoder;
+        std::vector<int> shades;
+        lighter.start(10);
+        while (shades.size() < frames) {
+            QImage picture;
+            if (mode == u"h264" && !decoder) {
+                std::optional<KeyFrame> key = nextKeyFrame(viewer);
+                ASSERT_TRUE(key);
+                decoder = std::move(key->decoder);
+                picture = key->picture;
+            } else {
+                const std::optional<StreamViewer::Media> next = viewer.takeMedia();
+                ASSERT_TRUE(next);
+                picture = mode == u"h264" ? decoder->decode(next->payload).value_or(QImage())
+                                           : QImage::fromData(next->payload, "JPEG");
+            }
+            ASSERT_FALSE(picture.isNull());
+            shades.push_back(qGray(picture.pixel(sample)));
+        }
+        lighter.stop();
+        for (size_t i = 1; i < shades.size(); ++i)
+            EXPECT_GE(shades[i], shades[i - 1] - shadeTolerance) << i;
+        EXPECT_GT(shades.back(), shades.front());
+    }
 }
 
 TEST(StreamingInAWindow, ClickingTheBackButtonGoesBack)
