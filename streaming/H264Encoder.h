@@ -36,8 +36,12 @@ public:
         int height = 0;
     };
 
-    // libx264's speed presets, fastest last; see defaultPreset for the one streaming takes.
+    // libx264's speed presets, fastest last.
     enum class Preset { superfast, ultrafast };
+    // On a scrolling 1600 × 1000 window (bench/stream_frames) ultrafast
+    // encodes a frame in about three quarters of superfast's time but needs
+    // a quarter more bytes for the same PSNR; with the grab overlapping the
+    // encoding, superfast already keeps a frame within its 33 ms.
     static constexpr Preset defaultPreset = Preset::superfast;
 
     explicit H264Encoder(int bitrate = defaultBitrate, Preset preset = defaultPreset);

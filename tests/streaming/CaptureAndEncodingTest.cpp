@@ -270,7 +270,8 @@ TEST(FramePipeline, FramesComeInTheirGrabsOrderAndNoneAfterTheEnd)
             QCoreApplication::processEvents();
     }
     // The last picture is never replaced.
-    ASSERT_TRUE(waitUntil([&] { return !grabs.empty() && grabs.back() == start + std::chrono::milliseconds(pictures - 1); }));
+    const Clock::time_point lastGrab = start + std::chrono::milliseconds(pictures - 1);
+    ASSERT_TRUE(waitUntil([&] { return !grabs.empty() && grabs.back() == lastGrab; }));
     ASSERT_FALSE(keys.empty());
     EXPECT_TRUE(keys.front());
     EXPECT_TRUE(std::is_sorted(grabs.begin(), grabs.end()));

@@ -311,7 +311,8 @@ TEST(StreamingInAWindow, AQuestionOverTheWindowIsStreamedAndAnsweredFromTheViewe
         std::function<QJsonObject(QMessageBox*)> message;
         QMessageBox::StandardButton chosen;
     } cases[] = {
-        {"click on Cancel", [&rig](QMessageBox* box) { return rig.atCentre(u"click"_qs, box->button(QMessageBox::Cancel)); },
+        {"click on Cancel",
+            [&rig](QMessageBox* box) { return rig.atCentre(u"click"_qs, box->button(QMessageBox::Cancel)); },
             QMessageBox::Cancel},
         {"Escape", [&key](QMessageBox*) { return key(u"Escape"_qs); }, QMessageBox::Cancel},
         {"Enter", [&key](QMessageBox*) { return key(u"Enter"_qs); }, QMessageBox::Ok},
@@ -333,7 +334,8 @@ TEST(StreamingInAWindow, AQuestionOverTheWindowIsStreamedAndAnsweredFromTheViewe
         for (int frame = 0; frame < 2 && !shown; ++frame) {
             const std::optional<StreamViewer::Media> next = viewer.takeMedia();
             ASSERT_TRUE(next);
-            shown = test::meanDifference(QImage::fromData(next->payload, "JPEG").copy(place), question) < frameTolerance;
+            const QImage picture = QImage::fromData(next->payload, "JPEG");
+            shown = test::meanDifference(picture.copy(place), question) < frameTolerance;
         }
         EXPECT_TRUE(shown);
 
