@@ -32,6 +32,9 @@ void FramePipeline::submit(Job job)
         if (m_waiting) {
             job.wantKey = job.wantKey || m_waiting->wantKey;
             job.forgetPrevious = job.forgetPrevious || m_waiting->forgetPrevious;
+            for (const QUuid& client : std::as_const(m_waiting->jpegClients))
+                if (!job.jpegClients.contains(client))
+                    job.jpegClients.append(client);
         }
         m_waiting = std::move(job);
     }

@@ -70,7 +70,7 @@ public:
 
     // On `context`'s thread, at any time. A job still waiting is dropped
     // for this newer one, which takes over its wish for a key frame and for
-    // a frame that counts as changed.
+    // a frame that counts as changed, and its picture viewers.
     void submit(Job job);
 
 private:

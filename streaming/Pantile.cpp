@@ -227,6 +227,10 @@ void Pantile::tick()
     job.maxSide = m_maxSide;
     job.forgetPrevious = std::exchange(m_forgetPrevious, false);
     m_keyFrameOnItsWay = m_keyFrameOnItsWay || job.wantKey;
+    // A picture is started for them now, so the next ticks leave them out
+    // while it is being made.
+    for (const QUuid& id : std::as_const(job.jpegClients))
+        m_peers.find(id)->lastJPEG = now;
     m_pipeline.submit(std::move(job));
 }
 
@@ -250,10 +254,8 @@ void Pantile::frameDone(FramePipeline::Result result)
     // watching and still asking for pictures get one.
     for (const QUuid& id : std::as_const(result.jpegClients)) {
         const auto peer = m_peers.find(id);
-        if (peer == m_peers.end() || peer->mode != Mode::jpeg)
-            continue;
-        peer->lastJPEG = result.grabbedAt;
-        peer->client->sendFrame(*result.jpeg, StreamClient::Counted::yes);
+        if (peer != m_peers.end() && peer->mode == Mode::jpeg)
+            peer->client->sendFrame(*result.jpeg, StreamClient::Counted::yes);
     }
     if (result.h264)
         handleEncoded(*result.h264);
