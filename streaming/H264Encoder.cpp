@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace verrin {
 
@@ -34,13 +36,18 @@ inline quint8 h264ChromaRed(int r, int g, int b)
     return quint8(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
 
-// BGRA bytes to 4:2:0 planes; each chroma sample from the average of its
-// two by two pixels. Alpha is dropped: the frames are drawn over black.
-void bgraToH264Planes(const QImage& frame, x264_image_t& planes)
+// The conversion to the encoder's planes runs in this many bands of rows
+// at once: on one thread it took a quarter of a 1600 × 1000 frame's
+// encoding time (5 of 21 ms).
+constexpr int conversionBands = 4;
+
+// The rows `top` to `bottom` (both even) of BGRA bytes to 4:2:0 planes;
+// each chroma sample from the average of its two by two pixels. Alpha is
+// dropped: the frames are drawn over black.
+void bgraToH264Planes(const QImage& frame, x264_image_t& planes, int top, int bottom)
 {
     const int width = frame.width();
-    const int height = frame.height();
-    for (int y = 0; y < height; y += 2) {
+    for (int y = top; y < bottom; y += 2) {
         const uchar* top = frame.constScanLine(y);
         const uchar* bottom = frame.constScanLine(y + 1);
         uint8_t* lumaTop = planes.plane[0] + qsizetype(y) * planes.i_stride[0];
@@ -63,6 +70,19 @@ void bgraToH264Planes(const QImage& frame, x264_image_t& planes)
     }
 }
 
+// The whole frame, each band but the first on a thread of its own.
+void bgraToH264PlanesInBands(const QImage& frame, x264_image_t& planes)
+{
+    const int height = frame.height();
+    const int bandRows = (height / 2 + conversionBands - 1) / conversionBands * 2;
+    std::vector<std::jthread> bands;
+    for (int top = bandRows; top < height; top += bandRows)
+        bands.emplace_back([&frame, &planes, top, bottom = std::min(top + bandRows, height)] {
+            bgraToH264Planes(frame, planes, top, bottom);
+        });
+    bgraToH264Planes(frame, planes, 0, std::min(bandRows, height));
+}
+
 QByteArrayView withoutLength(const x264_nal_t& nal)
 {
     return QByteArrayView(nal.p_payload + h264LengthBytes, nal.i_payload - h264LengthBytes);
@@ -83,7 +103,7 @@ struct H264Encoder::Session {
     }
 };
 
-H264Encoder::H264Encoder(int bitrate) : m_bitrate(bitrate) { }
+H264Encoder::H264Encoder(int bitrate, Preset preset) : m_bitrate(bitrate), m_preset(preset) { }
 
 H264Encoder::~H264Encoder() = default;
 
@@ -92,7 +112,7 @@ bool H264Encoder::configure(QSize size)
     m_session.reset();
     m_lastKeyFrameAt.reset();
     x264_param_t param;
-    if (x264_param_default_preset(&param, "superfast", "zerolatency") < 0)
+    if (x264_param_default_preset(&param, m_preset == Preset::ultrafast ? "ultrafast" : "superfast", "zerolatency") < 0)
         return false;
     param.i_width = size.width();
     param.i_height = size.height();
@@ -151,7 +171,7 @@ std::optional<H264Encoder::Output> H264Encoder::encode(const QImage& frame, qint
     if ((!m_session || m_size != frame.size()) && !configure(frame.size()))
         return std::nullopt;
     x264_picture_t& picture = m_session->picture;
-    bgraToH264Planes(frame, picture.img);
+    bgraToH264PlanesInBands(frame, picture.img);
     picture.i_pts = frameNumber;
     const auto now = std::chrono::steady_clock::now();
     const bool keyFrameDue = !m_lastKeyFrameAt || now - *m_lastKeyFrameAt >= std::chrono::seconds(keyFrameIntervalSeconds);

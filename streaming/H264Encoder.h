@@ -36,7 +36,15 @@ public:
         int height = 0;
     };
 
-    explicit H264Encoder(int bitrate = defaultBitrate);
+    // libx264's speed presets, fastest last.
+    enum class Preset { superfast, ultrafast };
+    // On a scrolling 1600 × 1000 window (bench/stream_frames) ultrafast
+    // encodes a frame in about three quarters of superfast's time but needs
+    // a quarter more bytes for the same PSNR; with the grab overlapping the
+    // encoding, superfast already keeps a frame within its 33 ms.
+    static constexpr Preset defaultPreset = Preset::superfast;
+
+    explicit H264Encoder(int bitrate = defaultBitrate, Preset preset = defaultPreset);
     ~H264Encoder();
     H264Encoder(const H264Encoder&) = delete;
     H264Encoder& operator=(const H264Encoder&) = delete;
@@ -55,6 +63,7 @@ private:
     bool configure(QSize size);
 
     int m_bitrate;
+    Preset m_preset;
     QSize m_size;
     std::unique_ptr<Session> m_session;
     std::optional<std::chrono::steady_clock::time_point> m_lastKeyFrameAt;

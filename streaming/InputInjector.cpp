@@ -137,7 +137,8 @@ void InputInjector::inject(const InputMessage& message, QWidget* window)
 {
     if (!window)
         return;
-    if (QApplication::activeWindow() != window) {
+    // A dialog or pop-up over the window keeps the focus it has.
+    if (const QWidget* active = QApplication::activeWindow(); !active || !WindowRenderer::belongsTo(active, window)) {
         window->raise();
         window->activateWindow();
     }
@@ -207,6 +208,15 @@ InputInjector::Hit InputInjector::overlayHit(QWidget* window, QPoint point)
     return {window, point};
 }
 
+QWidget* InputInjector::keyTarget(QWidget* window)
+{
+    for (QWidget* candidate :
+        {QApplication::activePopupWidget(), QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (candidate && WindowRenderer::belongsTo(candidate, window))
+            return candidate;
+    return window;
+}
+
 void InputInjector::postMouse(MouseKind kind, Qt::MouseButton button, const InputMessage& message, QWidget* window)
 {
     const QPointF fraction = message.position();
@@ -254,7 +264,7 @@ void InputInjector::postScroll(const InputMessage& message, QWidget* window)
 
 void InputInjector::postKey(const InputMessage& message, QWidget* window)
 {
-    QWidget* target = overlayHit(window, QPoint(0, 0)).widget;
+    QWidget* target = keyTarget(window);
     const Qt::KeyboardModifiers modifiers = injectedModifiers(message);
     if (message.key) {
         for (const InjectedNamedKey& named : injectedNamedKeys) {
@@ -275,7 +285,7 @@ void InputInjector::typeText(const QString& text, QWidget* window)
 {
     if (text.isEmpty())
         return;
-    QWidget* target = overlayHit(window, QPoint(0, 0)).widget;
+    QWidget* target = keyTarget(window);
     QWidget* focus = injectedKeyReceiver(target);
     const bool inputMethod
         = focus->testAttribute(Qt::WA_InputMethodEnabled) && focus->inputMethodQuery(Qt::ImEnabled).toBool();

@@ -77,6 +77,10 @@ public:
         QPoint point;
     };
     static Hit overlayHit(QWidget* window, QPoint point);
+    // Where keys for `window` go, as the keyboard's would: its open pop-up,
+    // else the dialog that is modal over it, else its active dialog or child
+    // window, else the window itself.
+    static QWidget* keyTarget(QWidget* window);
 
 private:
     enum class MouseKind { press, release, move };

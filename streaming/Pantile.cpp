@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
 #include <QThread>
 #include <QWidget>
 
@@ -53,15 +52,6 @@ QString menuTextShown(QString text)
         shown += text[i];
     }
     return shown;
-}
-
-// The menu bar's own menus: the viewer has other ways to reach their items.
-bool dropsFromMenuBar(const QMenu* menu)
-{
-    for (QObject* object : menu->menuAction()->associatedObjects())
-        if (qobject_cast<QMenuBar*>(object))
-            return true;
-    return false;
 }
 
 // Asks the login manager to keep the machine from sleeping when idle, for
@@ -212,40 +202,61 @@ void Pantile::tick()
     if (!window)
         return;
     announceWindow(window);
-    // One frame at a time: the next is grabbed when this one is done.
-    if (m_pipeline.isBusy())
-        return;
     const Clock::time_point now = Clock::now();
     FramePipeline::Job job;
     for (const Peer& peer : std::as_const(m_peers)) {
         if (peer.mode == Mode::h264) {
             job.h264 = true;
-            job.wantKey = job.wantKey || peer.needsKeyframe;
+            job.wantKey = job.wantKey || (peer.needsKeyframe && !m_keyFrameOnItsWay);
         } else if (peer.mode == Mode::jpeg && (!peer.lastJPEG || now - *peer.lastJPEG > jpegInterval)
             && peer.client->framesInFlight() <= jpegBacklogLimit) {
-            job.jpegClients.append(peer.client);
+            job.jpegClients.append(peer.client->id());
         }
     }
     // Viewers that have not said hello, or pictures not due, cause no grab.
     if (!job.h264 && job.jpegClients.isEmpty())
         return;
-    job.composite = WindowRenderer::compositeWindow(window);
+    job.stale = !m_lastFrameAt || now - *m_lastFrameAt > keepAliveInterval;
+    const bool changed = m_windowChanged || window != m_grabbedWindow || m_forgetPrevious;
+    if (!(changed || job.wantKey || job.stale))
+        return;
+    job.composite = grab(window);
     if (job.composite.isNull())
         return;
+    job.grabbedAt = now;
     job.maxSide = m_maxSide;
     job.forgetPrevious = std::exchange(m_forgetPrevious, false);
-    job.stale = !m_lastFrameAt || now - *m_lastFrameAt > keepAliveInterval;
-    m_grabbedAt = now;
+    m_keyFrameOnItsWay = m_keyFrameOnItsWay || job.wantKey;
+    // A picture is started for them now, so the next ticks leave them out
+    // while it is being made.
+    for (const QUuid& id : std::as_const(job.jpegClients))
+        m_peers.find(id)->lastJPEG = now;
     m_pipeline.submit(std::move(job));
+}
+
+QImage Pantile::grab(QWidget* window)
+{
+    m_grabbing = true;
+    QImage picture = WindowRenderer::compositeWindow(window);
+    m_grabbing = false;
+    m_grabbedWindow = window;
+    m_windowChanged = false;
+    return picture;
 }
 
 void Pantile::frameDone(FramePipeline::Result result)
 {
     if (result.produced)
-        m_lastFrameAt = m_grabbedAt;
-    for (const QUuid& id : std::as_const(result.jpegSent))
-        if (const auto peer = m_peers.find(id); peer != m_peers.end())
-            peer->lastJPEG = m_grabbedAt;
+        m_lastFrameAt = result.grabbedAt;
+    if (result.wantedKey)
+        m_keyFrameOnItsWay = false;
+    // Sent here, not on the pipeline's thread, so that only viewers still
+    // watching and still asking for pictures get one.
+    for (const QUuid& id : std::as_const(result.jpegClients)) {
+        const auto peer = m_peers.find(id);
+        if (peer != m_peers.end() && peer->mode == Mode::jpeg)
+            peer->client->sendFrame(*result.jpeg, StreamClient::Counted::yes);
+    }
     if (result.h264)
         handleEncoded(*result.h264);
 }
@@ -309,12 +320,25 @@ bool Pantile::eventFilter(QObject* watched, QEvent* event)
                 menuDidClose();
         }
     }
+    noteChange(watched, type);
     return QObject::eventFilter(watched, event);
+}
+
+void Pantile::noteChange(QObject* watched, QEvent::Type type)
+{
+    if (m_windowChanged || m_grabbing || !m_grabbedWindow)
+        return;
+    if (type != QEvent::Paint && type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move)
+        return;
+    if (!watched->isWidgetType())
+        return;
+    const QWidget* widget = static_cast<QWidget*>(watched);
+    m_windowChanged = WindowRenderer::belongsTo(widget->window(), m_grabbedWindow);
 }
 
 void Pantile::menuDidOpen(QMenu* menu)
 {
-    if (m_peers.isEmpty() || dropsFromMenuBar(menu))
+    if (m_peers.isEmpty() || !WindowRenderer::isMirroredMenu(menu))
         return;
     m_trackingMenu = menu;
     QList<MenuItemInfo> items;

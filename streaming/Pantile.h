@@ -18,6 +18,8 @@
 #include "streaming/ViewerHost.h"
 
 #include <QHash>
+#include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -89,7 +91,12 @@ private:
     void peerLeft(const std::shared_ptr<StreamClient>& client);
     void handleMessage(const std::shared_ptr<StreamClient>& client, const QString& text);
     void tick();
+    // The picture of the streamed window with what is drawn over it, taken
+    // now; null when it cannot be grabbed.
+    QImage grab(QWidget* window);
     void frameDone(FramePipeline::Result result);
+    // A paint, show, hide or move that the streamed window's frames may show.
+    void noteChange(QObject* watched, QEvent::Type type);
     void handleEncoded(const H264Encoder::Output& output);
     void sendConfig(StreamClient& client, const H264Encoder::Output& output) const;
     void announceWindow(QWidget* window);
@@ -106,8 +113,16 @@ private:
     QHash<QUuid, Peer> m_peers;
     QTimer m_timer;
     std::optional<std::chrono::steady_clock::time_point> m_lastFrameAt;
-    // When the frame being worked on was grabbed.
-    std::chrono::steady_clock::time_point m_grabbedAt;
+    // The window of the last grab, and whether it or what is drawn over it
+    // was painted, shown, hidden or moved since: only then is it grabbed
+    // again (or when a frame is needed anyway).
+    QPointer<QWidget> m_grabbedWindow;
+    bool m_windowChanged = true;
+    // While grabbing: the grab's own paint events are no change.
+    bool m_grabbing = false;
+    // A frame asked to be a key frame is in the pipeline: the viewers that
+    // wait for one get it, and no other is asked for meanwhile.
+    bool m_keyFrameOnItsWay = false;
     std::optional<QByteArray> m_lastConfig;
     QString m_lastWindowInfo;
     // The longest frame side: the last hello that named one sets it for every viewer.

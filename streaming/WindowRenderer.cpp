@@ -1,10 +1,14 @@
 #include "streaming/WindowRenderer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -24,10 +28,46 @@ bool isStreamableWindow(const QWidget* widget)
     return !(widget->parentWidget() && widget->windowModality() == Qt::WindowModal);
 }
 
+// Owner chains are a few windows long; a longer one is cut short rather
+// than followed round a loop of transient parents.
+constexpr int maxOwnerDepth = 16;
+
+// The window that `window` is shown over: the one its parent widget is in,
+// else the one that is its transient parent; none for a window of its own.
+const QWidget* ownerWindow(const QWidget* window)
+{
+    if (const QWidget* parent = window->parentWidget())
+        return parent->window();
+    const QWindow* handle = window->windowHandle();
+    const QWindow* transientParent = handle ? handle->transientParent() : nullptr;
+    if (!transientParent)
+        return nullptr;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == transientParent)
+            return widget;
+    return nullptr;
+}
+
+// How many owners up from `window` `streamed` is; none when it is not among them.
+std::optional<int> ownerDepth(const QWidget* window, const QWidget* streamed)
+{
+    int depth = 0;
+    for (const QWidget* owner = window; owner && depth <= maxOwnerDepth; owner = ownerWindow(owner), ++depth)
+        if (owner == streamed)
+            return depth;
+    return std::nullopt;
+}
+
 bool isOverlayKind(const QWidget* widget)
 {
-    const Qt::WindowType type = widget->windowType();
-    return type != Qt::Popup && type != Qt::ToolTip;
+    return widget->isWindow() && widget->isVisible() && widget->windowType() != Qt::ToolTip
+        && !WindowRenderer::isMirroredMenu(widget);
+}
+
+// Pictures that a frame can be made of as they are: BGRA words in memory.
+bool isFrameFormat(QImage::Format format)
+{
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
 }
 
 bool sameBytes(const QImage& first, const QImage& second)
@@ -55,15 +95,42 @@ QWidget* WindowRenderer::targetWindow()
 
 QList<QWidget*> WindowRenderer::overlays(QWidget* window)
 {
-    QList<QWidget*> modal;
-    QList<QWidget*> others;
-    for (QObject* child : window->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || !widget->isWindow() || !widget->isVisible() || !isOverlayKind(widget))
+    // A window lies over the one it is shown over, and pop-ups over every window.
+    struct Stacked {
+        QWidget* widget;
+        bool popup;
+        int depth;
+    };
+    QList<Stacked> stacked;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == window || !isOverlayKind(widget))
             continue;
-        (widget->windowModality() == Qt::WindowModal ? modal : others).append(widget);
+        if (const std::optional<int> depth = ownerDepth(widget, window))
+            stacked.append({widget, widget->windowType() == Qt::Popup, *depth});
     }
-    return modal + others;
+    std::stable_sort(stacked.begin(), stacked.end(), [](const Stacked& lower, const Stacked& upper) {
+        return std::pair(lower.popup, lower.depth) < std::pair(upper.popup, upper.depth);
+    });
+    QList<QWidget*> overlays;
+    for (const Stacked& overlay : std::as_const(stacked))
+        overlays.append(overlay.widget);
+    return overlays;
+}
+
+bool WindowRenderer::belongsTo(const QWidget* window, const QWidget* streamed)
+{
+    return ownerDepth(window, streamed).has_value();
+}
+
+bool WindowRenderer::isMirroredMenu(const QWidget* widget)
+{
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    if (!menu)
+        return false;
+    for (const QObject* object : menu->menuAction()->associatedObjects())
+        if (qobject_cast<const QMenuBar*>(object))
+            return false;
+    return true;
 }
 
 QImage WindowRenderer::compositeWindow(QWidget* window)
@@ -120,6 +187,12 @@ std::optional<WindowRenderer::Frame> WindowRenderer::renderFrame(const QImage& c
     if (composite.isNull())
         return std::nullopt;
     const QSize size = frameSize(composite.size(), m_maxSide);
+    // A picture already of the frame's size and layout is the frame itself,
+    // shared rather than copied.
+    if (composite.size() == size && isFrameFormat(composite.format())) {
+        QImage frame = composite;
+        return keepIfChanged(frame);
+    }
     if (m_scratch.size() != size) {
         m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
         if (m_scratch.isNull())
@@ -134,9 +207,14 @@ std::optional<WindowRenderer::Frame> WindowRenderer::renderFrame(const QImage& c
         else
             painter.drawImage(QRect(QPoint(0, 0), size), composite);
     }
-    if (sameBytes(m_scratch, m_previous))
-        return Frame{m_scratch, false};
-    std::swap(m_scratch, m_previous);
+    return keepIfChanged(m_scratch);
+}
+
+WindowRenderer::Frame WindowRenderer::keepIfChanged(QImage& frame)
+{
+    if (sameBytes(frame, m_previous))
+        return Frame{frame, false};
+    std::swap(frame, m_previous);
     return Frame{m_previous, true};
 }
 

@@ -37,10 +37,17 @@ public:
     // window-modal dialog over another), else the window an active tool
     // window belongs to, else the first candidate.
     static QWidget* targetWindow();
-    // What is drawn over `window` and takes its input there: its shown
-    // window-modal dialogs, then its other shown child windows, menus and
-    // tool tips left out (menus are mirrored to the viewers instead).
+    // What is drawn over `window` and takes its input there, bottom to
+    // top: every shown window that belongs to it, however deep its parent
+    // widget sits (a tab's sheets and questions, their own questions, child
+    // windows) or whose transient parent it is, then its shown pop-ups.
+    // Tool tips and the menus mirrored to the viewers are left out.
     static QList<QWidget*> overlays(QWidget* window);
+    // Whether `window` is drawn over `streamed` (an overlay of it, or it).
+    static bool belongsTo(const QWidget* window, const QWidget* streamed);
+    // A menu that the controller mirrors to the viewers, who pick from it
+    // there: any but the menu bar's own, whose items they reach otherwise.
+    static bool isMirroredMenu(const QWidget* widget);
     // The window at its device pixels with its overlays drawn in; null when
     // it cannot be grabbed.
     static QImage compositeWindow(QWidget* window);
@@ -60,9 +67,13 @@ public:
     std::optional<Frame> renderFrame(const QImage& composite);
 
 private:
+    // Keeps `frame` as the last changed frame when it differs from it, and
+    // gives `frame` the one it replaces, to be drawn into next.
+    Frame keepIfChanged(QImage& frame);
+
     int m_maxSide = defaultMaxSide;
-    // Drawn into on every frame; swapped with m_previous when it changed, so
-    // the changed frame is kept without a copy.
+    // Drawn into on every frame that is scaled; swapped with m_previous when
+    // it changed, so the changed frame is kept without a copy.
     QImage m_scratch;
     QImage m_previous;
 };

@@ -1,8 +1,9 @@
 // Window capture and the two picture formats on their own: frame sizes,
 // the window composited with its dialogs, the choice of window, H.264 and
-// JPEG decoded back, the window sizes a viewer's "fit" gives and the part of
-// a viewer's text that one message types.
+// JPEG decoded back, the frame pipeline's order, the window sizes a viewer's
+// "fit" gives and the part of a viewer's text that one message types.
 
+#include "streaming/FramePipeline.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/InputInjector.h"
 #include "streaming/JPEGEncoding.h"
@@ -10,6 +11,7 @@
 #include "streaming/WindowRenderer.h"
 
 #include "tests/streaming/StreamViewer.h"
+#include "tests/support/AsyncTest.h"
 
 #include <QDialog>
 #include <QLinearGradient>
@@ -19,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace verrin;
 using namespace verrin::test;
@@ -43,6 +49,14 @@ QImage colouredFrame(QSize size)
     painter.fillRect(w, 0, w, h, QColor(30, 200, 40));
     painter.fillRect(0, 2 * h, w, h, QColor(30, 40, 210));
     painter.fillRect(w, 2 * h, w, h, QColor(240, 220, 20));
+    return image;
+}
+
+// A grey picture of one shade.
+QImage greyFrame(int shade)
+{
+    QImage image(QSize(320, 240), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(shade, shade, shade));
     return image;
 }
 
@@ -130,6 +144,23 @@ TEST(WindowRenderer, CompositesWindowModalDialogsAndLeavesHiddenChildrenOut)
     EXPECT_EQ(onSheet.point, QPoint(10, 10));
     EXPECT_EQ(InputInjector::overlayHit(window.get(), QPoint(50, 50)).widget, window.get());
 
+    // A question of the dialog's own, a child of a widget inside it, lies
+    // over it, in the picture and for the input.
+    QWidget inside(sheet.get());
+    inside.setGeometry(10, 10, 40, 30);
+    inside.show();
+    const auto question = paintedWindow({40, 30}, Qt::yellow, &inside);
+    question->setWindowModality(Qt::WindowModal);
+    question->setGeometry(QRect(window->mapToGlobal(QPoint(220, 160)), question->size()));
+    question->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question.get()));
+    EXPECT_EQ(WindowRenderer::overlays(window.get()), (QList<QWidget*>{sheet.get(), question.get()}));
+    EXPECT_EQ(WindowRenderer::compositeWindow(window.get()).pixelColor(230, 170), QColor(Qt::yellow));
+    const InputInjector::Hit onQuestion = InputInjector::overlayHit(window.get(), QPoint(225, 165));
+    EXPECT_EQ(onQuestion.widget, question.get());
+    EXPECT_EQ(onQuestion.point, QPoint(5, 5));
+    EXPECT_EQ(InputInjector::keyTarget(window.get()), question.get());
+
     // A window-modal dialog is never streamed on its own.
     sheet->activateWindow();
     EXPECT_EQ(WindowRenderer::targetWindow(), window.get());
@@ -202,6 +233,64 @@ TEST(H264Encoder, ANewSizeStartsANewStream)
     const std::optional<QImage> decoded = decoder.decode(resized->data);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), QSize(320, 240));
+}
+
+TEST(FramePipeline, FramesComeInTheirGrabsOrderAndNoneAfterTheEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    QObject context;
+    std::vector<Clock::time_point> grabs;
+    std::vector<int> shades;
+    std::vector<bool> keys;
+    std::unique_ptr<H264Decoder> decoder;
+    bool ended = false;
+    int afterTheEnd = 0;
+    auto pipeline = std::make_unique<FramePipeline>(&context, [&](FramePipeline::Result result) {
+        afterTheEnd += ended;
+        ASSERT_TRUE(result.h264);
+        grabs.push_back(result.grabbedAt);
+        keys.push_back(result.h264->isKeyframe);
+        if (result.h264->avcC)
+            decoder = std::make_unique<H264Decoder>(*result.h264->avcC);
+        ASSERT_TRUE(decoder);
+        const std::optional<QImage> decoded = decoder->decode(result.h264->data);
+        ASSERT_TRUE(decoded);
+        shades.push_back(qGray(decoded->pixel(160, 120)));
+    });
+    // Pictures come faster than they are encoded: the ones that wait are
+    // replaced by newer ones, the first one's wish for a key frame with them.
+    constexpr int pictures = 30;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < pictures; ++i) {
+        FramePipeline::Job job;
+        job.composite = greyFrame(40 + 6 * i);
+        job.grabbedAt = start + std::chrono::milliseconds(i);
+        job.h264 = true;
+        job.wantKey = i == 0;
+        pipeline->submit(std::move(job));
+        if (i % 3 == 0)
+            QCoreApplication::processEvents();
+    }
+    // The last picture is never replaced.
+    const Clock::time_point lastGrab = start + std::chrono::milliseconds(pictures - 1);
+    ASSERT_TRUE(waitUntil([&] { return !grabs.empty() && grabs.back() == lastGrab; }));
+    ASSERT_FALSE(keys.empty());
+    EXPECT_TRUE(keys.front());
+    EXPECT_TRUE(std::is_sorted(grabs.begin(), grabs.end()));
+    EXPECT_EQ(std::adjacent_find(grabs.begin(), grabs.end()), grabs.end());
+    // The pictures decoded back are each lighter than the last.
+    for (size_t i = 1; i < shades.size(); ++i)
+        EXPECT_GT(shades[i], shades[i - 1]) << i;
+
+    // A picture still being encoded when the pipeline ends gives no result.
+    FramePipeline::Job last;
+    last.composite = greyFrame(250);
+    last.h264 = true;
+    pipeline->submit(std::move(last));
+    pipeline.reset();
+    ended = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(afterTheEnd, 0);
 }
 
 TEST(JPEGEncoding, PicturesDecodeBack)

@@ -1,10 +1,11 @@
 // The streaming controller on a real browser window with a loopback page,
 // watched by viewers of the tests' own over the loopback WebSocket: frames
-// of both formats decoded back and compared with the window, no frames
-// while nothing changes, key frames on request, viewer input seen in the
-// program's state, menus mirrored and picked, a viewer that stops reading
-// dropped, hostile fits and texts kept within their bounds, and a viewer
-// page no other page can frame.
+// of both formats decoded back and compared with the window, no frames and
+// no grabs while nothing changes, frames in the order of the changes, key
+// frames on request, a question over the window streamed and answered,
+// viewer input seen in the program's state, menus mirrored and picked, a
+// viewer that stops reading dropped, hostile fits and texts kept within their
+// bounds, and a viewer page no other page can frame.
 
 #include "streaming/InputInjector.h"
 #include "streaming/Pantile.h"
@@ -32,15 +33,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace verrin {
 namespace {
@@ -89,10 +95,11 @@ struct StreamRig {
     quint16 port() const { return quint16(QUrl(viewerAddress).port()); }
     QString token() const { return QUrlQuery(QUrl(viewerAddress)).queryItemValue(u"k"_qs); }
 
-    // A message at `point` of `widget`, as the viewer places it.
+    // A message at `point` of `widget` (in the window or in a dialog over
+    // it), as the viewer places it.
     QJsonObject at(const QString& t, const QWidget* widget, QPoint point) const
     {
-        const QPoint inWindow = widget->mapTo(window(), point);
+        const QPoint inWindow = window()->mapFromGlobal(widget->mapToGlobal(point));
         return {{u"t"_qs, t}, {u"x"_qs, (inWindow.x() + 0.5) / window()->width()},
             {u"y"_qs, (inWindow.y() + 0.5) / window()->height()}};
     }
@@ -107,14 +114,25 @@ struct StreamRig {
         return window()->grab().toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
+    // The controller's answer to a GET of `route` with the token.
+    std::optional<test::ParsedAnswer> get(const QByteArray& route) const
+    {
+        test::RawClient asking(port());
+        asking.send("GET " + route + "?k=" + token().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+            + QByteArray::number(port()) + "\r\n\r\n");
+        return test::parseAnswer(asking.untilClosed());
+    }
     // The controller's "/state" answer.
     QJsonObject state() const
     {
-        test::RawClient asking(port());
-        asking.send("GET /state?k=" + token().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
-            + "\r\n\r\n");
-        const std::optional<test::ParsedAnswer> answer = test::parseAnswer(asking.untilClosed());
+        const std::optional<test::ParsedAnswer> answer = get("/state");
         return answer ? QJsonDocument::fromJson(answer->body).object() : QJsonObject();
+    }
+    // The streamed window's picture as "/snapshot.png" gives it.
+    QImage snapshot() const
+    {
+        const std::optional<test::ParsedAnswer> answer = get("/snapshot.png");
+        return answer && answer->status == 200 ? QImage::fromData(answer->body, "PNG") : QImage();
     }
 
     // Asks "/state" until it counts `count` viewers; each request runs the
@@ -215,6 +233,20 @@ TEST(StreamingInAWindow, HelloInEachModeStreamsTheWindow)
     EXPECT_EQ(state[u"firstResponder"_qs].toString().isEmpty(), false);
 }
 
+// Counts the paint events a widget gets: a grab of its window paints it once.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // Frames a window that has just opened may still send while it settles.
 constexpr int maxSettlingFrames = 10;
 
@@ -236,6 +268,13 @@ TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
         last = next;
     }
     EXPECT_TRUE(keptAlive) << "a frame was sent while nothing changed";
+    // Nor is the window grabbed while nothing changes: only for the next
+    // keep-alive picture.
+    const PaintCounter grabs(rig.window());
+    const std::optional<StreamViewer::Media> keepAlive = viewer.takeMedia();
+    ASSERT_TRUE(keepAlive);
+    EXPECT_GE(keepAlive->builtAt - last->builtAt, 500'000u);
+    EXPECT_EQ(grabs.paints, 1);
 
     rig.tab->addressBar()->field()->setText(u"A changed address"_qs);
     // The change comes with the next frame or the one after (one may have
@@ -247,6 +286,68 @@ TEST(StreamingInAWindow, NoFramesWhileNothingChangesAndEachChangeIsSent)
         shown = test::meanDifference(QImage::fromData(next->payload, "JPEG"), rig.windowPicture({800, 600})) < frameTolerance;
     }
     EXPECT_TRUE(shown);
+}
+
+// A question modal to the window, opened as the program opens its sheets
+// and questions: a child of the tab, a widget inside the window.
+QMessageBox* openQuestion(BrowserTab* tab)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, u"Undo Publish?"_qs,
+        u"The page goes back to its version before the last publication."_qs, QMessageBox::Ok | QMessageBox::Cancel,
+        tab);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return box;
+}
+
+TEST(StreamingInAWindow, AQuestionOverTheWindowIsStreamedAndAnsweredFromTheViewer)
+{
+    StreamRig rig;
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    ASSERT_TRUE(viewer.takeMedia());
+    const auto key = [](const QString& name) { return QJsonObject{{u"t"_qs, u"key"_qs}, {u"key"_qs, name}}; };
+    const struct {
+        const char* answer;
+        std::function<QJsonObject(QMessageBox*)> message;
+        QMessageBox::StandardButton chosen;
+    } cases[] = {
+        {"click on Cancel",
+            [&rig](QMessageBox* box) { return rig.atCentre(u"click"_qs, box->button(QMessageBox::Cancel)); },
+            QMessageBox::Cancel},
+        {"Escape", [&key](QMessageBox*) { return key(u"Escape"_qs); }, QMessageBox::Cancel},
+        {"Enter", [&key](QMessageBox*) { return key(u"Enter"_qs); }, QMessageBox::Ok},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.answer);
+        const QImage without = rig.snapshot();
+        const QPointer<QMessageBox> box = openQuestion(rig.tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        // Where the question lies over the window, in the window's picture.
+        const QRect place = box->geometry().translated(-rig.window()->geometry().topLeft());
+        ASSERT_TRUE(rig.window()->rect().contains(place));
+        const QImage question = box->grab().toImage();
+        ASSERT_GT(test::meanDifference(without.copy(place), question), frameTolerance);
+
+        EXPECT_LT(test::meanDifference(rig.snapshot().copy(place), question), 1);
+        // The next picture shows it, or the one after (one may have been on its way).
+        bool shown = false;
+        for (int frame = 0; frame < 2 && !shown; ++frame) {
+            const std::optional<StreamViewer::Media> next = viewer.takeMedia();
+            ASSERT_TRUE(next);
+            const QImage picture = QImage::fromData(next->payload, "JPEG");
+            shown = test::meanDifference(picture.copy(place), question) < frameTolerance;
+        }
+        EXPECT_TRUE(shown);
+
+        std::optional<int> chosen;
+        QObject::connect(box, &QMessageBox::finished, [&chosen](int result) { chosen = result; });
+        viewer.send(example.message(box));
+        EXPECT_TRUE(waitUntil([&] { return !box; }));
+        EXPECT_EQ(chosen, std::optional<int>(example.chosen));
+    }
 }
 
 TEST(StreamingInAWindow, KeyFrameOnRequestAfterDeltas)
@@ -271,6 +372,59 @@ TEST(StreamingInAWindow, KeyFrameOnRequestAfterDeltas)
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->config, key->config);
     EXPECT_LT(test::meanDifference(asked->picture, rig.windowPicture({800, 600})), frameTolerance);
+}
+
+TEST(StreamingInAWindow, FramesComeInTheOrderOfTheChanges)
+{
+    StreamRig rig;
+    // A patch over the page that grows lighter all the time.
+    QWidget patch(rig.window());
+    patch.setGeometry(700, 500, 60, 40);
+    patch.setAutoFillBackground(true);
+    patch.show();
+    patch.raise();
+    int shade = 0;
+    const auto paintPatch = [&patch](int value) {
+        QPalette palette = patch.palette();
+        palette.setColor(QPalette::Window, QColor(value, value, value));
+        patch.setPalette(palette);
+    };
+    QTimer lighter;
+    lighter.callOnTimeout([&] { paintPatch(shade = std::min(shade + 2, 250)); });
+    const QPoint sample(730, 520);
+    // Pictures decoded back may stray this far from the patch's shade.
+    constexpr int shadeTolerance = 4;
+    constexpr int frames = 8;
+    for (const QString& mode : {u"jpeg"_qs, u"h264"_qs}) {
+        SCOPED_TRACE(mode.toStdString());
+        shade = 0;
+        paintPatch(shade);
+        StreamViewer viewer(rig.viewerAddress);
+        viewer.send(hello(mode));
+        std::unique_ptr<test::H264Decoder> decoder;
+        std::vector<int> shades;
+        lighter.start(10);
+        while (shades.size() < frames) {
+            QImage picture;
+            if (mode == u"h264" && !decoder) {
+                std::optional<KeyFrame> key = nextKeyFrame(viewer);
+                ASSERT_TRUE(key);
+                decoder = std::move(key->decoder);
+                picture = key->picture;
+            } else {
+                const std::optional<StreamViewer::Media> next = viewer.takeMedia();
+                ASSERT_TRUE(next);
+                picture = mode == u"h264" ? decoder->decode(next->payload).value_or(QImage())
+                                           : QImage::fromData(next->payload, "JPEG");
+            }
+            ASSERT_FALSE(picture.isNull());
+            shades.push_back(qGray(picture.pixel(sample)));
+        }
+        lighter.stop();
+        for (size_t i = 1; i < shades.size(); ++i)
+            EXPECT_GE(shades[i], shades[i - 1] - shadeTolerance) << i;
+        EXPECT_GT(shades.back(), shades.front());
+    }
 }
 
 TEST(StreamingInAWindow, ClickingTheBackButtonGoesBack)
