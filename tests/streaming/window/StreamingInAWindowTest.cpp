@@ -440,6 +440,23 @@ TEST(StreamingInAWindow, ClickingTheBackButtonGoesBack)
     EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }));
 }
 
+// The viewer's own ‹ and › buttons send "[" and "]" with its Command key.
+TEST(StreamingInAWindow, TheViewersBackAndForwardGoBackAndForward)
+{
+    StreamRig rig;
+    rig.tab->open(address(u"http://a.test/other.md"_qs));
+    ASSERT_TRUE(test::waitForLoad(rig.tab->model()));
+    StreamViewer viewer(rig.viewerAddress);
+    viewer.send(hello(u"jpeg"_qs));
+    const auto command = [](const QString& key) {
+        return QJsonObject{{u"t"_qs, u"key"_qs}, {u"key"_qs, key}, {u"mods"_qs, QJsonArray{u"cmd"_qs}}};
+    };
+    viewer.send(command(u"["_qs));
+    ASSERT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/page.md"_qs); }));
+    viewer.send(command(u"]"_qs));
+    EXPECT_TRUE(waitUntil([&] { return rig.tab->url() == address(u"http://a.test/other.md"_qs); }));
+}
+
 TEST(StreamingInAWindow, ScrollingScrollsThePage)
 {
     StreamRig rig;
