@@ -1,9 +1,11 @@
 #include "Verrin/app/editor/EditorSource.h"
 
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
+#include "Verrin/app/editor/SourceLinesLayout.h"
 
 #include <QFontDatabase>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 namespace verrin {
 namespace {
@@ -12,19 +14,28 @@ namespace {
 constexpr int horizontalPadding = 14;
 constexpr int verticalPadding = 10;
 
+// A document laid out with the source's room between lines, given its
+// layout before anything else asks for one (a second layout would free
+// its blocks' colouring state).
+QTextDocument* sourceDocument(QObject* owner)
+{
+    auto* document = new QTextDocument(owner);
+    document->setDocumentLayout(new SourceLinesLayout(document, EditorSource::lineSpacing));
+    return document;
+}
+
 }  // namespace
 
-EditorSource::EditorSource(QWidget* parent)
-    : QTextEdit(parent), m_highlighter(new MarkdownSourceHighlighter(document()))
+EditorSource::EditorSource(QWidget* parent) : QPlainTextEdit(parent)
 {
-    setAcceptRichText(false);
+    setDocument(sourceDocument(this));
+    m_highlighter = new MarkdownSourceHighlighter(document());
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     document()->setDocumentMargin(0);
     setBackgroundRole(QPalette::Base);
     setTabChangesFocus(false);
     setLook(1, Theme::standard());
-    giveLinesRoom(*document());
     connect(document(), &QTextDocument::contentsChange, this, &EditorSource::contentsChanged);
 }
 
@@ -44,31 +55,26 @@ void EditorSource::setTextKeepingCursor(const QString& text)
     const int position = textCursor().position();
     {
         const QScopedValueRollback showing(m_showing, true);
+        // Unheard by the colouring, which would colour a long text all at
+        // once; it colours it a slice at a time instead.
+        const QSignalBlocker unheard(document());
         setPlainText(m_source.shown());
-        giveLinesRoom(*document());
     }
+    m_highlighter->colourGradually();
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(position, document()->characterCount() - 1));
     setTextCursor(cursor);
+}
+
+bool EditorSource::isColouring() const
+{
+    return m_highlighter->isColouring();
 }
 
 void EditorSource::contentsChanged(int position, int removed, int added)
 {
     if (!m_showing && m_source.apply(*document(), position, removed, added))
         Q_EMIT sourceEdited();
-}
-
-void giveLinesRoom(QTextDocument& document)
-{
-    // A new line takes the format of the one it is split from. Set with undo
-    // off, so that Ctrl+Z never takes the room away (new text has no history
-    // to keep anyway).
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    QTextCursor all(&document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(linesRoom());
-    document.setUndoRedoEnabled(undo);
 }
 
 QTextBlockFormat linesRoom()
@@ -80,12 +86,12 @@ QTextBlockFormat linesRoom()
 
 void EditorSource::keyPressEvent(QKeyEvent* event)
 {
-    pressSourceKey(event, [this](QKeyEvent* key) { QTextEdit::keyPressEvent(key); });
+    pressSourceKey(event, [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
 }
 
 void EditorSource::showEvent(QShowEvent* event)
 {
-    QTextEdit::showEvent(event);
+    QPlainTextEdit::showEvent(event);
     if (!std::exchange(m_focused, true))
         setFocus(Qt::OtherFocusReason);
 }
