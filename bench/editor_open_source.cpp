@@ -121,7 +121,7 @@ void openAndType(benchmark::State& state, const QString& page)
             showUntilPainted(editor, *editor.source()->viewport());
             opens.push_back(milliseconds(timer));
             EditorSource& source = *editor.source();
-            while (source.isColouring())
+            while (source.isSettling())
                 QCoreApplication::processEvents();
             coloured.push_back(milliseconds(timer));
 

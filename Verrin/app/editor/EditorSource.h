@@ -15,6 +15,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlockFormat>
+#include <QTimer>
 
 namespace verrin {
 
@@ -39,8 +40,9 @@ public:
     // The page's text, with the edits made here; its positions are mapped
     // to and from the document's.
     const SourceText& sourceText() const { return m_source; }
-    // Whether a text set whole is still being coloured, a slice at a time.
-    bool isColouring() const;
+    // Whether a text set whole is still going in or being coloured: a long
+    // text goes in and is coloured a slice at a time, its first lines at once.
+    bool isSettling() const;
 
 Q_SIGNALS:
     // An edit here changed the page's text.
@@ -52,9 +54,16 @@ protected:
 
 private:
     void contentsChanged(int position, int removed, int added);
+    // Puts the next lines of a long text in, after those already in.
+    void loadSlice();
+    void finishLoading();
 
     MarkdownSourceHighlighter* m_highlighter;
     SourceText m_source;
+    // The shown text of a long text that is going in, and how much of it is in.
+    QString m_unloaded;
+    qsizetype m_loadedUpTo = 0;
+    QTimer m_loading;
     // While the text is being replaced from outside.
     bool m_showing = false;
     bool m_focused = false;

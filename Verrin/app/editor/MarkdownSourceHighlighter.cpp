@@ -127,7 +127,16 @@ void MarkdownSourceHighlighter::setTheme(Theme theme)
 
 void MarkdownSourceHighlighter::colourGradually()
 {
+    m_slices.stop();
+    colourOnFrom(0);
+}
+
+void MarkdownSourceHighlighter::colourOnFrom(int position)
+{
+    if (m_slices.isActive())
+        return;
     m_next = QTextCursor(document());
+    m_next.setPosition(position);
     m_sliceLines = firstSliceLines;
     m_slices.start();
     colourSlice();

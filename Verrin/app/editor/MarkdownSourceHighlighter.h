@@ -34,6 +34,9 @@ public:
     // put in whole while the document's signals were blocked, so that this
     // highlighter did not colour it all at once.
     void colourGradually();
+    // Colours on from `position` a slice at a time, for lines added at the
+    // document's end; a colouring still under way gets there by itself.
+    void colourOnFrom(int position);
     // Whether slices of the text are still to be coloured.
     bool isColouring() const { return m_slices.isActive(); }
 

@@ -81,6 +81,10 @@ TEST(EditorSplit, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
 QTextCharFormat paintedFormat(const EditorSource& source, const QString& words)
 {
     const int at = int(source.toPlainText().indexOf(words));
+    if (at < 0) {
+        ADD_FAILURE() << "no " << words.toStdString();
+        return {};
+    }
     const QTextBlock block = source.document()->findBlock(at);
     for (const QTextLayout::FormatRange& range : block.layout()->formats())
         if (range.start <= at - block.position() && at - block.position() < range.start + range.length)
@@ -88,10 +92,10 @@ QTextCharFormat paintedFormat(const EditorSource& source, const QString& words)
     return QTextCharFormat();
 }
 
-// A long page opens with its first screen coloured and is coloured to its
-// end a slice at a time, fences that open far down included; keys typed
-// meanwhile go into the text as typed, and the session's preview catches up
-// with the last of them.
+// A long page opens with its first lines in and coloured, and goes in and is
+// coloured to its end a slice at a time, fences that open far down included;
+// keys typed meanwhile go into the text as typed, and the session's preview
+// catches up with the last of them.
 TEST(EditorSplit, ALongPageIsColouredToItsEndWhileItTakesKeys)
 {
     QString page = u"# First heading\n\n"_qs;
@@ -107,19 +111,24 @@ TEST(EditorSplit, ALongPageIsColouredToItsEndWhileItTakesKeys)
     EXPECT_EQ(paintedFormat(source, u"First heading"_qs).fontWeight(), QFont::Bold) << "the first screen at once";
 
     QTextCursor cursor = source.textCursor();
-    cursor.setPosition(int(source.toPlainText().indexOf(u"item 10000\n"_qs)) + 10);
+    ASSERT_FALSE(source.toPlainText().contains(u"Last heading"_qs)) << "the last lines go in later";
+    cursor.setPosition(int(source.toPlainText().indexOf(u"item 1000\n"_qs)) + 9);
     source.setTextCursor(cursor);
     QTest::keyClicks(&source, u" done"_qs);
-    ASSERT_TRUE(test::waitUntil([&] { return !source.isColouring(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !source.isSettling(); }));
     EXPECT_EQ(paintedFormat(source, u"Last heading"_qs).fontWeight(), QFont::Bold);
     EXPECT_NE(paintedFormat(source, u"```cpp"_qs).foreground(), QBrush());
     EXPECT_NE(paintedFormat(source, u"int fenced"_qs).foreground(), QBrush()) << "coloured as the fence's code";
     EXPECT_EQ(paintedFormat(source, u"Last heading"_qs).foreground(), paintedFormat(source, u"First heading"_qs).foreground());
 
     QString typed = page;
-    typed.insert(page.indexOf(u"item 10000\n"_qs) + 10, u" done"_qs);
+    typed.insert(page.indexOf(u"item 1000\n"_qs) + 9, u" done"_qs);
     EXPECT_EQ(editor->text(), typed);
-    EXPECT_TRUE(test::waitUntil([&] { return previewText(view).contains(u"item 10000 done"_qs); }));
+    EXPECT_EQ(source.toPlainText(), typed) << "every line in, the keys where they were typed";
+    QTest::keyClick(&source, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(source.toPlainText(), typed) << "no undo takes lines that went in later away";
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_TRUE(test::waitUntil([&] { return previewText(view).contains(u"item 1000 done"_qs); }));
 }
 
 // Lines stand the source's room apart in the editor, also the lines that a
