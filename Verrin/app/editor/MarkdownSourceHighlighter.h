@@ -22,7 +22,8 @@ namespace verrin {
 class MarkdownSourceHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
-    // The longest a slice of colouring holds the GUI thread, and so a key.
+    // About as long as a slice of colouring holds the GUI thread, and so a
+    // key: each slice takes as many lines as the one before coloured in it.
     static constexpr std::chrono::milliseconds sliceTime{4};
 
     explicit MarkdownSourceHighlighter(QTextDocument* document, Theme theme = Theme::standard());
