@@ -26,10 +26,19 @@ qsizetype endingLength(QStringView text, qsizetype at)
     }
 }
 
-// One shown character's units at `at`: a line ending's, else one.
-qsizetype unitLength(QStringView text, qsizetype at)
+// Removals kept at most: each holds the text it took, and only the latest
+// are undone in practice; a long session would otherwise keep every one.
+constexpr qsizetype maxRemovals = 256;
+
+// The offsets in `text` from `from` to `to` where a CR LF starts.
+std::vector<qsizetype> pairsIn(QStringView text, qsizetype from, qsizetype to)
 {
-    return std::max<qsizetype>(1, endingLength(text, at));
+    std::vector<qsizetype> pairs;
+    for (qsizetype at = from; at < std::min(to, text.size() - 1); ++at) {
+        if (text[at] == u'\r' && text[at + 1] == u'\n')
+            pairs.push_back(at++);
+    }
+    return pairs;
 }
 
 // `text` with each line ending as `lineBreak`.
@@ -88,7 +97,7 @@ bool isLineBreak(QStringView ending)
 
 }  // namespace
 
-SourceText::SourceText(QString text) : m_text(std::move(text)) {}
+SourceText::SourceText(QString text) : m_text(std::move(text)), m_pairs(pairsIn(m_text, 0, m_text.size())) {}
 
 QString SourceText::shown() const
 {
@@ -100,14 +109,15 @@ bool SourceText::setText(const QString& text)
     if (text == m_text)
         return false;
     m_text = text;
+    m_pairs = pairsIn(m_text, 0, m_text.size());
     m_removals.clear();
     return true;
 }
 
 bool SourceText::apply(const QTextDocument& document, int position, int removed, int added)
 {
-    const qsizetype oldStart = storedAfter(0, position);
-    const qsizetype oldEnd = storedAfter(oldStart, removed);
+    const qsizetype oldStart = storedPosition(position);
+    const qsizetype oldEnd = storedPosition(position + removed);
     const QString before = withBreaks(QStringView(m_text).mid(oldStart, oldEnd - oldStart), QChar::ParagraphSeparator);
     // Formats and a range wider than the edit report characters that stay.
     const QString after = documentStretch(document, position, added);
@@ -116,37 +126,57 @@ bool SourceText::apply(const QTextDocument& document, int position, int removed,
         return false;
 
     const int at = position + int(difference.head);
-    const qsizetype start = storedAfter(oldStart, difference.head);
-    const qsizetype end = storedAfter(start, difference.gone.size());
+    const qsizetype start = storedPosition(at);
+    const qsizetype end = storedPosition(at + int(difference.gone.size()));
     const std::optional<QString> restored = takeRemoval(at, difference.typed);
     const QString replacement = restored ? *restored : storedLines(difference.typed, start);
     remember({at, difference.gone, m_text.mid(start, end - start)});
-    m_text.replace(start, end - start, replacement);
+    replaceStored(start, end, replacement);
     return true;
 }
 
 qsizetype SourceText::storedPosition(int shown) const
 {
-    return storedAfter(0, shown);
+    if (shown <= 0)
+        return 0;
+    return std::min(shown + pairsBefore(shown), m_text.size());
 }
 
 int SourceText::shownPosition(qsizetype stored) const
 {
-    int shown = 0;
-    for (qsizetype at = 0; at < std::min(stored, m_text.size()); ++shown) {
-        at += unitLength(m_text, at);
-        if (at > stored)
-            break;
-    }
-    return shown;
+    const qsizetype at = std::clamp<qsizetype>(stored, 0, m_text.size());
+    // A CR LF that starts before `at` counts one unit less, also the one `at` is inside.
+    const auto pairs = std::lower_bound(m_pairs.cbegin(), m_pairs.cend(), at) - m_pairs.cbegin();
+    return int(at - pairs);
 }
 
-qsizetype SourceText::storedAfter(qsizetype from, qsizetype count) const
+qsizetype SourceText::pairsBefore(qsizetype shown) const
 {
-    qsizetype at = from;
-    for (qsizetype shown = 0; shown < count && at < m_text.size(); ++shown)
-        at += unitLength(m_text, at);
-    return at;
+    // The CR LF at index i is shown at m_pairs[i] - i, which grows with i.
+    qsizetype low = 0, high = qsizetype(m_pairs.size());
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        if (m_pairs[std::size_t(middle)] - middle < shown)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void SourceText::replaceStored(qsizetype start, qsizetype end, const QString& replacement)
+{
+    m_text.replace(start, end - start, replacement);
+    // A CR just before the edit may pair with an LF put in at its start.
+    const qsizetype from = std::max<qsizetype>(start - 1, 0);
+    const auto first = std::lower_bound(m_pairs.begin(), m_pairs.end(), from);
+    const auto last = std::lower_bound(first, m_pairs.end(), end);
+    const qsizetype growth = replacement.size() - (end - start);
+    for (auto after = last; after != m_pairs.end(); ++after)
+        *after += growth;
+    const std::vector<qsizetype> pairs = pairsIn(m_text, from, start + replacement.size());
+    const auto at = m_pairs.erase(first, last);
+    m_pairs.insert(at, pairs.cbegin(), pairs.cend());
 }
 
 QString SourceText::storedLines(const QString& shown, qsizetype storedStart) const
@@ -179,8 +209,11 @@ QString SourceText::typedLineEnding(qsizetype start) const
 
 void SourceText::remember(Removal removal)
 {
-    if (removal.shown.contains(QChar::ParagraphSeparator))
-        m_removals.append(std::move(removal));
+    if (!removal.shown.contains(QChar::ParagraphSeparator))
+        return;
+    if (m_removals.size() == maxRemovals)
+        m_removals.removeFirst();
+    m_removals.append(std::move(removal));
 }
 
 std::optional<QString> SourceText::takeRemoval(int shownPosition, const QString& shown)

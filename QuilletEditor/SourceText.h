@@ -12,13 +12,16 @@
 // deleted comes back as it was when the document undoes the deletion.
 //
 // Positions come in two kinds: shown ones count characters of the document,
-// a line ending one; stored ones count UTF-16 units of the stored text.
+// a line ending one; stored ones count UTF-16 units of the stored text. Only
+// a CR LF differs (two units, one character), so the offsets of the CR LFs,
+// kept in order, map either kind to the other by a binary search.
 
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QTextDocument;
@@ -56,14 +59,19 @@ private:
         QString stored;
     };
 
-    qsizetype storedAfter(qsizetype from, qsizetype count) const;
+    // The number of CR LFs that are shown before `shown`.
+    qsizetype pairsBefore(qsizetype shown) const;
+    // Replaces the stored units from `start` to `end`, keeping `m_pairs`.
+    void replaceStored(qsizetype start, qsizetype end, const QString& replacement);
     QString storedLines(const QString& shown, qsizetype storedStart) const;
     QString typedLineEnding(qsizetype storedStart) const;
     void remember(Removal removal);
     std::optional<QString> takeRemoval(int shownPosition, const QString& shown);
 
     QString m_text;
-    // Every such removal since the text was set, the latest last.
+    // The stored offset of every CR LF's CR, in order.
+    std::vector<qsizetype> m_pairs;
+    // Removals since the text was set, the latest last.
     QList<Removal> m_removals;
 };
 

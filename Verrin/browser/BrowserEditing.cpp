@@ -252,6 +252,8 @@ QCoro::Task<> BrowserModel::publish(EditorHandle editor, std::optional<URL> open
         co_return;
     }
     const QPointer<BrowserModel> self(this);
+    // The new pages and the title come from the text as it is now.
+    editor->settleLinks();
     editor->setSaving(true);
     const bool published = co_await publishSession(self, editor, std::move(openAfter), std::move(draftContext));
     editor->setSaving(false);

@@ -6,6 +6,8 @@
 #include "base/Settings.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace verrin {
 
 namespace {
@@ -58,14 +60,38 @@ EditorState::EditorState(URL url, QString text, std::optional<QString> etag, boo
 {
     const QJsonValue rich = m_settings.value(QString(richSetting));
     m_isRich = rich.isBool() ? rich.toBool() : true;
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(typingScanDelay);
+    connect(&m_typingPause, &QTimer::timeout, this, &EditorState::startScan);
+    connect(&m_scan, &QFutureWatcher<LinkScan>::finished, this, &EditorState::scanFinished);
     scanLinks();
 }
 
 void EditorState::setText(QString value)
 {
-    assign(m_text, std::move(value), &EditorState::textChanged);
+    takeText(std::move(value));
     scanLinks();
     noteDraft();
+}
+
+void EditorState::typeText(QString value)
+{
+    if (takeText(std::move(value))) {
+        m_typingPause.start();
+        if (std::exchange(m_scanned, false))
+            Q_EMIT isScanPendingChanged();
+    }
+    noteDraft();
+}
+
+bool EditorState::takeText(QString value)
+{
+    if (m_text == value)
+        return false;
+    ++m_generation;
+    m_text = std::move(value);
+    Q_EMIT textChanged();
+    return true;
 }
 
 void EditorState::setRich(bool value)
@@ -121,24 +147,71 @@ bool EditorState::hasChanges() const
 
 void EditorState::scanLinks()
 {
+    applyScan(scanOf(m_text, m_url, m_linkedPages, m_preview, m_generation));
+}
+
+void EditorState::settleLinks()
+{
+    if (!m_scanned)
+        scanLinks();
+}
+
+void EditorState::startScan()
+{
+    // A scan still running starts the next one when it ends.
+    if (m_scanned || m_scan.isRunning())
+        return;
+    m_scan.setFuture(QtConcurrent::run(
+        [text = m_text, url = m_url, linked = m_linkedPages, previous = m_preview, generation = m_generation] {
+            return scanOf(text, url, linked, previous, generation);
+        }));
+}
+
+void EditorState::scanFinished()
+{
+    LinkScan scan = m_scan.future().takeResult();
+    if (m_scanned)
+        return;
+    if (scan.generation == m_generation)
+        applyScan(std::move(scan));
+    else if (!m_typingPause.isActive())
+        startScan();
+}
+
+void EditorState::applyScan(LinkScan scan)
+{
+    const bool wasPending = !std::exchange(m_scanned, true);
+    m_typingPause.stop();
+    if (scan.previewChanged) {
+        m_preview = std::move(scan.preview);
+        Q_EMIT previewChanged();
+    }
+    assign(m_newPages, std::move(scan.newPages), &EditorState::newPagesChanged);
+    if (wasPending)
+        Q_EMIT isScanPendingChanged();
+}
+
+EditorState::LinkScan EditorState::scanOf(const QString& text, const URL& url, const QList<NewPage>& linkedPages,
+    const MarkdownDocument& previous, quint64 generation)
+{
     QStringList titles;
-    const QString expanded = expandWikiLinks(m_text, titles);
-    assign(m_preview, MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), &EditorState::previewChanged);
-    QList<NewPage> candidates = m_linkedPages;
+    const QString expanded = expandWikiLinks(text, titles);
+    LinkScan scan{MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), false, {}, generation};
+    scan.previewChanged = !(scan.preview == previous);
+    QList<NewPage> candidates = linkedPages;
     for (const QString& title : titles) {
         const QString path = slugPath(title);
-        const std::optional<URL> address = resolvedPage(path, m_url);
+        const std::optional<URL> address = resolvedPage(path, url);
         const bool listed = address && std::any_of(candidates.cbegin(), candidates.cend(),
             [&](const NewPage& page) { return page.url == *address; });
         if (address && !listed)
             candidates.append({*address, title, path});
     }
-    QList<NewPage> linked;
     for (const NewPage& page : candidates) {
         if (expanded.contains(u"]("_qs + page.path + u')'))
-            linked.append(page);
+            scan.newPages.append(page);
     }
-    assign(m_newPages, std::move(linked), &EditorState::newPagesChanged);
+    return scan;
 }
 
 QString EditorState::publishedText() const

@@ -9,7 +9,10 @@
 //
 // On every change of the text the session re-expands its wiki links into a
 // preview document and works out the new pages the text links to; while it
-// is shown in its window it notes each change in the draft store.
+// is shown in its window it notes each change in the draft store. Text typed
+// in the source editor is scanned on a worker once the typing pauses, so a
+// keystroke never waits for a parse of the whole page; publishing settles a
+// scan still to come first.
 //
 // Lives on the GUI thread.
 
@@ -18,10 +21,13 @@
 #include "markdown/MarkdownDocument.h"
 
 #include <QCoro/QCoroTask>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 namespace verrin {
@@ -60,6 +66,7 @@ class EditorState : public QObject {
     Q_PROPERTY(std::optional<verrin::DraftContext> draftContext READ draftContext WRITE setDraftContext NOTIFY draftContextChanged)
     Q_PROPERTY(std::optional<verrin::EditorState::Parent> parentPage READ parentPage WRITE setParentPage NOTIFY parentPageChanged)
     Q_PROPERTY(verrin::MarkdownDocument preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(bool isScanPending READ isScanPending NOTIFY isScanPendingChanged)
     Q_PROPERTY(QList<verrin::EditorState::NewPage> newPages READ newPages NOTIFY newPagesChanged)
     Q_PROPERTY(QList<verrin::EditorState::NewPage> linkedPages READ linkedPages NOTIFY linkedPagesChanged)
 
@@ -89,6 +96,8 @@ public:
 
     // The setting that remembers the last mode chosen.
     static constexpr QLatin1StringView richSetting{"editor.rich"};
+    // Quiet time after a keystroke before typed text is scanned for links.
+    static constexpr std::chrono::milliseconds typingScanDelay{100};
 
     // A session for the page at `url` with `text` as loaded. `settings` gives
     // and keeps the mode; `drafts`, when given, is told of every change of the
@@ -117,6 +126,15 @@ public:
     // Assigning the text always rescans the links and, while shown, notes the
     // draft, even when the text is equal (no signal then).
     void setText(QString value);
+    // The text as the user types it: noted as a draft at once, like setText,
+    // but its links are scanned on a worker once `typingScanDelay` has passed
+    // without another keystroke. A scan of an older text never lands.
+    void typeText(QString value);
+    // Whether the preview and the new pages are still those of an older text.
+    bool isScanPending() const { return !m_scanned; }
+    // Brings the preview and the new pages up to date at once when a scan of
+    // typed text is still to come.
+    void settleLinks();
     // Always writes the mode to the "editor.rich" setting.
     void setRich(bool value);
     void setURL(URL value);
@@ -167,10 +185,22 @@ Q_SIGNALS:
     void draftContextChanged();
     void parentPageChanged();
     void previewChanged();
+    // After the preview's and the new pages' own signals, when a scan lands.
+    void isScanPendingChanged();
     void newPagesChanged();
     void linkedPagesChanged();
 
 private:
+    // What a scan of the text works out.
+    struct LinkScan {
+        MarkdownDocument preview;
+        // Whether `preview` differs from the preview the scan started from.
+        bool previewChanged = false;
+        QList<NewPage> newPages;
+        // The text's generation the scan was made for.
+        quint64 generation = 0;
+    };
+
     template<typename T>
     void assign(T& stored, T value, void (EditorState::*changed)())
     {
@@ -180,6 +210,14 @@ private:
         Q_EMIT(this->*changed)();
     }
     void noteDraft();
+    // Takes a new text, false when it is the same; both setters start here.
+    bool takeText(QString value);
+    // The preview and new pages of `text`; pure, so that a worker can run it.
+    static LinkScan scanOf(const QString& text, const URL& url, const QList<NewPage>& linkedPages,
+        const MarkdownDocument& previous, quint64 generation);
+    void startScan();
+    void scanFinished();
+    void applyScan(LinkScan scan);
     // The one selected range, when it is not empty and lies in the text.
     std::optional<TextRange> selectedRange() const;
     // Replaces `range` with a link of `words` to `destination`, the caret after it.
@@ -203,6 +241,12 @@ private:
     QList<NewPage> m_linkedPages;
     Settings& m_settings;
     DraftStore* m_drafts;
+    // Counts the changes of the text, so that a scan can tell it is stale.
+    quint64 m_generation = 0;
+    // The preview and new pages are those of the text.
+    bool m_scanned = true;
+    QTimer m_typingPause;
+    QFutureWatcher<LinkScan> m_scan;
 };
 
 }  // namespace verrin

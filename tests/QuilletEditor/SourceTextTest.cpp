@@ -6,6 +6,7 @@
 #include "QuilletEditor/SourceText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -197,6 +198,55 @@ TEST(SourceText, TheTextSetWholeAndItsPositions)
     EXPECT_EQ(source.storedPosition(100), 11);
     EXPECT_TRUE(source.setText(u"x\ny"_qs));
     EXPECT_EQ(source.text(), u"x\ny"_qs);
+}
+
+// Edits far apart in a long text of mixed line endings: after each, every
+// line's shown position maps to where its text is stored and back, and its
+// break to its own line ending; the bytes outside the edits stay.
+TEST(SourceText, PositionsOfALongTextFollowEditsFarApart)
+{
+    constexpr int lines = 3000;
+    const QString endings[] = {u"\r\n"_qs, u"\n"_qs, u"\r\n"_qs, u"\r"_qs};
+    QString original;
+    for (int line = 0; line < lines; ++line)
+        original += u"line "_qs + QString::number(line) + endings[line % 4];
+    Page page(original);
+    const auto expectLinesInPlace = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QString& stored = page.source.text();
+        int checked = 0;
+        for (QTextBlock block = page.document.begin(); block.isValid(); block = block.next(), ++checked) {
+            const int shown = block.position();
+            const qsizetype at = page.source.storedPosition(shown);
+            ASSERT_EQ(stored.mid(at, block.text().size()), block.text()) << "line " << checked;
+            ASSERT_EQ(page.source.shownPosition(at), shown) << "line " << checked;
+            const int breakAt = shown + int(block.text().size());
+            if (!block.next().isValid())
+                continue;
+            const qsizetype ending = page.source.storedPosition(breakAt);
+            ASSERT_TRUE(stored[ending] == u'\r' || stored[ending] == u'\n') << "line " << checked;
+            ASSERT_EQ(page.source.storedPosition(breakAt + 1) - ending, stored.mid(ending, 2) == u"\r\n"_qs ? 2 : 1);
+            if (stored.mid(ending, 2) == u"\r\n"_qs) {
+                ASSERT_EQ(page.source.shownPosition(ending + 1), breakAt) << "inside a CR LF: its break";
+            }
+        }
+    };
+    expectLinesInPlace("as set");
+    page.at(3).insertBlock();  // a break typed near the start: the line's CR LF
+    expectLinesInPlace("a break typed near the start");
+    QTextCursor nearEnd = page.at(page.document.findBlockByNumber(lines - 10).position());
+    nearEnd.deletePreviousChar();  // the line ending before a line near the end
+    expectLinesInPlace("a line ending deleted near the end");
+    QTextCursor middle = page.selecting(page.document.findBlockByNumber(lines / 2).position() - 3,
+        page.document.findBlockByNumber(lines / 2 + 5).position() + 2);
+    middle.insertText(u"joined"_qs);  // lines of every ending taken away in the middle
+    expectLinesInPlace("lines taken away in the middle");
+    EXPECT_TRUE(page.source.text().startsWith(u"lin\r\ne 0\r\nline 1\nline 2\r\nline 3\r"_qs));
+    EXPECT_TRUE(page.source.text().endsWith(original.right(80)));
+    while (page.document.isUndoAvailable())
+        page.document.undo();
+    EXPECT_EQ(visible(page.source.text()), visible(original));
+    expectLinesInPlace("all undone");
 }
 
 }  // namespace

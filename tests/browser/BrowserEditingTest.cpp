@@ -297,6 +297,30 @@ TEST(BrowserEditing, ThrowingAwayARefusedTextStillKeepsIt)
     EXPECT_FALSE(scenario.drafts->draftFor(editor->url()));
 }
 
+// Text typed in the source editor published at once, before the typing
+// pause that starts its scan for links: the page gets exactly what was
+// typed, and the page it links to is still created, named after the title
+// typed.
+TEST(BrowserEditing, PublishingRightAfterTypingUsesTheTextTyped)
+{
+    EditingScenario scenario({{"/start.md", "# Start\n"}}, {"/sights.md"});
+    Model& window = *scenario.window;
+    ASSERT_EQ(window.access().kind, Kind::granted);
+    window.edit();
+    const std::shared_ptr<EditorState> editor = window.editor();
+    ASSERT_TRUE(editor);
+    editor->typeText(u"# Renamed\n\nSee [[Sights]].\n"_qs);
+    ASSERT_TRUE(editor->isScanPending());
+    EXPECT_TRUE(scenario.drafts->draftFor(editor->url())) << "typing is noted as a draft at once";
+    ASSERT_TRUE(scenario.publishAndReload(editor));
+    QStringList written;
+    for (const HttpRequest& request : puts(scenario.plainA))
+        written.append(QString::fromUtf8(request.path()));
+    EXPECT_EQ(written, (QStringList{u"/start.md"_qs, u"/sights.md"_qs}));
+    EXPECT_EQ(scenario.site.pages["/start.md"].text, "# Renamed\n\nSee [Sights](sights.md).\n");
+    EXPECT_EQ(scenario.site.pages["/sights.md"].text, "# Sights\n\n\u2190 [Renamed](start.md)\n\n");
+}
+
 TEST(BrowserEditing, NewPagesAreCreatedOnlyWhereNoneExists)
 {
     EditingScenario scenario({{"/start.md", "# Start\n"}, {"/notes/packing-list.md", "# Packing\n"}},

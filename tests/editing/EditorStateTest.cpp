@@ -7,6 +7,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,54 @@ TEST(EditorState, ChangesModeAndSignals)
     EXPECT_EQ(texts.count(), 1);
     EXPECT_EQ(previews.count(), 1);
     EXPECT_TRUE(session->hasChanges());
+}
+
+// Typed text is scanned on a worker once typing pauses: a burst of typing
+// gives the preview and new pages of its last text, and a scan of an older
+// text, still running when the text changes again, never lands over the
+// newer one's preview, whether the newer one is typed or set.
+TEST(EditorState, TypedTextIsScannedAfterThePauseAndOnlyTheLatestLands)
+{
+    SessionRig rig;
+    const auto session = rig.session(u"# A\n"_qs);
+    // Long enough that its scan is still running when the text changes again.
+    const QString longer = u"Some words and a [[Link]] here.\n\n"_qs.repeated(4000);
+    QStringList previews;
+    QObject::connect(session.get(), &EditorState::previewChanged,
+        [&] { previews.append(session->preview().title().value_or(QString())); });
+
+    for (const QString& typed : {u"# T"_qs, u"# Ty"_qs, u"# Typed\n\n[[Plan]]\n"_qs})
+        session->typeText(typed);
+    EXPECT_EQ(session->text(), u"# Typed\n\n[[Plan]]\n"_qs);
+    EXPECT_TRUE(session->isScanPending());
+    EXPECT_TRUE(previews.isEmpty()) << "no parse while typing";
+    ASSERT_TRUE(waitUntil([&] { return !session->isScanPending(); }));
+    EXPECT_EQ(previews, QStringList{u"Typed"_qs}) << "one scan, of the last text";
+    EXPECT_EQ(pagePaths(session->newPages()), QStringList{u"plan.md https://a.test/notes/plan.md Plan"_qs});
+
+    const struct {
+        const char* then;
+        std::function<void()> change;
+    } cases[] = {
+        {"typed", [&] { session->typeText(u"# Newer\n"_qs); }},
+        {"set", [&] { session->setText(u"# Newer\n"_qs); }},
+    };
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.then);
+        session->setText(u"# A\n"_qs);
+        previews.clear();
+        session->typeText(u"# Older\n\n"_qs + longer);
+        // The pause passes and the older text's scan starts on a worker.
+        QTest::qWait(int(2 * EditorState::typingScanDelay.count()));
+        change.change();
+        ASSERT_TRUE(waitUntil([&] { return !session->isScanPending(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(previews.isEmpty());
+        EXPECT_EQ(previews.last(), u"Newer"_qs) << previews.join(u", "_qs).toStdString();
+        EXPECT_EQ(session->preview().title(), u"Newer"_qs);
+        EXPECT_TRUE(session->newPages().isEmpty()) << "the older text's links stay out";
+    }
 }
 
 TEST(EditorState, NotesDraftsOnlyWhileShown)

@@ -71,7 +71,15 @@ void EditorPreview::setLook(std::optional<URL> baseURL, double zoom, const Theme
 void EditorPreview::documentChanged(std::function<MarkdownDocument()> document)
 {
     m_document = std::move(document);
-    m_settle.start();
+    if (m_awaiting)
+        renderNow();
+    else
+        m_settle.start();
+}
+
+void EditorPreview::setAwaitingDocument(bool awaiting)
+{
+    m_awaiting = awaiting;
 }
 
 void EditorPreview::renderNow()

@@ -5,7 +5,9 @@
 // document is shown only once the text has been quiet for `settleTime`, so
 // a burst of keystrokes gives one rendering, and the page view renders only
 // the first screen on the GUI thread and the rest on a worker. The preview
-// keeps its reading place across renderings. Its links act as on a page, but
+// keeps its reading place across renderings. Text typed in the source
+// editor has its own quiet time, in the session, before its document comes;
+// such a document is rendered as soon as it comes. Its links act as on a page, but
 // it never registers itself as its window's page view.
 
 #include "Verrin/pageview/MarkdownView.h"
@@ -38,9 +40,12 @@ public:
     void documentChanged(std::function<MarkdownDocument()> document);
     // Renders the latest document now rather than after the quiet time.
     void renderNow();
+    // While `awaiting`, a document is still to come after typing paused: the
+    // preview counts as pending, and renders that document without waiting.
+    void setAwaitingDocument(bool awaiting);
 
     MarkdownView& view() const { return *m_view; }
-    bool hasPendingRender() const { return m_settle.isActive(); }
+    bool hasPendingRender() const { return m_settle.isActive() || m_awaiting; }
 
 Q_SIGNALS:
     // A rendering of the latest document is on screen.
@@ -54,6 +59,7 @@ private:
     MarkdownView::Inputs m_inputs;
     std::function<MarkdownDocument()> m_document;
     QTimer m_settle;
+    bool m_awaiting = false;
 };
 
 }  // namespace verrin

@@ -2,23 +2,26 @@
 
 // The plain text editor of a page's Markdown source: a monospaced font at
 // the editor's text size with room between its lines, the source coloured as
-// it is typed, and the keyboard focus when it is first shown. A QTextEdit,
-// since the plain text edit's layout leaves no room between lines. It keeps
-// the page's own text (its line endings, its no-break spaces) and applies
-// each edit to it, since the text the widget gives back has lost them.
+// it is typed, and the keyboard focus when it is first shown. A plain text
+// edit, whose layout takes each line by itself, so that a keystroke costs as
+// much on a long page as on a short one; SourceLinesLayout gives it the room
+// between lines. It keeps the page's own text (its line endings, its no-break
+// spaces) and applies each edit to it, since the text the widget gives back
+// has lost them.
 
 #include "Verrin/rendering/Theme.h"
 
 #include "QuilletEditor/SourceText.h"
 
+#include <QPlainTextEdit>
 #include <QTextBlockFormat>
-#include <QTextEdit>
+#include <QTimer>
 
 namespace verrin {
 
 class MarkdownSourceHighlighter;
 
-class EditorSource : public QTextEdit {
+class EditorSource : public QPlainTextEdit {
     Q_OBJECT
 public:
     // The text size in points before the user's text zoom.
@@ -37,6 +40,9 @@ public:
     // The page's text, with the edits made here; its positions are mapped
     // to and from the document's.
     const SourceText& sourceText() const { return m_source; }
+    // Whether a text set whole is still going in or being coloured: a long
+    // text goes in and is coloured a slice at a time, its first lines at once.
+    bool isSettling() const;
 
 Q_SIGNALS:
     // An edit here changed the page's text.
@@ -48,18 +54,23 @@ protected:
 
 private:
     void contentsChanged(int position, int removed, int added);
+    // Puts the next lines of a long text in, after those already in.
+    void loadSlice();
+    void finishLoading();
 
     MarkdownSourceHighlighter* m_highlighter;
     SourceText m_source;
+    // The shown text of a long text that is going in, and how much of it is in.
+    QString m_unloaded;
+    qsizetype m_loadedUpTo = 0;
+    QTimer m_loading;
     // While the text is being replaced from outside.
     bool m_showing = false;
     bool m_focused = false;
 };
 
-// Gives every line of `document`, also those typed later, the source's room
-// between lines (EditorSource::lineSpacing), without an undo step.
-void giveLinesRoom(QTextDocument& document);
-// The paragraph format of that room.
+// The paragraph format of the source's room between lines
+// (EditorSource::lineSpacing), for a source shown in a QTextEdit.
 QTextBlockFormat linesRoom();
 
 }  // namespace verrin

@@ -22,16 +22,19 @@ EditorSplit::EditorSplit(EditorState& editor, QWidget* parent)
     m_source->setTextKeepingCursor(editor.text());
     showSelection();
     connect(m_source, &EditorSource::sourceEdited, this, &EditorSplit::sourceChanged);
-    connect(m_source, &QTextEdit::cursorPositionChanged, this, &EditorSplit::sourceSelectionChanged);
-    connect(m_source, &QTextEdit::selectionChanged, this, &EditorSplit::sourceSelectionChanged);
+    connect(m_source, &QPlainTextEdit::cursorPositionChanged, this, &EditorSplit::sourceSelectionChanged);
+    connect(m_source, &QPlainTextEdit::selectionChanged, this, &EditorSplit::sourceSelectionChanged);
     connect(&editor, &EditorState::textChanged, this, &EditorSplit::showText);
     connect(&editor, &EditorState::selectionChanged, this, &EditorSplit::showSelection);
     connect(&editor, &EditorState::previewChanged, this, [this] {
         m_preview->documentChanged([editor = m_editor] { return editor ? editor->preview() : MarkdownDocument(); });
     });
+    connect(&editor, &EditorState::isScanPendingChanged, this,
+        [this] { m_preview->setAwaitingDocument(m_editor && m_editor->isScanPending()); });
     connect(&editor, &EditorState::urlChanged, this, [this] { setLook(m_zoom, m_theme); });
     m_preview->documentChanged([editor = m_editor] { return editor ? editor->preview() : MarkdownDocument(); });
     m_preview->renderNow();
+    m_preview->setAwaitingDocument(editor.isScanPending());
 }
 
 void EditorSplit::setHost(PageViewHost* host)
@@ -52,7 +55,7 @@ void EditorSplit::sourceChanged()
     if (m_writing || !m_editor)
         return;
     const QScopedValueRollback writing(m_writing, true);
-    m_editor->setText(m_source->sourceText().text());
+    m_editor->typeText(m_source->sourceText().text());
 }
 
 void EditorSplit::sourceSelectionChanged()

@@ -2,15 +2,28 @@
 
 #include "Verrin/rendering/Syntax.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTextDocument>
 
 namespace verrin {
 namespace {
 
-// Block states: -1 (Qt's "none") and 0 are outside a fence; inside one the
-// state packs the fence's character, its length and a hash of its info
-// string, so that editing the info string recolours the block below.
+// Block states: -1 (Qt's "none", which a block has before it is coloured)
+// is outside a fence, so that colouring a line outside one leaves the next
+// line alone; inside one the state packs the fence's character, its length
+// and a hash of its info string, so that editing the info string recolours
+// the block below.
+constexpr int outsideFence = -1;
+
+// Lines in a slice of colouring: the first, the fewest and the most; in
+// between, as many as were coloured in the slice's time before.
+constexpr int firstSliceLines = 200;
+constexpr int minimumSliceLines = 20;
+constexpr int maximumSliceLines = 20'000;
+// A slice measured as shorter counts as this long (ms), so that a slice
+// too quick to measure does not grow the next one without end.
+constexpr double minimumSliceMeasure = 0.05;
 constexpr int fenceLengthBits = 6;
 constexpr int fenceLengthMask = (1 << fenceLengthBits) - 1;
 constexpr int tildeFlag = 1 << fenceLengthBits;
@@ -100,12 +113,56 @@ const QRegularExpression& inlinePattern()
 MarkdownSourceHighlighter::MarkdownSourceHighlighter(QTextDocument* document, Theme theme)
     : QSyntaxHighlighter(document), m_theme(std::move(theme))
 {
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &MarkdownSourceHighlighter::colourSlice);
 }
 
 void MarkdownSourceHighlighter::setTheme(Theme theme)
 {
+    if (theme == m_theme)
+        return;
     m_theme = std::move(theme);
-    rehighlight();
+    colourGradually();
+}
+
+void MarkdownSourceHighlighter::colourGradually()
+{
+    m_slices.stop();
+    colourOnFrom(0);
+}
+
+void MarkdownSourceHighlighter::colourOnFrom(int position)
+{
+    if (m_slices.isActive())
+        return;
+    m_next = QTextCursor(document());
+    m_next.setPosition(position);
+    m_sliceLines = firstSliceLines;
+    m_slices.start();
+    colourSlice();
+}
+
+void MarkdownSourceHighlighter::colourSlice()
+{
+    // The slice's lines are reported as changed, with the same characters,
+    // which has the highlighter colour them without laying them out (line
+    // by line, through rehighlightBlock, it would lay each out first); the
+    // document's other listeners find no character changed.
+    QTextBlock block = m_next.block();
+    const int start = block.position();
+    for (int count = 0; block.isValid() && count < m_sliceLines; ++count)
+        block = block.next();
+    const int end = block.isValid() ? block.position() : document()->characterCount() - 1;
+    QElapsedTimer slice;
+    slice.start();
+    Q_EMIT document()->contentsChange(start, end - start, end - start);
+    // As many lines next time as this machine colours in a slice's time.
+    const double taken = std::max<double>(double(slice.nsecsElapsed()) / 1e6, minimumSliceMeasure);
+    m_sliceLines = std::clamp(int(m_sliceLines * double(sliceTime.count()) / taken), minimumSliceLines, maximumSliceLines);
+    if (block.isValid())
+        m_next.setPosition(block.position());
+    else
+        m_slices.stop();
 }
 
 QTextCharFormat MarkdownSourceHighlighter::colored(const ThemeColor& color) const
@@ -126,7 +183,7 @@ void MarkdownSourceHighlighter::highlightBlock(const QString& text)
         if (close && close->marker == open.marker && close->length >= open.length
             && text.trimmed().size() == text.trimmed().count(open.marker)) {
             setFormat(0, int(text.size()), colored(m_theme.secondary));
-            setCurrentBlockState(0);
+            setCurrentBlockState(outsideFence);
             return;
         }
         setCurrentBlockUserData(new FenceInfo(info));
@@ -141,7 +198,7 @@ void MarkdownSourceHighlighter::highlightBlock(const QString& text)
         setCurrentBlockState(stateOf(*open, info));
         return;
     }
-    setCurrentBlockState(0);
+    setCurrentBlockState(outsideFence);
     highlightLine(text);
 }
 

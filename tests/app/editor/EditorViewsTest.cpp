@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,90 @@ TEST(EditorSplit, TypingGoesToTheSessionAndThePreviewFollowsOnceTheTypingPauses)
     EXPECT_EQ(rendered.size(), 1);
     EXPECT_TRUE(previewText(view).contains(u"Second."_qs));
     EXPECT_FALSE(view.preview()->hasPendingRender());
+}
+
+// The format the source editor paints over the first character of `words`.
+QTextCharFormat paintedFormat(const EditorSource& source, const QString& words)
+{
+    const int at = int(source.toPlainText().indexOf(words));
+    if (at < 0) {
+        ADD_FAILURE() << "no " << words.toStdString();
+        return {};
+    }
+    const QTextBlock block = source.document()->findBlock(at);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (range.start <= at - block.position() && at - block.position() < range.start + range.length)
+            return range.format;
+    return QTextCharFormat();
+}
+
+// A long page opens with its first lines in and coloured, and goes in and is
+// coloured to its end a slice at a time, fences that open far down included;
+// keys typed meanwhile go into the text as typed, and the session's preview
+// catches up with the last of them.
+TEST(EditorSplit, ALongPageIsColouredToItsEndWhileItTakesKeys)
+{
+    QString page = u"# First heading\n\n"_qs;
+    for (int line = 0; line < 20'000; ++line)
+        page += u"- [ ] item "_qs + QString::number(line) + u'\n';
+    page += u"```cpp\nint fenced = 1;\n```\n\n# Last heading\n"_qs;
+    auto editor = test::testEditor(address(u"https://a.test/notes.md"_qs), page);
+    EditorSplit view(*editor);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EditorSource& source = *view.source();
+    EXPECT_EQ(paintedFormat(source, u"First heading"_qs).fontWeight(), QFont::Bold) << "the first screen at once";
+
+    QTextCursor cursor = source.textCursor();
+    ASSERT_FALSE(source.toPlainText().contains(u"Last heading"_qs)) << "the last lines go in later";
+    cursor.setPosition(int(source.toPlainText().indexOf(u"item 1000\n"_qs)) + 9);
+    source.setTextCursor(cursor);
+    QTest::keyClicks(&source, u" done"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return !source.isSettling(); }));
+    EXPECT_EQ(paintedFormat(source, u"Last heading"_qs).fontWeight(), QFont::Bold);
+    EXPECT_NE(paintedFormat(source, u"```cpp"_qs).foreground(), QBrush());
+    EXPECT_NE(paintedFormat(source, u"int fenced"_qs).foreground(), QBrush()) << "coloured as the fence's code";
+    EXPECT_EQ(paintedFormat(source, u"Last heading"_qs).foreground(), paintedFormat(source, u"First heading"_qs).foreground());
+
+    QString typed = page;
+    typed.insert(page.indexOf(u"item 1000\n"_qs) + 9, u" done"_qs);
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_EQ(source.toPlainText(), typed) << "every line in, the keys where they were typed";
+    QTest::keyClick(&source, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(source.toPlainText(), typed) << "no undo takes lines that went in later away";
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_TRUE(test::waitUntil([&] { return previewText(view).contains(u"item 1000 done"_qs); }));
+}
+
+// Lines stand the source's room apart in the editor, also the lines that a
+// long line wraps into.
+TEST(EditorSource, LinesStandTheirRoomApart)
+{
+    const struct {
+        const char* lines;
+        QString text;
+    } cases[] = {
+        {"two lines", u"First\nSecond\n"_qs},
+        {"one line wrapped", u"word "_qs.repeated(200)},
+    };
+    for (const auto& page : cases) {
+        SCOPED_TRACE(page.lines);
+        EditorSource source;
+        source.resize(400, 300);
+        source.setTextKeepingCursor(page.text);
+        source.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+        const QTextBlock first = source.document()->firstBlock();
+        QTextCursor cursor(source.document());
+        const QRect top = source.cursorRect(cursor);
+        // The start of the next line shown: the second visual line, else the second block.
+        const QTextLayout& layout = *first.layout();
+        cursor.setPosition(layout.lineCount() > 1 ? layout.lineAt(1).textStart() : first.next().position());
+        const QRect next = source.cursorRect(cursor);
+        // Within a pixel: the caret's rectangle is rounded.
+        EXPECT_NEAR(double(next.top() - top.top()), layout.lineAt(0).height() + EditorSource::lineSpacing, 1.0);
+    }
 }
 
 TEST(EditorSplit, ShowsATextTheSessionGetsFromElsewhereAndItsSelection)

@@ -295,9 +295,13 @@ TEST(RichEditorInAWindow, SourceLinesAreThreePointsApart)
     const QTextBlock first = source.document()->findBlockByNumber(2);
     const QTextBlock second = first.next();
     const double lineHeight = first.layout()->lineAt(0).height();
-    const QRectF firstRect = source.document()->documentLayout()->blockBoundingRect(first);
-    const QRectF secondRect = source.document()->documentLayout()->blockBoundingRect(second);
-    EXPECT_DOUBLE_EQ(secondRect.top() - firstRect.top(), lineHeight + EditorSource::lineSpacing);
+    // Where the editor shows each line: its caret's place at the line's start
+    // (rounded to the pixel).
+    const auto shownTop = [&](const QTextBlock& block) {
+        QTextCursor cursor(block);
+        return source.cursorRect(cursor).top();
+    };
+    EXPECT_NEAR(double(shownTop(second) - shownTop(first)), lineHeight + EditorSource::lineSpacing, 1.0);
     EXPECT_EQ(EditorSource::lineSpacing, 3);
 }
 

@@ -1,0 +1,156 @@
+// The Markdown mode of the editor on long pages, the way a window opens it:
+// from the session made with the page's text to the source editor's first
+// paint (`open_ms`, target 300 ms), beside the page view's own first screen
+// of the same page measured in the same run (the text parsed, handed to the
+// page view and painted: `view_ms`, and `open_ratio`). The source is coloured
+// a slice at a time after that; once it is (`coloured_ms`, from the start),
+// keystrokes at the start, in the middle and at the end of the text, each
+// followed by the event loop's work until it is idle: their median
+// (`median_ms`, target 2 ms) and 99th percentile (`p99_ms`, target 8 ms)
+// over all three places.
+// Pages: the everyday page of 100 KB and 1 MiB, and a to-do list of 200,000
+// task items.
+
+#include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/editor/EditorView.h"
+#include "Verrin/editing/EditorState.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
+#include "base/Settings.h"
+#include "bench/EditorPages.h"
+#include "bench/Percentiles.h"
+#include "markdown/MarkdownParser.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace verrin;
+
+namespace {
+
+constexpr int keystrokesPerPlace = 60;
+// Only a hang guard: a first paint that never comes ends the run.
+constexpr int paintTimeoutMs = 60'000;
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Notes the first paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Shows `widget` and runs the event loop until `watched` has painted once
+// and the loop is idle again (the paint itself handled).
+void showUntilPainted(QWidget& widget, QWidget& watched)
+{
+    PaintWatch watch(watched);
+    widget.resize(1200, 800);
+    widget.show();
+    QElapsedTimer guard;
+    guard.start();
+    while (!watch.painted) {
+        if (guard.elapsed() > paintTimeoutMs)
+            throw std::runtime_error("no first paint");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+}
+
+// Types `keystrokesPerPlace` letters at shown position `position` of the
+// source editor, each followed by the event loop's work until it is idle.
+void typeAt(EditorSource& source, int position, std::vector<double>& times)
+{
+    QTextCursor cursor = source.textCursor();
+    cursor.setPosition(position);
+    source.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    for (int index = 0; index < keystrokesPerPlace; ++index) {
+        timer.start();
+        QTest::keyClick(source.viewport(), char('a' + index % 26));
+        QCoreApplication::processEvents();
+        times.push_back(milliseconds(timer));
+    }
+}
+
+// The page view's first screen of `text`, parsed as a page is.
+double pageViewMilliseconds(const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    MarkdownView view;
+    MarkdownView::Inputs inputs;
+    inputs.document = MarkdownParser::parse(text, MarkdownParser::Macros::expand);
+    inputs.baseURL = URL::parse(u"https://example.com/page.md"_qs);
+    view.update(inputs);
+    showUntilPainted(view, *view.textView().viewport());
+    return milliseconds(timer);
+}
+
+void openAndType(benchmark::State& state, const QString& page)
+{
+    QTemporaryDir folder;
+    Settings settings(folder.filePath(u"settings.json"_qs));
+    settings.setValue(QString(EditorState::richSetting), false);
+    std::vector<double> opens, coloured, views, times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            EditorState session(*URL::parse(u"https://example.com/page.md"_qs), page, std::nullopt, false, settings);
+            EditorView editor(session);
+            editor.setLook(1, Theme::standard());
+            editor.focusEditor();
+            showUntilPainted(editor, *editor.source()->viewport());
+            opens.push_back(milliseconds(timer));
+            EditorSource& source = *editor.source();
+            while (source.isSettling())
+                QCoreApplication::processEvents();
+            coloured.push_back(milliseconds(timer));
+
+            const int end = source.document()->characterCount() - 1;
+            for (const int position : {0, end / 2, end})
+                typeAt(source, position, times);
+        }
+        views.push_back(pageViewMilliseconds(page));
+    }
+    const double open = bench::median(opens), view = bench::median(views);
+    state.counters["open_ms"] = open;
+    state.counters["view_ms"] = view;
+    state.counters["open_ratio"] = open / view;
+    state.counters["coloured_ms"] = bench::median(coloured);
+    state.counters["median_ms"] = bench::median(times);
+    state.counters["p99_ms"] = bench::percentile99(times);
+}
+
+void BM_MarkdownEditorEverydayPage(benchmark::State& state)
+{
+    openAndType(state, bench::ordinaryPage(state.range(0)));
+}
+
+void BM_MarkdownEditorTaskPage(benchmark::State& state)
+{
+    openAndType(state, bench::taskPage(int(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MarkdownEditorEverydayPage)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarkdownEditorTaskPage)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
