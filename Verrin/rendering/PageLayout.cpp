@@ -107,19 +107,38 @@ Qt::Alignment visualAlignment(Qt::Alignment alignment, bool rightToLeft)
     return rest | (horizontal == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft);
 }
 
-// Tab stops for a right-to-left paragraph. Qt measures their positions from
-// the line's right edge there but keeps their kinds as given, so a right tab
-// would start its text at its stop rather than end it there: the kinds are
-// swapped, and a list marker ends where it ends in a left-to-right item.
-QList<QTextOption::Tab> mirroredTabs(QList<QTextOption::Tab> tabs)
+// A paragraph's tab stops as Qt takes them. They are given from the text
+// container's edge, but Qt places a stop from the start of the line it is
+// on: they are counted from where the first line starts (a list item's
+// marker stands there, one list indent in when nested). Right to left, Qt
+// measures them from the line's right edge but keeps their kinds as given,
+// so a right tab would start its text at its stop rather than end it there:
+// the kinds are swapped, and a list marker ends where it ends in a
+// left-to-right item.
+QList<QTextOption::Tab> lineTabs(const QTextBlockFormat& format, bool rightToLeft)
 {
+    const double firstLineStart = format.leftMargin() + format.textIndent();
+    QList<QTextOption::Tab> tabs = format.tabPositions();
     for (QTextOption::Tab& tab : tabs) {
-        if (tab.type == QTextOption::LeftTab)
+        tab.position -= firstLineStart;
+        if (rightToLeft && tab.type == QTextOption::LeftTab)
             tab.type = QTextOption::RightTab;
-        else if (tab.type == QTextOption::RightTab)
+        else if (rightToLeft && tab.type == QTextOption::RightTab)
             tab.type = QTextOption::LeftTab;
     }
     return tabs;
+}
+
+// Breaks `line` at `width` and places it at `position`. Qt's line breaking
+// counts tab stops from the layout's edge, where drawing and the cursor
+// count them from the line's start: a line that stood further in while it
+// was broken would be measured short by that much, and its last words run
+// past its width. It is broken at x 0, where the two agree, and moved after.
+void placeLine(QTextLine& line, QPointF position, double width)
+{
+    line.setPosition(QPointF(0, position.y()));
+    line.setLineWidth(width);
+    line.setPosition(position);
 }
 
 // Draws the lines of `layout` that reach into `clip` from above or below,
@@ -456,7 +475,7 @@ void PageLayout::startLines(const QTextBlock& block, double top, bool rightToLef
     option.setAlignment(visualAlignment(format.alignment(), rightToLeft));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (!format.tabPositions().isEmpty())
-        option.setTabs(rightToLeft ? mirroredTabs(format.tabPositions()) : format.tabPositions());
+        option.setTabs(lineTabs(format, rightToLeft));
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.setPosition(QPointF(horizontalInset(), top));
@@ -572,8 +591,7 @@ void PageLayout::placeLinePlain(QTextLine& line, const QTextBlock& block, LineRu
     const double narrowest = minimumLineWidth * (decoration ? decoration->zoom : 1);
     const double indent = run.first ? format.textIndent() : 0;
     const double x = run.rightToLeft ? left : left + indent;
-    line.setPosition(QPointF(x, run.y));
-    line.setLineWidth(std::max(width - indent, narrowest));
+    placeLine(line, QPointF(x, run.y), std::max(width - indent, narrowest));
     const double placed = pushToPage(run.y, line.height(), run.top);
     if (placed != run.y)
         line.setPosition(QPointF(x, placed));
@@ -593,8 +611,7 @@ void PageLayout::placeLineRow(QTextLine& line, const QTextBlock& block, LineRun&
     const double rowTop = format.topMargin();
     const int offset = line.textStart();
     if (table.width.empty()) {
-        line.setPosition(QPointF(left, run.bottom));
-        line.setLineWidth(columnWidth() - left);
+        placeLine(line, QPointF(left, run.bottom), columnWidth() - left);
         run.bottom += line.height() + lineSpacing(format);
         return;
     }
@@ -616,8 +633,7 @@ void PageLayout::placeLineRow(QTextLine& line, const QTextBlock& block, LineRun&
         x += inner - content;
         width = content;
     }
-    line.setPosition(QPointF(x, y));
-    line.setLineWidth(std::max(width, minimumCellWidth));
+    placeLine(line, QPointF(x, y), std::max(width, minimumCellWidth));
     run.cellBottom[cell] = y + line.height() + lineSpacing(format);
     run.bottom = std::max(run.bottom, y + line.height());
 }
@@ -634,8 +650,8 @@ void PageLayout::placeLineFloat(QTextLine& line, const QTextBlock& block, LineRu
         // paragraph's first character (the picture, or what stands in for
         // it on paper).
         const QSizeF size = attachmentBounds(block.position(), charFormatAt(*document(), block.position())).size();
-        line.setPosition(QPointF(left + width - size.width(), format.topMargin()));
-        line.setLineWidth(std::max(size.width(), minimumCellWidth));
+        placeLine(line, QPointF(left + width - size.width(), format.topMargin()),
+                  std::max(size.width(), minimumCellWidth));
         run.picture = QRectF(left + width - size.width(), format.topMargin(), size.width(),
                              std::max(size.height(), line.height()));
         run.textBottom = -1;
@@ -652,8 +668,7 @@ void PageLayout::placeLineFloat(QTextLine& line, const QTextBlock& block, LineRu
         y = std::max(y, run.picture.bottom() + gap);
     }
     const BlockDecoration* decoration = blockDecoration(block);
-    line.setPosition(QPointF(left, y));
-    line.setLineWidth(std::max(lineWidth, minimumLineWidth * (decoration ? decoration->zoom : 1)));
+    placeLine(line, QPointF(left, y), std::max(lineWidth, minimumLineWidth * (decoration ? decoration->zoom : 1)));
     run.textBottom = y + line.height() + lineSpacing(format);
     run.bottom = std::max(run.bottom, y + line.height());
 }

@@ -975,3 +975,42 @@ TEST(LinkTextView, KeysScrollAReadOnlyPageWhereverTheClickWas)
               text.document()->characterCount() - 1);
 
 }
+
+// The lines of an item nested in a window-sized view, its first one with
+// the marker hanging in the indent too, end inside the text column: each
+// line's last word is drawn whole, not cut off at the view's right edge.
+TEST(MarkdownView, EachLineOfANestedItemEndsInsideTheView)
+{
+    MarkdownView view;
+    view.resize(640, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QString words = QStringLiteral("a long nested item whose words run on ").repeated(8);
+    view.update(inputsFor(u"- one\n  - two\n    - "_qs + words + u"to its last word\n"_qs));
+    LinkTextView& text = view.textView();
+    text.pageLayout()->layoutAll();
+    QTextBlock item = text.document()->begin();
+    while (item.isValid() && !item.text().contains(words))
+        item = item.next();
+    ASSERT_TRUE(item.isValid());
+    const QImage shown = text.viewport()->grab().toImage();
+    const QRgb background = shown.pixel(0, 0);
+    const int right = int(text.document()->textWidth() - text.pageLayout()->horizontalInset());
+    ASSERT_LT(right, shown.width());
+    // A full line ends within a word of the column's edge.
+    constexpr int wordWidth = 100;
+    const QTextLayout& lines = *item.layout();
+    ASSERT_GT(lines.lineCount(), 2);
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const QRect band = lines.lineAt(i).rect().translated(lines.position()).toAlignedRect();
+        int inked = -1;
+        for (int y = std::max(band.top(), 0); y <= std::min(band.bottom(), shown.height() - 1); ++y)
+            for (int x = shown.width() - 1; x > inked; --x)
+                if (shown.pixel(x, y) != background)
+                    inked = x;
+        EXPECT_LE(inked, right + 1) << "line " << i;
+        if (i + 1 < lines.lineCount()) {
+            EXPECT_GT(inked, right - wordWidth) << "line " << i;
+        }
+    }
+}

@@ -331,5 +331,33 @@ TEST(PagePrinter, RefusesPaperWithoutRoomAndPagesBeyondTheBound)
     EXPECT_EQ(kindOf(a4), std::nullopt);
 }
 
+// Every word of nested lists is printed inside the side margins, on
+// paper of two widths: the first line of a nested item, its marker
+// hanging in the indent, is broken for the room its indent leaves.
+TEST(PagePrinter, NestedListsStayInsideTheSideMargins)
+{
+    // How far a glyph's box may reach past the advance it was laid out by.
+    constexpr double glyphReach = 1;
+    const QString words = QStringLiteral("every word of the nested item is printed whole on the page ").repeated(6);
+    const QString page = u"- top\n  - "_qs + words + u"\n    1. "_qs + words + u"\n       - [ ] "_qs + words
+        + u"\n\n> - quoted\n>   - "_qs + words + u"\n"_qs;
+    Printer printer;
+    for (const QSizeF paper : {a4, QSizeF(360, 600)}) {
+        const test::PdfPages pdf = printer.read(page, paper);
+        ASSERT_FALSE(pdf.pages.empty());
+        double rightmost = 0;
+        for (size_t n = 0; n < pdf.pages.size(); ++n)
+            for (const test::PdfWord& word : pdf.pages[n].words) {
+                EXPECT_GE(word.box.left(), PagePrinter::sideMargin - glyphReach)
+                    << "page " << n + 1 << ": " << word.text.toStdString();
+                EXPECT_LE(word.box.right(), paper.width() - PagePrinter::sideMargin + glyphReach)
+                    << "page " << n + 1 << ": " << word.text.toStdString();
+                rightmost = std::max(rightmost, word.box.right());
+            }
+        // The items' lines are full: they come near the right margin.
+        EXPECT_GT(rightmost, paper.width() - PagePrinter::sideMargin - 60) << paper.width();
+    }
+}
+
 }  // namespace
 }  // namespace verrin

@@ -743,3 +743,127 @@ TEST(PageLayout, ALongCodeBlockIsOneBoxOverItsParagraphs)
         }
     }
 }
+
+namespace {
+
+// A layout as the page view makes it (a centred column) or as the printer
+// does (laid out whole for paper pages, across the whole width).
+enum class Medium { screen, paper };
+
+PageLayout& laidOutFor(Medium medium, QTextDocument& document, int width, PictureSource& pictures)
+{
+    if (medium == Medium::screen)
+        return layOutPage(document, Theme::standard(), 1, width, &pictures);
+    constexpr double paperHeight = 500;
+    auto* layout = new PageLayout(&document);
+    layout->setPrinting(true);
+    layout->setPaperHeight(paperHeight);
+    layout->setPictureSource(&pictures);
+    document.setDocumentMargin(0);
+    document.setDocumentLayout(layout);
+    document.setTextWidth(width);
+    layout->layoutAll();
+    return *layout;
+}
+
+// The columns of the laid-out page that anything is drawn in, painted on
+// white with room beside the page's width, where nothing may be drawn.
+std::pair<int, int> inkedColumns(QTextDocument& document, PageLayout& layout)
+{
+    constexpr int room = 200;
+    QImage image(int(document.textWidth()) + room, int(std::ceil(layout.documentSize().height())),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = image.rect();
+    layout.draw(&painter, context);
+    painter.end();
+    int left = image.width();
+    int right = -1;
+    const QRgb white = QColor(Qt::white).rgba();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != white) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+// Nested blocks are laid out in the width their indent leaves: no line of
+// them, the first line of a nested list item (its marker hanging in the
+// indent) included, is drawn past the text column, on screen or on paper,
+// in a wide column or a narrow one.
+TEST(PageLayout, EveryLineOfNestedBlocksStaysInsideTheColumn)
+{
+    const QString words = QStringLiteral("every word of this item must be shown whole inside the column ").repeated(6);
+    const QString hebrew = QStringLiteral("כל מילה של הפריט הזה נראית בתוך העמודה ").repeated(8);
+    const QString picture = QStringLiteral("![wide](https://example.com/wide.png)");
+    const QString code = QStringLiteral("\tindented\tby\ttabs ").repeated(12);
+    const QString cells = QStringLiteral("short words in a cell ").repeated(4);
+    const struct {
+        const char* name;
+        QString page;
+    } cases[] = {
+        {"bullets two deep", u"- top\n  - "_qs + words + u"\n"_qs},
+        {"bullets four deep", u"- one\n  - two\n    - three\n      - "_qs + words + u"\n"_qs},
+        {"numbers in numbers", u"1. top\n   10. "_qs + words + u"\n"_qs},
+        {"tasks in bullets", u"- top\n  - [ ] "_qs + words + u"\n  - [x] "_qs + words + u"\n"_qs},
+        {"bullets in numbers in tasks", u"- [ ] top\n  1. middle\n     - "_qs + words + u"\n"_qs},
+        {"a second paragraph of a nested item", u"- top\n  - first\n\n    "_qs + words + u"\n"_qs},
+        {"a quote in a nested item", u"- top\n  - item\n\n    > "_qs + words + u"\n"_qs},
+        {"a nested list in a quote", u"> - top\n>   - "_qs + words + u"\n"_qs},
+        {"a nested list in a quote in a list", u"- top\n\n  > - quoted\n  >   - "_qs + words + u"\n"_qs},
+        {"code with tabs in a nested item", u"- top\n  - item\n\n    ```\n    "_qs + code + u"\n    ```\n"_qs},
+        {"code with tabs at the top", u"```\n"_qs + code + u"\n```\n"_qs},
+        {"a table in a nested item",
+         u"- top\n  - item\n\n    | one | two |\n    |---|---|\n    | "_qs + cells + u" | "_qs + cells + u" |\n"_qs},
+        {"a picture beside words in a nested item", u"- top\n  - "_qs + picture + u" "_qs + words + u"\n"_qs},
+        {"a picture alone in a nested item", u"- top\n  - item\n\n    "_qs + picture + u"\n"_qs},
+        {"a nested item right to left", u"- עליון\n  - "_qs + hebrew + u"\n"_qs},
+    };
+    // The content is long enough to reach the column's right edge.
+    constexpr double reachesEdge = 100;
+    Pictures pictures;
+    pictures.picture.image = QImage(2000, 100, QImage::Format_ARGB32_Premultiplied);
+    pictures.picture.image.fill(Qt::red);
+    for (const Medium medium : {Medium::screen, Medium::paper})
+        for (const int width : {layoutWidth, 330})
+            for (const auto& each : cases) {
+                SCOPED_TRACE(testing::Message() << each.name << (medium == Medium::screen ? ", screen " : ", paper ")
+                                                << width);
+                const auto document = renderedText(each.page);
+                PageLayout& layout = laidOutFor(medium, *document, width, pictures);
+                const double left = layout.horizontalInset();
+                const double right = width - layout.horizontalInset();
+                for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                    const QTextLayout& lines = *block.layout();
+                    for (int i = 0; i < lines.lineCount(); ++i) {
+                        const QRectF line = lines.lineAt(i).rect().translated(lines.position());
+                        EXPECT_GE(line.left(), left) << block.text().toStdString() << " line " << i;
+                        EXPECT_LE(line.right(), right) << block.text().toStdString() << " line " << i;
+                    }
+                    // An item's text starts at its indent, its marker (between
+                    // two tabs) hanging before it.
+                    const QTextBlockFormat format = block.blockFormat();
+                    if (format.textIndent() < 0 && lines.lineCount() > 0) {
+                        const int text = int(block.text().indexOf(u'\t', 1)) + 1;
+                        const double start = lines.position().x() + lines.lineAt(0).cursorToX(text);
+                        const double indent = format.leftMargin();
+                        EXPECT_NEAR(start, block.text().isRightToLeft() ? right - indent : left + indent, 1)
+                            << block.text().toStdString();
+                    }
+                }
+                const auto [inkLeft, inkRight] = inkedColumns(*document, layout);
+                EXPECT_GE(inkLeft, left - 1);
+                EXPECT_LE(inkRight, right + 1);
+                EXPECT_GT(inkRight, right - reachesEdge);
+                layout.setPictureSource(nullptr);
+            }
+}
