@@ -6,6 +6,7 @@
 #include "svg/Renderer.h"
 #include "svg/SVGImage.h"
 
+#include "tests/support/TestPictures.h"
 #include "tests/svg/SVGTestSupport.h"
 
 #include <QColor>
@@ -148,6 +149,36 @@ TEST(FilterDrawing, InputsAndResultsAreFoundByTheirNames)
             + QLatin1String(c.primitives) + u"</filter><rect id='s' x='20' y='20' width='40' height='40' fill='green' "
                                             "filter='url(#f)'/>"_qs;
         expectSpots(drawn(body), c.spots, c.name);
+    }
+}
+
+TEST(FilterDrawing, EachFeImageShowsItsOwnPicture)
+{
+    const auto raster = [](QColor color) {
+        return u"data:image/png;base64,"_qs + QString::fromLatin1(verrin::test::pngBytes(4, 4, color).toBase64());
+    };
+    const auto vector = [](const char* color) {
+        const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                                           "<rect width='4' height='4' fill='%1'/></svg>")
+                                .arg(QLatin1String(color));
+        return u"data:image/svg+xml;base64,"_qs + QString::fromLatin1(svg.toUtf8().toBase64());
+    };
+    const struct {
+        const char* name;
+        QString left;
+        QString right;
+    } cases[] = {
+        {"raster pictures", raster(Qt::red), raster(Qt::blue)},
+        {"SVG pictures", vector("red"), vector("blue")},
+        {"one of each", raster(Qt::red), vector("blue")},
+    };
+    for (const auto& c : cases) {
+        const QString filter = u"<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+                               "<feImage preserveAspectRatio='none' x='0' width='50' result='l' href='"_qs
+            + c.left + u"'/><feImage preserveAspectRatio='none' x='50' width='50' result='r' href='"_qs + c.right
+            + u"'/><feMerge><feMergeNode in='l'/><feMergeNode in='r'/></feMerge></filter>"_qs;
+        expectSpots(drawn(filter + u"<rect width='10' height='10' filter='url(#f)'/>"_qs),
+                    {{25, 50, red}, {75, 50, blue}}, c.name);
     }
 }
 
