@@ -142,7 +142,7 @@ SampledValues sampleAnimations(const SVGImage& image, double t)
             break;
         case Animation::Kind::transform: {
             QString text = animation.transformType + u'(' + *value + u')';
-            if (animation.additive && base)
+            if (animation.additive && !animation.toOnly && base)
                 text = *base + u' ' + text;
             result[target].set(animation.attribute, text);
             break;
