@@ -4,8 +4,10 @@
 // run. rsvg-convert writes PNG files one per process, so its time per file
 // is taken as the process's time less that of the same picture without its
 // filter (start-up, parsing and the PNG are in both); ours likewise. Also a
-// blur of deviation 50 over 2000 × 2000 (target 60 ms).
+// blur of deviation 50 over 2000 × 2000 (target 60 ms), and hostile chains
+// of one primitive stopped by the drawing budget (target: within 2 s).
 
+#include "svg/Renderer.h"
 #include "svg/SVGImage.h"
 
 #include "bench/Percentiles.h"
@@ -150,7 +152,69 @@ void BM_FilterBesideRsvgConvert(benchmark::State& state, const Fixture& fixture)
     state.counters["filter_ours_over_rsvg"] = oursFilter / theirsFilter;
 }
 
+// Hostile chains: 64 of one primitive over the largest filter canvas,
+// drawn until the drawing budget stops them (target: within 2 s each). The
+// time per work unit of each chain is given beside the blur chain's,
+// measured in the same run: a primitive charged less than it costs shows a
+// ratio well above 1.
+constexpr int chainLength = 64;
+constexpr double chainTargetSeconds = 2;
+
+const std::pair<const char*, const char*> hostileChains[] = {
+    {"blur", "<feGaussianBlur stdDeviation='20'/>"},
+    {"morphology", "<feMorphology operator='dilate' radius='20'/>"},
+    {"convolve", "<feConvolveMatrix order='5' kernelMatrix='0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0'/>"},
+    {"lighting", "<feDiffuseLighting surfaceScale='4'><fePointLight x='300' y='300' z='200'/></feDiffuseLighting>"},
+    {"turbulence", "<feTurbulence baseFrequency='0.05' numOctaves='10'/>"},
+    {"turbulence_one_octave", "<feTurbulence baseFrequency='0.05' numOctaves='1'/>"},
+};
+
+struct ChainRun {
+    double seconds = 0;
+    qint64 units = 0;
+};
+
+ChainRun drawChain(const char* primitive)
+{
+    QString chain;
+    for (int i = 0; i < chainLength; ++i)
+        chain += QLatin1String(primitive);
+    const QByteArray bytes = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='1024' height='1024'>"
+                                            "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='1024' "
+                                            "height='1024'>%1</filter><rect width='1024' height='1024' fill='teal' "
+                                            "filter='url(#f)'/></svg>")
+                                 .arg(chain)
+                                 .toUtf8();
+    const SVGImage image = SVGImage::read(bytes, SVGImage::EmbeddedFonts::ignored);
+    QImage target(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+    target.fill(0);
+    svg::Drawing drawing;
+    const Clock::time_point start = Clock::now();
+    svg::drawPicture(image, target, QTransform(), drawing, nullptr);
+    return {std::chrono::duration<double>(Clock::now() - start).count(), drawing.budget.spent()};
+}
+
+void BM_HostileChainStopsWithinItsBudget(benchmark::State& state, const char* primitive)
+{
+    ChainRun run, blur;
+    for (auto _ : state) {
+        run = drawChain(primitive);
+        blur = drawChain(hostileChains[0].second);
+    }
+    const double nanosecondsPerUnit = run.seconds * 1e9 / double(std::max<qint64>(run.units, 1));
+    const double blurPerUnit = blur.seconds * 1e9 / double(std::max<qint64>(blur.units, 1));
+    state.counters["seconds"] = run.seconds;
+    state.counters["seconds_to_target"] = run.seconds / chainTargetSeconds;
+    state.counters["ns_per_unit"] = nanosecondsPerUnit;
+    state.counters["unit_cost_to_blur"] = nanosecondsPerUnit / blurPerUnit;
+}
+
 const bool registered = [] {
+    for (const auto& [name, primitive] : hostileChains)
+        benchmark::RegisterBenchmark(("BM_HostileChainStopsWithinItsBudget/" + std::string(name)).c_str(),
+                                     BM_HostileChainStopsWithinItsBudget, primitive)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     for (const Fixture& fixture : fixtures)
         benchmark::RegisterBenchmark(("BM_FilterBesideRsvgConvert/" + std::string(fixture.name)).c_str(),
                                      BM_FilterBesideRsvgConvert, fixture)

@@ -7,6 +7,8 @@
 
 #include "base/UnicodeText.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -174,6 +176,61 @@ std::pair<size_t, double> segmentAt(const std::vector<double>& times, double fra
     return {j, std::isnan(s) ? 0 : std::clamp(s, 0.0, 1.0)};
 }
 
+
+// The parameters of a transform function of `type` with SVG's defaults for
+// those left out; none when their count does not fit the type.
+std::optional<std::vector<double>> fullParameters(QStringView type, std::vector<double> given)
+{
+    const size_t n = given.size();
+    if (type == u"translate" && (n == 1 || n == 2)) {
+        given.resize(2, 0);
+    } else if (type == u"scale" && (n == 1 || n == 2)) {
+        given.resize(2, given[0]);
+    } else if (type == u"rotate" && (n == 1 || n == 3)) {
+        given.resize(3, 0);
+    } else if (!((type == u"skewX" || type == u"skewY") && n == 1)) {
+        return std::nullopt;
+    }
+    return given;
+}
+
+QString parameterText(const std::vector<double>& parameters)
+{
+    QStringList texts;
+    for (const double parameter : parameters)
+        texts.append(formatShort(parameter));
+    return texts.join(u' ');
+}
+
+// A to-only animateTransform runs from the underlying transform to `to`:
+// the two ends as parameter lists of the animation's type. A missing or
+// blank underlying transform is that type's identity; one that is not a
+// single function of the type cannot be interpolated, and gives none.
+std::optional<std::vector<QString>> transformToValues(QStringView type, const std::optional<QString>& base,
+                                                      const QString& to)
+{
+    const std::optional<std::vector<double>> end = fullParameters(type, numbers(to));
+    if (!end)
+        return std::nullopt;
+    const QStringView underlying = base ? QStringView(*base).trimmed() : QStringView();
+    std::optional<std::vector<double>> start;
+    if (underlying.isEmpty()) {
+        // The identity: no turn (about the same centre), no move, a scale of 1.
+        start = *end;
+        if (type == u"rotate")
+            start->front() = 0;
+        else
+            std::fill(start->begin(), start->end(), type == u"scale" ? 1.0 : 0.0);
+    } else if (underlying.startsWith(type) && underlying.endsWith(u')')) {
+        const QStringView rest = underlying.sliced(type.size()).trimmed();
+        if (rest.startsWith(u'(') && rest.indexOf(u')') == rest.size() - 1)
+            start = fullParameters(type, numbers(rest.sliced(1).chopped(1)));
+    }
+    if (!start)
+        return std::nullopt;
+    return std::vector<QString>{parameterText(*start), parameterText(*end)};
+}
+
 }  // namespace
 
 std::optional<Animation> Animation::make(const Element& element, int target)
@@ -260,7 +317,17 @@ std::optional<QString> Animation::value(double t, const std::optional<QString>& 
         return motionTransform(fraction);
     if (values.empty())
         return std::nullopt;
-    std::vector<QString> list = toOnly ? std::vector<QString>{base.value_or(replacingNumbers(values[0], 0)), values[0]} : values;
+    std::vector<QString> list = values;
+    if (toOnly && kind == Kind::transform) {
+        std::optional<std::vector<QString>> ends = transformToValues(transformType, base, values[0]);
+        // An underlying transform that cannot be interpolated stays until the midpoint.
+        if (!ends && fraction < 0.5)
+            return std::nullopt;
+        if (ends)
+            list = std::move(*ends);
+    } else if (toOnly) {
+        list = {base.value_or(replacingNumbers(values[0], 0)), values[0]};
+    }
     for (QString& entry : list)
         if (entry.compare(u"currentcolor", Qt::CaseInsensitive) == 0)
             entry = currentColor;

@@ -76,6 +76,25 @@ std::optional<double> turnFactor(const Animation& animation)
     return r;
 }
 
+// `later` over `earlier`, in one pass over the two sorted lists.
+Attributes overlaid(const Attributes& earlier, const Attributes& later)
+{
+    std::vector<Attributes::Entry> entries;
+    entries.reserve(size_t(earlier.size() + later.size()));
+    auto a = earlier.begin();
+    auto b = later.begin();
+    while (a != earlier.end() || b != later.end()) {
+        if (b == later.end() || (a != earlier.end() && a->first < b->first)) {
+            entries.push_back(*a++);
+            continue;
+        }
+        if (a != earlier.end() && a->first == b->first)
+            ++a;
+        entries.push_back(*b++);
+    }
+    return Attributes(std::move(entries));
+}
+
 bool repeatsForever(const Animation& animation)
 {
     const double infinity = std::numeric_limits<double>::infinity();
@@ -123,7 +142,7 @@ SampledValues sampleAnimations(const SVGImage& image, double t)
             break;
         case Animation::Kind::transform: {
             QString text = animation.transformType + u'(' + *value + u')';
-            if (animation.additive && base)
+            if (animation.additive && !animation.toOnly && base)
                 text = *base + u' ' + text;
             result[target].set(animation.attribute, text);
             break;
@@ -148,7 +167,7 @@ SampledValues sampleAnimations(const SVGImage& image, double t)
     return result;
 }
 
-SampledValues sampleCSSAnimations(const SVGImage& image, double t)
+SampledValues sampleCSSAnimations(const SVGImage& image, double t, Budget& budget)
 {
     const SamplerElements elements(image);
     const CSSAnimation::BaseValue base = [&](int serial, const QString& property) {
@@ -156,12 +175,13 @@ SampledValues sampleCSSAnimations(const SVGImage& image, double t)
     };
     SampledValues result;
     for (const CSSAnimation& animation : image.animations().css) {
-        const std::optional<Attributes> values = animation.values(t, base);
+        if (budget.over())
+            break;
+        std::optional<Attributes> values = animation.values(t, base, budget);
         if (!values || values->isEmpty())
             continue;
         Attributes& stored = result[animation.target];
-        for (const auto& [name, value] : *values)
-            stored.set(name, value);
+        stored = stored.isEmpty() ? std::move(*values) : overlaid(stored, *values);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "svg/AnimationSet.h"
 #include "svg/Attributes.h"
+#include "svg/Budget.h"
 #include "svg/Element.h"
 
 #include <QHash>
@@ -24,7 +25,8 @@ namespace verrin::svg {
 using SampledValues = QHash<int, Attributes>;
 
 SampledValues sampleAnimations(const SVGImage& image, double t);
-SampledValues sampleCSSAnimations(const SVGImage& image, double t);
+// Charges each sampled property to `budget`; past it, the values sampled so far.
+SampledValues sampleCSSAnimations(const SVGImage& image, double t, Budget& budget);
 
 // The element with `serial` under `from`, found along the animated branches
 // only: animated elements and their ancestors.

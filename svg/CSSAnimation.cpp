@@ -5,6 +5,7 @@
 
 #include "base/UnicodeText.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -134,24 +135,6 @@ double bezierEased(double x1, double y1, double x2, double y2, double x)
     return curve(s, y1, y2);
 }
 
-// The value of a frame's last declaration of `property`, if any.
-const QString* lastDeclared(const StyleSheet::Keyframe& frame, QStringView property)
-{
-    if (!frame.declarations)
-        return nullptr;
-    const QString* found = nullptr;
-    for (const Declaration& declaration : *frame.declarations)
-        if (declaration.name == property)
-            found = &declaration.value;
-    return found;
-}
-
-struct CSSKeyEntry {
-    double offset;
-    QString value;
-    const StyleSheet::Keyframe* frame;
-};
-
 }  // namespace
 
 std::vector<CSSAnimation> CSSAnimation::animations(const Declarations& declarations, int target,
@@ -189,6 +172,7 @@ std::vector<CSSAnimation> CSSAnimation::animations(const Declarations& declarati
         CSSAnimation animation;
         animation.target = target;
         animation.frames = frames->second;
+        animation.tracks = std::make_shared<const std::vector<Track>>(tracksOf(animation.frames));
         const double duration = cssEntry(lists.durations, j, 0.0);
         animation.duration = duration > 0 ? std::max(duration, 0.001) : 0;
         animation.delay = cssEntry(lists.delays, j, 0.0);
@@ -202,7 +186,7 @@ std::vector<CSSAnimation> CSSAnimation::animations(const Declarations& declarati
     return made;
 }
 
-std::optional<Attributes> CSSAnimation::values(double t, const BaseValue& base) const
+std::optional<Attributes> CSSAnimation::values(double t, const BaseValue& base, Budget& budget) const
 {
     const double local = t - delay;
     double iteration = 0;
@@ -236,50 +220,79 @@ std::optional<Attributes> CSSAnimation::values(double t, const BaseValue& base) 
     if (direction == u"reverse" || (direction == u"alternate" && odd) || (direction == u"alternate-reverse" && !odd))
         p = 1 - p;
 
-    std::vector<QString> properties;
-    for (const StyleSheet::Keyframe& frame : frames)
-        if (frame.declarations)
-            for (const Declaration& declaration : *frame.declarations)
-                if (declaration.name != u"animation-timing-function"
-                    && std::find(properties.begin(), properties.end(), declaration.name) == properties.end())
-                    properties.push_back(declaration.name);
-
-    Attributes result;
-    for (const QString& property : properties) {
-        std::vector<CSSKeyEntry> entries;
-        for (const StyleSheet::Keyframe& frame : frames)
-            if (const QString* value = lastDeclared(frame, property))
-                entries.push_back({frame.offset, *value, &frame});
-        if (entries.empty())
-            continue;
-        if (entries.front().offset > 0) {
-            const CSSKeyEntry first = entries.front();
-            entries.insert(entries.begin(), {0, base(target, property).value_or(neutralValue(property, first.value)), first.frame});
-        }
-        if (entries.back().offset < 1) {
-            const CSSKeyEntry last = entries.back();
-            entries.push_back({1, base(target, property).value_or(neutralValue(property, last.value)), last.frame});
-        }
+    std::vector<Attributes::Entry> sampled;
+    sampled.reserve(tracks->size());
+    for (const Track& track : *tracks) {
+        const QString& property = track.property;
+        const std::vector<Key>& keys = track.keys;
+        // Keys at 0 and 1 that the keyframes leave out hold the base value.
+        const size_t opens = keys.front().offset > 0 ? 1 : 0;
+        const size_t count = keys.size() + opens + (keys.back().offset < 1 ? 1 : 0);
+        const auto offsetAt = [&](size_t i) {
+            return i < opens ? 0.0 : i - opens == keys.size() ? 1.0 : keys[i - opens].offset;
+        };
+        const auto keyAt = [&](size_t i) {
+            if (i >= opens && i - opens < keys.size())
+                return keys[i - opens];
+            const Key& near = i < opens ? keys.front() : keys.back();
+            return Key{offsetAt(i), base(target, property).value_or(neutralValue(property, near.value)), near.easing};
+        };
         size_t a = 0;
-        for (size_t k = 0; k + 1 < entries.size(); ++k)
-            if (entries[k].offset <= p)
-                a = k;
-        const CSSKeyEntry& from = entries[a];
-        const CSSKeyEntry& to = entries[std::min(a + 1, entries.size() - 1)];
+        for (size_t i = 0; i + 1 < count; ++i)
+            if (offsetAt(i) <= p)
+                a = i;
+        const Key from = keyAt(a);
+        const Key to = keyAt(std::min(a + 1, count - 1));
+        if (!budget.charge(propertyCost + (from.value.size() + to.value.size()) / bytesPerUnit))
+            break;
         const double span = to.offset - from.offset;
         double f = 1;
         if (span > 0) {
             f = (p - from.offset) / span;
             f = std::isnan(f) ? 0 : std::clamp(f, 0.0, 1.0);
         }
-        const QString* ownEasing = lastDeclared(*from.frame, u"animation-timing-function");
-        const double e = applyEasing(ownEasing ? QStringView(*ownEasing) : QStringView(easing), f);
+        const double e = applyEasing(from.easing ? QStringView(*from.easing) : QStringView(easing), f);
         std::optional<QString> value = interpolate(from.value, to.value, property, e);
         if (!value && property == u"transform")
             value = interpolateTransform(from.value, to.value, e);
-        result.set(property, value.value_or(e < 0.5 ? from.value : to.value));
+        sampled.emplace_back(property, value.value_or(e < 0.5 ? from.value : to.value));
     }
-    return result;
+    return Attributes(std::move(sampled));
+}
+
+std::vector<CSSAnimation::Track> CSSAnimation::tracksOf(const std::vector<StyleSheet::Keyframe>& frames)
+{
+    std::vector<Track> tracks;
+    std::vector<size_t> lastKeyed;  // per track, the keyframe of its last key
+    QHash<QString, size_t> byProperty;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const StyleSheet::Keyframe& frame = frames[n];
+        if (!frame.declarations)
+            continue;
+        std::optional<QString> easing;
+        for (const Declaration& declaration : *frame.declarations)
+            if (declaration.name == u"animation-timing-function")
+                easing = declaration.value;
+        for (const Declaration& declaration : *frame.declarations) {
+            if (declaration.name == u"animation-timing-function")
+                continue;
+            auto found = byProperty.constFind(declaration.name);
+            if (found == byProperty.constEnd()) {
+                found = byProperty.insert(declaration.name, tracks.size());
+                tracks.push_back({declaration.name, {}});
+                lastKeyed.push_back(frames.size());
+            }
+            // A keyframe's last declaration of a property is its value.
+            std::vector<Key>& keys = tracks[*found].keys;
+            if (lastKeyed[*found] == n) {
+                keys.back().value = declaration.value;
+            } else {
+                keys.push_back({frame.offset, declaration.value, easing});
+                lastKeyed[*found] = n;
+            }
+        }
+    }
+    return tracks;
 }
 
 double applyEasing(QStringView timing, double progress)

@@ -21,6 +21,25 @@ namespace verrin::svg {
 
 namespace {
 
+// A shape with one colour paint and nothing drawn over it paints each pixel
+// once, so its opacity can go into that paint: the pixels a layer would
+// give, without the layer's raster and compositing.
+bool paintsEachPixelOnce(const Element& element, const Style& style)
+{
+    static constexpr std::array<const char16_t*, 7> shapes{u"rect", u"circle", u"ellipse", u"line",
+                                                          u"polyline", u"polygon", u"path"};
+    if (style.blendMode || style.isolated || style.filter || style.filterFunctions || style.markerStart
+        || style.markerMid || style.markerEnd)
+        return false;
+    if (std::none_of(shapes.begin(), shapes.end(), [&](const char16_t* shape) { return element.name() == shape; }))
+        return false;
+    const bool fills = style.fill.kind() != Paint::Kind::none;
+    if (fills == (style.stroke.kind() != Paint::Kind::none))
+        return false;
+    const Paint::Kind paint = fills ? style.fill.kind() : style.stroke.kind();
+    return paint == Paint::Kind::color || paint == Paint::Kind::currentColor;
+}
+
 // Languages the user reads, lower-case, as the conditions compare them.
 const QStringList& userLanguages()
 {
@@ -258,7 +277,10 @@ void Renderer::drawElement(const Element& original, const Style& inherited, cons
     }
     qint64 layerPixels = 0;
     Layer layer = Layer::none;
-    if (style.opacity < 1 || style.blendMode || style.isolated) {
+    if (paintsEachPixelOnce(element, style)) {
+        style.fillOpacity *= style.opacity;
+        style.strokeOpacity *= style.opacity;
+    } else if (style.opacity < 1 || style.blendMode || style.isolated) {
         layer = openLayer(element, style, layerPixels);
         if (layer == Layer::refused) {
             canvas->restore();

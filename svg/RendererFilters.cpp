@@ -315,9 +315,11 @@ void Renderer::drawFeImage(const Element& primitive, const Style& primitiveStyle
         inUse.remove(*id);
         return;
     }
+    // The stand-in takes the primitive's serial: the drawing's picture cache
+    // keeps each referenced picture under it, one per feImage.
     Element::Data data;
     data.name = QStringLiteral("image");
-    data.serial = -1;
+    data.serial = primitive.serial();
     data.attributes = Attributes({
         {QStringLiteral("href"), *href},
         {QStringLiteral("x"), formatNumber(subregion.x())},

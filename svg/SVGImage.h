@@ -86,7 +86,10 @@ public:
     // The picture at `seconds` on its timeline: the animated elements (and
     // their ancestors) copied with the values sampled then, everything else
     // shared. The picture itself when nothing is animated then, or when the
-    // time is not finite.
+    // time is not finite. Sampling is charged to `budget`; past it the
+    // frame carries what was sampled by then. Without a budget, one of
+    // drawingBudget.
+    SVGImage frame(double seconds, svg::Budget& budget) const;
     SVGImage frame(double seconds) const;
     // The document's value of attribute `name` on the animated element (or
     // ancestor of one) with `serial`, whatever a frame set on it.

@@ -38,10 +38,16 @@ Element applyingSamples(const Element& element, const SampledValues& values, con
 
 SVGImage SVGImage::frame(double seconds) const
 {
+    Budget budget(drawingBudget);
+    return frame(seconds, budget);
+}
+
+SVGImage SVGImage::frame(double seconds, Budget& budget) const
+{
     if (!isAnimated() || !std::isfinite(seconds))
         return *this;
     const SampledValues values = sampleAnimations(*this, seconds);
-    const SampledValues styles = sampleCSSAnimations(*this, seconds);
+    const SampledValues styles = sampleCSSAnimations(*this, seconds, budget);
     if (values.isEmpty() && styles.isEmpty())
         return *this;
     SVGImage image = *this;

@@ -261,7 +261,7 @@ void SVGLayers::takeReferences(Budget& budget)
         std::optional<Reference> best;
         for (int k = 0; k < referenceSamples; ++k) {
             const double t = span * k / (referenceSamples - 1);
-            const std::optional<Measure> measure = probe(i, m_image.frame(t), budget);
+            const std::optional<Measure> measure = probe(i, m_image.frame(t, budget), budget);
             if (!measure)
                 continue;
             const double det = determinant(measure->placement.transform);
@@ -408,7 +408,7 @@ SVGLayers::LayerImage SVGLayers::cropToAlphaBounds(const QImage& image, double s
 
 SVGLayers::LayerImage SVGLayers::renderMoved(const Layer& layer, bool dark, double scale, Budget& budget) const
 {
-    const SVGImage document = schemed(m_image.frame(layer.reference->time), dark);
+    const SVGImage document = schemed(m_image.frame(layer.reference->time, budget), dark);
     const Cut cut = cutFor(layer.only, true);
     const double w = m_image.size().width();
     const double h = m_image.size().height();
@@ -424,13 +424,13 @@ SVGLayers::LayerImage SVGLayers::renderMoved(const Layer& layer, bool dark, doub
     return cropToAlphaBounds(final.image, scale, rect);
 }
 
-SVGLayers::Rendered SVGLayers::renderLayers(bool dark, double scale) const
+SVGLayers::Rendered SVGLayers::renderLayers(bool dark, double scale, std::stop_token stop) const
 {
     Rendered rendered;
     rendered.images.resize(m_layers.size());
     if (!std::isfinite(scale) || !(scale > 0))
         return rendered;
-    Budget budget(workBudget);
+    Budget budget(workBudget, std::move(stop));
     const SVGImage document = schemed(m_image, dark);
     const QRectF viewport(QPointF(0, 0), m_image.size());
     qint64 pixels = 0;
@@ -485,7 +485,7 @@ std::optional<std::vector<Placement>> SVGLayers::sampleSpan(int layer, double fr
         if (j > 0 && sampling.budget.over())
             return std::nullopt;
         const double t = from + (to - from) * (j + (midpoints ? 0.5 : 0.0)) / intervals;
-        const std::optional<Placement> sample = placement(layer, m_image.frame(t), sampling.budget);
+        const std::optional<Placement> sample = placement(layer, m_image.frame(t, sampling.budget), sampling.budget);
         if (!sample)
             return std::nullopt;
         samples.push_back(*sample);
@@ -564,11 +564,12 @@ std::map<int, SVGLayers::Motion> SVGLayers::motions(double rate) const
     return motions;
 }
 
-std::map<int, Placement> SVGLayers::placements(const std::optional<std::set<int>>& layers, double t) const
+std::map<int, Placement> SVGLayers::placements(const std::optional<std::set<int>>& layers, double t,
+                                               std::stop_token stop) const
 {
     std::map<int, Placement> found;
-    Budget budget(placementBudget);
-    const SVGImage frame = m_image.frame(t);
+    Budget budget(placementBudget, std::move(stop));
+    const SVGImage frame = m_image.frame(t, budget);
     for (int i = 0; i < int(m_layers.size()); ++i) {
         if (layers && !layers->contains(i))
             continue;
@@ -590,10 +591,10 @@ QString SVGLayers::lookString(int serial, const svg::Attributes& values, const s
     return QString::number(serial) + u' ' + entries.join(u';');
 }
 
-SVGLayers::Looks SVGLayers::lookStrings(double t) const
+SVGLayers::Looks SVGLayers::lookStrings(double t, Budget& budget) const
 {
     const svg::SampledValues values = svg::sampleAnimations(m_image, t);
-    const svg::SampledValues styles = svg::sampleCSSAnimations(m_image, t);
+    const svg::SampledValues styles = svg::sampleCSSAnimations(m_image, t, budget);
     Looks looks;
     for (const auto& [layer, serials] : m_redrawnTargets) {
         QStringList& list = looks[layer];
@@ -603,11 +604,12 @@ SVGLayers::Looks SVGLayers::lookStrings(double t) const
     return looks;
 }
 
-SVGLayers::Redrawn SVGLayers::looks(double t, bool dark, double scale, const Looks& previous) const
+SVGLayers::Redrawn SVGLayers::looks(double t, bool dark, double scale, const Looks& previous,
+                                    std::stop_token stop) const
 {
-    Budget budget(workBudget);
+    Budget budget(workBudget, std::move(stop));
     Redrawn redrawn;
-    redrawn.looks = lookStrings(t);
+    redrawn.looks = lookStrings(t, budget);
     for (int i = 0; i < int(m_layers.size()); ++i) {
         if (m_layers[size_t(i)].kind != Kind::redrawn)
             continue;
@@ -624,7 +626,7 @@ SVGLayers::LayerImage SVGLayers::renderRedrawnLayer(int layer, double t, bool da
 {
     if (!std::isfinite(scale) || !(scale > 0))
         return {};
-    const SVGImage document = schemed(m_image.frame(t), dark);
+    const SVGImage document = schemed(m_image.frame(t, budget), dark);
     const QRectF viewport(QPointF(0, 0), m_image.size());
     QRectF area = viewport;
     if (!isWholeImage())

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <vector>
 
 namespace verrin {
@@ -146,17 +147,19 @@ public:
     std::optional<Measure> probe(int layer, const SVGImage& frame, svg::Budget& budget) const;
 
     // One bitmap per layer at `scale` pixels per user unit, for the dark or
-    // light colour scheme; redrawn layers get theirs from looks().
-    Rendered renderLayers(bool dark, double scale) const;
+    // light colour scheme; redrawn layers get theirs from looks(). Once
+    // `stop` is set (here and below) the work winds down at its next step.
+    Rendered renderLayers(bool dark, double scale, std::stop_token stop = {}) const;
     // The motions of moved layers, by layer index, sampled `rate` times a second.
     std::map<int, Motion> motions(double rate) const;
     // The placements at `t` of the moved layers in `layers` (all when none),
     // relative to where their images were drawn.
-    std::map<int, Placement> placements(const std::optional<std::set<int>>& layers, double t) const;
+    std::map<int, Placement> placements(const std::optional<std::set<int>>& layers, double t,
+                                        std::stop_token stop = {}) const;
     // The looks of the redrawn layers at `t`, with new bitmaps for those
     // whose look differs from `previous`.
-    Redrawn looks(double t, bool dark, double scale, const Looks& previous) const;
-    Looks lookStrings(double t) const;
+    Redrawn looks(double t, bool dark, double scale, const Looks& previous, std::stop_token stop = {}) const;
+    Looks lookStrings(double t, svg::Budget& budget) const;
     LayerImage renderRedrawnLayer(int layer, double t, bool dark, double scale, svg::Budget& budget) const;
 
     // "serial name=value;...;style:name=value": the animated input of one element.

@@ -132,8 +132,10 @@ std::optional<Raster> turbulence(const Element& primitive, const FilterCanvas& c
         return canvas.transparent();
     const qint64 octaves = std::clamp<qint64>(clampedInt(numberAttribute(primitive, u"numOctaves", 1)), 0,
                                               maxTurbulenceOctaves);
-    const qint64 charged = std::clamp<qint64>(octaves, 1, maxTurbulenceOctaves);
-    if (!canvas.budget->charge(canvas.pixelCount() * charged / 32 + 1))
+    // Each pixel costs about one octave more than it sums: its coordinates,
+    // and the clamping and premultiplying of its channels.
+    const qint64 charged = std::clamp<qint64>(octaves, 1, maxTurbulenceOctaves) + 1;
+    if (!canvas.budget->charge(canvas.pixelCount() * charged / turbulencePixelOctavesPerUnit + 1))
         return canvas.transparent();
     std::optional<Raster> result = canvas.transparent();
     if (!result)

@@ -9,6 +9,13 @@
 
 namespace verrin::svg {
 
+// Pixel-octaves (one octave of noise for the four channels of one pixel)
+// that cost one work unit of the drawing budget: about what a unit of the
+// lighting and morphology primitives costs (bench/svg_filters times each
+// primitive's chain per unit), so a chain of turbulence stops as soon as
+// other hostile chains do.
+constexpr long long turbulencePixelOctavesPerUnit = 8;
+
 struct TurbulenceTables {
     static constexpr int latticeSize = 256;
 

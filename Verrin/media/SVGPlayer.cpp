@@ -5,11 +5,11 @@
 
 #include <QPainter>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 namespace verrin {
@@ -63,12 +63,13 @@ std::optional<SVGLayers::Placement> motionAt(const SVGLayers::Motion& motion, do
     return std::nullopt;
 }
 
-QImage stillFrame(const SVGImage& image, double seconds, double scale, bool dark)
+QImage stillFrame(const SVGImage& image, double seconds, double scale, bool dark, const std::stop_token& stop)
 {
-    SVGImage frame = image.frame(seconds);
+    svg::Budget sampling(SVGImage::drawingBudget, stop);
+    SVGImage frame = image.frame(seconds, sampling);
     if (dark && frame.usesColorScheme())
         frame = frame.withScheme(svg::StyleSheet::Scheme::dark);
-    return frame.render(scale).value_or(QImage());
+    return frame.render(scale, stop).value_or(QImage());
 }
 
 }  // namespace
@@ -79,26 +80,42 @@ SVGPlayer::Clock& SVGPlayer::Clock::monotonic()
     return clock;
 }
 
-SVGPlayer::SVGPlayer(Clock& clock, QObject* parent) : QObject(parent), m_clock(&clock) {}
+struct SVGPlayer::Return {
+    std::mutex mutex;
+    SVGPlayer* player = nullptr;  // none once the player is going
+};
+
+SVGPlayer::SVGPlayer(Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(&clock), m_return(std::make_shared<Return>())
+{
+    m_return->player = this;
+}
 
 SVGPlayer::~SVGPlayer()
 {
     ++m_task;
     s_playing.remove(this);
-    for (QFuture<void>& work : m_work)
-        work.waitForFinished();
+    m_cancel.request_stop();
+    const std::lock_guard lock(m_return->mutex);
+    m_return->player = nullptr;
 }
 
 template <typename Work, typename Deliver>
 void SVGPlayer::runOnDrawingThread(Work work, Deliver deliver)
 {
-    std::erase_if(m_work, [](const QFuture<void>& done) { return done.isFinished(); });
-    m_work.push_back(QtConcurrent::run(&svg::drawingThreads(), [this, work, deliver] {
+    using Result = decltype(work(std::stop_token()));
+    auto result = std::make_shared<std::optional<Result>>();
+    svg::drawingThreads().start([way = m_return, stop = m_cancel.get_token(), work, deliver, result] {
+        result->emplace(work(stop));
         // Delivered on a later turn of the player's thread, never within the
-        // call that started the work, however soon the work is done.
-        QMetaObject::invokeMethod(this, [deliver, result = work()]() mutable { deliver(std::move(result)); },
-                                  Qt::QueuedConnection);
-    }));
+        // call that started the work, however soon the work is done. The
+        // lock keeps the player from going while the delivery is posted; a
+        // posted delivery goes with the player.
+        const std::lock_guard lock(way->mutex);
+        if (way->player)
+            QMetaObject::invokeMethod(way->player, [deliver, result] { deliver(std::move(**result)); },
+                                      Qt::QueuedConnection);
+    });
 }
 
 double SVGPlayer::redrawWait(double work, int players)
@@ -138,6 +155,9 @@ void SVGPlayer::end()
 {
     const bool wasRunning = m_running;
     ++m_task;
+    // The task's work still running is wanted no longer.
+    m_cancel.request_stop();
+    m_cancel = std::stop_source();
     m_running = false;
     m_ticking = false;
     s_playing.remove(this);
@@ -172,7 +192,9 @@ void SVGPlayer::cycle(quint64 task)
         playCycle(task, t, scale, dark);
         return;
     }
-    runOnDrawingThread([image = m_image, scale, dark] { return build(image, scale, dark); },
+    runOnDrawingThread([image = m_image, scale, dark](const std::stop_token& stop) {
+            return build(image, scale, dark, stop);
+        },
         [this, task, scale, dark](std::shared_ptr<Built> built) {
             if (task != m_task)
                 return;
@@ -188,13 +210,14 @@ void SVGPlayer::cycle(quint64 task)
         });
 }
 
-std::shared_ptr<SVGPlayer::Built> SVGPlayer::build(std::shared_ptr<const SVGImage> image, double scale, bool dark)
+std::shared_ptr<SVGPlayer::Built> SVGPlayer::build(std::shared_ptr<const SVGImage> image, double scale, bool dark,
+                                                   const std::stop_token& stop)
 {
     auto built = std::make_shared<Built>();
     built->layers = std::make_shared<const SVGLayers>(*image);
     built->pixelsPerPoint = scale;
     built->dark = dark;
-    SVGLayers::Rendered rendered = built->layers->renderLayers(dark, scale);
+    SVGLayers::Rendered rendered = built->layers->renderLayers(dark, scale, stop);
     built->overCap = rendered.overCap;
     built->images = std::move(rendered.images);
     if (!built->overCap)
@@ -232,14 +255,15 @@ void SVGPlayer::playCycle(quint64 task, double t, double scale, bool dark)
     const double frameStart = m_clock->now();
     const double wait = pending.empty() ? redrawnCycle : movedCycle;
     auto hook = m_redrawHook;
-    runOnDrawingThread([layers = m_built->layers, looks = m_built->looks, pending, due, t, scale, dark, hook] {
+    runOnDrawingThread([layers = m_built->layers, looks = m_built->looks, pending, due, t, scale, dark,
+                        hook](const std::stop_token& stop) {
         std::pair<std::map<int, SVGLayers::Placement>, SVGLayers::Redrawn> result;
         if (!pending.empty())
-            result.first = layers->placements(pending, t);
+            result.first = layers->placements(pending, t, stop);
         if (due) {
             if (hook)
-                hook();
-            result.second = layers->looks(t, dark, scale, looks);
+                hook(stop);
+            result.second = layers->looks(t, dark, scale, looks, stop);
         }
         return result;
     }, [this, task, due, frameStart, wait](std::pair<std::map<int, SVGLayers::Placement>, SVGLayers::Redrawn> result) {
@@ -322,7 +346,9 @@ void SVGPlayer::stillCycle(quint64 task)
 
 void SVGPlayer::showStill(quint64 task, double seconds, double scale, bool dark, bool dropLayers)
 {
-    runOnDrawingThread([image = m_image, seconds, scale, dark] { return stillFrame(*image, seconds, scale, dark); },
+    runOnDrawingThread([image = m_image, seconds, scale, dark](const std::stop_token& stop) {
+            return stillFrame(*image, seconds, scale, dark, stop);
+        },
         [this, task, dropLayers](QImage still) {
             if (task != m_task)
                 return;

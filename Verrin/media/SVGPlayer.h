@@ -19,7 +19,6 @@
 #include "svg/SVGImage.h"
 #include "svg/SVGLayers.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -29,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace verrin {
@@ -101,8 +101,9 @@ public:
     int redraws() const { return m_redraws; }
     int framesShown() const { return m_framesShown; }
     double nextRedraw() const { return m_nextRedraw; }
-    // Runs on the worker before each redraw (tests stand in for slow redraws with it).
-    void setRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }
+    // Runs on the worker before each redraw, with the redraw's stop token
+    // (tests stand in for slow redraws with it).
+    void setRedrawHook(std::function<void(const std::stop_token&)> hook) { m_redrawHook = std::move(hook); }
 
 Q_SIGNALS:
     void built();
@@ -121,15 +122,20 @@ private:
         SVGLayers::Looks looks;
         std::map<int, SVGLayers::Placement> placements;  // moved layers without a motion
     };
-    static std::shared_ptr<Built> build(std::shared_ptr<const SVGImage> image, double scale, bool dark);
+    static std::shared_ptr<Built> build(std::shared_ptr<const SVGImage> image, double scale, bool dark,
+                                        const std::stop_token& stop);
 
     void cycle(quint64 task);
     void playCycle(quint64 task, double t, double scale, bool dark);
     void stillCycle(quint64 task);
     void showStill(quint64 task, double seconds, double scale, bool dark, bool dropLayers);
     void install(std::shared_ptr<Built> built);
-    // Runs `work` on a drawing thread and hands its result to `deliver` on
-    // the player's thread; the player outlives every such run.
+    // The way back from the drawing threads: the player while it lives.
+    struct Return;
+    // Runs `work` (given the task's stop token) on a drawing thread and
+    // hands its result to `deliver` on the player's thread, unless the
+    // player went meanwhile: then the result is dropped on the drawing
+    // thread. A player never waits for its work.
     template <typename Work, typename Deliver>
     void runOnDrawingThread(Work work, Deliver deliver);
     void tick(quint64 task);
@@ -150,10 +156,10 @@ private:
     int m_builds = 0;
     int m_redraws = 0;
     int m_framesShown = 0;
-    std::function<void()> m_redrawHook;
-    // Work started on the drawing threads, waited for when the player goes:
-    // its results are delivered to the player, which must still be there.
-    std::vector<QFuture<void>> m_work;
+    std::function<void(const std::stop_token&)> m_redrawHook;
+    std::shared_ptr<Return> m_return;
+    // Stops the running task's work on the drawing threads when it ends.
+    std::stop_source m_cancel;
 
     static QSet<SVGPlayer*> s_playing;
 };

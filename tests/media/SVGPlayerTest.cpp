@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -133,7 +134,7 @@ TEST(SVGPlayerTest, TwoRedrawingPlayersShareTheirPace)
     for (int i = 0; i < 2; ++i) {
         players[i] = std::make_unique<SVGPlayer>(clocks[i]);
         // Each redraw takes 10 ms on its player's clock.
-        players[i]->setRedrawHook([&clock = clocks[i]] { clock.skip(0.010); });
+        players[i]->setRedrawHook([&clock = clocks[i]](const std::stop_token&) { clock.skip(0.010); });
         players[i]->play(picture(recoloured), hosts[i].host());
     }
     for (TestClock& clock : clocks)
@@ -155,6 +156,40 @@ TEST(SVGPlayerTest, TwoRedrawingPlayersShareTheirPace)
     clocks[0].advance(0.040);
     ASSERT_TRUE(redrawn.wait(signalTimeoutMs));
     EXPECT_EQ(players[0]->redraws(), 2);
+}
+
+TEST(SVGPlayerTest, GoingAwayDuringASlowRedrawNeverWaitsForIt)
+{
+    // A redraw held until it is cancelled, or for a long while at most: a
+    // player that waited for it would block the GUI thread for that long,
+    // which the event loop's stall check catches.
+    constexpr auto longHold = std::chrono::seconds(10);
+    TestClock clock;
+    TestHost host;
+    auto player = std::make_unique<SVGPlayer>(clock);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> over = false;
+    player->setRedrawHook([&](const std::stop_token& stop) {
+        holding = true;
+        const auto until = std::chrono::steady_clock::now() + longHold;
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cancelled = stop.stop_requested();
+        over = true;
+    });
+    player->play(picture(recoloured), host.host());
+    clock.advance(0);
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    const size_t shown = host.shown.size();
+    QTimer::singleShot(0, [&] { player.reset(); });
+    ASSERT_TRUE(test::waitUntil([&] { return over.load(); }));
+    EXPECT_FALSE(player);
+    EXPECT_TRUE(cancelled);
+    // The cancelled redraw's result is dropped.
+    test::letTimePass(std::chrono::milliseconds(50));
+    EXPECT_EQ(host.shown.size(), shown);
+    EXPECT_EQ(SVGPlayer::playingCount(), 0);
 }
 
 TEST(SVGPlayerTest, FiniteAnimationEndsOnItsLastFrame)

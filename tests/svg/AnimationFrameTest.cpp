@@ -134,3 +134,69 @@ TEST(AnimationFrame, SaysWhichBoundsThePictureReached)
     EXPECT_TRUE(text.contains(u"\nanimations: 2000 SMIL, 0 CSS, duration 0\nbounds reached: animations\n"_qs)) << text.left(300).toStdString();
     EXPECT_FALSE(treeText(picture(u"<svg><rect/></svg>"_qs)).contains(u"animations:"_qs));
 }
+
+namespace {
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+}  // namespace
+
+TEST(AnimationFrame, AFadedShapeDrawsWhatAFadedGroupOfItDraws)
+{
+    // A group always draws through a layer; a shape painted once takes its
+    // opacity into its paint, and both must give the same pixels.
+    const char16_t* shapes[] = {
+        u"<rect x='5.5' y='5.5' width='30' height='20' fill='purple'/>",
+        u"<circle cx='20' cy='20' r='13.3' fill='rgba(0,128,0,0.5)' fill-opacity='0.7'/>",
+        u"<path d='M5 5 L35 30 L5 30 Z' fill='none' stroke='navy' stroke-width='4' stroke-dasharray='3 1'/>",
+        u"<rect x='5' y='5' width='30' height='20' fill='orange' stroke='teal' stroke-width='6'/>",
+        u"<line x1='0' y1='0' x2='40' y2='40' stroke='currentColor' color='red' stroke-width='5'/>",
+    };
+    for (const char16_t* shape : shapes) {
+        const auto drawn = [&](const QString& body) {
+            return picture(u"<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><rect width='20' "
+                           "height='40' fill='yellow'/>"_qs
+                           + body + u"</svg>"_qs)
+                .render(2);
+        };
+        QString faded = QString::fromUtf16(shape);
+        faded.insert(faded.indexOf(u' '), u" opacity='0.4'"_qs);
+        const std::optional<QImage> alone = drawn(faded);
+        const std::optional<QImage> grouped = drawn(u"<g opacity='0.4'>"_qs + QString::fromUtf16(shape) + u"</g>"_qs);
+        ASSERT_TRUE(alone && grouped);
+        EXPECT_LE(largestDifference(*alone, *grouped), 1) << QString::fromUtf16(shape).toStdString();
+        EXPECT_NE(*alone, *drawn(QString::fromUtf16(shape))) << QString::fromUtf16(shape).toStdString();
+    }
+}
+
+TEST(AnimationFrame, FramesDrawWhatDoesNotAnimateAsTheStillPictureDoes)
+{
+    const SVGImage image = fixture("css.svg");
+    const std::optional<QImage> still = image.frame(0).render(1);
+    ASSERT_TRUE(still);
+    // The two animated squares, in pixels of the drawing at scale 1.
+    const QRect animated[] = {QRect(10, 10, 80, 80), QRect(110, 10, 80, 80)};
+    for (const double t : {1.0, 3.0}) {
+        const std::optional<QImage> frame = image.frame(t).render(1);
+        ASSERT_TRUE(frame);
+        int differing = 0;
+        for (int y = 0; y < still->height(); ++y)
+            for (int x = 0; x < still->width(); ++x)
+                if (std::none_of(std::begin(animated), std::end(animated), [&](const QRect& r) { return r.contains(x, y); }))
+                    differing += frame->pixel(x, y) != still->pixel(x, y);
+        EXPECT_EQ(differing, 0) << "at " << t;
+        EXPECT_NE(frame->pixel(50, 50), still->pixel(50, 50)) << "the fading square at " << t;
+    }
+}

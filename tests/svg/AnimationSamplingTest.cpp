@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <limits>
 
@@ -169,6 +171,51 @@ TEST(AnimationSampling, TransformsAndMotions)
         {u"<svg><rect id='t'><animateMotion dur='1s'/></rect></svg>", 0.5, u"transform", std::nullopt},
     };
     expectSamples(cases);
+}
+
+TEST(AnimationSampling, ToOnlyTransformsRunFromTheUnderlyingTransform)
+{
+    const auto on = [](const char16_t* transform, const char16_t* animation) {
+        return u"<svg><rect id='t' "_qs + QString::fromUtf16(transform) + u"><animateTransform attributeName='transform' "_qs
+            + QString::fromUtf16(animation) + u" dur='2s' fill='freeze'/></rect></svg>"_qs;
+    };
+    const struct {
+        const char16_t* transform;
+        const char16_t* animation;
+        std::optional<QString> start, middle, end;
+    } cases[] = {
+        {u"transform='translate(5,5)'", u"type='translate' to='15 25'", u"translate(5 5)"_qs, u"translate(10 15)"_qs,
+         u"translate(15 25)"_qs},
+        {u"transform=' translate(5) '", u"type='translate' to='15'", u"translate(5 0)"_qs, u"translate(10 0)"_qs,
+         u"translate(15 0)"_qs},
+        {u"transform='rotate(10)'", u"type='rotate' to='90 50 50'", u"rotate(10 0 0)"_qs, u"rotate(50 25 25)"_qs,
+         u"rotate(90 50 50)"_qs},
+        // No transform of its own: from the identity of the type.
+        {u"", u"type='scale' to='3'", u"scale(1 1)"_qs, u"scale(2 2)"_qs, u"scale(3 3)"_qs},
+        {u"", u"type='rotate' to='90 50 50'", u"rotate(0 50 50)"_qs, u"rotate(45 50 50)"_qs, u"rotate(90 50 50)"_qs},
+        // A to-animation does not add to the underlying transform.
+        {u"transform='skewX(10)'", u"type='skewX' to='30' additive='sum'", u"skewX(10)"_qs, u"skewX(20)"_qs,
+         u"skewX(30)"_qs},
+        // A transform of another shape cannot be interpolated: it stays
+        // (nothing sampled) until the midpoint.
+        {u"transform='scale(2)'", u"type='translate' to='10'", std::nullopt, u"translate(10)"_qs, u"translate(10)"_qs},
+        {u"transform='translate(1 2) scale(2)'", u"type='translate' to='10'", std::nullopt, u"translate(10)"_qs,
+         u"translate(10)"_qs},
+    };
+    for (const auto& c : cases) {
+        const QString xml = on(c.transform, c.animation);
+        EXPECT_EQ(sampledAt(xml, 0, u"transform"), c.start) << xml.toStdString();
+        EXPECT_EQ(sampledAt(xml, 1, u"transform"), c.middle) << xml.toStdString();
+        EXPECT_EQ(sampledAt(xml, 2, u"transform"), c.end) << xml.toStdString();
+    }
+    // Drawn: the square starts where its own transform puts it.
+    const SVGImage image = picture(u"<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><rect width='10' "
+                                   "height='10' transform='translate(20,20)'><animateTransform attributeName='transform' "
+                                   "type='translate' to='0 0' dur='2s'/></rect></svg>"_qs);
+    const std::optional<QImage> start = image.frame(0).render(1);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(qAlpha(start->pixel(25, 25)), 255);
+    EXPECT_EQ(qAlpha(start->pixel(5, 5)), 0);
 }
 
 TEST(AnimationSampling, FindsWhenAGroupLoops)

@@ -33,6 +33,12 @@ std::vector<CSSAnimation> built(const Declarations& declarations,
 
 const CSSAnimation::BaseValue noBase = [](int, const QString&) { return std::optional<QString>(); };
 
+std::optional<Attributes> valuesAt(const CSSAnimation& animation, double t, const CSSAnimation::BaseValue& base)
+{
+    Budget budget(SVGImage::drawingBudget);
+    return animation.values(t, base, budget);
+}
+
 }  // namespace
 
 TEST(CSSAnimation, ReadsTheShorthand)
@@ -177,11 +183,11 @@ TEST(CSSAnimation, SamplesIterationsDirectionsFillModesAndDelays)
         const QString shorthand = QString::fromUtf16(test.shorthand);
         const std::vector<CSSAnimation> made = built({{u"animation"_qs, shorthand}}, fade);
         ASSERT_EQ(made.size(), 1u) << shorthand.toStdString();
-        const std::optional<Attributes> values = made[0].values(test.t, noBase);
+        const std::optional<Attributes> values = valuesAt(made[0], test.t, noBase);
         EXPECT_EQ(values ? values->value(u"opacity") : std::nullopt, test.opacity) << shorthand.toStdString() << " at " << test.t;
     }
     const std::vector<CSSAnimation> forever = built({{u"animation"_qs, u"f 2s infinite forwards"_qs}}, fade);
-    EXPECT_EQ(forever[0].values(std::numeric_limits<double>::infinity(), noBase), std::nullopt);
+    EXPECT_EQ(valuesAt(forever[0], std::numeric_limits<double>::infinity(), noBase), std::nullopt);
 }
 
 TEST(CSSAnimation, FillsMissingEndsFromTheElement)
@@ -193,18 +199,18 @@ TEST(CSSAnimation, FillsMissingEndsFromTheElement)
     const CSSAnimation::BaseValue written = [](int serial, const QString& property) {
         return serial == 7 && property == u"opacity" ? std::optional(u"0.8"_qs) : std::nullopt;
     };
-    EXPECT_EQ(halfway.values(0, written)->value(u"opacity"), u"0.8");
-    EXPECT_EQ(halfway.values(0, noBase)->value(u"opacity"), u"1");
+    EXPECT_EQ(valuesAt(halfway, 0, written)->value(u"opacity"), u"0.8");
+    EXPECT_EQ(valuesAt(halfway, 0, noBase)->value(u"opacity"), u"1");
     // The inserted 0% eases with the first keyframe's timing function.
-    EXPECT_EQ(halfway.values(0.2, noBase)->value(u"opacity"), u"1");
-    EXPECT_EQ(halfway.values(0.3, noBase)->value(u"opacity"), u"0.5");
+    EXPECT_EQ(valuesAt(halfway, 0.2, noBase)->value(u"opacity"), u"1");
+    EXPECT_EQ(valuesAt(halfway, 0.3, noBase)->value(u"opacity"), u"0.5");
     // The missing 100% of opacity is its neutral 1.
-    EXPECT_EQ(halfway.values(0.75, noBase)->value(u"opacity"), u"0.5");
+    EXPECT_EQ(valuesAt(halfway, 0.75, noBase)->value(u"opacity"), u"0.5");
     const CSSAnimation turn = built({{u"animation"_qs, u"t 1s linear"_qs}}, half)[0];
-    EXPECT_EQ(turn.values(0.5, noBase)->value(u"transform"), u"rotate(45deg)");
+    EXPECT_EQ(valuesAt(turn, 0.5, noBase)->value(u"transform"), u"rotate(45deg)");
     const CSSAnimation shape = built({{u"animation"_qs, u"d 1s linear"_qs}}, half)[0];
-    EXPECT_EQ(shape.values(0.4, noBase)->value(u"d"), u"path('M0 0')");
-    EXPECT_EQ(shape.values(0.6, noBase)->value(u"d"), u"path('M0 0 L1 1')");
+    EXPECT_EQ(valuesAt(shape, 0.4, noBase)->value(u"d"), u"path('M0 0')");
+    EXPECT_EQ(valuesAt(shape, 0.6, noBase)->value(u"d"), u"path('M0 0 L1 1')");
     EXPECT_EQ(interpolateTransform(u"none", u"rotate(90deg)", 0.5), u"rotate(45deg)");
     EXPECT_EQ(neutralTransform(u"scale(2, 3) translate(4px) matrix(2,0,0,2,1,1)"),
               u"scale(1, 1) translate(0px) matrix(1, 0, 0, 1, 0, 0)");
@@ -231,7 +237,8 @@ TEST(CSSAnimation, PicturesCollectAndCombineTheirCSSAnimations)
     const int a = image.elements().value(u"a"_qs).serial();
     const int b = image.elements().value(u"b"_qs).serial();
     EXPECT_EQ(set.branches, (QSet<int>{1, 3, a, b}));
-    const SampledValues sampled = sampleCSSAnimations(image, 0.5);
+    Budget budget(SVGImage::drawingBudget);
+    const SampledValues sampled = sampleCSSAnimations(image, 0.5, budget);
     EXPECT_EQ(sampled.value(b).value(u"opacity"), u"0.5");
     EXPECT_EQ(sampled.value(b).value(u"fill"), u"rgb(255,0,0)");
     EXPECT_EQ(sampled.value(a).value(u"opacity"), std::nullopt);
@@ -250,4 +257,50 @@ TEST(CSSAnimation, KeepsThePictureAtItsCSSAnimationBound)
         EXPECT_EQ(image.animations().css.size(), size_t(AnimationSet::maxCSSAnimations)) << count;
         EXPECT_EQ(image.animations().boundsReached.contains(u"CSS animations"_qs), count > AnimationSet::maxCSSAnimations) << count;
     }
+}
+
+TEST(CSSAnimation, AKeyframeOfManyPropertiesIsSampledWithinItsBudget)
+{
+    // A 40,000-property keyframe: each property costs its units once per
+    // frame, and a budget that cannot pay for them all stops the sampling.
+    constexpr int count = 40'000;
+    QString from, to;
+    for (int i = 0; i < count; ++i) {
+        from += QStringLiteral("p%1: 0; ").arg(i);
+        to += QStringLiteral("p%1: 1; ").arg(i);
+    }
+    const SVGImage image = picture(u"<svg><style>@keyframes big { from { "_qs + from + u"} to { "_qs + to
+                                   + u"} } rect { animation: big 2s linear infinite }</style><rect id='r'/></svg>"_qs);
+    const int r = image.elements().value(u"r"_qs).serial();
+
+    Budget whole(SVGImage::drawingBudget);
+    const SampledValues all = sampleCSSAnimations(image, 1, whole);
+    EXPECT_EQ(all.value(r).size(), count);
+    EXPECT_EQ(all.value(r).value(u"p39999"), u"0.5");
+    EXPECT_EQ(whole.spent(), count * CSSAnimation::propertyCost);
+    EXPECT_FALSE(whole.over());
+
+    Budget small(1000);
+    const SVGImage frame = image.frame(1, small);
+    EXPECT_TRUE(small.over());
+    EXPECT_LE(small.spent(), small.limit() + CSSAnimation::propertyCost);
+    EXPECT_EQ(frame.elements().value(u"r"_qs).animatedStyle().size(), small.limit() / CSSAnimation::propertyCost);
+
+    std::stop_source stop;
+    stop.request_stop();
+    Budget stopped(SVGImage::drawingBudget, stop.get_token());
+    EXPECT_TRUE(sampleCSSAnimations(image, 1, stopped).value(r).isEmpty());
+}
+
+TEST(CSSAnimation, TakesEachKeyframesLastDeclarationOfAProperty)
+{
+    const auto twice = keyframesOf(u"@keyframes t { from { opacity: 0; fill: red; opacity: 0.4 } "
+                                   u"50% { animation-timing-function: step-end; opacity: 0.6 } to { opacity: 0.8; opacity: 1 } }"_qs);
+    const CSSAnimation animation = built({{u"animation"_qs, u"t 1s linear forwards"_qs}}, twice)[0];
+    EXPECT_EQ(valuesAt(animation, 0, noBase)->value(u"opacity"), u"0.4");
+    EXPECT_EQ(valuesAt(animation, 0.25, noBase)->value(u"opacity"), u"0.5");
+    // From 50% on the keyframe's own step-end holds its value.
+    EXPECT_EQ(valuesAt(animation, 0.75, noBase)->value(u"opacity"), u"0.6");
+    EXPECT_EQ(valuesAt(animation, 1, noBase)->value(u"opacity"), u"1");
+    EXPECT_EQ(valuesAt(animation, 0.75, noBase)->value(u"fill"), u"rgb(255,0,0)");
 }

@@ -5,7 +5,9 @@
 
 #include "svg/Renderer.h"
 #include "svg/SVGImage.h"
+#include "svg/Turbulence.h"
 
+#include "tests/support/TestPictures.h"
 #include "tests/svg/SVGTestSupport.h"
 
 #include <QColor>
@@ -151,6 +153,36 @@ TEST(FilterDrawing, InputsAndResultsAreFoundByTheirNames)
     }
 }
 
+TEST(FilterDrawing, EachFeImageShowsItsOwnPicture)
+{
+    const auto raster = [](QColor color) {
+        return u"data:image/png;base64,"_qs + QString::fromLatin1(verrin::test::pngBytes(4, 4, color).toBase64());
+    };
+    const auto vector = [](const char* color) {
+        const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                                           "<rect width='4' height='4' fill='%1'/></svg>")
+                                .arg(QLatin1String(color));
+        return u"data:image/svg+xml;base64,"_qs + QString::fromLatin1(svg.toUtf8().toBase64());
+    };
+    const struct {
+        const char* name;
+        QString left;
+        QString right;
+    } cases[] = {
+        {"raster pictures", raster(Qt::red), raster(Qt::blue)},
+        {"SVG pictures", vector("red"), vector("blue")},
+        {"one of each", raster(Qt::red), vector("blue")},
+    };
+    for (const auto& c : cases) {
+        const QString filter = u"<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+                               "<feImage preserveAspectRatio='none' x='0' width='50' result='l' href='"_qs
+            + c.left + u"'/><feImage preserveAspectRatio='none' x='50' width='50' result='r' href='"_qs + c.right
+            + u"'/><feMerge><feMergeNode in='l'/><feMergeNode in='r'/></feMerge></filter>"_qs;
+        expectSpots(drawn(filter + u"<rect width='10' height='10' filter='url(#f)'/>"_qs),
+                    {{25, 50, red}, {75, 50, blue}}, c.name);
+    }
+}
+
 TEST(FilterDrawing, LinearRGBWorksInLinearLightAndConvertsBack)
 {
     // White halved: in linear light it comes back as sRGB 0.735 (188), in
@@ -242,6 +274,41 @@ TEST(FilterDrawing, ARunOutOfBudgetDrawsWhatItHadOrNothing)
     Drawing drawing(20'000);
     drawPicture(image, target, QTransform(), drawing, nullptr);
     expectSpots(target, {{5, 5, black}, {500, 500, none}}, "no budget for the canvas");
+}
+
+TEST(FilterDrawing, TurbulenceIsChargedByItsPixelOctavesAndAChainOfItStops)
+{
+    const auto spent = [](const QString& primitives, int side) {
+        const SVGImage image = test::picture(
+            QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%1'><filter id='f' "
+                           "filterUnits='userSpaceOnUse' x='0' y='0' width='%1' height='%1'>%2</filter>"
+                           "<rect width='10' height='10' filter='url(#f)'/></svg>")
+                .arg(side)
+                .arg(primitives));
+        QImage target(side, side, QImage::Format_ARGB32_Premultiplied);
+        target.fill(0);
+        Drawing drawing;
+        drawPicture(image, target, QTransform(), drawing, nullptr);
+        return std::pair(drawing.budget.spent(), target);
+    };
+    // Nine octaves more over 100 × 100 pixels.
+    EXPECT_EQ(spent(u"<feTurbulence baseFrequency='0.05' numOctaves='10'/>"_qs, 100).first
+                  - spent(u"<feTurbulence baseFrequency='0.05' numOctaves='1'/>"_qs, 100).first,
+              100 * 100 * 9 / turbulencePixelOctavesPerUnit);
+
+    // Ten octaves over a million pixels cost most of a drawing's budget: of
+    // a chain of them (each of its own seed) only the first is drawn, and
+    // the flood at its end never is.
+    QString chain = u"<feFlood flood-color='red'/>"_qs;
+    for (int seed = 1; seed <= 62; ++seed)
+        chain += QStringLiteral("<feTurbulence baseFrequency='0.05' numOctaves='10' seed='%1'/>").arg(seed);
+    const auto [chainSpent, stopped] = spent(chain + u"<feFlood flood-color='blue'/>"_qs, 1000);
+    EXPECT_GT(chainSpent, SVGImage::drawingBudget);
+    const QImage first = spent(u"<feFlood flood-color='red'/><feTurbulence baseFrequency='0.05' numOctaves='10' "
+                               "seed='1'/>"_qs,
+                               1000)
+                             .second;
+    EXPECT_TRUE(stopped == first);
 }
 
 }  // namespace
