@@ -7,6 +7,13 @@
 namespace verrin {
 namespace {
 
+// Whether the characters of `text` from `from` to `to` are all ASCII
+// letters and digits, between which a line never breaks.
+bool unbreakableASCII(const QString& text, qsizetype from, qsizetype to)
+{
+    return std::all_of(text.begin() + from, text.begin() + to, [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+}
+
 // Where a piece of `text` that starts at `from` ends, at most `from` +
 // SplitLines::maxPiece: the last break opportunity in its second half, else
 // the last place between two characters (not inside a surrogate pair or
@@ -17,6 +24,10 @@ qsizetype pieceEnd(const QString& text, qsizetype from)
     // The second half and the character after it, which a break before it
     // depends on.
     const qsizetype half = from + SplitLines::maxPiece / 2;
+    // Finding break opportunities costs more than the rest of the split:
+    // a long run of letters (a long word, encoded data) needs none found.
+    if (unbreakableASCII(text, half, limit + 1))
+        return limit;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.constData() + half, std::min(limit + 1, text.size()) - half);
     breaks.setPosition(int(limit - half));
     if (!breaks.isAtBoundary())
