@@ -108,34 +108,6 @@ const QRegularExpression& inlinePattern()
     return pattern;
 }
 
-// The source window's rules keep, in each block's state, the front matter
-// the block leaves open, whether it leaves a fence open and what kind of
-// line it is (for the pieces that carry a long line on): always 0 or more.
-enum class FrontMatter { none, dashes, pluses };
-enum class LineKind { plain, frontMatterMark, frontMatter, fenceMark, fenced, heading };
-
-struct WindowState {
-    FrontMatter frontMatter = FrontMatter::none;
-    bool inFence = false;
-    LineKind kind = LineKind::plain;
-};
-
-constexpr int frontMatterMask = 3;
-constexpr int inFenceFlag = 4;
-constexpr int lineKindShift = 3;
-
-int windowStateCode(const WindowState& state)
-{
-    return int(state.frontMatter) | (state.inFence ? inFenceFlag : 0) | (int(state.kind) << lineKindShift);
-}
-
-WindowState windowStateOf(int code)
-{
-    if (code < 0)
-        return {};
-    return {FrontMatter(code & frontMatterMask), (code & inFenceFlag) != 0, LineKind(code >> lineKindShift)};
-}
-
 // The line without white space (space separators and tabs) and U+FEFF at
 // either end.
 QStringView trimmedLine(QStringView line)
@@ -198,6 +170,32 @@ const ThemeColor fencedColour{QColor(0xA2, 0x84, 0x5E), QColor(0xAC, 0x8E, 0x68)
 const ThemeColor codeSpanColour{QColor(0xFF, 0x2D, 0x55), QColor(0xFF, 0x37, 0x5F)};
 
 }  // namespace
+
+// The source window's rules keep, in each block's state, the front matter
+// the block leaves open, whether it leaves a fence open and what kind of
+// line it is (for the pieces that carry a long line on): always 0 or more.
+enum class MarkdownSourceHighlighter::LineKind { plain, frontMatterMark, frontMatter, fenceMark, fenced, heading };
+
+struct MarkdownSourceHighlighter::WindowState {
+    enum class FrontMatter { none, dashes, pluses };
+    static constexpr int frontMatterMask = 3;
+    static constexpr int inFenceFlag = 4;
+    static constexpr int lineKindShift = 3;
+
+    FrontMatter frontMatter = FrontMatter::none;
+    bool inFence = false;
+    LineKind kind = LineKind::plain;
+
+    int code() const { return int(frontMatter) | (inFence ? inFenceFlag : 0) | (int(kind) << lineKindShift); }
+    // The state a block's state code holds; a block not yet coloured (-1)
+    // leaves nothing open.
+    static WindowState of(int code)
+    {
+        if (code < 0)
+            return {};
+        return {FrontMatter(code & frontMatterMask), (code & inFenceFlag) != 0, LineKind(code >> lineKindShift)};
+    }
+};
 
 MarkdownSourceHighlighter::MarkdownSourceHighlighter(QTextDocument* document, Theme theme, Rules rules)
     : QSyntaxHighlighter(document), m_theme(std::move(theme)), m_rules(rules)
@@ -355,37 +353,30 @@ void MarkdownSourceHighlighter::highlightCode(const QString& text, const QString
 
 void MarkdownSourceHighlighter::highlightWindowBlock(const QString& text)
 {
-    WindowState state = windowStateOf(previousBlockState());
+    WindowState state = WindowState::of(previousBlockState());
     const QTextBlock block = currentBlock();
     const bool firstLine = !block.previous().isValid();
+    if (!firstLine && m_continues && m_continues(block.position()))
+        highlightWindowContinuation(text, state.kind);
+    else
+        state = highlightWindowLine(text, firstLine, state);
+    setCurrentBlockState(state.code());
+}
+
+MarkdownSourceHighlighter::WindowState MarkdownSourceHighlighter::highlightWindowLine(const QString& text, bool firstLine, WindowState state)
+{
     const qsizetype length = text.size();
-    if (!firstLine && m_continues && m_continues(block.position())) {
-        // A further piece of a long line, coloured as its line is.
-        switch (state.kind) {
-        case LineKind::frontMatterMark:
-        case LineKind::fenceMark: amendColour(0, length, m_theme.tertiary); break;
-        case LineKind::frontMatter: amendColour(0, length, m_theme.secondary); break;
-        case LineKind::fenced: amendColour(0, length, fencedColour); break;
-        case LineKind::heading:
-            amendFormat(0, length, [](QTextCharFormat& format) { format.setFontWeight(QFont::Bold); });
-            amendColour(0, length, m_theme.accent);
-            break;
-        case LineKind::plain: highlightWindowPatterns(text, false); break;
-        }
-        setCurrentBlockState(windowStateCode(state));
-        return;
-    }
     const QStringView trimmed = trimmedLine(text);
     if (firstLine && (trimmed == u"---" || trimmed == u"+++")) {
-        state.frontMatter = trimmed == u"---" ? FrontMatter::dashes : FrontMatter::pluses;
+        state.frontMatter = trimmed == u"---" ? WindowState::FrontMatter::dashes : WindowState::FrontMatter::pluses;
         state.kind = LineKind::frontMatterMark;
         amendColour(0, length, m_theme.tertiary);
-    } else if (state.frontMatter != FrontMatter::none) {
+    } else if (state.frontMatter != WindowState::FrontMatter::none) {
         state.kind = LineKind::frontMatter;
         amendColour(0, length, m_theme.secondary);
-        const QStringView closing = state.frontMatter == FrontMatter::dashes ? u"---" : u"+++";
-        if (trimmed == closing || (state.frontMatter == FrontMatter::dashes && trimmed == u"..."))
-            state.frontMatter = FrontMatter::none;
+        const bool dashes = state.frontMatter == WindowState::FrontMatter::dashes;
+        if (trimmed == (dashes ? u"---" : u"+++") || (dashes && trimmed == u"..."))
+            state.frontMatter = WindowState::FrontMatter::none;
     } else if (trimmed.startsWith(u"```") || trimmed.startsWith(u"~~~")) {
         state.inFence = !state.inFence;
         state.kind = LineKind::fenceMark;
@@ -395,8 +386,7 @@ void MarkdownSourceHighlighter::highlightWindowBlock(const QString& text)
         amendColour(0, length, fencedColour);
     } else if (trimmed.startsWith(u'#')) {
         state.kind = LineKind::heading;
-        amendFormat(0, length, [](QTextCharFormat& format) { format.setFontWeight(QFont::Bold); });
-        amendColour(0, length, m_theme.accent);
+        highlightWindowHeading(0, length);
         QRegularExpressionMatchIterator marks = headingMarksPattern().globalMatch(text);
         while (marks.hasNext()) {
             const QRegularExpressionMatch match = marks.next();
@@ -406,7 +396,26 @@ void MarkdownSourceHighlighter::highlightWindowBlock(const QString& text)
         state.kind = LineKind::plain;
         highlightWindowPatterns(text, true);
     }
-    setCurrentBlockState(windowStateCode(state));
+    return state;
+}
+
+void MarkdownSourceHighlighter::highlightWindowContinuation(const QString& text, LineKind kind)
+{
+    const qsizetype length = text.size();
+    switch (kind) {
+    case LineKind::frontMatterMark:
+    case LineKind::fenceMark: amendColour(0, length, m_theme.tertiary); break;
+    case LineKind::frontMatter: amendColour(0, length, m_theme.secondary); break;
+    case LineKind::fenced: amendColour(0, length, fencedColour); break;
+    case LineKind::heading: highlightWindowHeading(0, length); break;
+    case LineKind::plain: highlightWindowPatterns(text, false); break;
+    }
+}
+
+void MarkdownSourceHighlighter::highlightWindowHeading(qsizetype start, qsizetype length)
+{
+    amendFormat(start, length, [](QTextCharFormat& format) { format.setFontWeight(QFont::Bold); });
+    amendColour(start, length, m_theme.accent);
 }
 
 void MarkdownSourceHighlighter::highlightWindowPatterns(const QString& text, bool lineStart)

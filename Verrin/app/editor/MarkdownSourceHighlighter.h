@@ -65,8 +65,14 @@ private:
     void highlightLine(const QString& text);
     void highlightInline(const QString& text, qsizetype from);
     void highlightCode(const QString& text, const QString& info);
-    // The source window's rules.
+    // The source window's rules: the state a line leaves to the next, and
+    // the kind of line a piece of a long line carries on.
+    struct WindowState;
+    enum class LineKind;
     void highlightWindowBlock(const QString& text);
+    WindowState highlightWindowLine(const QString& text, bool firstLine, WindowState state);
+    void highlightWindowContinuation(const QString& text, LineKind kind);
+    void highlightWindowHeading(qsizetype start, qsizetype length);
     void highlightWindowPatterns(const QString& text, bool lineStart);
     // Sets what `change` sets on the formats of `length` characters from
     // `start`, keeping what else those formats hold.
