@@ -173,7 +173,10 @@ const ThemeColor codeSpanColour{QColor(0xFF, 0x2D, 0x55), QColor(0xFF, 0x37, 0x5
 
 // The source window's rules keep, in each block's state, the front matter
 // the block leaves open, whether it leaves a fence open and what kind of
-// line it is (for the pieces that carry a long line on): always 0 or more.
+// line it is (for the pieces that carry a long line on). A plain line with
+// nothing open has Qt's "none" (-1), which a block has before it is
+// coloured, so that colouring it leaves the next line alone: a slice of
+// colouring ends where it was meant to.
 enum class MarkdownSourceHighlighter::LineKind { plain, frontMatterMark, frontMatter, fenceMark, fenced, heading };
 
 struct MarkdownSourceHighlighter::WindowState {
@@ -186,9 +189,13 @@ struct MarkdownSourceHighlighter::WindowState {
     bool inFence = false;
     LineKind kind = LineKind::plain;
 
-    int code() const { return int(frontMatter) | (inFence ? inFenceFlag : 0) | (int(kind) << lineKindShift); }
-    // The state a block's state code holds; a block not yet coloured (-1)
-    // leaves nothing open.
+    bool operator==(const WindowState&) const = default;
+    int code() const
+    {
+        if (*this == WindowState{})
+            return -1;
+        return int(frontMatter) | (inFence ? inFenceFlag : 0) | (int(kind) << lineKindShift);
+    }
     static WindowState of(int code)
     {
         if (code < 0)

@@ -31,6 +31,7 @@ public:
     // key: each slice takes as many lines as the one before coloured in it.
     static constexpr std::chrono::milliseconds sliceTime{4};
 
+    // The editor's colouring or the source window's.
     enum class Rules { editor, sourceWindow };
     // Whether the block at a position carries on the line of the block
     // before it, split from it only to be laid out (a long line shown in
