@@ -1,7 +1,7 @@
 #pragma once
 
 // The pages the editor benchmarks open: a long to-do list, one task item a
-// line, and an everyday page of a given size (prose with inline styles,
+// line, a page of one long line without a break in it, and an everyday page of a given size (prose with inline styles,
 // headings, lists, quotes, code, a table, a picture).
 
 #include "BenchPages.h"
@@ -20,6 +20,12 @@ inline QString taskPage(int items)
     for (int n = 1; n <= items; ++n)
         page += QStringLiteral("- [ ] item ") + QString::number(n) + QLatin1Char('\n');
     return page;
+}
+
+// One line of `characters` letters "a".
+inline QString longLinePage(qsizetype characters)
+{
+    return QString(characters, u'a');
 }
 
 // Whole sections of the everyday page, just under or at `bytes` characters

@@ -10,9 +10,18 @@
 // over all three places.
 // Pages: the everyday page of 100 KB and 1 MiB, and a to-do list of 200,000
 // task items.
+// The source window (View Source) on the everyday page of 1 MiB and of
+// 10 MB, the to-do list and a page of one 10 MB line (which should open as
+// fast as the 10 MB page of short lines): from the window opened with the page's
+// text to its text's first paint (`open_ms`, target 300 ms), beside the page
+// view's first screen of the same page in the same run (`view_ms`,
+// `open_ratio`), and until its text is all in and coloured (`settled_ms`,
+// from the start).
 
 #include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/app/editor/EditorView.h"
+#include "Verrin/app/editor/SourceWindow.h"
+#include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/editing/EditorState.h"
 #include "Verrin/pageview/LinkTextView.h"
 #include "Verrin/pageview/MarkdownView.h"
@@ -56,13 +65,10 @@ protected:
     }
 };
 
-// Shows `widget` and runs the event loop until `watched` has painted once
-// and the loop is idle again (the paint itself handled).
-void showUntilPainted(QWidget& widget, QWidget& watched)
+// Runs the event loop until `watch` has seen a paint and the loop is idle
+// again (the paint itself handled).
+void waitForPaint(const PaintWatch& watch)
 {
-    PaintWatch watch(watched);
-    widget.resize(1200, 800);
-    widget.show();
     QElapsedTimer guard;
     guard.start();
     while (!watch.painted) {
@@ -71,6 +77,15 @@ void showUntilPainted(QWidget& widget, QWidget& watched)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QCoreApplication::processEvents();
+}
+
+// Shows `widget` and runs the event loop until `watched` has painted once.
+void showUntilPainted(QWidget& widget, QWidget& watched)
+{
+    PaintWatch watch(watched);
+    widget.resize(1200, 800);
+    widget.show();
+    waitForPaint(watch);
 }
 
 // Types `keystrokesPerPlace` letters at shown position `position` of the
@@ -140,6 +155,51 @@ void openAndType(benchmark::State& state, const QString& page)
     state.counters["p99_ms"] = bench::percentile99(times);
 }
 
+void openSourceWindow(benchmark::State& state, const QString& page)
+{
+    SourceRequest request;
+    request.url = *URL::parse(u"https://example.com/page.md"_qs);
+    request.title = u"Page"_qs;
+    request.source = page;
+    request.contentType = u"text/markdown"_qs;
+    request.byteCount = page.toUtf8().size();
+    std::vector<double> opens, settled, views;
+    for (auto _ : state) {
+        request.id = QUuid::createUuid();
+        QElapsedTimer timer;
+        timer.start();
+        SourceWindow* window = SourceWindow::open(request);
+        PaintWatch watch(*window->text()->viewport());
+        waitForPaint(watch);
+        opens.push_back(milliseconds(timer));
+        while (window->text()->isSettling())
+            QCoreApplication::processEvents();
+        settled.push_back(milliseconds(timer));
+        delete window;
+        views.push_back(pageViewMilliseconds(page));
+    }
+    const double open = bench::median(opens), view = bench::median(views);
+    state.counters["open_ms"] = open;
+    state.counters["view_ms"] = view;
+    state.counters["open_ratio"] = open / view;
+    state.counters["settled_ms"] = bench::median(settled);
+}
+
+void BM_SourceWindowEverydayPage(benchmark::State& state)
+{
+    openSourceWindow(state, bench::ordinaryPage(state.range(0)));
+}
+
+void BM_SourceWindowTaskPage(benchmark::State& state)
+{
+    openSourceWindow(state, bench::taskPage(int(state.range(0))));
+}
+
+void BM_SourceWindowLongLine(benchmark::State& state)
+{
+    openSourceWindow(state, bench::longLinePage(state.range(0)));
+}
+
 void BM_MarkdownEditorEverydayPage(benchmark::State& state)
 {
     openAndType(state, bench::ordinaryPage(state.range(0)));
@@ -154,3 +214,6 @@ void BM_MarkdownEditorTaskPage(benchmark::State& state)
 
 BENCHMARK(BM_MarkdownEditorEverydayPage)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MarkdownEditorTaskPage)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SourceWindowEverydayPage)->Arg(1024 * 1024)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SourceWindowTaskPage)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SourceWindowLongLine)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,12 +14,11 @@
 #include "QuilletEditor/SourceText.h"
 
 #include <QPlainTextEdit>
-#include <QTextBlockFormat>
-#include <QTimer>
 
 namespace verrin {
 
 class MarkdownSourceHighlighter;
+class SlicedLoading;
 
 class EditorSource : public QPlainTextEdit {
     Q_OBJECT
@@ -54,23 +53,13 @@ protected:
 
 private:
     void contentsChanged(int position, int removed, int added);
-    // Puts the next lines of a long text in, after those already in.
-    void loadSlice();
-    void finishLoading();
 
     MarkdownSourceHighlighter* m_highlighter;
+    SlicedLoading* m_loading;
     SourceText m_source;
-    // The shown text of a long text that is going in, and how much of it is in.
-    QString m_unloaded;
-    qsizetype m_loadedUpTo = 0;
-    QTimer m_loading;
     // While the text is being replaced from outside.
     bool m_showing = false;
     bool m_focused = false;
 };
-
-// The paragraph format of the source's room between lines
-// (EditorSource::lineSpacing), for a source shown in a QTextEdit.
-QTextBlockFormat linesRoom();
 
 }  // namespace verrin

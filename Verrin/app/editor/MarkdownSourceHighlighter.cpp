@@ -108,13 +108,112 @@ const QRegularExpression& inlinePattern()
     return pattern;
 }
 
+// The line without white space (space separators and tabs) and U+FEFF at
+// either end.
+QStringView trimmedLine(QStringView line)
+{
+    const auto isTrimmed = [](QChar c) {
+        return c == u'\t' || c == QChar(0xFEFF) || c.category() == QChar::Separator_Space;
+    };
+    while (!line.isEmpty() && isTrimmed(line.front()))
+        line = line.sliced(1);
+    while (!line.isEmpty() && isTrimmed(line.back()))
+        line.chop(1);
+    return line;
+}
+
+// What a pattern of the source window's rules sets on the parts it colours.
+enum class Mark { tertiary, listMarker, bold, struckOut, code, link };
+
+struct WindowPattern {
+    QRegularExpression pattern;
+    // The parts coloured: capture groups, 0 for the whole match.
+    std::vector<int> parts;
+    Mark mark;
+    // Whether the pattern is anchored at the line's start, so that the
+    // further pieces of a long line do not take it.
+    bool atLineStart = false;
+};
+
+// The source window's patterns, in the order they apply: a later one
+// overrides an earlier one where both set the same on a character.
+const std::vector<WindowPattern>& windowPatterns()
+{
+    const auto pattern = [](const char16_t* expression) {
+        return QRegularExpression(QString::fromUtf16(expression), QRegularExpression::UseUnicodePropertiesOption);
+    };
+    static const std::vector<WindowPattern> patterns{
+        {pattern(u"^\\s*(>+)"), {1}, Mark::tertiary, true},
+        {pattern(u"^\\s*([-*+]|\\d+[.)])\\s"), {1}, Mark::listMarker, true},
+        {pattern(u"^\\s*[-*+]\\s(\\[[ xX]\\])"), {1}, Mark::listMarker, true},
+        {pattern(u"^\\s*([-*_])(\\s*\\1){2,}\\s*$"), {0}, Mark::tertiary, true},
+        {pattern(u"\\|"), {0}, Mark::tertiary},
+        {pattern(u"(\\*\\*|__)(?=\\S)(.+?)(?<=\\S)\\1"), {0}, Mark::bold},
+        {pattern(u"~~.+?~~"), {0}, Mark::struckOut},
+        {pattern(u"`[^`]+`"), {0}, Mark::code},
+        {pattern(u"!?\\[[^\\]]*\\]\\(([^)\\s]*)[^)]*\\)"), {1}, Mark::link},
+        {pattern(u"(!?\\[)[^\\]]*(\\]\\()"), {1, 2}, Mark::tertiary},
+    };
+    return patterns;
+}
+
+const QRegularExpression& headingMarksPattern()
+{
+    static const QRegularExpression pattern(u"^\\s*(#{1,6})"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// The source window's colours that a theme does not name: those of the
+// desktop's orange, brown and pink, for the light and the dark appearance.
+const ThemeColor listMarkerColour{QColor(0xFF, 0x95, 0x00), QColor(0xFF, 0x9F, 0x0A)};
+const ThemeColor fencedColour{QColor(0xA2, 0x84, 0x5E), QColor(0xAC, 0x8E, 0x68)};
+const ThemeColor codeSpanColour{QColor(0xFF, 0x2D, 0x55), QColor(0xFF, 0x37, 0x5F)};
+
 }  // namespace
 
-MarkdownSourceHighlighter::MarkdownSourceHighlighter(QTextDocument* document, Theme theme)
-    : QSyntaxHighlighter(document), m_theme(std::move(theme))
+// The source window's rules keep, in each block's state, the front matter
+// the block leaves open, whether it leaves a fence open and what kind of
+// line it is (for the pieces that carry a long line on). A plain line with
+// nothing open has Qt's "none" (-1), which a block has before it is
+// coloured, so that colouring it leaves the next line alone: a slice of
+// colouring ends where it was meant to.
+enum class MarkdownSourceHighlighter::LineKind { plain, frontMatterMark, frontMatter, fenceMark, fenced, heading };
+
+struct MarkdownSourceHighlighter::WindowState {
+    enum class FrontMatter { none, dashes, pluses };
+    static constexpr int frontMatterMask = 3;
+    static constexpr int inFenceFlag = 4;
+    static constexpr int lineKindShift = 3;
+
+    FrontMatter frontMatter = FrontMatter::none;
+    bool inFence = false;
+    LineKind kind = LineKind::plain;
+
+    bool operator==(const WindowState&) const = default;
+    int code() const
+    {
+        if (*this == WindowState{})
+            return -1;
+        return int(frontMatter) | (inFence ? inFenceFlag : 0) | (int(kind) << lineKindShift);
+    }
+    static WindowState of(int code)
+    {
+        if (code < 0)
+            return {};
+        return {FrontMatter(code & frontMatterMask), (code & inFenceFlag) != 0, LineKind(code >> lineKindShift)};
+    }
+};
+
+MarkdownSourceHighlighter::MarkdownSourceHighlighter(QTextDocument* document, Theme theme, Rules rules)
+    : QSyntaxHighlighter(document), m_theme(std::move(theme)), m_rules(rules)
 {
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &MarkdownSourceHighlighter::colourSlice);
+}
+
+void MarkdownSourceHighlighter::setLineContinues(LineContinues continues)
+{
+    m_continues = std::move(continues);
 }
 
 void MarkdownSourceHighlighter::setTheme(Theme theme)
@@ -173,6 +272,14 @@ QTextCharFormat MarkdownSourceHighlighter::colored(const ThemeColor& color) cons
 }
 
 void MarkdownSourceHighlighter::highlightBlock(const QString& text)
+{
+    if (m_rules == Rules::sourceWindow)
+        highlightWindowBlock(text);
+    else
+        highlightEditorBlock(text);
+}
+
+void MarkdownSourceHighlighter::highlightEditorBlock(const QString& text)
 {
     const int previous = previousBlockState();
     if (insideFence(previous)) {
@@ -249,6 +356,125 @@ void MarkdownSourceHighlighter::highlightCode(const QString& text, const QString
         return;
     for (const Syntax::Token& token : Syntax::highlight(text, *language))
         setFormat(int(token.start), int(token.length), colored(Syntax::kindColor(token.kind, m_theme)));
+}
+
+void MarkdownSourceHighlighter::highlightWindowBlock(const QString& text)
+{
+    WindowState state = WindowState::of(previousBlockState());
+    const QTextBlock block = currentBlock();
+    const bool firstLine = !block.previous().isValid();
+    if (!firstLine && m_continues && m_continues(block.position()))
+        highlightWindowContinuation(text, state.kind);
+    else
+        state = highlightWindowLine(text, firstLine, state);
+    setCurrentBlockState(state.code());
+}
+
+MarkdownSourceHighlighter::WindowState MarkdownSourceHighlighter::highlightWindowLine(const QString& text, bool firstLine, WindowState state)
+{
+    const qsizetype length = text.size();
+    const QStringView trimmed = trimmedLine(text);
+    if (firstLine && (trimmed == u"---" || trimmed == u"+++")) {
+        state.frontMatter = trimmed == u"---" ? WindowState::FrontMatter::dashes : WindowState::FrontMatter::pluses;
+        state.kind = LineKind::frontMatterMark;
+        amendColour(0, length, m_theme.tertiary);
+    } else if (state.frontMatter != WindowState::FrontMatter::none) {
+        state.kind = LineKind::frontMatter;
+        amendColour(0, length, m_theme.secondary);
+        const bool dashes = state.frontMatter == WindowState::FrontMatter::dashes;
+        if (trimmed == (dashes ? u"---" : u"+++") || (dashes && trimmed == u"..."))
+            state.frontMatter = WindowState::FrontMatter::none;
+    } else if (trimmed.startsWith(u"```") || trimmed.startsWith(u"~~~")) {
+        state.inFence = !state.inFence;
+        state.kind = LineKind::fenceMark;
+        amendColour(0, length, m_theme.tertiary);
+    } else if (state.inFence) {
+        state.kind = LineKind::fenced;
+        amendColour(0, length, fencedColour);
+    } else if (trimmed.startsWith(u'#')) {
+        state.kind = LineKind::heading;
+        highlightWindowHeading(0, length);
+        QRegularExpressionMatchIterator marks = headingMarksPattern().globalMatch(text);
+        while (marks.hasNext()) {
+            const QRegularExpressionMatch match = marks.next();
+            amendColour(match.capturedStart(1), match.capturedLength(1), m_theme.tertiary);
+        }
+    } else {
+        state.kind = LineKind::plain;
+        highlightWindowPatterns(text, true);
+    }
+    return state;
+}
+
+void MarkdownSourceHighlighter::highlightWindowContinuation(const QString& text, LineKind kind)
+{
+    const qsizetype length = text.size();
+    switch (kind) {
+    case LineKind::frontMatterMark:
+    case LineKind::fenceMark: amendColour(0, length, m_theme.tertiary); break;
+    case LineKind::frontMatter: amendColour(0, length, m_theme.secondary); break;
+    case LineKind::fenced: amendColour(0, length, fencedColour); break;
+    case LineKind::heading: highlightWindowHeading(0, length); break;
+    case LineKind::plain: highlightWindowPatterns(text, false); break;
+    }
+}
+
+void MarkdownSourceHighlighter::highlightWindowHeading(qsizetype start, qsizetype length)
+{
+    amendFormat(start, length, [](QTextCharFormat& format) { format.setFontWeight(QFont::Bold); });
+    amendColour(start, length, m_theme.accent);
+}
+
+void MarkdownSourceHighlighter::highlightWindowPatterns(const QString& text, bool lineStart)
+{
+    for (const WindowPattern& rule : windowPatterns()) {
+        // A pattern that does not compile is passed over.
+        if (!rule.pattern.isValid() || (rule.atLineStart && !lineStart))
+            continue;
+        QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            for (const int part : rule.parts) {
+                const qsizetype start = match.capturedStart(part), length = match.capturedLength(part);
+                if (start < 0 || length <= 0)
+                    continue;
+                switch (rule.mark) {
+                case Mark::tertiary: amendColour(start, length, m_theme.tertiary); break;
+                case Mark::listMarker: amendColour(start, length, listMarkerColour); break;
+                case Mark::code: amendColour(start, length, codeSpanColour); break;
+                case Mark::link: amendColour(start, length, m_theme.link); break;
+                case Mark::bold:
+                    amendFormat(start, length, [](QTextCharFormat& format) { format.setFontWeight(QFont::Bold); });
+                    break;
+                case Mark::struckOut:
+                    amendFormat(start, length, [](QTextCharFormat& format) { format.setFontStrikeOut(true); });
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void MarkdownSourceHighlighter::amendFormat(qsizetype start, qsizetype length, const std::function<void(QTextCharFormat&)>& change)
+{
+    // A stretch of one format at a time, so that a run of equal characters
+    // is set in one go.
+    const qsizetype end = start + length;
+    for (qsizetype at = start; at < end;) {
+        QTextCharFormat amended = format(int(at));
+        qsizetype next = at + 1;
+        while (next < end && format(int(next)) == amended)
+            ++next;
+        change(amended);
+        setFormat(int(at), int(next - at), amended);
+        at = next;
+    }
+}
+
+void MarkdownSourceHighlighter::amendColour(qsizetype start, qsizetype length, const ThemeColor& color)
+{
+    const QColor resolved = m_theme.resolved(color);
+    amendFormat(start, length, [&](QTextCharFormat& format) { format.setForeground(resolved); });
 }
 
 }  // namespace verrin

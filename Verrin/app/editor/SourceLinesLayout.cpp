@@ -1,6 +1,7 @@
 #include "Verrin/app/editor/SourceLinesLayout.h"
 
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -9,6 +10,13 @@ namespace verrin {
 
 SourceLinesLayout::SourceLinesLayout(QTextDocument* document, int room) : QPlainTextDocumentLayout(document), m_room(room)
 {
+}
+
+QTextDocument* SourceLinesLayout::newDocument(QObject* owner, int room)
+{
+    auto* document = new QTextDocument(owner);
+    document->setDocumentLayout(new SourceLinesLayout(document, room));
+    return document;
 }
 
 QRectF SourceLinesLayout::blockBoundingRect(const QTextBlock& block) const

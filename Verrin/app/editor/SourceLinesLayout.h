@@ -15,6 +15,11 @@ class SourceLinesLayout : public QPlainTextDocumentLayout {
 public:
     SourceLinesLayout(QTextDocument* document, int room);
 
+    // A document owned by `owner` and laid out so, given its layout before
+    // anything else asks for one (a second layout would free its blocks'
+    // colouring state).
+    static QTextDocument* newDocument(QObject* owner, int room);
+
     // The plain layout's rectangle, as much taller as the room after its
     // lines; the lines are moved apart first.
     QRectF blockBoundingRect(const QTextBlock& block) const override;

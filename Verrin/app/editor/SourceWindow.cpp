@@ -98,6 +98,13 @@ SourceWindow::SourceWindow(const SourceRequest& request)
     addShortcuts(Command::find, [this] { m_findBar->open(); });
     addShortcuts(Command::findNext, [this] { m_findBar->step(1); });
     addShortcuts(Command::findPrevious, [this] { m_findBar->step(-1); });
+    // Ctrl+W closes the window on every desktop, with the desktop's own
+    // Close keys, which may leave it out. (Escape closes the find bar.)
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    for (const QKeySequence& keys : closeKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 SourceWindow::~SourceWindow()

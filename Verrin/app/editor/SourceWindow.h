@@ -3,12 +3,12 @@
 // A window of its own that shows a page's source for reading: a strip with
 // the page's address, content type, size and ETag above the text, titled
 // with the page; Ctrl+F finds words in the text with the browser window's
-// find bar. There is one window for each request value: asking again
-// with the same request raises the window open for it. Used for View
-// Source, for an earlier version of a local file and for a version kept
-// aside (the user's own after a redo that could not be done). It says when
-// it has first been on screen, so that what it shows is let go of only once
-// the user has seen it.
+// find bar, and Ctrl+W closes the window. There is one window for each
+// request value: asking again with the same request raises the window open
+// for it. Used for View Source, for an earlier version of a local file and
+// for a version kept aside (the user's own after a redo that could not be
+// done). It says when it has first been on screen, so that what it shows is
+// let go of only once the user has seen it.
 
 #include "Verrin/browser/SourceRequest.h"
 

@@ -2,10 +2,11 @@
 
 #include "Verrin/app/editor/EditorSource.h"
 #include "Verrin/app/editor/MarkdownSourceHighlighter.h"
+#include "Verrin/app/editor/SlicedLoading.h"
+#include "Verrin/app/editor/SourceLinesLayout.h"
 
 #include <QFontDatabase>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QMimeData>
 
 namespace verrin {
 namespace {
@@ -16,9 +17,11 @@ constexpr int verticalInset = 16;
 
 }  // namespace
 
-SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* parent) : QTextEdit(parent)
+SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* parent)
+    : QPlainTextEdit(parent), m_lines(source)
 {
-    setAcceptRichText(false);
+    setDocument(SourceLinesLayout::newDocument(this, EditorSource::lineSpacing));
+    document()->setDocumentMargin(0);
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     setBackgroundRole(QPalette::Base);
@@ -28,22 +31,25 @@ SourceWindowTextView::SourceWindowTextView(const QString& source, QWidget* paren
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(textSize);
     setFont(font);
-    // The text goes into a document of its own, each line with its room,
-    // before the view takes it: laid out while it went in and again when
-    // given its room, a long source held the window for seconds, where a
-    // document shown whole is laid out a step at a time.
-    auto* text = new QTextDocument(this);
-    text->setUndoRedoEnabled(false);
-    text->setDocumentMargin(0);
-    text->setDefaultFont(font);
-    // Given the document while it is empty, the colouring colours the text
-    // as it goes in, before it is first shown.
-    if (source.size() <= maxColouredLength)
-        new MarkdownSourceHighlighter(text);
-    QTextCursor end(text);
-    end.setBlockFormat(linesRoom());
-    end.insertText(source);
-    setDocument(text);
+    m_highlighter = new MarkdownSourceHighlighter(document(), Theme::standard(), MarkdownSourceHighlighter::Rules::sourceWindow);
+    m_highlighter->setLineContinues([this](int position) { return m_lines.continuesLine(position); });
+    m_loading = new SlicedLoading(*this, *m_highlighter);
+    m_loading->load(m_lines.shown());
+}
+
+bool SourceWindowTextView::isSettling() const
+{
+    return m_loading->isLoading() || m_highlighter->isColouring();
+}
+
+QMimeData* SourceWindowTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    const qsizetype from = m_lines.storedPosition(selection.selectionStart());
+    const qsizetype to = m_lines.storedPosition(selection.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(source().sliced(from, to - from));
+    return data;
 }
 
 }  // namespace verrin

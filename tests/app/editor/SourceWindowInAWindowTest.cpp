@@ -1,6 +1,8 @@
 // View Source as a user meets it: Ctrl+U in a window on a loopback page
 // opens the page's source in a window of its own, with what is known of the
-// page above the coloured text; one window for each request.
+// page above the coloured text; one window for each request. A long page or
+// a long line opens without holding the window, and copies as the page is;
+// Ctrl+W closes the window.
 
 #include "Verrin/app/commands/MenuBarCommands.h"
 #include "Verrin/app/common/FileSizeText.h"
@@ -12,16 +14,16 @@
 #include "Verrin/pageview/FindBar.h"
 #include "Verrin/pageview/TextEditFinder.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,21 +39,57 @@ QAction* viewSource(BrowserTab& tab)
     return tab.browserWindow()->menuBar()->findChild<MenuBarCommands*>()->action(Command::viewSource);
 }
 
-// Presses Ctrl+U in the window; the source window that opened.
+// Presses Ctrl+U in the window; the source window that opened, once its
+// text is in and coloured. The keys are pressed from the event loop that
+// waits, so that the wait's stall check watches the window open too.
 SourceWindow* pressViewSource(BrowserTab& tab)
 {
     if (!test::waitUntil([&] { return viewSource(tab)->isEnabled(); }))
         return nullptr;
+    // The keys go to the browser window, as the user's do once back in it.
+    tab.browserWindow()->activateWindow();
+    if (!QTest::qWaitForWindowActive(tab.browserWindow()))
+        return nullptr;
     const QList<SourceWindow*> before = sourceWindows();
-    QTest::keyClick(tab.browserWindow(), Qt::Key_U, Qt::ControlModifier);
+    QTimer::singleShot(0, tab.browserWindow(), [&tab] { QTest::keyClick(tab.browserWindow(), Qt::Key_U, Qt::ControlModifier); });
     SourceWindow* opened = nullptr;
     test::waitUntil([&] {
         for (SourceWindow* window : sourceWindows())
             if (!before.contains(window))
                 opened = window;
-        return opened != nullptr;
+        return opened != nullptr && !opened->text()->isSettling();
     });
     return opened;
+}
+
+// What Ctrl+A and Ctrl+C in the window's text put on the clipboard.
+QString copiedWhole(SourceWindow& window)
+{
+    QTest::keyClick(window.text(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.text(), Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+// The format the colouring gave the character at `at` of the text.
+QTextCharFormat formatAt(const QTextDocument& document, int at)
+{
+    const QTextBlock block = document.findBlock(at);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (range.start <= at - block.position() && at - block.position() < range.start + range.length)
+            return range.format;
+    return QTextCharFormat();
+}
+
+// How far apart the tops of the line at block `number` and the next one are
+// drawn.
+qreal lineStep(SourceWindowTextView& view, int number)
+{
+    const QTextBlock block = view.document()->findBlockByNumber(number);
+    QTextCursor cursor(block);
+    view.setTextCursor(cursor);
+    const qreal top = view.cursorRect(cursor).top();
+    cursor.setPosition(block.next().position());
+    return view.cursorRect(cursor).top() - top;
 }
 
 TEST(SourceWindowInAWindow, CtrlUShowsThePageWithItsFactsAndOneWindowForEachRequest)
@@ -101,9 +139,9 @@ TEST(SourceWindowInAWindow, APageWithoutATagShowsNoTagItem)
     EXPECT_EQ(window->information()[0], u"http://home.test/start.md"_qs);
 }
 
-// The source editor's colouring and room between lines, read from the
-// window's text: each construct differs from plain text.
-TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
+// The window's colouring and room between lines, read from its text: each
+// construct differs from plain text.
+TEST(SourceWindowInAWindow, TheTextIsColouredWithRoomBetweenItsLines)
 {
     const SourceWindowsClosed closed;
     EditingRig rig;
@@ -113,35 +151,26 @@ TEST(SourceWindowInAWindow, TheTextIsColouredAsTheEditorColoursItsSource)
     SourceWindow* window = pressViewSource(*tab);
     ASSERT_TRUE(window);
     const QTextDocument& document = *window->text()->document();
-    const auto formatAt = [&](const QString& words) {
-        const int at = int(document.toPlainText().indexOf(words));
-        const QTextBlock block = document.findBlock(at);
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            if (range.start <= at - block.position() && at - block.position() < range.start + range.length)
-                return range.format;
-        return QTextCharFormat();
-    };
-    EXPECT_EQ(formatAt(u"Plain"_qs).foreground(), QBrush()) << "plain text keeps the view's colour";
-    EXPECT_EQ(formatAt(u"Heading"_qs).fontWeight(), QFont::Bold);
-    for (const QString& construct : {u"Heading"_qs, u"Quoted"_qs, u"`code`"_qs, u"[a link]"_qs, u"```cpp"_qs, u"int"_qs})
-        EXPECT_NE(formatAt(construct).foreground(), QBrush()) << construct.toStdString();
+    const auto formatOf = [&](const QString& words) { return formatAt(document, int(document.toPlainText().indexOf(words))); };
+    EXPECT_EQ(formatOf(u"Plain"_qs).foreground(), QBrush()) << "plain text keeps the view's colour";
+    EXPECT_EQ(formatOf(u"Heading"_qs).fontWeight(), QFont::Bold);
+    for (const QString& construct : {u"Heading"_qs, u">"_qs, u"`code`"_qs, u"other.md"_qs, u"```cpp"_qs, u"int"_qs})
+        EXPECT_NE(formatOf(construct).foreground(), QBrush()) << construct.toStdString();
     EXPECT_EQ(window->text()->font().pointSizeF(), SourceWindowTextView::textSize);
     EXPECT_TRUE(window->text()->font().fixedPitch() || QFontInfo(window->text()->font()).fixedPitch());
     // Lines stand three points apart, as in the source editor.
-    const QTextBlock plain = document.findBlockByNumber(2);
-    const QRectF plainRect = document.documentLayout()->blockBoundingRect(plain);
-    const QRectF nextRect = document.documentLayout()->blockBoundingRect(plain.next());
-    EXPECT_DOUBLE_EQ(nextRect.top() - plainRect.top(), plain.layout()->lineAt(0).height() + EditorSource::lineSpacing);
+    const qreal step = lineStep(*window->text(), 2);
+    EXPECT_DOUBLE_EQ(step, document.findBlockByNumber(2).layout()->lineAt(0).height() + EditorSource::lineSpacing);
 }
 
-// A source longer than is coloured comes whole and uncoloured, every line
-// with its room; a shorter one is coloured (above).
-TEST(SourceWindowInAWindow, ASourceLongerThanIsColouredComesWholeWithItsRoom)
+// A long source comes whole and coloured, every line with its room, while
+// the window keeps taking events; a shorter one comes at once (above).
+TEST(SourceWindowInAWindow, ALongSourceComesWholeAndColouredWithItsRoom)
 {
     const SourceWindowsClosed closed;
     EditingRig rig;
     QByteArray text = "# Long\n\n";
-    while (text.size() <= SourceWindowTextView::maxColouredLength)
+    while (text.size() <= 1 << 20)
         text += "- [ ] a task with `code` and *words*\n";
     rig.site.text = text;
     BrowserTab* tab = rig.open("http://a.test/notes.md");
@@ -149,13 +178,65 @@ TEST(SourceWindowInAWindow, ASourceLongerThanIsColouredComesWholeWithItsRoom)
     ASSERT_TRUE(window);
     const QTextDocument& document = *window->text()->document();
     EXPECT_EQ(document.toPlainText(), QString::fromUtf8(text));
-    EXPECT_EQ(document.findChild<QSyntaxHighlighter*>(), nullptr);
-    EXPECT_TRUE(document.firstBlock().layout()->formats().isEmpty());
-    for (const QTextBlock& block : {document.firstBlock(), document.findBlockByNumber(document.blockCount() / 2), document.lastBlock()}) {
-        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::LineDistanceHeight);
-        EXPECT_EQ(block.blockFormat().lineHeight(), EditorSource::lineSpacing);
+    EXPECT_EQ(copiedWhole(*window), QString::fromUtf8(text));
+    for (const int number : {2, document.blockCount() / 2, document.blockCount() - 3}) {
+        const QTextBlock block = document.findBlockByNumber(number);
+        EXPECT_NE(formatAt(document, block.position()).foreground(), QBrush()) << "the list marker of line " << number;
+        const qreal step = lineStep(*window->text(), number);
+        EXPECT_DOUBLE_EQ(step, block.layout()->lineAt(0).height() + EditorSource::lineSpacing) << number;
     }
     EXPECT_EQ(window->text()->font().pointSizeF(), SourceWindowTextView::textSize);
+}
+
+// A page of one long line, no break in it, opens without holding the
+// window (Qt's layout of such a line takes time with the square of its
+// length): it is shown in pieces, and what is copied is the page's text,
+// with its own line endings, whole or in part.
+TEST(SourceWindowInAWindow, ALongLineOpensAtOnceAndCopiesAsThePageHasIt)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig;
+    const QByteArray line(2 << 20, 'a');
+    QByteArray words;
+    while (words.size() < 5 * SplitLines::maxPiece)
+        words += "some words, ";
+    rig.site.text = "# One line\r\n" + line + "\r\n" + words + "\r\n";
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    SourceWindow* window = pressViewSource(*tab);
+    ASSERT_TRUE(window);
+    const QString page = QString::fromUtf8(rig.site.text);
+    EXPECT_EQ(copiedWhole(*window), page);
+    const QTextDocument& document = *window->text()->document();
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length() - 1, SplitLines::maxPiece) << "line " << block.blockNumber() << " is shown whole";
+    // From the first line into the long one, across a piece's end.
+    QTextCursor selection(document.findBlockByNumber(0));
+    selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+    selection.setPosition(document.findBlockByNumber(2).position() + 3, QTextCursor::KeepAnchor);
+    window->text()->setTextCursor(selection);
+    QTest::keyClick(window->text(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page.mid(2, page.indexOf(u'a') + SplitLines::maxPiece + 3 - 2));
+    // The line of words is split where it may break, its words kept whole.
+    QTextBlock wordsPiece = document.firstBlock();
+    while (wordsPiece.isValid() && !wordsPiece.text().startsWith(u"some"))
+        wordsPiece = wordsPiece.next();
+    EXPECT_TRUE(wordsPiece.text().endsWith(u", ")) << wordsPiece.text().right(20).toStdString();
+}
+
+// Ctrl+W closes the source window, and only it: the browser window keeps
+// its tab.
+TEST(SourceWindowInAWindow, CtrlWClosesTheSourceWindow)
+{
+    const SourceWindowsClosed closed;
+    EditingRig rig;
+    BrowserTab* tab = rig.open("http://a.test/notes.md");
+    SourceWindow* window = pressViewSource(*tab);
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->text(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([] { return sourceWindows().isEmpty(); }));
+    EXPECT_EQ(tab->browserWindow()->count(), 1);
 }
 
 // Ctrl+F in the source window opens the browser window's find bar over its
