@@ -258,7 +258,7 @@ double estimatedLines(const Block& block, double budget)
     case Block::Kind::paragraph:
         return 1 + std::floor(double(Inline::plainText(block.as<Block::Paragraph>()->inlines).size()) / charactersPerLine);
     case Block::Kind::codeBlock:
-        return 2 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));
+        return 1 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));  // a line feed ends each line
     case Block::Kind::blockQuote:
         return estimatedLines(block.as<Block::BlockQuote>()->blocks, budget);
     case Block::Kind::list: {
