@@ -185,6 +185,11 @@ void LinkOpeners::closedLink(qsizetype end)
 void LinkOpeners::scanTo(qsizetype position)
 {
     while (m_scanned < position) {
+        // With no "[" open, the "]" before the next "[" close nothing.
+        if (m_open.empty())
+            m_scanned = std::min(next(m_nextOpener, '['), position);
+        if (m_scanned >= position)
+            break;
         const qsizetype bracket = nextBracket(position);
         if (!m_open.empty() && blankLineBetween(m_scanned, bracket)) {
             m_open.clear();
@@ -204,15 +209,19 @@ void LinkOpeners::scanTo(qsizetype position)
 // The first "[" or "]" at or after m_scanned, or `position` when none comes before it.
 qsizetype LinkOpeners::nextBracket(qsizetype position)
 {
-    const auto next = [&](qsizetype& cached, char bracket) {
-        if (cached < m_scanned) {
-            cached = m_text.indexOf(bracket, m_scanned);
-            if (cached < 0)
-                cached = m_text.size();
-        }
-        return cached;
-    };
     return std::min({next(m_nextOpener, '['), next(m_nextCloser, ']'), position});
+}
+
+// The first `bracket` at or after m_scanned (the end of the text when there
+// is none), kept in `cached` for the searches before it.
+qsizetype LinkOpeners::next(qsizetype& cached, char bracket)
+{
+    if (cached < m_scanned) {
+        cached = m_text.indexOf(bracket, m_scanned);
+        if (cached < 0)
+            cached = m_text.size();
+    }
+    return cached;
 }
 
 bool LinkOpeners::takeOpener()

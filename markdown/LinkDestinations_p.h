@@ -45,6 +45,7 @@ private:
 
     void scanTo(qsizetype position);
     qsizetype nextBracket(qsizetype position);
+    qsizetype next(qsizetype& cached, char bracket);
     bool takeOpener();
     bool opensImage(qsizetype opener) const;  // whether the "[" there is an image's "!["
     bool escaped(qsizetype position) const;
