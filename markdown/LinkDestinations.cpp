@@ -180,6 +180,23 @@ void LinkOpeners::closedLink(qsizetype end)
     m_scanned = std::max(m_scanned, end);
 }
 
+// The first `bracket` at or after m_scanned (the end of the text when there
+// is none), kept in `cached` for the searches before it. Asked for every
+// bracket: the search runs only when the one kept lies behind.
+inline qsizetype LinkOpeners::next(qsizetype& cached, char bracket)
+{
+    if (cached < m_scanned)
+        searchFrom(cached, bracket);
+    return cached;
+}
+
+void LinkOpeners::searchFrom(qsizetype& cached, char bracket)
+{
+    cached = m_text.indexOf(bracket, m_scanned);
+    if (cached < 0)
+        cached = m_text.size();
+}
+
 // memchr jumps from one bracket to the next; the bytes between them are
 // looked at for a blank line only while a "[" is open, each of them once.
 void LinkOpeners::scanTo(qsizetype position)
@@ -190,7 +207,7 @@ void LinkOpeners::scanTo(qsizetype position)
             m_scanned = std::min(next(m_nextOpener, '['), position);
         if (m_scanned >= position)
             break;
-        const qsizetype bracket = nextBracket(position);
+        const qsizetype bracket = std::min({next(m_nextOpener, '['), next(m_nextCloser, ']'), position});
         if (!m_open.empty() && blankLineBetween(m_scanned, bracket)) {
             m_open.clear();
             m_bound = 0;
@@ -204,24 +221,6 @@ void LinkOpeners::scanTo(qsizetype position)
             takeOpener();
     }
     m_scanned = std::max(m_scanned, position);
-}
-
-// The first "[" or "]" at or after m_scanned, or `position` when none comes before it.
-qsizetype LinkOpeners::nextBracket(qsizetype position)
-{
-    return std::min({next(m_nextOpener, '['), next(m_nextCloser, ']'), position});
-}
-
-// The first `bracket` at or after m_scanned (the end of the text when there
-// is none), kept in `cached` for the searches before it.
-qsizetype LinkOpeners::next(qsizetype& cached, char bracket)
-{
-    if (cached < m_scanned) {
-        cached = m_text.indexOf(bracket, m_scanned);
-        if (cached < 0)
-            cached = m_text.size();
-    }
-    return cached;
 }
 
 bool LinkOpeners::takeOpener()
@@ -242,6 +241,8 @@ bool LinkOpeners::opensImage(qsizetype opener) const
 
 bool LinkOpeners::escaped(qsizetype position) const
 {
+    if (position == 0 || m_text[position - 1] != '\\')
+        return false;
     qsizetype backslashes = 0;
     while (position - backslashes > 0 && m_text[position - backslashes - 1] == '\\')
         ++backslashes;

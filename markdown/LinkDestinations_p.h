@@ -44,8 +44,8 @@ private:
     qsizetype m_lastOpener = -1;            // the "[" that the last "]" closed
 
     void scanTo(qsizetype position);
-    qsizetype nextBracket(qsizetype position);
     qsizetype next(qsizetype& cached, char bracket);
+    void searchFrom(qsizetype& cached, char bracket);
     bool takeOpener();
     bool opensImage(qsizetype opener) const;  // whether the "[" there is an image's "!["
     bool escaped(qsizetype position) const;
