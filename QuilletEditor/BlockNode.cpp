@@ -373,9 +373,12 @@ QStringList codeBlockLines(const std::optional<QString>& language, const std::ve
     QString text;
     for (const InlineRun& run : runs)
         text += run.text;
+    // A line feed may end the last line: "\n" is one empty line, no text no line.
+    if (text.isEmpty())
+        return codeFenceLines(language, {});
     if (text.endsWith(u'\n'))
         text.chop(1);
-    return codeFenceLines(language, text.isEmpty() ? QStringList() : text.split(u'\n'));
+    return codeFenceLines(language, text.split(u'\n'));
 }
 
 QStringList headingLines(qint64 level, const QString& markdown)

@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace verrin::DisplayStyler {
@@ -414,6 +416,23 @@ QString ruleText()
     return QString(24, QChar(0x2014));
 }
 
+namespace {
+
+// Whether the last character is the line feed that closes a code block of
+// one empty line: that line has no other character to stand on.
+bool endsInEmptyCodeLine(const AttributedString& output)
+{
+    const qsizetype last = output.length() - 1;
+    if (last > 0
+        && (output.string()[last - 1] != u'\n' || !output.attributesAt(last - 1).flag(QuilletAttributes::decoration())))
+        return false;
+    const auto intent = output.attributesAt(last).get<PresentationIntent>(TextAttribute::presentationIntent());
+    return intent && std::any_of(intent->components().begin(), intent->components().end(),
+                                 [](const PresentationIntent::Component& c) { return c.kind == Kind::codeBlock; });
+}
+
+}  // namespace
+
 AttributedString styledText(const AttributedString& parsed, const EditorTheme& theme)
 {
     const std::unique_ptr<BlockNode> root = BlockNode::parseBlockTree(parsed);
@@ -421,7 +440,7 @@ AttributedString styledText(const AttributedString& parsed, const EditorTheme& t
     styler.style(*root, Context());
     AttributedString output = styler.take();
     if (!output.isEmpty() && output.string().endsWith(u'\n')
-        && output.attributesAt(output.length() - 1).flag(QuilletAttributes::decoration()))
+        && output.attributesAt(output.length() - 1).flag(QuilletAttributes::decoration()) && !endsInEmptyCodeLine(output))
         output.deleteCharacters({output.length() - 1, 1});
     return output;
 }

@@ -481,10 +481,11 @@ struct AnalysedLine {
 struct LineKey {
     QString text;
     std::vector<std::pair<TextAttributes, qsizetype>> runs;
+    bool last = false;  // the last line, whose line feed is the one before it
 
     bool operator==(const LineKey& other) const
     {
-        return text == other.text
+        return text == other.text && last == other.last
             && std::equal(runs.begin(), runs.end(), other.runs.begin(), other.runs.end(), [](const auto& a, const auto& b) {
                    return a.first.identity() == b.first.identity() && a.second == b.second;
                });
@@ -523,7 +524,12 @@ std::vector<LineInfo> analyse(const AttributedString& storage, const Line& line)
 {
     std::vector<LineInfo> infos;
     const std::optional<CharacterRange> newline = line.newline ? std::optional(CharacterRange{*line.newline, 1}) : std::nullopt;
-    if (line.range.length == 0 && newline && structureOf(storage, *newline).leaf.kind == Leaf::Kind::codeBlock) {
+    // The last line goes on a line of code after a line feed of the code's
+    // own, not after the one that closes a block.
+    const bool closedBlock = newline && newline->location < line.range.location
+        && storage.attributesAt(newline->location).flag(QuilletAttributes::decoration());
+    if (line.range.length == 0 && newline && !closedBlock
+        && structureOf(storage, *newline).leaf.kind == Leaf::Kind::codeBlock) {
         LineInfo info = lineInfo(storage, *newline);
         info.inlineRuns.clear();
         info.rawText.clear();
@@ -551,6 +557,7 @@ std::shared_ptr<const AnalysedLine> analysedLine(const AttributedString& storage
         });
     } else if (line.newline) {
         key.runs.emplace_back(storage.attributesAt(*line.newline), 1);
+        key.last = *line.newline < line.range.location;
     }
     if (std::optional<std::shared_ptr<const AnalysedLine>> known = lineCache().find(key))
         return *known;

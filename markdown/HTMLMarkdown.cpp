@@ -1,6 +1,7 @@
 #include "markdown/HTMLMarkdown.h"
 
 #include "base/UnicodeText.h"
+#include "markdown/NamedCharacterReferences.h"
 
 #include <algorithm>
 #include <array>
@@ -178,14 +179,13 @@ QString tagName(QStringView written, bool declaration, int& element)
 }
 
 // The end of a tag's attributes: the first ">" outside quotes after `from`,
-// or none when a "<" or the end of the text comes first.
+// or none when a "<" outside quotes or the end of the text comes first. A
+// quoted value runs to its closing quote, "<" and ">" included.
 std::optional<qsizetype> quoteAwareEnd(QStringView text, qsizetype from)
 {
     QChar quote;
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u'<')
-            return std::nullopt;
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -193,6 +193,8 @@ std::optional<qsizetype> quoteAwareEnd(QStringView text, qsizetype from)
             quote = c;
         } else if (c == u'>') {
             return i;
+        } else if (c == u'<') {
+            return std::nullopt;
         }
     }
     return std::nullopt;
@@ -208,28 +210,35 @@ std::optional<char32_t> numericReference(QStringView digits, int base)
     return char32_t(value);
 }
 
+// The length and text of the numeric reference at `text[at]` ("&#"), if it is a scalar's.
+std::optional<std::pair<qsizetype, QString>> numericReferenceAt(QStringView text, qsizetype at)
+{
+    qsizetype i = at + 2;
+    const bool hex = i < text.size() && (text[i] == u'x' || text[i] == u'X');
+    if (hex)
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && (hex ? isHexDigit(text[i]) : isASCIIDigit(text[i])))
+        ++i;
+    const qsizetype count = i - digitsStart;
+    if (count < 1 || count > (hex ? 6 : 7) || i >= text.size() || text[i] != u';')
+        return std::nullopt;
+    const auto scalar = numericReference(text.sliced(digitsStart, count), hex ? 16 : 10);
+    if (!scalar)
+        return std::nullopt;
+    const char32_t value = *scalar;
+    return std::pair{i + 1 - at, QString::fromUcs4(&value, 1)};
+}
+
+bool isNumericReference(QStringView text, qsizetype at) { return at + 1 < text.size() && text[at + 1] == u'#'; }
+
 // The length and text of the reference at `text[at]` ("&"), if it is one that
 // decodeCharacterReferences replaces.
 std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsizetype at)
 {
+    if (isNumericReference(text, at))
+        return numericReferenceAt(text, at);
     qsizetype i = at + 1;
-    if (i < text.size() && text[i] == u'#') {
-        ++i;
-        const bool hex = i < text.size() && (text[i] == u'x' || text[i] == u'X');
-        if (hex)
-            ++i;
-        const qsizetype digitsStart = i;
-        while (i < text.size() && (hex ? isHexDigit(text[i]) : isASCIIDigit(text[i])))
-            ++i;
-        const qsizetype count = i - digitsStart;
-        if (count < 1 || count > (hex ? 6 : 7) || i >= text.size() || text[i] != u';')
-            return std::nullopt;
-        const auto scalar = numericReference(text.sliced(digitsStart, count), hex ? 16 : 10);
-        if (!scalar)
-            return std::nullopt;
-        const char32_t value = *scalar;
-        return std::pair{i + 1 - at, QString::fromUcs4(&value, 1)};
-    }
     const qsizetype nameStart = i;
     while (i < text.size() && isASCIILetter(text[i]))
         ++i;
@@ -240,6 +249,36 @@ std::optional<std::pair<qsizetype, QString>> referenceAt(QStringView text, qsize
     for (const NamedReference& reference : basicNamedReferences)
         if (QStringView(reference.name) == name)
             return std::pair{i + 1 - at, QString(QChar(reference.text))};
+    return std::nullopt;
+}
+
+// The same for every reference that md4c decodes in text: numeric ones and
+// all the named references of HTML, so that an attribute reads as the text
+// around it does.
+std::optional<std::pair<qsizetype, QString>> htmlReferenceAt(QStringView text, qsizetype at)
+{
+    if (isNumericReference(text, at))
+        return numericReferenceAt(text, at);
+    // The reference as written, "&" to ";", is looked up as bytes.
+    char written[longestNamedCharacterReference];
+    std::size_t length = 0;
+    written[length++] = '&';
+    for (qsizetype i = at + 1; i < text.size() && length < longestNamedCharacterReference; ++i) {
+        const QChar c = text[i];
+        if (c == u';') {
+            written[length++] = ';';
+            const auto reference = namedCharacterReference(std::string_view(written, length));
+            if (!reference)
+                return std::nullopt;
+            QString decoded = QString::fromUcs4(&reference->first, 1);
+            if (reference->second != 0)
+                decoded += QString::fromUcs4(&reference->second, 1);
+            return std::pair{qsizetype(length), decoded};
+        }
+        if (!isASCIILetter(c) && !isASCIIDigit(c))
+            return std::nullopt;
+        written[length++] = char(c.unicode());
+    }
     return std::nullopt;
 }
 
@@ -474,7 +513,7 @@ std::optional<QStringView> writtenAttributeValue(QStringView name, QStringView a
 std::optional<QString> attributeValue(QStringView name, QStringView attributes)
 {
     if (const auto value = writtenAttributeValue(name, attributes))
-        return decodeCharacterReferences(value->toString());
+        return replacingReferences(value->toString(), htmlReferenceAt);
     return std::nullopt;
 }
 
@@ -645,6 +684,12 @@ const ElementSet& emphasisElements()
 const ElementSet& strongElements()
 {
     static const ElementSet names{u"strong", u"b"};
+    return names;
+}
+
+const ElementSet& strikethroughElements()
+{
+    static const ElementSet names{u"del", u"s", u"strike"};
     return names;
 }
 

@@ -82,8 +82,9 @@ std::optional<Tag> nextTag(QStringView text, qsizetype from = 0);
 // The (name, value) pairs of a tag's attribute text, in order.
 std::vector<AttributePair> attributePairs(QStringView attributes);
 
-// The value of the first attribute called `name` (lower case), with character
-// references decoded; none when it is missing or has no value.
+// The value of the first attribute called `name` (lower case), with numeric
+// references and all of HTML's named ones decoded, as md4c decodes them in
+// text; none when it is missing or has no value.
 std::optional<QString> attributeValue(QStringView name, QStringView attributes);
 // The same value as written, references left as they stand.
 std::optional<QStringView> writtenAttributeValue(QStringView name, QStringView attributes);
@@ -142,5 +143,7 @@ const ElementSet& paragraphElements();
 // Elements the converter writes as emphasis (em, i) and as strong text (strong, b).
 const ElementSet& emphasisElements();
 const ElementSet& strongElements();
+// Elements read as struck-through text (del, s, strike).
+const ElementSet& strikethroughElements();
 
 }  // namespace verrin::HTMLMarkdown

@@ -166,33 +166,87 @@ qsizetype destinationEnd(QByteArrayView text, qsizetype start)
 
 }  // namespace
 
-// memchr jumps from one "[" to the next; only the bytes between the last
-// opener and the position asked about are looked at for a blank line, each
-// of them once.
-bool LinkOpeners::precede(qsizetype position)
+bool LinkOpeners::close(qsizetype position)
 {
-    for (;;) {
-        if (m_nextBracket < m_scanned) {
-            m_nextBracket = m_text.indexOf('[', m_scanned);
-            if (m_nextBracket < 0)
-                m_nextBracket = m_text.size();
-        }
-        if (m_nextBracket >= position)
+    scanTo(position);
+    m_scanned = position + 1;
+    return takeOpener();
+}
+
+void LinkOpeners::closedLink(qsizetype end)
+{
+    if (!opensImage(m_lastOpener))
+        m_bound = m_open.size();
+    m_scanned = std::max(m_scanned, end);
+}
+
+// The first `bracket` at or after m_scanned (the end of the text when there
+// is none), kept in `cached` for the searches before it. Asked for every
+// bracket: the search runs only when the one kept lies behind.
+inline qsizetype LinkOpeners::next(qsizetype& cached, char bracket)
+{
+    if (cached < m_scanned)
+        searchFrom(cached, bracket);
+    return cached;
+}
+
+void LinkOpeners::searchFrom(qsizetype& cached, char bracket)
+{
+    cached = m_text.indexOf(bracket, m_scanned);
+    if (cached < 0)
+        cached = m_text.size();
+}
+
+// memchr jumps from one bracket to the next; the bytes between them are
+// looked at for a blank line only while a "[" is open, each of them once.
+void LinkOpeners::scanTo(qsizetype position)
+{
+    while (m_scanned < position) {
+        // With no "[" open, the "]" before the next "[" close nothing.
+        if (m_open.empty())
+            m_scanned = std::min(next(m_nextOpener, '['), position);
+        if (m_scanned >= position)
             break;
-        qsizetype backslashes = 0;
-        while (m_nextBracket - backslashes > 0 && m_text[m_nextBracket - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0) {
-            m_opener = m_nextBracket;
-            m_checked = m_opener + 1;
+        const qsizetype bracket = std::min({next(m_nextOpener, '['), next(m_nextCloser, ']'), position});
+        if (!m_open.empty() && blankLineBetween(m_scanned, bracket)) {
+            m_open.clear();
+            m_bound = 0;
         }
-        m_scanned = m_nextBracket + 1;
+        m_scanned = bracket + 1;
+        if (bracket >= position || escaped(bracket))
+            continue;
+        if (m_text[bracket] == '[')
+            m_open.push_back(bracket);
+        else
+            takeOpener();
     }
     m_scanned = std::max(m_scanned, position);
-    if (m_opener >= 0 && blankLineBetween(m_checked, position))
-        m_opener = -1;
-    m_checked = position;
-    return m_opener >= 0;
+}
+
+bool LinkOpeners::takeOpener()
+{
+    if (m_open.empty())
+        return false;
+    m_lastOpener = m_open.back();
+    m_open.pop_back();
+    const bool opens = m_open.size() >= m_bound || opensImage(m_lastOpener);
+    m_bound = std::min(m_bound, m_open.size());
+    return opens;
+}
+
+bool LinkOpeners::opensImage(qsizetype opener) const
+{
+    return opener > 0 && m_text[opener - 1] == '!' && !escaped(opener - 1);
+}
+
+bool LinkOpeners::escaped(qsizetype position) const
+{
+    if (position == 0 || m_text[position - 1] != '\\')
+        return false;
+    qsizetype backslashes = 0;
+    while (position - backslashes > 0 && m_text[position - backslashes - 1] == '\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 bool LinkOpeners::blankLineBetween(qsizetype from, qsizetype to) const
@@ -277,14 +331,16 @@ std::optional<QByteArray> protectLinkDestinations(const QByteArray& text)
         }
         // Without an opener this bracket makes no link: its "*", "_" and "~"
         // keep their meaning.
-        if (!openers.precede(i)) {
+        if (!openers.close(i)) {
             i += 2;
             continue;
         }
         noted.clear();
         const Scan scan = scanDestination(text, i + 2, &noted);
-        if (scan.valid)
+        if (scan.valid) {
             positions.insert(positions.end(), noted.begin(), noted.end());
+            openers.closedLink(scan.stop);
+        }
         i = std::max(scan.stop, i + 2);
     }
     if (positions.empty() || holdsStandIn(text))

@@ -13,25 +13,42 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace verrin::LinkDestinations {
 
-// Whether an unescaped "[" stands after the last blank line before a
-// position: without one, a "](" there closes no link, since no link spans
-// a blank line. Positions are asked in increasing order.
+// Which "]" close a link's text, as md4c reads brackets: each unescaped "]"
+// closes the nearest "[" still open before it, so a "]" closes no link when
+// its "[" went to an earlier "]"; no link spans a blank line, so one closes
+// every "[" before it; and a link holds no link, so the "[" left open before
+// a link's own opener no longer open one (an image's "![" leaves them be).
+// Positions are asked in increasing order.
 class LinkOpeners {
 public:
     explicit LinkOpeners(QByteArrayView text) : m_text(text) {}
 
-    bool precede(qsizetype position);
+    // Whether the "]" at `position` closes a "[" that can open a link; that
+    // "[" is taken either way.
+    bool close(qsizetype position);
+    // The "]" last closed ends a link, whose rest ends at `end`: the brackets
+    // of its destination and title are no link's.
+    void closedLink(qsizetype end);
 
 private:
     QByteArrayView m_text;
-    qsizetype m_scanned = 0;      // every "[" before it is counted
-    qsizetype m_nextBracket = -1;  // the first "[" at or after m_scanned, once searched
-    qsizetype m_opener = -1;       // the last unescaped "[" with no blank line after it
-    qsizetype m_checked = 0;       // bytes after m_opener up to here hold no blank line
+    qsizetype m_scanned = 0;                // every bracket before it is counted
+    qsizetype m_nextOpener = -1;            // the first "[" at or after m_scanned, once searched
+    qsizetype m_nextCloser = -1;            // the first "]" at or after m_scanned, once searched
+    std::vector<qsizetype> m_open;          // the "[" still open, in order
+    std::size_t m_bound = 0;                // the first so many of m_open lie before a link: only images' open
+    qsizetype m_lastOpener = -1;            // the "[" that the last "]" closed
 
+    void scanTo(qsizetype position);
+    qsizetype next(qsizetype& cached, char bracket);
+    void searchFrom(qsizetype& cached, char bracket);
+    bool takeOpener();
+    bool opensImage(qsizetype opener) const;  // whether the "[" there is an image's "!["
+    bool escaped(qsizetype position) const;
     bool blankLineBetween(qsizetype from, qsizetype to) const;
 };
 

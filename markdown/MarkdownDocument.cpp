@@ -491,8 +491,10 @@ QString blocksPlainText(const Blocks& blocks)
                     text += Inline::plainText(x.inlines);
                     text += u'\n';
                 } else if constexpr (std::is_same_v<T, Block::CodeBlock>) {
+                    // Its lines end in line feeds already; an empty block is one empty line.
                     text += x.code;
-                    text += u'\n';
+                    if (!x.code.endsWith(u'\n'))
+                        text += u'\n';
                 } else if constexpr (std::is_same_v<T, Block::BlockQuote>) {
                     stack.emplace_back(&x.blocks, 0);
                 } else if constexpr (std::is_same_v<T, Block::List>) {

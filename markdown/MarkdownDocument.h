@@ -206,7 +206,7 @@ public:
     };
     struct CodeBlock {
         std::optional<QString> language;
-        QString code;  // without its final line break
+        QString code;  // its lines as written, each ending in a line feed
     };
     struct ThematicBreak {};
 

@@ -56,7 +56,14 @@ bool isContainer(MD_BLOCKTYPE type)
 // The elements whose inline tags open and close a span.
 const HTMLMarkdown::ElementSet& htmlSpanElements()
 {
-    static const HTMLMarkdown::ElementSet names{u"a", u"b", u"strong", u"i", u"em"};
+    static const HTMLMarkdown::ElementSet names{u"a", u"b", u"strong", u"i", u"em", u"del", u"s", u"strike", u"code"};
+    return names;
+}
+
+// The element whose inline tags make a code span of the text between them.
+const HTMLMarkdown::ElementSet& codeElements()
+{
+    static const HTMLMarkdown::ElementSet names{u"code"};
     return names;
 }
 
@@ -688,8 +695,6 @@ private:
             appendBlock(m_arena.node(Block::Heading{frame.level, takeInlines(frame)}));
             break;
         case MD_BLOCK_CODE:
-            if (!m_code.empty() && m_code.back() == u'\n')
-                m_code.pop_back();
             appendBlock(m_arena.node(Block::CodeBlock{std::move(frame.language), m_code.lent()}));
             break;
         case MD_BLOCK_HTML:
@@ -816,6 +821,10 @@ private:
             appendInline(m_arena.node(Inline::Strong{takeInlines(span)}));
         else if (HTMLMarkdown::emphasisElements().containsElement(span.element))
             appendInline(m_arena.node(Inline::Emphasis{takeInlines(span)}));
+        else if (HTMLMarkdown::strikethroughElements().containsElement(span.element))
+            appendInline(m_arena.node(Inline::Strikethrough{takeInlines(span)}));
+        else if (codeElements().containsElement(span.element))
+            appendInline(m_arena.node(Inline::Code{takePlainText(span)}));
         // Otherwise its children stay where they are, in the parent.
     }
 

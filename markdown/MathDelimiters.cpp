@@ -256,11 +256,12 @@ private:
     // -1 when it closes no link.
     qsizetype linkEnd(qsizetype i)
     {
-        if (!m_openers.precede(m_offset + i))
+        if (!m_openers.close(m_offset + i))
             return -1;
         const qsizetype end = LinkDestinations::inlineLinkEnd(m_text, m_offset + i + 2);
         if (end < 0)
             return -1;
+        m_openers.closedLink(end);
         if (end - m_offset <= m_line.size())
             return end - m_offset;
         m_runsOnTo = end;

@@ -1,5 +1,6 @@
 #include "markdown/NamedCharacterReferences.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -18,6 +19,11 @@ struct Entry {
 constexpr Entry entries[] = {
 #include "NamedCharacterReferences.inc"
 };
+
+static_assert(std::max_element(std::begin(entries), std::end(entries),
+                               [](const Entry& a, const Entry& b) { return a.name.size() < b.name.size(); })
+                  ->name.size()
+              == longestNamedCharacterReference);
 
 // The entries by a hash of their name, probed linearly: a page's references
 // are found with one comparison, mostly (six at most, 1.17 on average),

@@ -12,6 +12,9 @@ struct CharacterReference {
     char32_t second = 0;  // 0 when the reference stands for one code point
 };
 
+// The longest reference as written, "&" and ";" included.
+constexpr std::size_t longestNamedCharacterReference = 33;
+
 // `reference` as written, "&" and ";" included ("&amp;"); none when unknown.
 std::optional<CharacterReference> namedCharacterReference(std::string_view reference);
 

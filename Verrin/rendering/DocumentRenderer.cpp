@@ -191,6 +191,12 @@ bool startsWithSchemeAddress(QStringView text)
     return text.sliced(end).startsWith(u"://");
 }
 
+// A code block's lines without the line feed that ends the last one.
+QString codeLines(const Block::CodeBlock& code)
+{
+    return code.code.endsWith(u'\n') ? code.code.chopped(1) : code.code;
+}
+
 QString normalizedWhiteSpace(const QString& text)
 {
     QStringList words;
@@ -258,7 +264,7 @@ double estimatedLines(const Block& block, double budget)
     case Block::Kind::paragraph:
         return 1 + std::floor(double(Inline::plainText(block.as<Block::Paragraph>()->inlines).size()) / charactersPerLine);
     case Block::Kind::codeBlock:
-        return 2 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));
+        return 1 + double(block.as<Block::CodeBlock>()->code.count(u'\n'));  // a line feed ends each line
     case Block::Kind::blockQuote:
         return estimatedLines(block.as<Block::BlockQuote>()->blocks, budget);
     case Block::Kind::list: {
@@ -1161,21 +1167,23 @@ void DocumentRenderer::renderCodeBlock(const Block::CodeBlock& code, const Block
 {
     const QString language = lowercased(code.language.value_or(QString()));
     if (language == u"math") {
+        const QString tex = codeLines(code);
         // The trial runs on a copy of the page's macros, so that the formula's
         // definitions are charged to the page once, by the real layout.
         MathMacros trial = m_macros;
         try {
-            layoutFormula(code.code, true, trial, bodyFont().pointSizeF() / fontPointsPerPagePixel * 1.1);
+            layoutFormula(tex, true, trial, bodyFont().pointSizeF() / fontPointsPerPagePixel * 1.1);
         } catch (const MathError&) {
             renderCode(code, context);
             return;
         }
-        renderDisplayMath(code.code, context, context.spacing);
+        renderDisplayMath(tex, context, context.spacing);
         return;
     }
     if (language == u"svg") {
-        if (const auto address = svgDataURL(code.code)) {
-            renderSVG(code.code, *address, context);
+        const QString svg = codeLines(code);
+        if (const auto address = svgDataURL(svg)) {
+            renderSVG(svg, *address, context);
             return;
         }
     }
@@ -1184,9 +1192,7 @@ void DocumentRenderer::renderCodeBlock(const Block::CodeBlock& code, const Block
 
 void DocumentRenderer::renderCode(const Block::CodeBlock& code, const BlockContext& context)
 {
-    QString text = code.code;
-    if (text.endsWith(u'\n'))
-        text.chop(1);
+    QString text = codeLines(code);
     if (text.isEmpty())
         text = QStringLiteral(" ");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -98,3 +98,20 @@ TEST(StylingRoundTrip, KeepsSoftBreaksAndEmptyBlocks)
         EXPECT_EQ(StorageSerializer::serializeStorage(styled(markdown)), markdown);
     }
 }
+
+// A code block keeps its empty lines through the styled text, at the end of
+// the page too, where the line feed that closes it is all its line has.
+TEST(StylingRoundTrip, CodeBlocksKeepTheirEmptyLines)
+{
+    const QString pages[] = {
+        u"```js\n```"_qs,
+        u"```js\n\n```"_qs,
+        u"a\n\n```js\n\n```"_qs,
+        u"a\n\n```js\n\n```\n\nb"_qs,
+        u"```js\nx\n\n```"_qs,
+        u"```js\n\n\n```"_qs,
+        u"- x\n\n  ```js\n\n  ```"_qs,
+    };
+    for (const QString& page : pages)
+        EXPECT_EQ(StorageSerializer::serializeStorage(styled(page)), page) << page.toStdString();
+}

@@ -81,7 +81,12 @@ TEST(HTMLMarkdown, ScansTags)
     const Case cases[] = {
         {u"a < b and c > d"_qs, "none", {}, {}},
         {u"<a title='x>y' href=z>"_qs, "<a title='x>y' href=z>", u"a"_qs, u" title='x>y' href=z"_qs},
-        {u"<a title='x<y' href='>'>"_qs, "<a title='x<y' href='>", u"a"_qs, u" title='x<y' href='"_qs},
+        // A quoted value runs to its closing quote; a "<" outside quotes ends
+        // the quote-aware search, and the tag ends at its first ">".
+        {u"<a title='x<y' href='>'>"_qs, "<a title='x<y' href='>'>", u"a"_qs, u" title='x<y' href='>'"_qs},
+        {u"<a title=\"<i>\" href=\"/x\">y"_qs, "<a title=\"<i>\" href=\"/x\">", u"a"_qs, u" title=\"<i>\" href=\"/x\""_qs},
+        {u"<a title=x<y href='>'>"_qs, "<a title=x<y href='>", u"a"_qs, u" title=x<y href='"_qs},
+        {u"<a title='x<y>z"_qs, "<a title='x<y>", u"a"_qs, u" title='x<y"_qs},
         {u"<!DOCTYPE html>"_qs, "<!DOCTYPE html>", u"!doctype"_qs, u" html"_qs},
         {u"<![CDATA[x]]>"_qs, "none", {}, {}},
         {u"x <!-- open"_qs, "<!-- open", u"!--"_qs, {}},

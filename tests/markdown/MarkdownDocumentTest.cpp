@@ -105,6 +105,20 @@ TEST(MarkdownDocument, PlainTextOfBlocks)
     EXPECT_EQ(blocksPlainText(blocks), QStringLiteral("a\nb\nA\tB\n1\t2\none\ntwo\nq\n\n"));
 }
 
+// A code block gives its lines as they stand; one of no lines is one empty line.
+TEST(MarkdownDocument, PlainTextOfCodeBlocksIsItsLines)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"```\n```"_qs, u"\n"_qs},
+        {u"```\n\n```"_qs, u"\n"_qs},
+        {u"```\na\n\n```"_qs, u"a\n\n"_qs},
+        {u"```\na\nb\n```\n\nc"_qs, u"a\nb\nc\n"_qs},
+    };
+    for (const auto& [page, text] : cases)
+        EXPECT_EQ(blocksPlainText(MarkdownParser::parse(page, MarkdownParser::Macros::keep).blocks), text)
+            << page.toStdString();
+}
+
 TEST(MarkdownDocument, HeadingSlugs)
 {
     const std::pair<QString, QString> cases[] = {

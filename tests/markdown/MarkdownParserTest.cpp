@@ -43,11 +43,25 @@ TEST(MarkdownParser, ParsesBlocks)
          R"(ul(tight item[ ](p("a")) item[x](p("b")) item[x](p("c")) item(p("d"))))"},
         {u"- a\n  - b\n- c"_qs, R"(ul(tight item(p("a") ul(tight item(p("b")))) item(p("c"))))"},
         {u"- \n- > q"_qs, R"(ul(tight item() item(quote(p("q")))))"},
-        {u"```ruby numbered\nputs 1\n\n```"_qs, R"(codeblock[ruby]("puts 1\n"))"},
-        {u"```\nx\n```"_qs, R"(codeblock("x"))"},
-        {u"    indented\n    code\n"_qs, R"(codeblock("indented\ncode"))"},
-        {u"```\nunclosed"_qs, R"(codeblock("unclosed"))"},
-        {u"~~~ &amp;x\ny\n~~~"_qs, R"(codeblock[&x]("y"))"},
+        {u"~~~ &amp;x\ny\n~~~"_qs, R"(codeblock[&x]("y\n"))"},
+    });
+}
+
+// A code block keeps its lines as written, each with its line feed, so that
+// no line is lost: an empty line at its end, or its only line, counts.
+TEST(MarkdownParser, CodeBlocksKeepTheirLines)
+{
+    expectParses({
+        {u"```\nx\n```"_qs, R"(codeblock("x\n"))"},
+        {u"```\n```"_qs, R"(codeblock(""))"},
+        {u"```\n\n```"_qs, R"(codeblock("\n"))"},
+        {u"```\n\n\n```"_qs, R"(codeblock("\n\n"))"},
+        {u"```ruby numbered\nputs 1\n\n```"_qs, R"(codeblock[ruby]("puts 1\n\n"))"},
+        {u"```\n  \n```"_qs, R"(codeblock("  \n"))"},
+        {u"    indented\n    code\n"_qs, R"(codeblock("indented\ncode\n"))"},
+        {u"    a\n\n    b"_qs, R"(codeblock("a\n\nb\n"))"},
+        {u"```\nunclosed"_qs, R"(codeblock("unclosed\n"))"},
+        {u"> ```\n> \n> ```"_qs, R"(quote(codeblock("\n")))"},
     });
 }
 
@@ -156,8 +170,16 @@ TEST(MarkdownParser, BracketsThatNothingOpensKeepTheirEmphasis)
         {u"\\[x ](_y_)"_qs, R"x(p("[x ](" em("y") ")"))x"},
         {u"[a\n\n](*b*)"_qs, R"x(p("[a") p("](" em("b") ")"))x"},
         {u"[a\r\n \r\n](*b*)"_qs, R"x(p("[a") p("](" em("b") ")"))x"},
+        // Each "]" closes the nearest "[" open before it: one that an earlier
+        // "]" closed, or that lies before a link, opens nothing more.
+        {u"[a] ](*b*)"_qs, R"x(p("[a] ](" em("b") ")"))x"},
+        {u"[a](/x) ](*b*)"_qs, R"x(p(link("/x" "a") " ](" em("b") ")"))x"},
+        {u"[[a](/x)](*b*)"_qs, R"x(p("[" link("/x" "a") "](" em("b") ")"))x"},
         // An opener in the same paragraph keeps the protection.
         {u"[a\n](/x*y) *b*"_qs, R"x(p(link("/x*y" "a" sb) " " em("b")))x"},
+        {u"[a] [b](/x*y) *c*"_qs, R"x(p("[a] " link("/x*y" "b") " " em("c")))x"},
+        {u"*[a [b] c](/x*y) d*"_qs, R"x(p(em(link("/x*y" "a [b] c") " d")))x"},
+        {u"*![[a](/x)](/y*z) w*"_qs, R"x(p(em(img("/y*z" alt="a") " w")))x"},
     });
 }
 
@@ -198,7 +220,7 @@ TEST(MarkdownParser, ReplacesNulAndInvalidUTF8)
 {
     const QString nul = u"a"_qs + QChar(u'\0') + u"b `c"_qs + QChar(u'\0') + u"d`\n\n```\ne"_qs + QChar(u'\0')
         + u"f\n```"_qs;
-    EXPECT_EQ(parsedDump(nul), "p(\"a\uFFFDb \" code(\"c\uFFFDd\")) codeblock(\"e\uFFFDf\")");
+    EXPECT_EQ(parsedDump(nul), "p(\"a\uFFFDb \" code(\"c\uFFFDd\")) codeblock(\"e\uFFFDf\\n\")");
     const QString invalid = QString::fromUtf8("x\xC3(\xFF y");
     EXPECT_EQ(parsedDump(invalid), "p(\"x\uFFFD(\uFFFD y\")");
 }

@@ -30,6 +30,36 @@ TEST(RawHTML, TurnsInlineTagsIntoInlines)
     });
 }
 
+TEST(RawHTML, ReadsStrikethroughAndCodeTags)
+{
+    expectParses({
+        {u"a <s>b</s> c"_qs, R"(p("a " del("b") " c"))"},
+        {u"<del>d</del> <strike>e</strike>"_qs, R"(p(del("d") " " del("e")))"},
+        {u"x <code>f(*y*)</code>"_qs, R"x(p("x " code("f(y)")))x"},
+        {u"<s>a <code>b</code></s>"_qs, R"(p(del("a " code("b"))))"},
+        // Without its closing tag anywhere in the page a bare tag is text.
+        {u"a <s> b"_qs, R"(p("a <s> b"))"},
+    });
+}
+
+// Attribute values read as text does: every named reference of HTML is
+// decoded, and a quoted value runs to its closing quote.
+TEST(RawHTML, ReadsAttributeValuesAsHTMLDoes)
+{
+    expectParses({
+        {u"<a href=\"&ouml;\">x</a>"_qs, "p(link(\"\u00F6\" \"x\"))"},
+        {u"<img alt=\"caf&eacute;\" src=\"a.png\">"_qs, "p(img(\"a.png\" alt=\"caf\u00E9\"))"},
+        {u"<a href=\"/p\" title=\"&fjlig;&amp;&#65;&#x42;\">x</a>"_qs, R"(p(link("/p" title="fj&AB" "x")))"},
+        // Unknown names, and names without their ";", stay as written.
+        {u"<a href=\"/&nosuchname;?a&copy=1\">x</a>"_qs, R"(p(link("/&nosuchname;?a&copy=1" "x")))"},
+        {u"<a title=\"<i>\" href=\"/x\">y</a>"_qs, R"(p(link("/x" title="<i>" "y")))"},
+        {u"<a href='/x' title='a>b'>y</a>"_qs, R"(p(link("/x" title="a>b" "y")))"},
+        {u"<a href=/x title=t>y</a>"_qs, R"(p(link("/x" title="t" "y")))"},
+        // md4c reads no tag where an unquoted value holds a "<".
+        {u"<a href=/x<y>z</a>"_qs, R"(p("<a href=/x<y>z"))"},
+    });
+}
+
 TEST(RawHTML, KeepsTagsThatAreNoMarkupAsText)
 {
     expectParses({
@@ -83,6 +113,6 @@ TEST(RawHTML, ReplacesHTMLBlocksByTheirMarkdown)
         {u"<!-- only a comment -->\n\ntext"_qs, R"(p("text"))"},
         {u"<script>\nalert(1)\n</script>\n\nx"_qs, R"(p("x"))"},
         {u"<div>\n[x](y) *not* `code`\n</div>"_qs, R"(p("[x](y) *not* `code`"))"},
-        {u"<pre>\nline *1*\n</pre>"_qs, R"(codeblock("line *1*"))"},
+        {u"<pre>\nline *1*\n</pre>"_qs, R"(codeblock("line *1*\n"))"},
     });
 }

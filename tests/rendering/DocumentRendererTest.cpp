@@ -90,6 +90,62 @@ TEST(DocumentRenderer, HeadingsAndInlineSpansInTheStandardTheme)
 )");
 }
 
+// Inline HTML and brackets keep the formatting they stand for: references in
+// attribute values decoded, quoted values holding "<", strikethrough and code
+// tags, and emphasis after a "](" that closes no link.
+TEST(DocumentRenderer, InlineHTMLAndStrayBracketsKeepTheirFormatting)
+{
+    struct Case {
+        QString page;
+        std::string runs;
+    };
+    const Case cases[] = {
+        {u"<a href=\"&ouml;\">x</a> <img alt=\"caf&eacute;\" src=\"a.png\">"_qs,
+         "run \"x\" sans-serif 16 #ff0a66d8 link=https://example.com/%C3%B6\n"
+         "run \" \" sans-serif 16 #ff1d1d1f\n"
+         "run \"\\uFFFC\" sans-serif 16 #ff1d1d1f picture=https://example.com/a.png alt=\"caf\u00E9\"\n"},
+        {u"<a href=\"/p?a&nosuchname;\">x</a>"_qs,
+         "run \"x\" sans-serif 16 #ff0a66d8 link=https://example.com/p?a&nosuchname;\n"},
+        {u"<a title=\"<i>\" href=\"/x\">y</a>"_qs, "run \"y\" sans-serif 16 #ff0a66d8 link=https://example.com/x\n"},
+        {u"<a href=/x title=t>y</a>"_qs, "run \"y\" sans-serif 16 #ff0a66d8 link=https://example.com/x\n"},
+        {u"a <s>b</s> <code>c</code>"_qs,
+         "run \"a \" sans-serif 16 #ff1d1d1f\n"
+         "run \"b\" sans-serif 16 #ff1d1d1f strike=#b31d1d1f\n"
+         "run \" \" sans-serif 16 #ff1d1d1f\n"
+         "run \"c\" monospace 14.1 #ff1d1d1f code\n"},
+        {u"[a] ](*b*)"_qs,
+         "run \"[a] ](\" sans-serif 16 #ff1d1d1f\n"
+         "run \"b\" sans-serif 16 italic #ff1d1d1f\n"
+         "run \")\" sans-serif 16 #ff1d1d1f\n"},
+        {u"[a](/x*y) *b*"_qs,
+         "run \"a\" sans-serif 16 #ff0a66d8 link=https://example.com/x*y\n"
+         "run \" \" sans-serif 16 #ff1d1d1f\n"
+         "run \"b\" sans-serif 16 italic #ff1d1d1f\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesStarting(dump(c.page), "run "), c.runs) << c.page.toStdString();
+}
+
+// Every line of a code block shows, the empty ones at its end included.
+TEST(DocumentRenderer, CodeBlocksShowEveryLine)
+{
+    struct Case {
+        QString page;
+        std::string runs;
+    };
+    const Case cases[] = {
+        {u"```\n```"_qs, "run \" \" monospace 13 #ff1d1d1f\n"},
+        {u"```\n\n```"_qs, "run \" \" monospace 13 #ff1d1d1f\n"},
+        {u"```\n\n\n```"_qs, "run \"\\u2028\" monospace 13 #ff1d1d1f\n"},
+        {u"```\na\n\n```"_qs, "run \"a\\u2028\" monospace 13 #ff1d1d1f\n"},
+        {u"```\na\nb\n```"_qs, "run \"a\\u2028b\" monospace 13 #ff1d1d1f\n"},
+        {u"    a\n\n    b\n"_qs, "run \"a\\u2028\\u2028b\" monospace 13 #ff1d1d1f\n"},
+        {u"```math\nx^2\n```"_qs, "run \"\\uFFFC\" sans-serif 16 #ff1d1d1f formula=\"x^2\"\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesStarting(dump(c.page), "run "), c.runs) << c.page.toStdString();
+}
+
 TEST(DocumentRenderer, PaperThemeStylesHeadingsQuotesAndLinks)
 {
     const Theme& paper = Theme::builtIn().at(Theme::ID::paper);
