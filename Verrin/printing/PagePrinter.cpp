@@ -245,12 +245,19 @@ qsizetype Pages::draw(QPagedPaintDevice& device) const
     const double textWidth = width - 2 * sideMargin;
     const QDateTime time = m_time.isValid() ? m_time : QDateTime::currentDateTime();
     const QString date = QLocale().toString(time, QLocale::ShortFormat);
-    const QString address = m_page.url.toString();
-    const bool title = m_margins.title;
-    const bool dated = m_margins.date;
-    const bool addressed = m_margins.address;
     const bool numbered = m_margins.numbers;
     const double footerTop = height - footerAbove;
+    // The margin texts that are the same on every page, laid out once.
+    std::vector<PrintText> same;
+    if (m_margins.title)
+        same.emplace_back(QRectF(sideMargin, headerTop, 0.7 * textWidth, marginLineHeight), m_page.title,
+                          marginFontSize, Qt::AlignLeft);
+    if (m_margins.date)
+        same.emplace_back(QRectF(sideMargin + 0.7 * textWidth, headerTop, 0.3 * textWidth, marginLineHeight), date,
+                          marginFontSize, Qt::AlignRight);
+    if (m_margins.address)
+        same.emplace_back(QRectF(sideMargin, footerTop, textWidth - pageNumberWidth, marginLineHeight),
+                          m_page.url.toString(), marginFontSize, Qt::AlignLeft);
 
     QPainter painter(&device);
     drawInLightAppearance(Theme::standard(), [&](const Theme& light, const QPalette& palette) {
@@ -266,15 +273,8 @@ qsizetype Pages::draw(QPagedPaintDevice& device) const
             painter.save();
             // Points, whatever the device's resolution.
             painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-            if (title)
-                drawTextLine(painter, QRectF(sideMargin, headerTop, 0.7 * textWidth, marginLineHeight), m_page.title,
-                             marginFontSize, Qt::AlignLeft);
-            if (dated)
-                drawTextLine(painter, QRectF(sideMargin + 0.7 * textWidth, headerTop, 0.3 * textWidth, marginLineHeight),
-                             date, marginFontSize, Qt::AlignRight);
-            if (addressed)
-                drawTextLine(painter, QRectF(sideMargin, footerTop, textWidth - pageNumberWidth, marginLineHeight),
-                             address, marginFontSize, Qt::AlignLeft);
+            for (const PrintText& text : same)
+                text.draw(painter);
             if (numbered)
                 drawTextLine(painter,
                              QRectF(sideMargin + textWidth - pageNumberWidth, footerTop, pageNumberWidth, marginLineHeight),
