@@ -116,6 +116,24 @@ std::vector<Box> boxes(const QTextDocument& text, PageLayout& layout)
 
 constexpr double edgeTolerance = 1.0 / 64;
 
+// Before the sheet showing `span` is drawn: the paragraphs on it that go on
+// to the next sheet keep their itemized and shaped text for it, the others
+// let it go once drawn. A paragraph over many sheets is then shaped once,
+// not again for each sheet, and no more than a sheet's paragraphs keep
+// theirs. `first` is the first paragraph not drawn to its end yet; it moves
+// on past those that end above the span.
+void keepShapingAcross(const PageLayout& layout, QTextBlock& first, const Span& span)
+{
+    while (first.isValid() && layout.blockBoundingRect(first).bottom() <= span.start + edgeTolerance)
+        first = first.next();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const QRectF rect = layout.blockBoundingRect(block);
+        if (rect.top() >= span.end)
+            break;
+        block.layout()->setCacheEnabled(rect.bottom() > span.end + edgeTolerance);
+    }
+}
+
 bool marginSetting(const Options& options, const QString& key)
 {
     return options.settings ? boolSetting(*options.settings, key) : boolSetting(key);
@@ -168,17 +186,20 @@ public:
     };
 
     Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
-          Margins margins, QDateTime time);
+          Margins margins, QDateTime time, QPageRanges sheets);
     Pages(const Pages&) = delete;
     Pages& operator=(const Pages&) = delete;
 
     QSizeF paper() const { return m_paper; }
     qsizetype count() const { return qsizetype(m_spans.size()); }
     const QString& title() const { return m_page.title; }
+    // The pages (from 0) that are drawn, in order.
+    std::vector<size_t> chosen() const;
 
-    // Draws every page onto `device`, whose pages already have the paper's
-    // size and no margins, at deviceResolution, starting on its current page.
-    void draw(QPagedPaintDevice& device) const;
+    // Draws the chosen pages onto `device`, whose pages already have the
+    // paper's size and no margins, at deviceResolution, starting on its
+    // current page; returns how many. Nothing at all when none is chosen.
+    qsizetype draw(QPagedPaintDevice& device) const;
 
 private:
     std::shared_ptr<QTextDocument> m_text;
@@ -188,10 +209,11 @@ private:
     Page m_page;
     Margins m_margins;
     QDateTime m_time;  // invalid: when the pages are drawn
+    QPageRanges m_sheets;  // none: all
 };
 
 Pages::Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF paper, std::vector<Span> spans, Page page,
-             Margins margins, QDateTime time)
+             Margins margins, QDateTime time, QPageRanges sheets)
     : m_text(std::move(text))
     , m_layout(layout)
     , m_paper(paper)
@@ -199,44 +221,60 @@ Pages::Pages(std::shared_ptr<QTextDocument> text, PageLayout& layout, QSizeF pap
     , m_page(std::move(page))
     , m_margins(margins)
     , m_time(std::move(time))
+    , m_sheets(std::move(sheets))
 {
 }
 
-void Pages::draw(QPagedPaintDevice& device) const
+std::vector<size_t> Pages::chosen() const
 {
+    std::vector<size_t> chosen;
+    for (size_t n = 0; n < m_spans.size(); ++n)
+        if (m_sheets.isEmpty() || m_sheets.contains(int(n + 1)))
+            chosen.push_back(n);
+    return chosen;
+}
+
+qsizetype Pages::draw(QPagedPaintDevice& device) const
+{
+    const std::vector<size_t> sheets = chosen();
+    if (sheets.empty())
+        return 0;
+
     const double width = m_paper.width();
     const double height = m_paper.height();
     const double textWidth = width - 2 * sideMargin;
     const QDateTime time = m_time.isValid() ? m_time : QDateTime::currentDateTime();
     const QString date = QLocale().toString(time, QLocale::ShortFormat);
-    const QString address = m_page.url.toString();
-    const bool title = m_margins.title;
-    const bool dated = m_margins.date;
-    const bool addressed = m_margins.address;
     const bool numbered = m_margins.numbers;
     const double footerTop = height - footerAbove;
+    // The margin texts that are the same on every page, laid out once.
+    std::vector<PrintText> same;
+    if (m_margins.title)
+        same.emplace_back(QRectF(sideMargin, headerTop, 0.7 * textWidth, marginLineHeight), m_page.title,
+                          marginFontSize, Qt::AlignLeft);
+    if (m_margins.date)
+        same.emplace_back(QRectF(sideMargin + 0.7 * textWidth, headerTop, 0.3 * textWidth, marginLineHeight), date,
+                          marginFontSize, Qt::AlignRight);
+    if (m_margins.address)
+        same.emplace_back(QRectF(sideMargin, footerTop, textWidth - pageNumberWidth, marginLineHeight),
+                          m_page.url.toString(), marginFontSize, Qt::AlignLeft);
 
     QPainter painter(&device);
     drawInLightAppearance(Theme::standard(), [&](const Theme& light, const QPalette& palette) {
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = palette;
         context.palette.setColor(QPalette::Text, light.resolved(light.text));
-        for (size_t n = 0; n < m_spans.size(); ++n) {
+        QTextBlock unfinished = m_text->begin();
+        for (const size_t n : sheets) {
             const Span& span = m_spans[n];
-            if (n > 0)
+            if (n != sheets.front())
                 device.newPage();
+            keepShapingAcross(m_layout, unfinished, span);
             painter.save();
             // Points, whatever the device's resolution.
             painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-            if (title)
-                drawTextLine(painter, QRectF(sideMargin, headerTop, 0.7 * textWidth, marginLineHeight), m_page.title,
-                             marginFontSize, Qt::AlignLeft);
-            if (dated)
-                drawTextLine(painter, QRectF(sideMargin + 0.7 * textWidth, headerTop, 0.3 * textWidth, marginLineHeight),
-                             date, marginFontSize, Qt::AlignRight);
-            if (addressed)
-                drawTextLine(painter, QRectF(sideMargin, footerTop, textWidth - pageNumberWidth, marginLineHeight),
-                             address, marginFontSize, Qt::AlignLeft);
+            for (const PrintText& text : same)
+                text.draw(painter);
             if (numbered)
                 drawTextLine(painter,
                              QRectF(sideMargin + textWidth - pageNumberWidth, footerTop, pageNumberWidth, marginLineHeight),
@@ -253,6 +291,7 @@ void Pages::draw(QPagedPaintDevice& device) const
             painter.restore();
         }
     });
+    return qsizetype(sheets.size());
 }
 
 // The room for text inside the margins of `paper`; throws paperTooSmall.
@@ -296,7 +335,7 @@ QCoro::Task<std::shared_ptr<QTextDocument>> paperText(const Page& page, QSizeF r
 // Takes `text`, which has no thread, for the calling thread, lays it out in
 // `room` and cuts it into pages; none past maxPages.
 std::shared_ptr<Pages> pagesOf(std::shared_ptr<QTextDocument> text, QSizeF room, QSizeF paper, Page page,
-                               Pages::Margins margins, QDateTime time)
+                               Pages::Margins margins, QDateTime time, QPageRanges sheets)
 {
     text->moveToThread(QThread::currentThread());
     // A layout for paper is laid out whole when asked, never a slice at a
@@ -311,7 +350,7 @@ std::shared_ptr<Pages> pagesOf(std::shared_ptr<QTextDocument> text, QSizeF room,
     if (qsizetype(spans.size()) > maxPages)
         return nullptr;
     return std::make_shared<Pages>(std::move(text), *layout, paper, std::move(spans), std::move(page), margins,
-                                   std::move(time));
+                                   std::move(time), std::move(sheets));
 }
 
 // The PDF of `pages`, with the page's title as its document's title.
@@ -343,8 +382,8 @@ QCoro::Task<Result> withPages(Page page, QSizeF paper, Options options, std::fun
     std::shared_ptr<QTextDocument> text = co_await paperText(page, room, options);
     QFuture<std::optional<Result>> using_ = QtConcurrent::run(&pageThreads(),
         [text = std::move(text), room, paper, page = std::move(page), margins, time = options.time,
-         use = std::move(use)]() -> std::optional<Result> {
-            const std::shared_ptr<Pages> pages = pagesOf(text, room, paper, page, margins, time);
+         sheets = options.sheets, use = std::move(use)]() -> std::optional<Result> {
+            const std::shared_ptr<Pages> pages = pagesOf(text, room, paper, page, margins, time, sheets);
             if (!pages)
                 return std::nullopt;
             return use(*pages);
@@ -371,12 +410,19 @@ QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options)
 QCoro::Task<qsizetype> print(Page page, std::shared_ptr<QPagedPaintDevice> device, QSizeF paper, Options options)
 {
     std::function<qsizetype(const Pages&)> draw = [device = std::move(device)](const Pages& pages) {
-        pages.draw(*device);
-        return pages.count();
+        return pages.draw(*device);
     };
     // Named, as in makePDF.
     QCoro::Task<qsizetype> drawing = withPages<qsizetype>(std::move(page), paper, std::move(options), std::move(draw));
     co_return co_await std::move(drawing);
+}
+
+QCoro::Task<qsizetype> pageCount(Page page, QSizeF paper, Options options)
+{
+    std::function<qsizetype(const Pages&)> count = &Pages::count;
+    // Named, as in makePDF.
+    QCoro::Task<qsizetype> counting = withPages<qsizetype>(std::move(page), paper, std::move(options), std::move(count));
+    co_return co_await std::move(counting);
 }
 
 std::optional<FileWriteError> writePDF(const QByteArray& data, const QString& path)

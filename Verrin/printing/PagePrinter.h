@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPageRanges>
 #include <QSizeF>
 #include <QString>
 
@@ -133,6 +134,9 @@ struct Options {
     const Settings* settings = nullptr;
     // The date and time in the margin; invalid: when the pages are drawn.
     QDateTime time;
+    // Which pages (from 1) are drawn, each with the number it has among all
+    // of them; none: every page.
+    QPageRanges sheets;
 };
 
 // The page as a PDF on paper `paper` (width, height), with its title as the
@@ -143,8 +147,14 @@ QCoro::Task<QByteArray> makePDF(Page page, QSizeF paper, Options options = {});
 
 // The page drawn onto `device` (a printer), as makePDF draws it, also on the
 // page threads, which have `device` to themselves until it is done. Returns
-// the number of pages. Throws PrintError (paperTooSmall, tooManyPages).
+// the number of pages drawn: none when no page of options.sheets exists.
+// Throws PrintError (paperTooSmall, tooManyPages).
 QCoro::Task<qsizetype> print(Page page, std::shared_ptr<QPagedPaintDevice> device, QSizeF paper, Options options = {});
+
+// How many pages the page takes on paper `paper`, laid out as makePDF and
+// print lay it out (its pictures waited for): what a print dialog offers to
+// choose from. Throws PrintError (paperTooSmall, tooManyPages).
+QCoro::Task<qsizetype> pageCount(Page page, QSizeF paper, Options options = {});
 
 // Writes a PDF to the file at `path` atomically, readable by others as the
 // user's documents are.

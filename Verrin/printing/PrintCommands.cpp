@@ -118,8 +118,25 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     printer->setDocName(page.title);
     printer->setFullPage(true);
     printer->setResolution(PagePrinter::deviceResolution);
+    // The dialog offers the pages the page takes on the printer's paper.
+    const bool hadWindow = !window.isNull();
+    qsizetype count = 0;
+    try {
+        // Named: GCC 12 destroys twice a temporary made for an awaited call.
+        QCoro::Task<qsizetype> counting =
+            PagePrinter::pageCount(page, printer->pageLayout().fullRect(QPageLayout::Point).size(), options);
+        count = co_await std::move(counting);
+    } catch (const PrintError& error) {
+        showAlert(window, error.localizedDescription());
+        co_return;
+    }
+    // A window closed meanwhile wants no dialog.
+    if (hadWindow && !window)
+        co_return;
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), window);
     dialog->setObjectName(QLatin1String(printDialogName));
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog->setMinMax(1, int(count));
     const int result = co_await answer(dialog, window);
     if (result == dialogGone)
         co_return;
@@ -128,6 +145,8 @@ QCoro::Task<void> printPage(PagePrinter::Page page, QPointer<QWidget> window, Pa
     if (result != QDialog::Accepted)
         co_return;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Point).size();
+    // The pages chosen; on other paper than counted, those of them it has.
+    options.sheets = printer->printRange() == QPrinter::PageRange ? printer->pageRanges() : QPageRanges();
     try {
         // Named: GCC 12 destroys twice a temporary made for an awaited
         // call, here the printer's pointer made a paint device's.

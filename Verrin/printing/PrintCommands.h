@@ -2,9 +2,9 @@
 
 // Print… and Export as PDF… of a window: the desktop's dialogs around the
 // page printer. Export asks for a file with the desktop's file dialog,
-// makes the PDF on the default paper and writes it atomically; Print asks
-// with the print dialog and draws the same pages onto the chosen printer's
-// paper. A failure shows an alert; nothing is written or printed then, and
+// makes the PDF on the default paper and writes it atomically; Print counts
+// the pages first, asks with the print dialog offering them, and draws the
+// pages chosen onto the chosen printer's paper. A failure shows an alert; nothing is written or printed then, and
 // a cancelled dialog ends both quietly.
 
 #include "Verrin/printing/PagePrinter.h"

@@ -6,6 +6,7 @@
 #include "Verrin/rendering/PrintAttachment.h"
 #include "Verrin/rendering/RemoteImageAttachment.h"
 #include "Verrin/rendering/TextAttributes.h"
+#include "svg/SVGImage.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -39,6 +40,18 @@ bool opensInPDF(const QString& href)
 {
     const std::optional<URL> url = URL::parse(href);
     return url && (url->hasScheme(u"http") || url->hasScheme(u"https") || url->hasScheme(u"mailto"));
+}
+
+// An animated picture prints as it stands this long after its animations
+// end: the moment they have all settled on their last values.
+constexpr double pastAnimationEnd = 0.001;
+
+// The picture as it prints: when its animations have ended, or at their
+// start when one of them repeats for ever.
+std::shared_ptr<const SVGImage> printedFrame(const SVGImage& vector)
+{
+    const std::optional<double> end = vector.duration();
+    return std::make_shared<const SVGImage>(vector.frame(end ? *end + pastAnimationEnd : 0));
 }
 
 struct Picture {
@@ -110,7 +123,7 @@ PrintAttachment printedPicture(const Picture& picture, const std::shared_ptr<con
         const double width = picture.attachment->floated ? std::round(room.width() * floatedShare) : room.width();
         printed.size = printedSize(natural, width, room.height());
         if (vector) {
-            printed.drawing = [vector, image](QPainter& painter, const QRectF& rect) {
+            printed.drawing = [vector = printedFrame(*vector), image](QPainter& painter, const QRectF& rect) {
                 // Drawn afresh for the paper; what cannot be drawn keeps the picture it had.
                 const double scale = svgPrintScale * rect.width() / std::max(vector->size().width(), 1.0);
                 const std::optional<QImage> raster = vector->render(scale);
@@ -140,6 +153,35 @@ void reformat(QTextDocument& text, int position, const QTextCharFormat& format)
     cursor.setPosition(position);
     cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
     cursor.setCharFormat(format);
+}
+
+// Gives the text of `link` in the paragraph at `blockPosition` its address
+// when a PDF may open it, and takes its link away otherwise, piece by piece
+// so that each keeps the rest of its format: the PDF writer makes a link
+// annotation of any text that has an address at all, an empty one too.
+void markLink(QTextCursor& cursor, int blockPosition, const LinkSpan& link)
+{
+    const bool opens = opensInPDF(link.address);
+    const int from = blockPosition + link.start;
+    const int to = from + link.length;
+    std::vector<std::pair<int, QTextCharFormat>> pieces;  // where each begins
+    const QTextBlock block = cursor.document()->findBlock(from);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() < to && fragment.position() + fragment.length() > from)
+            pieces.emplace_back(std::max(fragment.position(), from), fragment.charFormat());
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        QTextCharFormat& format = pieces[i].second;
+        format.setAnchor(opens);
+        if (opens)
+            format.setAnchorHref(link.address);
+        else
+            format.clearProperty(QTextFormat::AnchorHref);
+        cursor.setPosition(pieces[i].first);
+        cursor.setPosition(i + 1 < pieces.size() ? pieces[i + 1].first : to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
 }
 
 }  // namespace
@@ -212,15 +254,8 @@ QCoro::Task<void> preparePictures(QTextDocument& text, QSizeF room, ImageCache& 
     // their link.
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
-    for (const auto& [blockPosition, link] : links) {
-        cursor.setPosition(blockPosition + link.start);
-        cursor.setPosition(blockPosition + link.start + link.length, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        const bool opens = opensInPDF(link.address);
-        format.setAnchor(opens);
-        format.setAnchorHref(opens ? link.address : QString());
-        cursor.mergeCharFormat(format);
-    }
+    for (const auto& [blockPosition, link] : links)
+        markLink(cursor, blockPosition, link);
     cursor.endEditBlock();
 }
 

@@ -4,7 +4,8 @@
 // picture is waited for (all loads side by side, for at most a bounded
 // time), sized for the paper and put in the text as a PrintAttachment that
 // draws it: a raster scaled into its place, an SVG picture drawn afresh at
-// the printed size, a missing one as a short label. Links whose scheme a
+// the printed size as it stands once its animations end (at their start
+// when one repeats for ever), a missing one as a short label. Links whose scheme a
 // PDF should not open lose their address (they keep their colour).
 
 #include <QCoro/QCoroTask>

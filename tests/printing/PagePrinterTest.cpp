@@ -248,8 +248,11 @@ TEST(PagePrinter, MarginTextsFollowTheSettings)
 TEST(PagePrinter, LinksOpenOnlyOnTheWeb)
 {
     Printer printer;
+    // Links of other schemes have no annotation at all, not one without an
+    // address, whatever formats their words have.
     const test::PdfPages pdf = printer.read(QStringLiteral(
-        "[Web](https://example.com/a) [Mail](MAILTO:ada@example.com) [Files](ftp://example.com/f) [Here](other.md)\n"));
+        "[Web](https://example.com/a) [Mail](MAILTO:ada@example.com) [Old **notes**](ftp://example.com/f) "
+        "[Call](tel:+441234) [Here](other.md)\n"));
     std::vector<QString> links;
     for (const auto& [page, address] : pdf.links)
         links.push_back(address);
@@ -257,8 +260,124 @@ TEST(PagePrinter, LinksOpenOnlyOnTheWeb)
                                            QStringLiteral("https://notes.test/print/other.md")}));
     // Every link keeps its words.
     EXPECT_EQ(pdf.pages.front().textBetween(contentTop, contentBottom(pdf.pages.front())),
-              QStringLiteral("Web Mail Files Here"));
+              QStringLiteral("Web Mail Old notes Call Here"));
 }
+
+// The words of the content areas of all pages, in order.
+QStringList contentWords(const test::PdfPages& pdf)
+{
+    QStringList words;
+    for (const test::PdfPage& page : pdf.pages)
+        words += page.textBetween(contentTop, contentBottom(page)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words;
+}
+
+struct LongParagraph {
+    const char* name;
+    QString text;
+    // The PDF's words as the text's words, split at its spaces.
+    std::function<QStringList(const QStringList&)> read;
+};
+
+QString countedWords(int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    return words.join(QLatin1Char(' '));
+}
+
+class LongParagraphs : public testing::TestWithParam<LongParagraph> {};
+
+// One paragraph over many pages is drawn a slice at a time: every word of
+// it is on paper once, in order, none lost or doubled at a page's end.
+TEST_P(LongParagraphs, PrintWhole)
+{
+    const LongParagraph& c = GetParam();
+    Printer printer;
+    const test::PdfPages pdf = printer.read(c.text + QStringLiteral("\n\nAfter it.\n"));
+    ASSERT_GE(pdf.pages.size(), 4u);
+    expectNoLineCut(pdf);
+    QStringList words = contentWords(pdf);
+    ASSERT_GE(words.size(), 2);
+    ASSERT_EQ(words.mid(words.size() - 2), (QStringList{QStringLiteral("After"), QStringLiteral("it.")}));
+    words.resize(words.size() - 2);
+    EXPECT_EQ(c.read(words), c.text.split(QLatin1Char(' ')));
+}
+
+INSTANTIATE_TEST_SUITE_P(PagePrinter, LongParagraphs,
+    testing::Values(
+        LongParagraph{"words", countedWords(5000), [](const QStringList& words) { return words; }},
+        // One run without a place to break, wrapped anywhere: each line
+        // is a word of the PDF, and together they are the run.
+        LongParagraph{"one_unbroken_run", QString(60'000, QLatin1Char('a')),
+            [](const QStringList& words) { return QStringList{words.join(QString())}; }}),
+    test::ByCaseName());
+
+TEST(PagePrinter, ChosenPagesPrintAsTheyDoAmongAllOfThem)
+{
+    Printer printer;
+    printer.options.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6));
+    const QString page = QStringLiteral("# Long\n\n") + paragraphs(100);
+    const test::PdfPages all = printer.read(page);
+    ASSERT_GE(all.pages.size(), 4u);
+    PagePrinter::Page counted{MarkdownParser::parse(page, MarkdownParser::Macros::expand), *URL::parse(pageAddress),
+                              QStringLiteral("Printed Page")};
+    EXPECT_EQ(test::runTask(PagePrinter::pageCount(std::move(counted), a4, printer.options)),
+              qsizetype(all.pages.size()));
+    printer.options.sheets.addRange(2, 3);
+    const test::PdfPages chosen = printer.read(page);
+    ASSERT_EQ(chosen.pages.size(), 2u);
+    for (size_t n = 0; n < 2; ++n)
+        EXPECT_EQ(chosen.pages[n].text(), all.pages[n + 1].text()) << "page " << n + 2;
+    EXPECT_TRUE(chosen.pages[1].text().endsWith(QStringLiteral("3 / %1").arg(all.pages.size())));
+}
+
+struct AnimatedPicture {
+    const char* name;
+    const char* animation;
+    QColor printed;
+};
+
+class AnimatedPictures : public testing::TestWithParam<AnimatedPicture> {};
+
+// A square whose fill, green in the document, animates from red to blue.
+TEST_P(AnimatedPictures, PrintAsTheyStandOnceTheirAnimationsEnd)
+{
+    const AnimatedPicture& c = GetParam();
+    const QByteArray svg = QByteArrayLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='120'><rect width='120' height='120' "
+        "fill='lime'><animate attributeName='fill' from='red' to='blue' dur='1s' ") + c.animation + "/></rect></svg>";
+    test::LoopbackServer server({test::route("/square.svg", test::textAnswer(svg, "image/svg+xml"))});
+    Printer printer;
+    const QString path = printer.print(QStringLiteral("![](%1)\n").arg(server.url(u"/square.svg").toString()));
+    const QImage image = test::pdfPageImage(path, 1);
+    ASSERT_FALSE(image.isNull());
+    // Pixels of each colour, give or take the rounding of the PDF's colours.
+    constexpr int channelSlack = 8;
+    const auto pixelsOf = [&](QColor colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - colour.red()) <= channelSlack
+                        && std::abs(pixel.green() - colour.green()) <= channelSlack
+                        && std::abs(pixel.blue() - colour.blue()) <= channelSlack
+                    ? 1 : 0;
+            }
+        return count;
+    };
+    // The square prints 120 points wide, here as many pixels.
+    EXPECT_GT(pixelsOf(c.printed), 100 * 100);
+    for (const QColor other : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)})
+        EXPECT_EQ(pixelsOf(other), other == c.printed ? pixelsOf(other) : 0) << other.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PagePrinter, AnimatedPictures,
+    testing::Values(AnimatedPicture{"ended_and_frozen", "fill='freeze'", Qt::blue},
+                    // One that never ends prints as it starts.
+                    AnimatedPicture{"repeating_for_ever", "repeatCount='indefinite'", Qt::red}),
+    test::ByCaseName());
 
 TEST(PagePrinter, SlowPicturesAreWaitedForAndDeadOnesGiveUp)
 {

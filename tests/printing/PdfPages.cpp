@@ -95,8 +95,9 @@ std::optional<PdfPages> readPdf(const QString& path)
     pdf.pages = pagesFromBoxes(*boxes);
     if (field(*info, "Pages").toInt() != int(pdf.pages.size()))
         return std::nullopt;
-    // "   1  Annotation    https://…", after a heading line.
-    const QRegularExpression link(QStringLiteral("^\\s*(\\d+)\\s+Annotation\\s+(\\S+)\\s*$"));
+    // "   1  Annotation    https://…", after a heading line; a link
+    // annotation without an address ends after "Annotation".
+    const QRegularExpression link(QStringLiteral("^\\s*(\\d+)\\s+Annotation(?:\\s+(\\S*))?\\s*$"));
     for (const QByteArray& line : urls->split('\n'))
         if (const auto match = link.match(QString::fromUtf8(line)); match.hasMatch())
             pdf.links.emplace_back(match.captured(1).toInt(), match.captured(2));

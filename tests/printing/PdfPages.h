@@ -35,7 +35,7 @@ struct PdfPages {
     QString title;
     QString creator;
     std::vector<PdfPage> pages;
-    // Per link annotation: its page (from 1) and address.
+    // Per link annotation: its page (from 1) and address (empty when it has none).
     std::vector<std::pair<int, QString>> links;
     // The page (from 1) of each picture.
     std::vector<int> pictures;

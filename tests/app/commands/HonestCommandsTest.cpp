@@ -138,6 +138,11 @@ TEST(HonestCommands, EveryEnabledCommandDoesSomething)
         const QString before = seen();
         action->trigger();
         QCoreApplication::processEvents();
+        // Print… counts the page's pages on the page threads before its
+        // dialog shows them.
+        if (command == Command::print) {
+            EXPECT_TRUE(test::waitUntil([&] { return seen() != before; }));
+        }
         EXPECT_NE(seen(), before) << "enabled, and changed nothing";
         performed.append(action->text());
     }

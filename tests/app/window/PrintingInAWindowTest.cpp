@@ -31,6 +31,8 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,42 @@ TEST(PrintingInAWindow, PrintingThroughTheDialogPrintsEveryPage)
     ASSERT_GE(pdf->pages.size(), 3u);
     EXPECT_EQ(pdf->pagesWith(u"Note 0 says"_qs), std::vector<int>{1});
     EXPECT_EQ(pdf->pagesWith(u"Note 59 says"_qs), std::vector<int>{int(pdf->pages.size())});
+}
+
+// The dialog offers the page's pages, and prints to its file only those chosen.
+TEST(PrintingInAWindow, ThePrintDialogPrintsThePagesChosen)
+{
+    PrintRig rig;
+    BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
+    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
+        return dialog && dialog->isVisible();
+    }));
+    auto* range = dialog->findChild<QRadioButton*>(u"printRange"_qs);
+    auto* from = dialog->findChild<QSpinBox*>(u"from"_qs);
+    auto* to = dialog->findChild<QSpinBox*>(u"to"_qs);
+    ASSERT_TRUE(range && from && to);
+    const int count = to->maximum();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(from->minimum(), 1);
+    range->click();
+    from->setValue(2);
+    to->setValue(3);
+    const QString path = rig.out.file(u"chosen.pdf"_qs);
+    auto* file = dialog->findChild<QLineEdit*>(u"filename"_qs);
+    ASSERT_TRUE(file);
+    file->setText(path);
+    dialog->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }));
+    EXPECT_FALSE(alert());
+    const std::optional<test::PdfPages> pdf = test::readPdf(path);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pages.size(), 2u);
+    EXPECT_TRUE(pdf->pages[0].text().endsWith(u"2 / %1"_qs.arg(count)));
+    EXPECT_TRUE(pdf->pages[1].text().endsWith(u"3 / %1"_qs.arg(count)));
+    EXPECT_TRUE(pdf->pagesWith(u"Note 0 says"_qs).empty());
 }
 
 TEST(PrintingInAWindow, PrintingOntoAPrinterDrawsTheSamePages)
