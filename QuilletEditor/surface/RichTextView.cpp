@@ -8,6 +8,7 @@
 #include "QuilletEditor/surface/RichTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,7 +42,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
     m_programmaticUpdate = true;
     const QString initial = m_markdown.read();
     const std::optional<CharacterRange> last = controller ? controller->lastSelection() : std::nullopt;
-    render(initial, last ? std::optional<qsizetype>(last->location) : std::nullopt);
+    render(initial, last ? last->location : 0);
     m_programmaticUpdate = false;
 
     if (controller) {
@@ -137,6 +138,17 @@ void RichTextView::focusTextView()
     m_textView->ensureCursorVisible();
 }
 
+void RichTextView::setScrollsItself(bool scrolls)
+{
+    if (m_scrollsItself == scrolls)
+        return;
+    m_scrollsItself = scrolls;
+    m_textView->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!scrolls)
+        m_textView->verticalScrollBar()->setValue(0);
+    updateGeometry();
+}
+
 void RichTextView::setFillHeight(std::optional<int> height)
 {
     if (m_fillHeight == height)
@@ -149,6 +161,9 @@ int RichTextView::contentHeight() const
 {
     const QFontMetricsF metrics(m_theme.bodyFont());
     const double minimum = 2 * DecoratingTextView::insetHeight + metrics.ascent() + metrics.descent() + metrics.leading();
+    // The text's height would take laying out all of it.
+    if (m_scrollsItself)
+        return int(std::ceil(minimum));
     const double content = 2 * DecoratingTextView::insetHeight + m_textView->document()->size().height();
     return int(std::ceil(std::max(minimum, content)));
 }
