@@ -6,6 +6,8 @@
 #include "base/Settings.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QMetaMethod>
+
 namespace verrin {
 
 namespace {
@@ -123,7 +125,12 @@ void EditorState::scanLinks()
 {
     QStringList titles;
     const QString expanded = expandWikiLinks(m_text, titles);
-    assign(m_preview, MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), &EditorState::previewChanged);
+    if (isSignalConnected(QMetaMethod::fromSignal(&EditorState::previewChanged))) {
+        m_previewStale = false;
+        assign(m_preview, MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), &EditorState::previewChanged);
+    } else {
+        m_previewStale = true;
+    }
     QList<NewPage> candidates = m_linkedPages;
     for (const QString& title : titles) {
         const QString path = slugPath(title);
@@ -141,6 +148,22 @@ void EditorState::scanLinks()
     assign(m_newPages, std::move(linked), &EditorState::newPagesChanged);
 }
 
+void EditorState::connectNotify(const QMetaMethod& signal)
+{
+    // A preview watched from now on is compared at each change with the one before.
+    if (signal == QMetaMethod::fromSignal(&EditorState::previewChanged))
+        preview();
+}
+
+const MarkdownDocument& EditorState::preview() const
+{
+    if (m_previewStale) {
+        m_preview = MarkdownParser::parse(publishedText(), MarkdownParser::Macros::expand);
+        m_previewStale = false;
+    }
+    return m_preview;
+}
+
 QString EditorState::publishedText() const
 {
     QStringList titles;
@@ -149,7 +172,7 @@ QString EditorState::publishedText() const
 
 std::optional<QString> EditorState::title() const
 {
-    return m_preview.title();
+    return preview().title();
 }
 
 std::optional<TextRange> EditorState::selectedRange() const

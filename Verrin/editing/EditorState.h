@@ -110,7 +110,10 @@ public:
     const std::optional<DraftContext>& draftContext() const { return m_draftContext; }
     // Named so, not `parent`, to keep QObject::parent() in reach.
     const std::optional<Parent>& parentPage() const { return m_parent; }
-    const MarkdownDocument& preview() const { return m_preview; }
+    // The text parsed as a page. Parsing a long page costs more than a
+    // keystroke may: only a preview that is watched (previewChanged has a
+    // receiver) is parsed on every change, any other when it is read.
+    const MarkdownDocument& preview() const;
     const QList<NewPage>& newPages() const { return m_newPages; }
     const QList<NewPage>& linkedPages() const { return m_linkedPages; }
 
@@ -130,7 +133,7 @@ public:
 
     // The page is new, or its text differs from the text as loaded.
     bool hasChanges() const;
-    // Recomputes the preview and the new pages from the text.
+    // Recomputes the new pages from the text, and the preview while it is watched.
     void scanLinks();
     // The text to publish: every wiki link made a Markdown link.
     QString publishedText() const;
@@ -170,6 +173,9 @@ Q_SIGNALS:
     void newPagesChanged();
     void linkedPagesChanged();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     template<typename T>
     void assign(T& stored, T value, void (EditorState::*changed)())
@@ -198,7 +204,8 @@ private:
     std::optional<QString> m_draftError;
     std::optional<DraftContext> m_draftContext;
     std::optional<Parent> m_parent;
-    MarkdownDocument m_preview;
+    mutable MarkdownDocument m_preview;
+    mutable bool m_previewStale = false;
     QList<NewPage> m_newPages;
     QList<NewPage> m_linkedPages;
     Settings& m_settings;
