@@ -54,7 +54,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
                 return;
             self->m_storageMarkdown = markdown;
             self->m_markdown.write(markdown);
-            self->updateGeometry();
+            self->updateHeight();
         };
     }
     m_textView->onBecomeFirstResponder = [this] {
@@ -66,7 +66,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &RichTextView::selectionChanged);
     connect(m_textView->storage(), &RichTextStorage::rawBlockCut, this, [this] { m_cutPending = true; });
     connect(m_textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+            [this] { updateHeight(); });
 }
 
 void RichTextView::render(const QString& markdown, std::optional<qsizetype> caret)
@@ -79,7 +79,7 @@ void RichTextView::render(const QString& markdown, std::optional<qsizetype> care
     cursor.setPosition(int(std::min(styled.length(), caret.value_or(styled.length()))));
     m_textView->setTextCursor(cursor);
     m_storageMarkdown = markdown;
-    updateGeometry();
+    sizeChanged();
 }
 
 void RichTextView::syncFromBinding()
@@ -112,7 +112,7 @@ void RichTextView::textChanged()
         m_controller->refreshActiveState();
         m_controller->updateMentionQuery();
     }
-    updateGeometry();
+    updateHeight();
 }
 
 void RichTextView::restoreAfterCut()
@@ -146,7 +146,7 @@ void RichTextView::setScrollsItself(bool scrolls)
     m_textView->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (!scrolls)
         m_textView->verticalScrollBar()->setValue(0);
-    updateGeometry();
+    sizeChanged();
 }
 
 void RichTextView::setFillHeight(std::optional<int> height)
@@ -154,6 +154,24 @@ void RichTextView::setFillHeight(std::optional<int> height)
     if (m_fillHeight == height)
         return;
     m_fillHeight = height;
+    sizeChanged();
+}
+
+void RichTextView::updateHeight()
+{
+    // The column lays out all its rows again on each update: a keystroke
+    // that leaves the height as it was asks for none.
+    const int height = sizeHint().height();
+    if (m_givenHeight == height)
+        return;
+    m_givenHeight = height;
+    updateGeometry();
+}
+
+void RichTextView::sizeChanged()
+{
+    // Not measured now: the text may not be laid out yet, nor need to be.
+    m_givenHeight.reset();
     updateGeometry();
 }
 

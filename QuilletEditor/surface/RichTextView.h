@@ -55,6 +55,10 @@ private:
     void selectionChanged();
     void restoreAfterCut();
     int contentHeight() const;
+    // Tells the layout of a new height, when it is one.
+    void updateHeight();
+    // Tells the layout that the view's size may have changed in any way.
+    void sizeChanged();
 
     Binding m_markdown;
     EditorTheme m_theme;
@@ -65,6 +69,7 @@ private:
     bool m_cutPending = false;
     std::optional<int> m_fillHeight;
     bool m_scrollsItself = false;
+    std::optional<int> m_givenHeight;
 };
 
 }  // namespace verrin
