@@ -15,6 +15,9 @@ namespace {
 // The text with its wiki links made Markdown links; the titles in order.
 QString expandWikiLinks(const QString& text, QStringList& titles)
 {
+    // Every wiki link opens with "[[": a page without one is not searched.
+    if (!text.contains(u"[["_qs))
+        return text;
     QString expanded;
     qsizetype copied = 0;
     auto matches = wikiLinkPattern().globalMatch(text);
