@@ -276,6 +276,10 @@ void MarkdownEditor::rebuildColumn()
         policy.setHorizontalPolicy(QSizePolicy::Preferred);
         policy.setVerticalPolicy(fills ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
         row->setSizePolicy(policy);
+        // A column of one text block scrolls in that block's own view, which
+        // lays out only what it shows: a long page opens at once.
+        if (auto* text = qobject_cast<RichTextView*>(row))
+            text->setScrollsItself(fills && blocks.size() == 1);
         m_columnLayout->addWidget(row, fills ? 1 : 0);
         row->show();
     }

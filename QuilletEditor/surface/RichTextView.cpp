@@ -8,6 +8,7 @@
 #include "QuilletEditor/surface/RichTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,7 +42,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
     m_programmaticUpdate = true;
     const QString initial = m_markdown.read();
     const std::optional<CharacterRange> last = controller ? controller->lastSelection() : std::nullopt;
-    render(initial, last ? std::optional<qsizetype>(last->location) : std::nullopt);
+    render(initial, last ? last->location : 0);
     m_programmaticUpdate = false;
 
     if (controller) {
@@ -53,7 +54,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
                 return;
             self->m_storageMarkdown = markdown;
             self->m_markdown.write(markdown);
-            self->updateGeometry();
+            self->updateHeight();
         };
     }
     m_textView->onBecomeFirstResponder = [this] {
@@ -65,7 +66,7 @@ RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEdito
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &RichTextView::selectionChanged);
     connect(m_textView->storage(), &RichTextStorage::rawBlockCut, this, [this] { m_cutPending = true; });
     connect(m_textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+            [this] { updateHeight(); });
 }
 
 void RichTextView::render(const QString& markdown, std::optional<qsizetype> caret)
@@ -78,7 +79,7 @@ void RichTextView::render(const QString& markdown, std::optional<qsizetype> care
     cursor.setPosition(int(std::min(styled.length(), caret.value_or(styled.length()))));
     m_textView->setTextCursor(cursor);
     m_storageMarkdown = markdown;
-    updateGeometry();
+    sizeChanged();
 }
 
 void RichTextView::syncFromBinding()
@@ -111,7 +112,7 @@ void RichTextView::textChanged()
         m_controller->refreshActiveState();
         m_controller->updateMentionQuery();
     }
-    updateGeometry();
+    updateHeight();
 }
 
 void RichTextView::restoreAfterCut()
@@ -137,11 +138,40 @@ void RichTextView::focusTextView()
     m_textView->ensureCursorVisible();
 }
 
+void RichTextView::setScrollsItself(bool scrolls)
+{
+    if (m_scrollsItself == scrolls)
+        return;
+    m_scrollsItself = scrolls;
+    m_textView->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!scrolls)
+        m_textView->verticalScrollBar()->setValue(0);
+    sizeChanged();
+}
+
 void RichTextView::setFillHeight(std::optional<int> height)
 {
     if (m_fillHeight == height)
         return;
     m_fillHeight = height;
+    sizeChanged();
+}
+
+void RichTextView::updateHeight()
+{
+    // The column lays out all its rows again on each update: a keystroke
+    // that leaves the height as it was asks for none.
+    const int height = sizeHint().height();
+    if (m_givenHeight == height)
+        return;
+    m_givenHeight = height;
+    updateGeometry();
+}
+
+void RichTextView::sizeChanged()
+{
+    // Not measured now: the text may not be laid out yet, nor need to be.
+    m_givenHeight.reset();
     updateGeometry();
 }
 
@@ -149,6 +179,9 @@ int RichTextView::contentHeight() const
 {
     const QFontMetricsF metrics(m_theme.bodyFont());
     const double minimum = 2 * DecoratingTextView::insetHeight + metrics.ascent() + metrics.descent() + metrics.leading();
+    // The text's height would take laying out all of it.
+    if (m_scrollsItself)
+        return int(std::ceil(minimum));
     const double content = 2 * DecoratingTextView::insetHeight + m_textView->document()->size().height();
     return int(std::ceil(std::max(minimum, content)));
 }

@@ -5,7 +5,10 @@
 // edit is read back into Markdown and written to the binding at once; a
 // binding value that differs from the Markdown last shown (an outside
 // change) is rendered again, with the caret at the end and undo emptied,
-// and writes nothing back. The view is as tall as its text.
+// and writes nothing back. The view is as tall as its text, unless it scrolls
+// itself: then only what it shows is laid out before its first paint, the rest
+// on idle turns of the event loop. A view first shown has its caret at the
+// start, so nothing past the first screen needs laying out.
 
 #include "QuilletEditor/EditorTheme.h"
 
@@ -36,6 +39,9 @@ public:
     std::function<void()> onActivate;
     // Take at least the height of the given area.
     void setFillHeight(std::optional<int> height);
+    // Scroll the text inside the view, which then takes the height it is
+    // given rather than that of its text.
+    void setScrollsItself(bool scrolls);
     // Renders the binding's value when it is not what the view shows.
     void syncFromBinding();
     void focusTextView();
@@ -49,6 +55,10 @@ private:
     void selectionChanged();
     void restoreAfterCut();
     int contentHeight() const;
+    // Tells the layout of a new height, when it is one.
+    void updateHeight();
+    // Tells the layout that the view's size may have changed in any way.
+    void sizeChanged();
 
     Binding m_markdown;
     EditorTheme m_theme;
@@ -58,6 +68,8 @@ private:
     bool m_programmaticUpdate = false;
     bool m_cutPending = false;
     std::optional<int> m_fillHeight;
+    bool m_scrollsItself = false;
+    std::optional<int> m_givenHeight;
 };
 
 }  // namespace verrin

@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "markdown/MarkdownParser.h"
 
+#include <QMetaMethod>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace verrin {
@@ -15,6 +16,9 @@ namespace {
 // The text with its wiki links made Markdown links; the titles in order.
 QString expandWikiLinks(const QString& text, QStringList& titles)
 {
+    // Every wiki link opens with "[[": a page without one is not searched.
+    if (!text.contains(u"[["_qs))
+        return text;
     QString expanded;
     qsizetype copied = 0;
     auto matches = wikiLinkPattern().globalMatch(text);
@@ -147,7 +151,7 @@ bool EditorState::hasChanges() const
 
 void EditorState::scanLinks()
 {
-    applyScan(scanOf(m_text, m_url, m_linkedPages, m_preview, m_generation));
+    applyScan(scanOf(m_text, m_url, m_linkedPages, isPreviewWatched() ? &preview() : nullptr, m_generation));
 }
 
 void EditorState::settleLinks()
@@ -161,9 +165,12 @@ void EditorState::startScan()
     // A scan still running starts the next one when it ends.
     if (m_scanned || m_scan.isRunning())
         return;
+    std::optional<MarkdownDocument> previous;
+    if (isPreviewWatched())
+        previous = preview();
     m_scan.setFuture(QtConcurrent::run(
-        [text = m_text, url = m_url, linked = m_linkedPages, previous = m_preview, generation = m_generation] {
-            return scanOf(text, url, linked, previous, generation);
+        [text = m_text, url = m_url, linked = m_linkedPages, previous = std::move(previous), generation = m_generation] {
+            return scanOf(text, url, linked, previous ? &*previous : nullptr, generation);
         }));
 }
 
@@ -182,6 +189,8 @@ void EditorState::applyScan(LinkScan scan)
 {
     const bool wasPending = !std::exchange(m_scanned, true);
     m_typingPause.stop();
+    // An unwatched preview was not parsed: it is parsed when read.
+    m_previewStale = !scan.parsedPreview;
     if (scan.previewChanged) {
         m_preview = std::move(scan.preview);
         Q_EMIT previewChanged();
@@ -192,12 +201,17 @@ void EditorState::applyScan(LinkScan scan)
 }
 
 EditorState::LinkScan EditorState::scanOf(const QString& text, const URL& url, const QList<NewPage>& linkedPages,
-    const MarkdownDocument& previous, quint64 generation)
+    const MarkdownDocument* previous, quint64 generation)
 {
     QStringList titles;
     const QString expanded = expandWikiLinks(text, titles);
-    LinkScan scan{MarkdownParser::parse(expanded, MarkdownParser::Macros::expand), false, {}, generation};
-    scan.previewChanged = !(scan.preview == previous);
+    LinkScan scan;
+    scan.generation = generation;
+    if (previous) {
+        scan.parsedPreview = true;
+        scan.preview = MarkdownParser::parse(expanded, MarkdownParser::Macros::expand);
+        scan.previewChanged = !(scan.preview == *previous);
+    }
     QList<NewPage> candidates = linkedPages;
     for (const QString& title : titles) {
         const QString path = slugPath(title);
@@ -214,6 +228,27 @@ EditorState::LinkScan EditorState::scanOf(const QString& text, const URL& url, c
     return scan;
 }
 
+void EditorState::connectNotify(const QMetaMethod& signal)
+{
+    // A preview watched from now on is compared at each change with the one before.
+    if (signal == QMetaMethod::fromSignal(&EditorState::previewChanged))
+        preview();
+}
+
+bool EditorState::isPreviewWatched() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&EditorState::previewChanged));
+}
+
+const MarkdownDocument& EditorState::preview() const
+{
+    if (m_previewStale) {
+        m_preview = MarkdownParser::parse(publishedText(), MarkdownParser::Macros::expand);
+        m_previewStale = false;
+    }
+    return m_preview;
+}
+
 QString EditorState::publishedText() const
 {
     QStringList titles;
@@ -222,7 +257,7 @@ QString EditorState::publishedText() const
 
 std::optional<QString> EditorState::title() const
 {
-    return m_preview.title();
+    return preview().title();
 }
 
 std::optional<TextRange> EditorState::selectedRange() const

@@ -119,7 +119,10 @@ public:
     const std::optional<DraftContext>& draftContext() const { return m_draftContext; }
     // Named so, not `parent`, to keep QObject::parent() in reach.
     const std::optional<Parent>& parentPage() const { return m_parent; }
-    const MarkdownDocument& preview() const { return m_preview; }
+    // The text parsed as a page. Parsing a long page costs more than a
+    // keystroke may: only a preview that is watched (previewChanged has a
+    // receiver) is parsed on every change, any other when it is read.
+    const MarkdownDocument& preview() const;
     const QList<NewPage>& newPages() const { return m_newPages; }
     const QList<NewPage>& linkedPages() const { return m_linkedPages; }
 
@@ -148,7 +151,7 @@ public:
 
     // The page is new, or its text differs from the text as loaded.
     bool hasChanges() const;
-    // Recomputes the preview and the new pages from the text.
+    // Recomputes the new pages from the text, and the preview while it is watched.
     void scanLinks();
     // The text to publish: every wiki link made a Markdown link.
     QString publishedText() const;
@@ -190,10 +193,15 @@ Q_SIGNALS:
     void newPagesChanged();
     void linkedPagesChanged();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     // What a scan of the text works out.
     struct LinkScan {
         MarkdownDocument preview;
+        // Whether the preview was watched, so `preview` was parsed.
+        bool parsedPreview = false;
         // Whether `preview` differs from the preview the scan started from.
         bool previewChanged = false;
         QList<NewPage> newPages;
@@ -212,9 +220,11 @@ private:
     void noteDraft();
     // Takes a new text, false when it is the same; both setters start here.
     bool takeText(QString value);
-    // The preview and new pages of `text`; pure, so that a worker can run it.
+    // The new pages of `text`, and its preview compared with `previous`
+    // when there is one (a watched preview); pure, so that a worker can run it.
     static LinkScan scanOf(const QString& text, const URL& url, const QList<NewPage>& linkedPages,
-        const MarkdownDocument& previous, quint64 generation);
+        const MarkdownDocument* previous, quint64 generation);
+    bool isPreviewWatched() const;
     void startScan();
     void scanFinished();
     void applyScan(LinkScan scan);
@@ -236,7 +246,8 @@ private:
     std::optional<QString> m_draftError;
     std::optional<DraftContext> m_draftContext;
     std::optional<Parent> m_parent;
-    MarkdownDocument m_preview;
+    mutable MarkdownDocument m_preview;
+    mutable bool m_previewStale = false;
     QList<NewPage> m_newPages;
     QList<NewPage> m_linkedPages;
     Settings& m_settings;

@@ -257,7 +257,10 @@ QString decodedSpans(const QString& text)
     qsizetype at = 0;
     while (at < text.size()) {
         if (text[at] != u'`') {
-            result += text[at++];
+            const qsizetype backtick = text.indexOf(u'`', at);
+            const qsizetype end = backtick < 0 ? text.size() : backtick;
+            result += QStringView(text).mid(at, end - at);
+            at = end;
             continue;
         }
         const qsizetype run = runLength(text, at, u'`');
@@ -363,6 +366,10 @@ QString RichSource::encoded(const QString& body)
 
 QString RichSource::decoded(const QString& body)
 {
+    // Every disguise holds a word joiner: a body without one is as it was,
+    // and a long page is not copied again at each keystroke.
+    if (!body.contains(QChar(wordJoiner)))
+        return body;
     return decodedSpans(decodedBlocks(body));
 }
 

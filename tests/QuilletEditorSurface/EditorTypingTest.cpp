@@ -5,6 +5,7 @@
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/EditorModel.h"
 #include "QuilletEditor/surface/EditorToolbar.h"
+#include "QuilletEditor/surface/ImageBlockView.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
 #include "QuilletEditor/surface/RichEditorController.h"
 #include "QuilletEditor/surface/RichTextStorage.h"
@@ -101,6 +102,33 @@ TEST_F(RichEditorTyping, TypingWritesTheWholeDocumentOnEveryKeystroke)
     EXPECT_EQ(writes, 5);
     // The write's echo renders nothing: the caret stays where typing left it.
     EXPECT_EQ(view()->textCursor().position(), 5);
+}
+
+// Lines typed into a text block above a picture make the block taller and
+// push the picture down; a keystroke within a line leaves the column as it is.
+TEST_F(RichEditorTyping, ABlockGrowsWithTheLinesTypedIntoIt)
+{
+    open(u"First line.\n\n![a picture](https://x.example/a.png)\n\nLast."_qs);
+    ASSERT_EQ(editor->textViews().size(), 2);
+    ASSERT_EQ(editor->imageViews().size(), 1);
+    RichTextView* row = editor->textViews().front();
+    QWidget* picture = editor->imageViews().front();
+    caretAfter(u"First line."_qs);
+    const int before = row->height();
+    for (int line = 0; line < 5; ++line) {
+        key(Qt::Key_Return);
+        type(u"More"_qs);
+    }
+    QApplication::processEvents();
+    EXPECT_GT(row->height(), before);
+    EXPECT_GE(row->height(), int(view()->document()->size().height()));
+    EXPECT_GE(picture->y(), row->geometry().bottom());
+    const int grown = row->height();
+    type(u" words"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(row->height(), grown);
+    EXPECT_TRUE(markdown().startsWith(u"First line.\n\nMore\n\nMore\n\nMore\n\nMore\n\nMore words\n\n![a picture]"_qs))
+        << markdown().toStdString();
 }
 
 struct InlineCase {

@@ -758,6 +758,7 @@ TEST(MentionsOff, WithoutTheFeatureNothingOpensButAMentionStillDeletesWhole)
     EXPECT_FALSE(editor.toolbar()->button(u"Insert mention"_qs));
     DecoratingTextView* text = editor.textViews().front()->textView();
     text->setFocus();
+    text->moveCursor(QTextCursor::End);
     QTest::keyClick(text, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(text, u" @"_qs);
     QApplication::processEvents();

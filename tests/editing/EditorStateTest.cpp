@@ -209,6 +209,26 @@ TEST(EditorState, TypedTextIsScannedAfterThePauseAndOnlyTheLatestLands)
     }
 }
 
+// Nobody watching the preview, it is parsed when read, from the text then;
+// one watched from then on signals only when the page it shows changes.
+TEST(EditorState, APreviewNobodyWatchesIsParsedWhenRead)
+{
+    SessionRig rig;
+    const auto session = rig.session(u"# A\n"_qs);
+    session->setText(u"# B\n"_qs);
+    EXPECT_EQ(session->title(), u"B"_qs);
+    session->setText(u"# C\n"_qs);
+    EXPECT_EQ(session->preview().title(), u"C"_qs);
+
+    session->setText(u"# D\n"_qs);
+    QSignalSpy previews(session.get(), &EditorState::previewChanged);
+    session->setText(u"# D\n"_qs);
+    EXPECT_EQ(previews.count(), 0) << "the page is the one it was when the watching began";
+    session->setText(u"# E\n"_qs);
+    EXPECT_EQ(previews.count(), 1);
+    EXPECT_EQ(session->preview().title(), u"E"_qs);
+}
+
 TEST(EditorState, NotesDraftsOnlyWhileShown)
 {
     SessionRig rig;

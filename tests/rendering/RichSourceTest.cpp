@@ -55,6 +55,7 @@ TEST(RichSource, DisguisesFormulasAsCodeAndTakesTheDisguiseOff)
         {"three dollars", u"$$$x$$$"_qs, u"$$$x$$$"_qs},
         {"fenced code", u"```\n$x$\n```"_qs, u"```\n$x$\n```"_qs},
         {"indented code", u"    $x$\n\ntext"_qs, u"    $x$\n\ntext"_qs},
+        {"code spans around a formula", u"`a` then $x$ and ``b`` end"_qs, u"`a` then `"_qs + joiner + u"$x$` and ``b`` end"_qs},
         {"indented continuation is paragraph", u"para\n    $x$"_qs, u"para\n    `"_qs + joiner + u"$x$`"_qs},
     };
     for (const auto& test : cases) {

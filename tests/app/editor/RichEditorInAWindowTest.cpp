@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -139,6 +140,63 @@ TEST(RichEditorInAWindow, AListIsInLineFromTheFirstPaintAsAfterAnEdit)
     for (size_t item = 0; item < opened.size(); ++item)
         EXPECT_EQ(edited[item], opened[item]) << items[qsizetype(item)].toStdString();
     EXPECT_EQ(edited[3], opened[0]);
+}
+
+// Notes, at the first paint of a rich text view, how tall the view is and
+// where its caret stands.
+class FirstTextPaint : public QObject {
+public:
+    FirstTextPaint() { qApp->installEventFilter(this); }
+    ~FirstTextPaint() override { qApp->removeEventFilter(this); }
+
+    std::optional<int> height;
+    std::optional<int> caret;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* view = object->parent() ? qobject_cast<DecoratingTextView*>(object->parent()) : nullptr;
+        if (event->type() == QEvent::Paint && view && object == view->viewport() && !height) {
+            height = view->height();
+            caret = view->textCursor().position();
+        }
+        return false;
+    }
+};
+
+// A page of thousands of items opens at its top in a view that scrolls
+// itself, one screen tall: a view as tall as its text would have to lay out
+// the whole page before its first paint. Its end is reached in that view's
+// own scrolling, and typed there it publishes as the page with that change.
+TEST(RichEditorInAWindow, ALongPageOpensAtItsTopInAViewThatScrollsItself)
+{
+    EditingRig rig(OpensIn::richByDefault, test::WindowClock::manual);
+    QByteArray page = "# Chores\n\n";
+    for (int n = 1; n <= 3000; ++n)
+        page += "- [ ] item " + QByteArray::number(n) + "\n";
+    FirstTextPaint painted;
+    BrowserTab* tab = nullptr;
+    DecoratingTextView* text = openRich(rig, page, u"item 3000"_qs, tab);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(painted.height);
+    EXPECT_LE(*painted.height, tab->editorView()->rich()->height());
+    EXPECT_EQ(painted.caret, 0);
+
+    text->moveCursor(QTextCursor::End);
+    text->ensureCursorVisible();
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QScrollBar* bar = text->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    }));
+    EXPECT_LE(text->height(), tab->editorView()->rich()->height());
+    QTest::keyClicks(text, u" done"_qs);
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    QByteArray expected = page;
+    expected.replace("- [ ] item 3000\n", "- [ ] item 3000 done\n");
+    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
 }
 
 TEST(RichEditorInAWindow, APictureLineShowsThePictureFromThePagesSite)
