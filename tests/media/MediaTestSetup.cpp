@@ -38,10 +38,14 @@ const bool silentSink = [] {
 // What the media backend's libraries keep until the process ends (the
 // PulseAudio client of Qt's device list, GLib's and GStreamer's own
 // allocations), which LeakSanitizer would report as leaks of the tests.
+// A string GLib formats for a GStreamer plugin built without frame pointers
+// (the Vulkan device provider that the device list starts) is reported with
+// no frame above the C library's formatting.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libpulse.so\n"
            "leak:libglib-2.0.so\n"
+           "leak:__vasprintf_internal\n"
            "leak:libgstreamer-1.0.so\n"
            "leak:libsrt-gnutls.so\n";
 }
