@@ -139,7 +139,6 @@ void AudioPlayer::play()
 {
     if (!m_episode || isPlayPending())
         return;
-    backend().setPlaybackRate(m_rate);
     m_pendingPlay.start();
 }
 
@@ -289,6 +288,10 @@ void AudioPlayer::mediaStatusChanged(QMediaPlayer::MediaStatus status)
             backend().play();
     }
     switch (status) {
+    case QMediaPlayer::LoadedMedia:
+        applyRateToNewItem();
+        refresh();
+        break;
     case QMediaPlayer::EndOfMedia:
         // Not within the backend's own signal, which stopping would reenter.
         QMetaObject::invokeMethod(this, [this, item = m_item] {
@@ -302,6 +305,17 @@ void AudioPlayer::mediaStatusChanged(QMediaPlayer::MediaStatus status)
     default:
         refresh();
     }
+}
+
+void AudioPlayer::applyRateToNewItem()
+{
+    // The backend keeps its rate across items and changes the stream's speed
+    // only when the rate it is given differs from the one it holds, while a
+    // new stream starts at the normal speed: it is told the normal speed,
+    // then the chosen one.
+    QMediaPlayer& player = backend();
+    player.setPlaybackRate(rates.front());
+    player.setPlaybackRate(m_rate);
 }
 
 void AudioPlayer::itemFailed()

@@ -23,7 +23,9 @@
 // - item duration: durationChanged; 0 (unknown) leaves `duration` none.
 // - played to its end: the media status EndOfMedia.
 // - default rate and rate: QMediaPlayer's playback rate, which a paused
-//   player keeps without starting, so setting it is both.
+//   player keeps without starting, so setting it is both. The backend keeps
+//   it across items but plays each new one at the normal speed until told
+//   again, so it is told again once each item is loaded.
 // - seek completion: QMediaPlayer's setPosition has none; the refresh after
 //   a seek runs on the next turn of the event loop.
 // - current time: QMediaPlayer's position, in milliseconds.
@@ -161,6 +163,8 @@ private:
     void cancelPendingPlay();
     void refresh();
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
+    // Once a new item is loaded: makes it play at `rate`.
+    void applyRateToNewItem();
     void itemFailed();
     void updateNowPlaying();
 

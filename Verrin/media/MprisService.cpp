@@ -58,8 +58,8 @@ class PlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
-    Q_PROPERTY(bool CanGoNext READ no)
-    Q_PROPERTY(bool CanGoPrevious READ no)
+    Q_PROPERTY(bool CanGoNext READ loaded)
+    Q_PROPERTY(bool CanGoPrevious READ loaded)
     Q_PROPERTY(bool CanPlay READ loaded)
     Q_PROPERTY(bool CanPause READ loaded)
     Q_PROPERTY(bool CanSeek READ loaded)
@@ -81,24 +81,19 @@ public:
     qlonglong position() const { return m_service.position(); }
     double minimumRate() const { return AudioPlayer::rates.front(); }
     double maximumRate() const { return AudioPlayer::rates.back(); }
-    bool no() const { return false; }
     bool yes() const { return true; }
     bool loaded() const { return player().episode().has_value(); }
 
 public Q_SLOTS:
-    void Next() {}
-    void Previous() {}
+    // The keyboard's next and previous keys skip, as the bar's buttons do.
+    void Next() { player().seek(player().playerTime() + AudioPlayer::skipForward); }
+    void Previous() { player().seek(player().playerTime() - AudioPlayer::skipBack); }
     void Play() { player().play(); }
     void Pause() { player().pause(); }
     void PlayPause() { player().togglePlayPause(); }
     void Stop() { player().stop(); }
-    void Seek(qlonglong offset)
-    {
-        if (offset < 0)
-            player().seek(player().playerTime() - AudioPlayer::skipBack);
-        else if (offset > 0)
-            player().seek(player().playerTime() + AudioPlayer::skipForward);
-    }
+    // By the offset asked, in microseconds; seek keeps it within the item.
+    void Seek(qlonglong offset) { player().seek(player().playerTime() + double(offset) / microseconds); }
     void SetPosition(const QDBusObjectPath& track, qlonglong position)
     {
         // A position for a track no longer loaded is stale.
@@ -231,6 +226,8 @@ QVariantMap MprisService::playerProperties() const
         {QStringLiteral("CanPlay"), loaded},
         {QStringLiteral("CanPause"), loaded},
         {QStringLiteral("CanSeek"), loaded},
+        {QStringLiteral("CanGoNext"), loaded},
+        {QStringLiteral("CanGoPrevious"), loaded},
     };
 }
 

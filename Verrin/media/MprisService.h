@@ -4,12 +4,13 @@
 // session bus as "org.mpris.MediaPlayer2.verrin" with the interfaces
 // org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player at
 // "/org/mpris/MediaPlayer2". The desktop's media keys and panels send Play,
-// Pause, PlayPause, Seek (a step back of 15 seconds for a negative offset, 30
-// forward for a positive one), SetPosition and set Rate (one of the player's
-// speeds); they read Metadata (title, show, length, the program's icon),
-// PlaybackStatus, Position and Rate, and hear of changes through
-// PropertiesChanged and Seeked. Without a session bus nothing is published
-// and audio plays all the same.
+// Pause, PlayPause, Seek (by the offset they give), Next and Previous (the
+// skips of the bar: 30 seconds forward, 15 back), SetPosition and set Rate
+// (one of the player's speeds); every move stays within the item, as the
+// player's seek keeps it. They read Metadata (title, show, length, the
+// program's icon), PlaybackStatus, Position and Rate, and hear of changes
+// through PropertiesChanged and Seeked. Without a session bus nothing is
+// published and audio plays all the same.
 
 #include "Verrin/media/MediaControls.h"
 

@@ -114,11 +114,24 @@ void VideoPlayer::unwatch()
     }
 }
 
+namespace {
+
+// The size of `frame` as shown: a frame to be turned a quarter (a phone's
+// portrait video) is shown with its sides swapped, as its image is made.
+QSize shownSize(const QVideoFrame& frame)
+{
+    const QVideoFrame::RotationAngle angle = frame.rotationAngle();
+    const bool quarterTurn = angle == QVideoFrame::Rotation90 || angle == QVideoFrame::Rotation270;
+    return quarterTurn ? frame.size().transposed() : frame.size();
+}
+
+}  // namespace
+
 void VideoPlayer::frameArrived(const QVideoFrame& frame)
 {
     if (!frame.isValid())
         return;
-    const QSize size = frame.size();
+    const QSize size = shownSize(frame);
     bool sizeChanged = false;
     bool startConverting = false;
     {

@@ -66,9 +66,11 @@ public:
     // The length in seconds; 0 while unknown.
     double duration() const;
 
-    // The latest frame while watched; null before the first.
+    // The latest frame while watched, turned as the stream says (the
+    // backend's images are); null before the first.
     QImage frame() const;
-    // The size of the video's picture; empty until a frame told it.
+    // The size of the video's picture as shown, turned as the stream says;
+    // empty until a frame told it.
     QSize videoSize() const;
 
     // A view that shows the player watches it while it is on screen; frames

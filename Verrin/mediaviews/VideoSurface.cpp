@@ -2,6 +2,7 @@
 
 #include "Verrin/media/AudioTimes.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +10,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace verrin {
 
@@ -22,6 +25,31 @@ QToolButton* videoControlButton(QWidget* parent, QStyle::StandardPixmap icon, co
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+namespace {
+
+QString timeText(double position, double duration)
+{
+    return playTime(position) + QStringLiteral(" / ") + playTime(duration);
+}
+
+// The width `text` takes with each of its digits as wide as the widest
+// digit: any time written with as many digits fits in it.
+int widenedWidth(const QFontMetrics& metrics, QString text)
+{
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    for (QChar& character : text) {
+        if (character.isDigit())
+            character = widest;
+    }
+    return metrics.horizontalAdvance(text);
+}
+
+}  // namespace
 
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
 {
@@ -149,7 +177,11 @@ void VideoSurface::updateControls()
     m_seek->setRange(0, int(duration * 1000));
     if (!m_seek->isSliderDown())
         m_seek->setValue(int(position * 1000));
-    m_time->setText(playTime(position) + QStringLiteral(" / ") + playTime(duration));
+    // As wide as every time up to the end (or the position, while the length
+    // is unknown) needs, so that the bar keeps its place as the time moves.
+    const double longest = std::max(position, duration);
+    m_time->setFixedWidth(widenedWidth(m_time->fontMetrics(), timeText(longest, longest)));
+    m_time->setText(timeText(position, duration));
     const bool usable = m_player && !m_player->refused();
     for (QToolButton* button : {m_play, m_mute, m_pictureInPicture, m_fullScreen})
         button->setEnabled(usable);

@@ -53,6 +53,20 @@ protected:
         return test::waitUntil([&] { return player.isPlaying() && !player.isLoading() && player.playerTime() > seconds; });
     }
 
+    // How fast the backend's time moves over about two seconds of playing:
+    // its time gained over the wall time that passed.
+    double measuredSpeed()
+    {
+        const double from = player.playerTime();
+        const AudioPlayer::Instant start = AudioPlayer::Clock::now();
+        EXPECT_TRUE(test::waitUntil([&] { return AudioPlayer::Clock::now() - start > std::chrono::seconds(2); }));
+        const double wall = std::chrono::duration<double>(AudioPlayer::Clock::now() - start).count();
+        return (player.playerTime() - from) / wall;
+    }
+    // A real player's time moves in steps and a busy machine delays the
+    // reading: wide enough for both, narrow enough to tell 1.5 from 1.
+    static constexpr double speedTolerance = 0.2;
+
     test::TempFolder folder;
     Videos videos;
     AudioPlayer player;
@@ -157,6 +171,32 @@ TEST_F(AudioPlayerTest, Speeds)
     const std::optional<AudioPlayer::TimerRange> range = player.timerRange();
     ASSERT_TRUE(range);
     EXPECT_NEAR(std::chrono::duration<double>(range->end - range->start).count(), *player.duration() / 2, 1e-6);
+}
+
+// The chosen speed is the speed every later item really plays at: measured
+// as the backend's time moving over wall time, on items from a loopback
+// server loaded after the speed was chosen.
+TEST_F(AudioPlayerTest, TheChosenSpeedPlaysOnEveryItem)
+{
+    test::LoopbackServer server({
+        test::rangedFile("/first.wav", test::toneWAV(12), "audio/wav"),
+        test::rangedFile("/second.wav", test::toneWAV(12), "audio/wav"),
+    });
+    const URL page = address(server.url(u"/show.md"));
+    player.load(episodeOf(address(server.url(u"/first.wav")), page));
+    ASSERT_TRUE(playsPast(0.2));
+    player.setRate(1.5f);
+    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "the item playing when the speed was chosen";
+
+    player.load(episodeOf(address(server.url(u"/second.wav")), page));
+    ASSERT_TRUE(playsPast(0.2));
+    EXPECT_EQ(player.rate(), 1.5f);
+    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "the next item";
+    player.pause();
+    ASSERT_TRUE(test::waitUntil([&] { return !player.isPlaying(); }));
+    player.play();
+    ASSERT_TRUE(playsPast(player.position() + 0.1));
+    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "after a pause";
 }
 
 TEST_F(AudioPlayerTest, FailedItemsTryAgainFromTheStart)

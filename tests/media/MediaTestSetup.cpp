@@ -38,10 +38,14 @@ const bool silentSink = [] {
 // What the media backend's libraries keep until the process ends (the
 // PulseAudio client of Qt's device list, GLib's and GStreamer's own
 // allocations), which LeakSanitizer would report as leaks of the tests.
+// A string GLib formats for a GStreamer plugin built without frame pointers
+// (the Vulkan device provider that the device list starts) is reported with
+// no frame above the C library's formatting.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libpulse.so\n"
            "leak:libglib-2.0.so\n"
+           "leak:__vasprintf_internal\n"
            "leak:libgstreamer-1.0.so\n"
            "leak:libsrt-gnutls.so\n";
 }
@@ -108,21 +112,72 @@ Route rangedFile(QByteArray path, QByteArray body, QByteArray type)
     return served;
 }
 
-QByteArray testMP4(const QString& folder, double seconds, QSize size)
+namespace {
+
+// Whether ffmpeg ran with `arguments` (after its quiet options) and succeeded.
+bool ranFFmpeg(const QStringList& arguments)
 {
-    const QString mp4 = QDir(folder).filePath(u"made-%1x%2.mp4"_qs.arg(size.width()).arg(size.height()));
     QProcess ffmpeg;
-    // A moving test picture in H.264 with a silent AAC track, its index first
-    // so that the backend can start before the whole file has come.
-    ffmpeg.start(u"ffmpeg"_qs, {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs,
-                                u"-i"_qs, u"testsrc=size=%1x%2:rate=25:duration=%3"_qs.arg(size.width()).arg(size.height()).arg(seconds),
-                                u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"anullsrc=r=8000:cl=mono"_qs, u"-shortest"_qs,
-                                u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-pix_fmt"_qs, u"yuv420p"_qs,
-                                u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, mp4});
-    if (!ffmpeg.waitForFinished(encoderTimeoutMs) || ffmpeg.exitCode() != 0)
+    ffmpeg.start(u"ffmpeg"_qs, QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs} + arguments);
+    return ffmpeg.waitForFinished(encoderTimeoutMs) && ffmpeg.exitStatus() == QProcess::NormalExit
+        && ffmpeg.exitCode() == 0;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A moving test picture of `size` for `seconds`, a red strip down its left
+// quarter so that a test sees which way up it is shown, in H.264 with a
+// silent AAC track: ffmpeg's arguments before the output's format.
+QStringList testPicture(double seconds, QSize size)
+{
+    const QString picture = u"testsrc=size=%1x%2:rate=25:duration=%3,drawbox=x=0:y=0:w=iw/4:h=ih:color=red:t=fill"_qs
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(seconds);
+    return {u"-f"_qs, u"lavfi"_qs, u"-i"_qs, picture, u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"anullsrc=r=8000:cl=mono"_qs,
+        u"-shortest"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-pix_fmt"_qs, u"yuv420p"_qs,
+        u"-c:a"_qs, u"aac"_qs};
+}
+
+}  // namespace
+
+QByteArray testMP4(const QString& folder, double seconds, QSize size, int rotation)
+{
+    const QString made = QDir(folder).filePath(u"made-%1x%2.mp4"_qs.arg(size.width()).arg(size.height()));
+    // Its index first, so that the backend can start before the whole file has come.
+    if (!ranFFmpeg(testPicture(seconds, size) + QStringList{u"-movflags"_qs, u"+faststart"_qs, made}))
         return {};
-    QFile encoded(mp4);
-    return encoded.open(QIODevice::ReadOnly) ? encoded.readAll() : QByteArray();
+    if (rotation == 0)
+        return contentsOf(made);
+    // The rotation goes into the track's display matrix as the stream is copied.
+    const QString rotated =
+        QDir(folder).filePath(u"made-%1x%2-turned-%3.mp4"_qs.arg(size.width()).arg(size.height()).arg(rotation));
+    if (!ranFFmpeg({u"-i"_qs, made, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs, u"rotate=%1"_qs.arg(rotation),
+            u"-movflags"_qs, u"+faststart"_qs, rotated}))
+        return {};
+    return contentsOf(rotated);
+}
+
+QList<Route> testHLS(const QString& folder, double seconds, QSize size)
+{
+    const QDir made(QDir(folder).filePath(u"hls-%1x%2"_qs.arg(size.width()).arg(size.height())));
+    if (!made.mkpath(u"."_qs))
+        return {};
+    // Segments of a second, listed in a playlist that names them relative to it.
+    if (!ranFFmpeg(testPicture(seconds, size) + QStringList{u"-f"_qs, u"hls"_qs, u"-hls_time"_qs, u"1"_qs,
+            u"-hls_playlist_type"_qs, u"vod"_qs, made.filePath(u"clip.m3u8"_qs)}))
+        return {};
+    QList<Route> routes;
+    for (const QString& name : made.entryList(QDir::Files)) {
+        const bool playlist = name.endsWith(u".m3u8");
+        routes.push_back(rangedFile("/hls/" + name.toUtf8(), contentsOf(made.filePath(name)),
+            playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"));
+    }
+    return routes;
 }
 
 bool videoPlaysPast(const VideoPlayer& player, double seconds)

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the media tests share: short tones written at test time as WAV (and
-// as MP3 through lame), short videos as MP4 (through ffmpeg), a loopback
-// route that serves a file with ranges as the backend asks for them, and the
-// episode of an address.
+// as MP3 through lame), short videos as MP4 and HLS (through ffmpeg), a
+// loopback route that serves a file with ranges as the backend asks for
+// them, and the episode of an address.
 
 #include "Verrin/media/Episode.h"
 #include "Verrin/media/VideoPlayback.h"
@@ -32,8 +32,12 @@ QByteArray toneWAV(double seconds);
 // when lame failed.
 QByteArray toneMP3(const QString& folder, double seconds);
 // `seconds` of a moving test picture of `size` as H.264 in MP4, made by
-// ffmpeg in `folder`; empty when ffmpeg failed.
-QByteArray testMP4(const QString& folder, double seconds, QSize size);
+// ffmpeg in `folder`, shown turned clockwise by `rotation` degrees (a
+// multiple of 90) as a phone's portrait video is; empty when ffmpeg failed.
+QByteArray testMP4(const QString& folder, double seconds, QSize size, int rotation = 0);
+// The same picture streamed as HLS: routes for "/hls/clip.m3u8" and the
+// segments it lists; none when ffmpeg failed.
+QList<Route> testHLS(const QString& folder, double seconds, QSize size);
 // A GET of `path` that serves `body` of type `type`, honouring a "Range" header.
 Route rangedFile(QByteArray path, QByteArray body, QByteArray type);
 // The video registry's settling delay on the test's clock: it passes when

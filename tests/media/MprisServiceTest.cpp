@@ -118,12 +118,6 @@ TEST_F(MprisServiceTest, TheDesktopDrivesThePlayer)
     ASSERT_TRUE(test::waitUntil([&] { return property(u"PlaybackStatus"_qs) == u"Paused"_qs; }));
     EXPECT_FALSE(player.isPlaying());
 
-    // Seeking forward skips 30 seconds, which the end limits; back 15.
-    call(playerInterface, u"Seek"_qs, {qlonglong(1)});
-    EXPECT_DOUBLE_EQ(player.position(), *player.duration() - AudioPlayer::endMargin);
-    ASSERT_TRUE(test::waitUntil([&] { return player.playerTime() > 2.5; }));
-    call(playerInterface, u"Seek"_qs, {qlonglong(-1)});
-    EXPECT_EQ(player.position(), 0);
     call(playerInterface, u"SetPosition"_qs, {QVariant::fromValue(track), qlonglong(2'000'000)});
     EXPECT_DOUBLE_EQ(player.position(), 2);
     ASSERT_TRUE(test::waitUntil([&] { return std::abs(property(u"Position"_qs).toLongLong() - 2'000'000) < 50'000; }));
@@ -144,6 +138,43 @@ TEST_F(MprisServiceTest, TheDesktopDrivesThePlayer)
 
     player.stop();
     ASSERT_TRUE(test::waitUntil([&] { return !registered(); }));
+}
+
+// A panel's seek moves by the offset it sends, the keyboard's next and
+// previous keys skip as the bar does, and the item's ends bound them all.
+TEST_F(MprisServiceTest, SeekNextAndPreviousMoveWithinTheItem)
+{
+    folder.write(u"long.wav"_qs, test::toneWAV(45));
+    player.load(test::episodeOf(local(u"long.wav"_qs), local(u"show.md"_qs)));
+    ASSERT_TRUE(test::waitUntil([&] { return registered(); }));
+    call(playerInterface, u"Pause"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return player.duration().has_value() && !player.isPlaying(); }));
+    EXPECT_EQ(property(u"CanGoNext"_qs), true);
+    EXPECT_EQ(property(u"CanGoPrevious"_qs), true);
+    const double end = *player.duration() - AudioPlayer::endMargin;
+
+    struct Move {
+        const char* method;
+        QVariantList arguments;
+        double landing;
+    };
+    const Move moves[] = {
+        {"Seek", {qlonglong(5'000'000)}, 5},
+        {"Seek", {qlonglong(-2'500'000)}, 2.5},
+        {"Next", {}, 32.5},
+        {"Previous", {}, 17.5},
+        {"Seek", {qlonglong(60'000'000)}, end},
+        {"Next", {}, end},
+        {"Seek", {qlonglong(-60'000'000)}, 0},
+        {"Previous", {}, 0},
+    };
+    for (const Move& move : moves) {
+        call(playerInterface, QString::fromLatin1(move.method), move.arguments);
+        EXPECT_NEAR(player.position(), move.landing, 0.01) << move.method << " to " << move.landing;
+        // The next move starts from where the backend stands.
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(player.playerTime() - move.landing) < 0.05; }))
+            << move.method << " to " << move.landing;
+    }
 }
 
 TEST_F(MprisServiceTest, TheEndOfAnItemLeavesTheBus)

@@ -3,8 +3,9 @@
 // with the video registry's settling delay on the test's own clock: playing
 // in place, scrolling away and back, docking to the mini player when the
 // page is left and being taken back, closing the mini player, one player
-// for the same video twice, audio pausing video, a closing window's videos
-// and a local video on a web page.
+// for the same video twice, audio pausing video, a closing window's videos,
+// a local video on a web page, a portrait video from a phone, the time
+// beside the seek bar, and a video streamed as HLS.
 
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
@@ -22,6 +23,8 @@
 #include "tests/support/PrivateSecretService.h"
 #include "base/Settings.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -62,9 +65,13 @@ protected:
     {
         folder = new test::TempFolder;
         clip = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 36)));
+        portrait = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 36), 90));
+        stream = new QList<test::Route>(test::testHLS(folder->path(), 4, QSize(64, 36)));
     }
     static void TearDownTestSuite()
     {
+        delete stream;
+        delete portrait;
         delete clip;
         delete folder;
     }
@@ -86,7 +93,12 @@ protected:
         playback.setWaiter(VideoPlayback::afterSettleDelay(&playback));
         AudioPlayer::shared().stop();
     }
-    void SetUp() override { ASSERT_FALSE(clip->isEmpty()) << "ffmpeg made no video"; }
+    void SetUp() override
+    {
+        ASSERT_FALSE(clip->isEmpty()) << "ffmpeg made no video";
+        ASSERT_FALSE(portrait->isEmpty()) << "ffmpeg made no portrait video";
+        ASSERT_FALSE(stream->isEmpty()) << "ffmpeg made no HLS stream";
+    }
 
     // Once every box of `key` has left its window, the settling delay passes.
     void settleAfterLeaving(const VideoPlayback::Key& key)
@@ -132,9 +144,14 @@ protected:
 
     static inline test::TempFolder* folder = nullptr;
     static inline QByteArray* clip = nullptr;
+    // Made as a phone makes a portrait video: landscape frames that the
+    // stream says to show turned a quarter.
+    static inline QByteArray* portrait = nullptr;
+    static inline QList<test::Route>* stream = nullptr;
     test::BrowserRig rig;
-    test::LoopbackServer videos{{test::rangedFile("/clip.mp4", *clip, "video/mp4"),
-        test::rangedFile("/other.mp4", *clip, "video/mp4")}};
+    test::LoopbackServer videos{QList<test::Route>{test::rangedFile("/clip.mp4", *clip, "video/mp4"),
+        test::rangedFile("/other.mp4", *clip, "video/mp4"), test::rangedFile("/portrait.mp4", *portrait, "video/mp4")}
+        + *stream};
     WindowRegistry registry{std::nullopt, rig.services()};
     VideoPlayback& playback = VideoPlayback::shared();
     test::SettleClock clock;
@@ -364,6 +381,103 @@ TEST_F(VideoInAWindow, ALocalVideoOnAWebPageNeverPlays)
     EXPECT_FALSE(placed.front().attachment->video) << "a web page reaches no local video";
     EXPECT_TRUE(text.videoBoxes().boxes().isEmpty());
     EXPECT_FALSE(playback.player({address(u"http://a.test/local.md"_qs), *urlFromQUrl(local)}));
+}
+
+// A portrait video from a phone: its box stands upright at the ratio it is
+// shown at, and its picture, turned as the stream says (which brings the
+// red strip down the left of its frames to the foot), fills the box.
+TEST_F(VideoInAWindow, APortraitVideoStandsUpright)
+{
+    rig.plainA.setRoutes({test::route(
+        "/portrait.md", test::textAnswer("# Upright\n\n![Phone](" + videoAt("/portrait.mp4") + ")\n"))});
+    BrowserTab& tab = open(u"http://a.test/portrait.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::videoPlaysPast(*box->surface().player(), 0.2));
+    EXPECT_EQ(box->surface().player()->videoSize(), QSize(36, 64));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return box->height() > box->width() && std::abs(box->width() * 64 - box->height() * 36) < 64;
+    })) << box->width() << "x" << box->height();
+    ASSERT_TRUE(test::waitUntil([&] { return box->surface().paintedFrames() > 0; }));
+    const QImage painted = box->surface().grab().toImage();
+    const auto at = [&](double x, double y) {
+        return painted.pixelColor(int(x * painted.width()), int(y * painted.height()));
+    };
+    EXPECT_NE(at(0.05, 0.4), QColor(Qt::black)) << "the picture fills the box's width";
+    const QColor foot = at(0.5, 0.8);
+    EXPECT_TRUE(foot.red() > 200 && foot.green() < 60 && foot.blue() < 60)
+        << "the red strip at the foot, not " << foot.name().toStdString();
+}
+
+// The texts `label` showed when painted, with the width each had, and those
+// painted cut.
+class PaintedTexts final : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    QStringList cut;
+    QHash<QString, int> widths;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_label || event->type() != QEvent::Paint)
+            return false;
+        const QString text = m_label->text();
+        widths.insert(text, m_label->width());
+        if (m_label->fontMetrics().horizontalAdvance(text) > m_label->width())
+            cut.append(text + u" in "_qs + QString::number(m_label->width()));
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+// The time beside the seek bar shows whole while the video plays, in
+// GNOME's font, whose digits differ in width, as the desktop's font.
+TEST_F(VideoInAWindow, TheTimeShowsWholeWhilePlaying)
+{
+    const int cantarell =
+        QFontDatabase::addApplicationFont(u"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"_qs);
+    ASSERT_GE(cantarell, 0) << "fonts-cantarell";
+    const QFont pinned = QApplication::font();
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(cantarell).value(0), 11));
+    rig.plainA.setRoutes(
+        {test::route("/clip.md", test::textAnswer("# Clip\n\n![Clip](" + videoAt("/clip.mp4") + ")\n"))});
+    BrowserTab& tab = open(u"http://a.test/clip.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    QLabel* time = box->surface().timeLabel();
+    PaintedTexts painted(time);
+    QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+    const bool played = test::videoPlaysPast(*box->surface().player(), 3.2);
+    QApplication::setFont(pinned);
+    QFontDatabase::removeApplicationFont(cantarell);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(painted.cut.isEmpty()) << painted.cut.join(u", "_qs).toStdString();
+    // Its width stays put as the time moves: no text waits for the bar to
+    // make room, and the seek bar beside it keeps still.
+    QSet<int> playingWidths;
+    for (auto it = painted.widths.begin(); it != painted.widths.end(); ++it) {
+        if (it.key().endsWith(u" / 0:04"_qs))
+            playingWidths.insert(it.value());
+    }
+    EXPECT_EQ(playingWidths.size(), 1) << QStringList(painted.widths.keys()).join(u", "_qs).toStdString();
+    EXPECT_EQ(time->text(), u"0:03 / 0:04"_qs);
+}
+
+// A video streamed as HLS plays from its playlist on through its segments.
+TEST_F(VideoInAWindow, AnHLSStreamPlays)
+{
+    rig.plainA.setRoutes({test::route(
+        "/live.md", test::textAnswer("# Streamed\n\n![Stream](" + videoAt("/hls/clip.m3u8") + ")\n"))});
+    BrowserTab& tab = open(u"http://a.test/live.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::videoPlaysPast(*box->surface().player(), 1.5)) << "past its first segment";
+    ASSERT_TRUE(test::waitUntil([&] { return box->surface().paintedFrames() > 0; }));
 }
 
 }  // namespace
