@@ -58,7 +58,7 @@ std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body, SVGImage::E
     if (!image || vector->size().width() <= 0)
         return std::nullopt;
     image->setDevicePixelRatio(image->width() / vector->size().width());
-    return ImageCache::Picture{std::move(*image), std::move(vector), nullptr};
+    return ImageCache::Picture{std::move(*image), std::move(vector), nullptr, nullptr};
 }
 
 }  // namespace
@@ -114,7 +114,8 @@ std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SV
     std::shared_ptr<const AnimatedFrames> animation;
     if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(body))
         animation = std::make_shared<const AnimatedFrames>(std::move(*frames));
-    return Picture{std::move(image), nullptr, std::move(animation)};
+    auto raster = std::make_shared<const QImage>(image);
+    return Picture{std::move(image), nullptr, std::move(animation), std::move(raster)};
 }
 
 bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
@@ -151,6 +152,12 @@ std::shared_ptr<const AnimatedFrames> ImageCache::cachedAnimation(const URL& url
 {
     const Entry* entry = freshEntry(url, pageOrigin);
     return entry ? entry->picture.animation : nullptr;
+}
+
+std::shared_ptr<const QImage> ImageCache::cachedRaster(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    const Entry* entry = freshEntry(url, pageOrigin);
+    return entry ? entry->picture.raster : nullptr;
 }
 
 void ImageCache::load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished)

@@ -76,13 +76,15 @@ public:
     std::shared_ptr<const SVGImage> cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const;
     // The frames of `url` when its fresh cached picture moves, else null.
     std::shared_ptr<const AnimatedFrames> cachedAnimation(const URL& url, const std::optional<QString>& pageOrigin) const;
+    // The raster picture `url` holds when its fresh cached picture is one, else null.
+    std::shared_ptr<const QImage> cachedRaster(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
     // Forgets every picture kept in memory (after a sign-out: pictures
     // loaded with a token must not be shown to the signed-out user).
     void clear() { m_cache.clear(); }
     // Returns when no load is in flight (or when the cache goes).
     QCoro::Task<void> waitForLoads();
-    // The sharper drawings of the SVG pictures this cache holds.
+    // The copies of the pictures this cache holds at the sizes pages show them at.
     SharpRasters& sharpRasters() { return m_sharpRasters; }
 
     // The cost of a picture in the cache: its pixels, 4 bytes each.
@@ -94,6 +96,9 @@ public:
         std::shared_ptr<const SVGImage> vector;  // null for raster pictures
         // The frames of a picture that moves; `image` is its first.
         std::shared_ptr<const AnimatedFrames> animation;
+        // A raster picture's `image`, shared by the copies averaged down
+        // from it to the sizes it is shown at; null for SVG pictures.
+        std::shared_ptr<const QImage> raster;
     };
     // Its pixels, and the bytes a moving picture's frames are decoded from.
     static qint64 cost(const Picture& picture);
