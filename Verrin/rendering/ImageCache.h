@@ -103,8 +103,20 @@ public:
     // Its pixels, and the bytes a moving picture's frames are decoded from.
     static qint64 cost(const Picture& picture);
     // The picture in `body` (one of the web's raster formats or SVG, read
-    // with `svgFonts`), or none for no picture or one past the bounds.
-    static std::optional<Picture> decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts);
+    // with `svgFonts`), or none for no picture or one past the bounds. A
+    // still raster picture more than `widest` pixels wide (the most it can
+    // be shown across, when known) is decoded that wide, keeping its
+    // natural size through its device pixel ratio.
+    static std::optional<Picture> decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts,
+                                         std::optional<int> widest = std::nullopt);
+    // Pictures up to this wide keep all their pixels whatever the screens:
+    // enough to print a page at 300 dots per inch, and for a sharper screen
+    // connected later.
+    static constexpr int keptWidth = 4096;
+    // The most device pixels a page can show a picture across: a line is
+    // never wider than its window, nor a window than the widest screen;
+    // never less than keptWidth. None without a screen.
+    static std::optional<int> shownWidth();
 
 private:
     struct Entry {
