@@ -124,7 +124,7 @@ private:
     std::vector<std::unique_ptr<Surface>> m_surfaces;
     // Bytes of the averaged copies of shrunk images kept for drawing them
     // again; the oldest go first, the newest always stays.
-    static constexpr qint64 maxShrunkBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 maxShrunkBytes = 32LL * 1024 * 1024;
     using ShrunkKey = std::tuple<qint64, int, int>;  // the image's cache key, the copy's width and height
     std::map<ShrunkKey, QImage> m_shrunk;
     std::deque<ShrunkKey> m_shrunkOrder;  // oldest first

@@ -8,11 +8,10 @@
 // screenshot, the weave of a cloth) would alias into patterns the picture
 // does not have. Painting never waits for a copy: until it is in, the page
 // paints the best one already held, scaled, and is told when to paint the
-// picture again. A size that is held or being drawn
-// is never drawn again, the rasters of pictures on screen are never dropped
-// for another's, at most redrawsPerSecond drawings start in any second, and
-// a drawing that no place waits for any more is stopped. All of it lives on
-// the GUI thread.
+// picture again. A size that is held or being drawn is never drawn again,
+// the rasters of pictures on screen are never dropped for another's, at
+// most redrawsPerSecond drawings start in any second, and a drawing that no
+// place waits for any more is stopped. All of it lives on the GUI thread.
 
 #include "svg/SVGImage.h"
 
