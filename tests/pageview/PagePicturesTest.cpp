@@ -13,7 +13,6 @@
 #include "tests/support/LoopbackServer.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -360,15 +359,6 @@ constexpr double averagedTolerance = 2;
 constexpr double samplingDifference = 10;
 // The rounded corners of the picture box, left out of comparisons.
 constexpr int cornerInset = 8;
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QList<Route> pictureAt(const QByteArray& path, const QByteArray& png)
 {

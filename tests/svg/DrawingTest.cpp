@@ -10,6 +10,7 @@
 #include "svg/SVGImage.h"
 
 #include "tests/support/FineDetail.h"
+#include "tests/support/TestPictures.h"
 #include "tests/svg/SVGTestSupport.h"
 
 #include <QBuffer>
@@ -493,10 +494,7 @@ constexpr double samplingDifference = 10;
 TEST(Drawing, ImagesDrawnSmallerAreAveraged)
 {
     const QImage rings = verrin::test::fineRings(2000);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    rings.save(&buffer, "PNG");
+    const QByteArray png = verrin::test::pngOf(rings);
     const QString image = QStringLiteral("<image id='rings' width='500' height='500' href='data:image/png;base64,%1'/>")
                               .arg(QString::fromLatin1(png.toBase64()));
     const QImage quarter = verrin::test::boxAveraged(rings, 4);
