@@ -54,6 +54,15 @@ void multiplyByCoverage(QImage& image, QPoint origin, const QImage& coverage, co
 
 }  // namespace
 
+QImage averagedDown(const QImage& image, QSize pixels)
+{
+    // Qt's smooth scaling averages areas in these two formats at every
+    // factor; in others it samples bilinearly unless it shrinks more than
+    // twice or the picture is large.
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.convertToFormat(format).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 struct Canvas::Surface {
     int kind = rootSurface;
     std::optional<RasterPool::Raster> raster;
@@ -294,7 +303,36 @@ void Canvas::drawImage(const QImage& image, const QRectF& target)
 {
     if (state().deviceClip.isEmpty() || image.isNull())
         return;
-    painter().drawImage(target, image);
+    QPainter& painter = this->painter();
+    painter.drawImage(target, shrunk(image, target, painter.transform()));
+}
+
+QImage Canvas::shrunk(const QImage& image, const QRectF& target, const QTransform& toDevice)
+{
+    // The device pixels each axis of the image spans.
+    const double wide = std::hypot(toDevice.m11(), toDevice.m12()) * target.width();
+    const double high = std::hypot(toDevice.m21(), toDevice.m22()) * target.height();
+    if (!std::isfinite(wide) || !std::isfinite(high))
+        return image;
+    const QSize pixels(std::clamp(int(std::ceil(wide)), 1, image.width()),
+                       std::clamp(int(std::ceil(high)), 1, image.height()));
+    // Drawn at its own size or larger, smooth sampling loses nothing.
+    if (pixels.width() >= image.width() - 1 && pixels.height() >= image.height() - 1)
+        return image;
+    const std::tuple key(image.cacheKey(), pixels.width(), pixels.height());
+    if (const auto found = m_shrunk.find(key); found != m_shrunk.end())
+        return found->second;
+    const QImage copy = averagedDown(image, pixels);
+    m_shrunkBytes += copy.sizeInBytes();
+    m_shrunk.emplace(key, copy);
+    m_shrunkOrder.push_back(key);
+    while (m_shrunkBytes > maxShrunkBytes && m_shrunkOrder.size() > 1) {
+        const auto oldest = m_shrunk.find(m_shrunkOrder.front());
+        m_shrunkBytes -= oldest->second.sizeInBytes();
+        m_shrunk.erase(oldest);
+        m_shrunkOrder.pop_front();
+    }
+    return copy;
 }
 
 void Canvas::drawTiled(const QImage& tile, const QRectF& tileRect)

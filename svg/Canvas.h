@@ -25,11 +25,19 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace verrin::svg {
+
+// `image` shrunk to `pixels` (no larger than its own), each pixel the mean
+// of the area of `image` it covers: sampling a few pixels for each, as
+// smooth painting does, aliases detail finer than the pixels shown.
+QImage averagedDown(const QImage& image, QSize pixels);
 
 class Canvas {
 public:
@@ -87,6 +95,8 @@ public:
     QPainterPath strokeOutline(const Path& path, const Pen& pen) const;
     // Fills the whole clip with `brush`, whose coordinates are user space.
     void fillClip(const QBrush& brush);
+    // Draws `image` into `target`; shrunk on the way, it is averaged down to
+    // the device pixels it covers first, each size once per canvas.
     void drawImage(const QImage& image, const QRectF& target);
     // Fills the clip with `tile` repeated, one copy covering `tileRect`.
     void drawTiled(const QImage& tile, const QRectF& tileRect);
@@ -104,6 +114,7 @@ private:
     const State& state() const { return m_states.back(); }
     Surface& top() const { return *m_surfaces.back(); }
     QPainter& painter();
+    QImage shrunk(const QImage& image, const QRectF& target, const QTransform& toDevice);
     bool pushSurface(int kind, double alpha, std::optional<Style::BlendMode> blend);
     void popSurface();
 
@@ -111,6 +122,13 @@ private:
     RasterPool* m_rasters;
     std::vector<State> m_states;
     std::vector<std::unique_ptr<Surface>> m_surfaces;
+    // Bytes of the averaged copies of shrunk images kept for drawing them
+    // again; the oldest go first, the newest always stays.
+    static constexpr qint64 maxShrunkBytes = 32LL * 1024 * 1024;
+    using ShrunkKey = std::tuple<qint64, int, int>;  // the image's cache key, the copy's width and height
+    std::map<ShrunkKey, QImage> m_shrunk;
+    std::deque<ShrunkKey> m_shrunkOrder;  // oldest first
+    qint64 m_shrunkBytes = 0;
 };
 
 }  // namespace verrin::svg

@@ -11,7 +11,9 @@
 #include "svg/DrawingThreads.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace verrin {
@@ -58,7 +61,7 @@ std::optional<ImageCache::Picture> decodeSVG(const QByteArray& body, SVGImage::E
     if (!image || vector->size().width() <= 0)
         return std::nullopt;
     image->setDevicePixelRatio(image->width() / vector->size().width());
-    return ImageCache::Picture{std::move(*image), std::move(vector), nullptr};
+    return ImageCache::Picture{std::move(*image), std::move(vector), nullptr, nullptr};
 }
 
 }  // namespace
@@ -93,7 +96,18 @@ qint64 ImageCache::cost(const Picture& picture)
     return cost(picture.image) + (picture.animation ? picture.animation->byteCount() : 0);
 }
 
-std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts)
+std::optional<int> ImageCache::shownWidth()
+{
+    std::optional<int> widest;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const int pixels = int(std::ceil(screen->geometry().width() * screen->devicePixelRatio()));
+        widest = std::max(widest.value_or(keptWidth), pixels);
+    }
+    return widest;
+}
+
+std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts,
+                                                      std::optional<int> widest)
 {
     if (body.isEmpty() || body.size() > maxBody)
         return std::nullopt;
@@ -108,13 +122,23 @@ std::optional<ImageCache::Picture> ImageCache::decode(const QByteArray& body, SV
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
-        return std::nullopt;
     std::shared_ptr<const AnimatedFrames> animation;
     if (std::optional<AnimatedFrames> frames = AnimatedFrames::make(body))
         animation = std::make_shared<const AnimatedFrames>(std::move(*frames));
-    return Picture{std::move(image), nullptr, std::move(animation)};
+    // Pixels past what can be shown only take memory; the frames of a
+    // moving picture are decoded at their own size, so it keeps its own.
+    const bool reduced = !animation && widest && size.isValid() && size.width() > *widest;
+    if (reduced)
+        reader.setScaledSize(
+            QSize(*widest, std::max(1, int(std::lround(double(size.height()) * *widest / size.width())))));
+    QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
+        return std::nullopt;
+    // Both sides shrink alike, also when the reader turns the picture.
+    if (reduced)
+        image.setDevicePixelRatio(double(*widest) / size.width());
+    auto raster = std::make_shared<const QImage>(image);
+    return Picture{std::move(image), nullptr, std::move(animation), std::move(raster)};
 }
 
 bool ImageCache::refusesFile(const URL& url, const std::optional<QString>& pageOrigin) const
@@ -151,6 +175,12 @@ std::shared_ptr<const AnimatedFrames> ImageCache::cachedAnimation(const URL& url
 {
     const Entry* entry = freshEntry(url, pageOrigin);
     return entry ? entry->picture.animation : nullptr;
+}
+
+std::shared_ptr<const QImage> ImageCache::cachedRaster(const URL& url, const std::optional<QString>& pageOrigin) const
+{
+    const Entry* entry = freshEntry(url, pageOrigin);
+    return entry ? entry->picture.raster : nullptr;
 }
 
 void ImageCache::load(const URL& url, const std::optional<QString>& pageOrigin, Finished finished)
@@ -214,7 +244,7 @@ QCoro::Task<void> ImageCache::fetch(URL url, std::optional<QString> pageOrigin)
         // Named, not a temporary of the co_await expression: GCC 12 destroys
         // such temporaries twice.
         QFuture<std::optional<Picture>> decoding =
-            QtConcurrent::run(&svg::drawingThreads(), &ImageCache::decode, body, m_svgFonts);
+            QtConcurrent::run(&svg::drawingThreads(), &ImageCache::decode, body, m_svgFonts, shownWidth());
         picture = co_await decoding;
     }
     if (!self)

@@ -76,13 +76,15 @@ public:
     std::shared_ptr<const SVGImage> cachedVector(const URL& url, const std::optional<QString>& pageOrigin) const;
     // The frames of `url` when its fresh cached picture moves, else null.
     std::shared_ptr<const AnimatedFrames> cachedAnimation(const URL& url, const std::optional<QString>& pageOrigin) const;
+    // The raster picture `url` holds when its fresh cached picture is one, else null.
+    std::shared_ptr<const QImage> cachedRaster(const URL& url, const std::optional<QString>& pageOrigin) const;
     bool isLoading(const URL& url) const { return m_inflight.contains(url.toString()); }
     // Forgets every picture kept in memory (after a sign-out: pictures
     // loaded with a token must not be shown to the signed-out user).
     void clear() { m_cache.clear(); }
     // Returns when no load is in flight (or when the cache goes).
     QCoro::Task<void> waitForLoads();
-    // The sharper drawings of the SVG pictures this cache holds.
+    // The copies of the pictures this cache holds at the sizes pages show them at.
     SharpRasters& sharpRasters() { return m_sharpRasters; }
 
     // The cost of a picture in the cache: its pixels, 4 bytes each.
@@ -94,12 +96,27 @@ public:
         std::shared_ptr<const SVGImage> vector;  // null for raster pictures
         // The frames of a picture that moves; `image` is its first.
         std::shared_ptr<const AnimatedFrames> animation;
+        // A raster picture's `image`, shared by the copies averaged down
+        // from it to the sizes it is shown at; null for SVG pictures.
+        std::shared_ptr<const QImage> raster;
     };
     // Its pixels, and the bytes a moving picture's frames are decoded from.
     static qint64 cost(const Picture& picture);
     // The picture in `body` (one of the web's raster formats or SVG, read
-    // with `svgFonts`), or none for no picture or one past the bounds.
-    static std::optional<Picture> decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts);
+    // with `svgFonts`), or none for no picture or one past the bounds. A
+    // still raster picture more than `widest` pixels wide (the most it can
+    // be shown across, when known) is decoded that wide, keeping its
+    // natural size through its device pixel ratio.
+    static std::optional<Picture> decode(const QByteArray& body, SVGImage::EmbeddedFonts svgFonts,
+                                         std::optional<int> widest = std::nullopt);
+    // Pictures up to this wide keep all their pixels whatever the screens:
+    // enough to print a page at 300 dots per inch, and for a sharper screen
+    // connected later.
+    static constexpr int keptWidth = 4096;
+    // The most device pixels a page can show a picture across: a line is
+    // never wider than its window, nor a window than the widest screen;
+    // never less than keptWidth. None without a screen.
+    static std::optional<int> shownWidth();
 
 private:
     struct Entry {

@@ -877,8 +877,10 @@ void PageLayout::drawInlineObject(QPainter* painter, const QRectF& rect, QTextIn
     PictureState state = m_pictures ? m_pictures->state(*picture) : PictureState{};
     if (!m_paintingGlow && m_pictures)
         m_pictureRects.insert(picture.get(), {picture, rect});
-    // A frame of an animated SVG picture is drawn at the size it is shown at already.
-    if (state.vector && !state.image.isNull() && !(m_pictures && m_pictures->showsFrame(*picture)))
+    // A frame of an animated picture is shown as it is, scaled: an averaged
+    // copy of each would come only after the frame has gone.
+    if ((state.vector || state.raster) && !picture->video && !state.image.isNull()
+        && !(m_pictures && m_pictures->showsFrame(*picture)))
         state.image = shownRaster(*painter, rect, picture, state);
     paintPicture(*painter, rect, *picture, state, theme, m_spinnerPhase);
 }
@@ -892,10 +894,14 @@ QImage PageLayout::shownRaster(const QPainter& painter, const QRectF& rect,
         return state.image;
     m_sharpPlaces.insert(picture.get(), {picture, rect});
     const RemoteImageAttachment* key = picture.get();
-    return rasters->raster(key, state.vector, devicePixels(painter, rect), state.image, [self = m_self, key] {
+    auto arrived = [self = m_self, key] {
         if (*self)
             (*self)->sharpRasterArrived(key);
-    });
+    };
+    const QSize pixels = devicePixels(painter, rect);
+    if (state.vector)
+        return rasters->raster(key, state.vector, pixels, state.image, std::move(arrived));
+    return rasters->raster(key, state.raster, pixels, std::move(arrived));
 }
 
 void PageLayout::sharpRasterArrived(const RemoteImageAttachment* picture)

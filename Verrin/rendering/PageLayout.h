@@ -205,8 +205,9 @@ private:
     double attachmentRoom(int position) const;
     QRectF attachmentBounds(int position, const QTextFormat& format);
     void pictureArrived(const RemoteImageAttachment* attachment);
-    // The raster to paint an SVG picture with in `rect`: its sharper drawing
-    // at the pixels `rect` covers once that is in, the best one held until then.
+    // The raster to paint a picture with in `rect`: its copy at the pixels
+    // `rect` covers (an SVG picture drawn again, a raster one averaged down)
+    // once that is in, the best one held until then.
     QImage shownRaster(const QPainter& painter, const QRectF& rect,
                        const std::shared_ptr<const RemoteImageAttachment>& picture, const PictureState& state);
     void sharpRasterArrived(const RemoteImageAttachment* picture);

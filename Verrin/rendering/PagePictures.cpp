@@ -19,7 +19,7 @@ void PagePictures::setVideoAspect(const std::shared_ptr<const RemoteImageAttachm
 PictureState PagePictures::posterOrPicture(const RemoteImageAttachment& attachment)
 {
     if (!attachment.url)
-        return {QImage(), true, nullptr, nullptr, std::nullopt};
+        return {QImage(), true, nullptr, nullptr, std::nullopt, nullptr};
     PictureState state;
     if (const auto found = m_states.constFind(&attachment); found != m_states.constEnd())
         state = *found;
@@ -27,7 +27,8 @@ PictureState PagePictures::posterOrPicture(const RemoteImageAttachment& attachme
         return {};
     else if (auto image = m_cache->cachedImage(*attachment.url, attachment.pageOrigin))
         state = {*image, false, m_cache->cachedVector(*attachment.url, attachment.pageOrigin),
-                 m_cache->cachedAnimation(*attachment.url, attachment.pageOrigin), std::nullopt};
+                 m_cache->cachedAnimation(*attachment.url, attachment.pageOrigin), std::nullopt,
+                 m_cache->cachedRaster(*attachment.url, attachment.pageOrigin)};
     if (const auto frame = m_frames.constFind(&attachment); frame != m_frames.constEnd() && (state.animation || state.vector))
         state.image = *frame;
     return state;
@@ -57,8 +58,9 @@ void PagePictures::load(const std::shared_ptr<const RemoteImageAttachment>& atta
                       // The cache has just kept the picture, unless it is too large to keep.
                       const auto vector = m_cache ? m_cache->cachedVector(*key->url, key->pageOrigin) : nullptr;
                       const auto animation = m_cache ? m_cache->cachedAnimation(*key->url, key->pageOrigin) : nullptr;
-                      m_states.insert(key, image ? PictureState{*image, false, vector, animation, std::nullopt}
-                                                 : PictureState{QImage(), true, nullptr, nullptr, std::nullopt});
+                      const auto raster = m_cache ? m_cache->cachedRaster(*key->url, key->pageOrigin) : nullptr;
+                      m_states.insert(key, image ? PictureState{*image, false, vector, animation, std::nullopt, raster}
+                                                 : PictureState{QImage(), true, nullptr, nullptr, std::nullopt, nullptr});
                       finished();
                   });
 }

@@ -31,6 +31,9 @@ struct PictureState {
     // A video's display aspect ratio (width over height), once its player
     // has learned it; `image` is then its poster.
     std::optional<double> aspect;
+    // A raster picture as decoded, shown smaller through copies averaged
+    // down from it; `image` is the same pixels unless a frame is on show.
+    std::shared_ptr<const QImage> raster;
 };
 
 class PictureSource {

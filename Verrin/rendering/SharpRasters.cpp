@@ -1,5 +1,6 @@
 #include "Verrin/rendering/SharpRasters.h"
 
+#include "svg/Canvas.h"
 #include "svg/DrawingThreads.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,8 @@ SharpRasters::SharpRasters()
     : m_draw([](const SVGImage& picture, QSize pixels, std::stop_token stop) {
           // A picture's width is always positive.
           return picture.render(pixels.width() / picture.size().width(), std::move(stop));
-      })
+      }),
+      m_average([](const QImage& picture, QSize pixels, std::stop_token) { return svg::averagedDown(picture, pixels); })
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { startDrawings(); });
@@ -45,6 +47,34 @@ SharpRasters::~SharpRasters()
 QImage SharpRasters::raster(const void* place, const std::shared_ptr<const SVGImage>& picture, QSize pixels,
                             const QImage& first, std::function<void()> ready)
 {
+    const std::weak_ptr<const SVGImage> drawn = picture;
+    return copy(place, picture, pixels, first, std::move(ready),
+                [draw = m_draw, drawn](QSize size, std::stop_token stop) -> std::optional<QImage> {
+                    const std::shared_ptr<const SVGImage> shown = drawn.lock();
+                    return shown ? draw(*shown, size, std::move(stop)) : std::nullopt;
+                });
+}
+
+QImage SharpRasters::raster(const void* place, const std::shared_ptr<const QImage>& picture, QSize pixels,
+                            std::function<void()> ready)
+{
+    // Shown at its own size or larger, nothing is lost between its pixels.
+    if (pixels.width() >= picture->width() - 1 && pixels.height() >= picture->height() - 1) {
+        withdraw(place);
+        return *picture;
+    }
+    const QSize shrunk = pixels.boundedTo(picture->size());
+    const std::weak_ptr<const QImage> source = picture;
+    return copy(place, picture, shrunk, *picture, std::move(ready),
+                [average = m_average, source](QSize size, std::stop_token stop) -> std::optional<QImage> {
+                    const std::shared_ptr<const QImage> shown = source.lock();
+                    return shown ? average(*shown, size, std::move(stop)) : std::nullopt;
+                });
+}
+
+QImage SharpRasters::copy(const void* place, const std::shared_ptr<const void>& picture, QSize pixels,
+                          const QImage& first, std::function<void()> ready, Make make)
+{
     Q_ASSERT(QThread::currentThread() == m_timer.thread());
     const Clock::time_point now = Clock::now();
     if (Held* found = held(picture.get(), pixels)) {
@@ -56,11 +86,11 @@ QImage SharpRasters::raster(const void* place, const std::shared_ptr<const SVGIm
         withdraw(place);
         return first;
     }
-    want(place, picture, pixels, std::move(ready));
+    want(place, picture, pixels, std::move(ready), std::move(make));
     return nearest(picture.get(), pixels, first, now);
 }
 
-SharpRasters::Held* SharpRasters::held(const SVGImage* picture, QSize pixels)
+SharpRasters::Held* SharpRasters::held(const void* picture, QSize pixels)
 {
     const auto found = m_held.find(picture);
     if (found == m_held.end())
@@ -71,7 +101,7 @@ SharpRasters::Held* SharpRasters::held(const SVGImage* picture, QSize pixels)
     return nullptr;
 }
 
-QImage SharpRasters::nearest(const SVGImage* picture, QSize pixels, const QImage& first, Clock::time_point now)
+QImage SharpRasters::nearest(const void* picture, QSize pixels, const QImage& first, Clock::time_point now)
 {
     // The smallest raster at least as wide as asked, else the widest.
     Held* best = nullptr;
@@ -94,8 +124,8 @@ QImage SharpRasters::nearest(const SVGImage* picture, QSize pixels, const QImage
     return best->image;
 }
 
-void SharpRasters::want(const void* place, const std::shared_ptr<const SVGImage>& picture, QSize pixels,
-                        std::function<void()> ready)
+void SharpRasters::want(const void* place, const std::shared_ptr<const void>& picture, QSize pixels,
+                        std::function<void()> ready, Make make)
 {
     const auto sameDrawing = [&](const Job& job) { return job.pixels == pixels && job.picture.lock() == picture; };
     if (const auto waiting = m_waitingFor.constFind(place); waiting != m_waitingFor.constEnd()) {
@@ -114,10 +144,10 @@ void SharpRasters::want(const void* place, const std::shared_ptr<const SVGImage>
             m_waitingFor.insert(place, id);
             return;
         }
-    if (shownBytes(Clock::now()) + bytesOf(pixels) > maxShownBytes)
+    if (bytesShownSince(Clock::now() - onScreenFor) + bytesOf(pixels) > maxShownBytes)
         return;
     const quint64 id = m_nextJob++;
-    Job job{picture, pixels, {}, {}};
+    Job job{picture, pixels, std::move(make), {}, {}};
     job.waiting.push_back({place, std::move(ready)});
     m_jobs.emplace(id, std::move(job));
     m_waitingFor.insert(place, id);
@@ -141,12 +171,12 @@ void SharpRasters::withdraw(const void* place)
     }
 }
 
-qint64 SharpRasters::shownBytes(Clock::time_point now) const
+qint64 SharpRasters::bytesShownSince(Clock::time_point since) const
 {
     qint64 bytes = 0;
     for (const std::vector<Held>& rasters : m_held)
         for (const Held& each : rasters)
-            if (now - each.shown < onScreenFor)
+            if (each.shown > since)
                 bytes += bytesOf(each.image.size());
     return bytes;
 }
@@ -162,8 +192,7 @@ void SharpRasters::startDrawings()
         const auto job = m_jobs.find(id);
         if (job == m_jobs.end())
             continue;  // withdrawn before it started
-        const std::shared_ptr<const SVGImage> picture = job->second.picture.lock();
-        if (!picture) {
+        if (job->second.picture.expired()) {
             for (const Waiter& waiter : job->second.waiting)
                 m_waitingFor.remove(waiter.place);
             m_jobs.erase(job);
@@ -171,10 +200,10 @@ void SharpRasters::startDrawings()
         }
         m_starts.push_back(now);
         ++m_redraws;
-        svg::drawingThreads().start([draw = m_draw, picture, pixels = job->second.pixels,
+        svg::drawingThreads().start([make = job->second.make, pixels = job->second.pixels,
                                      stop = job->second.stop.get_token(), self = std::weak_ptr<SharpRasters*>(m_self),
                                      id] {
-            std::optional<QImage> image = stop.stop_requested() ? std::nullopt : draw(*picture, pixels, stop);
+            std::optional<QImage> image = stop.stop_requested() ? std::nullopt : make(pixels, stop);
             QCoreApplication* application = QCoreApplication::instance();
             if (!application)
                 return;  // the program is ending
@@ -202,7 +231,7 @@ void SharpRasters::finished(quint64 id, std::optional<QImage> image)
     m_jobs.erase(found);
     for (const Waiter& waiter : job.waiting)
         m_waitingFor.remove(waiter.place);
-    const std::shared_ptr<const SVGImage> picture = job.picture.lock();
+    const std::shared_ptr<const void> picture = job.picture.lock();
     if (!image || !picture)
         return;
     keep({picture, job.pixels, std::move(*image), Clock::now()});
@@ -212,14 +241,14 @@ void SharpRasters::finished(quint64 id, std::optional<QImage> image)
 
 void SharpRasters::keep(Held raster)
 {
-    const SVGImage* key = raster.picture.lock().get();
+    const void* key = raster.picture.lock().get();
     m_held[key].push_back(std::move(raster));
     // Rasters of pictures gone go first, then those off screen, least
     // recently shown first, until the rest fit.
     const Clock::time_point now = Clock::now();
     struct OffScreen {
         Clock::time_point shown;
-        const SVGImage* picture;
+        const void* picture;
         QSize pixels;
         qint64 bytes;
     };

@@ -1,14 +1,17 @@
 #pragma once
 
-// Sharper drawings of the SVG pictures in pages. A picture shown larger or
-// smaller than its first raster is drawn again, on the drawing threads, at
-// the device pixels it covers; painting never waits for it: until the new
-// raster is in, the page paints the best one already held, scaled, and is
-// told when to paint the picture again. A size that is held or being drawn
-// is never drawn again, the rasters of pictures on screen are never dropped
-// for another's, at most redrawsPerSecond drawings start in any second, and
-// a drawing that no place waits for any more is stopped. All of it lives on
-// the GUI thread.
+// Copies of the pictures in pages at the device pixels they cover, made on
+// the drawing threads. An SVG picture shown larger or smaller than its first
+// raster is drawn again there. A raster picture shown smaller than its
+// pixels is averaged down to them: the painter's smooth scaling samples only
+// a few source pixels for each one it paints, so fine detail (text in a
+// screenshot, the weave of a cloth) would alias into patterns the picture
+// does not have. Painting never waits for a copy: until it is in, the page
+// paints the best one already held, scaled, and is told when to paint the
+// picture again. A size that is held or being drawn is never drawn again,
+// the rasters of pictures on screen are never dropped for another's, at
+// most redrawsPerSecond drawings start in any second, and a drawing that no
+// place waits for any more is stopped. All of it lives on the GUI thread.
 
 #include "svg/SVGImage.h"
 
@@ -47,6 +50,9 @@ public:
     // Draws `picture` `pixels` wide and high, on a drawing thread; none when
     // it cannot, or when `stop` was set meanwhile.
     using Draw = std::function<std::optional<QImage>(const SVGImage& picture, QSize pixels, std::stop_token stop)>;
+    // Averages `picture` down to `pixels`, on a drawing thread; none when
+    // `stop` was set meanwhile.
+    using Average = std::function<std::optional<QImage>(const QImage& picture, QSize pixels, std::stop_token stop)>;
 
     SharpRasters();
     ~SharpRasters();
@@ -62,6 +68,11 @@ public:
     // time: asking for another withdraws the one before.
     QImage raster(const void* place, const std::shared_ptr<const SVGImage>& picture, QSize pixels, const QImage& first,
                   std::function<void()> ready);
+    // The same for a raster picture: its copy averaged down to `pixels`
+    // when it is shown smaller than its own pixels by more than one, else
+    // the picture itself, which the painter scales up smoothly.
+    QImage raster(const void* place, const std::shared_ptr<const QImage>& picture, QSize pixels,
+                  std::function<void()> ready);
     // `place` no longer shows its picture (it was scrolled away, or its page
     // is gone): a drawing that only it waited for is stopped.
     void withdraw(const void* place);
@@ -69,15 +80,21 @@ public:
     // Draws with `draw` from now on in place of the picture's own renderer
     // (tests hold drawings back with it).
     void setDraw(Draw draw) { m_draw = std::move(draw); }
+    // Averages raster pictures with `average` from now on (tests hold copies back with it).
+    void setAverage(Average average) { m_average = std::move(average); }
     // Drawings started so far, and those asked for and not in yet, for
     // tests and measuring.
     int redraws() const { return m_redraws; }
     int pending() const { return int(m_jobs.size()); }
+    // The bytes of the copies held.
+    qint64 heldBytes() const { return bytesShownSince(Clock::time_point::min()); }
 
 private:
     using Clock = std::chrono::steady_clock;
+    // Makes a copy of one picture at `pixels`, on a drawing thread.
+    using Make = std::function<std::optional<QImage>(QSize pixels, std::stop_token stop)>;
     struct Held {
-        std::weak_ptr<const SVGImage> picture;
+        std::weak_ptr<const void> picture;
         QSize pixels;  // the size asked for; the raster may be smaller past the renderer's bound
         QImage image;
         Clock::time_point shown;
@@ -87,23 +104,27 @@ private:
         std::function<void()> ready;
     };
     struct Job {
-        std::weak_ptr<const SVGImage> picture;
+        std::weak_ptr<const void> picture;
         QSize pixels;
+        Make make;
         std::stop_source stop;
         std::vector<Waiter> waiting;
     };
 
-    Held* held(const SVGImage* picture, QSize pixels);
-    QImage nearest(const SVGImage* picture, QSize pixels, const QImage& first, Clock::time_point now);
-    void want(const void* place, const std::shared_ptr<const SVGImage>& picture, QSize pixels,
-              std::function<void()> ready);
-    qint64 shownBytes(Clock::time_point now) const;
+    QImage copy(const void* place, const std::shared_ptr<const void>& picture, QSize pixels, const QImage& first,
+                std::function<void()> ready, Make make);
+    Held* held(const void* picture, QSize pixels);
+    QImage nearest(const void* picture, QSize pixels, const QImage& first, Clock::time_point now);
+    void want(const void* place, const std::shared_ptr<const void>& picture, QSize pixels, std::function<void()> ready,
+              Make make);
+    qint64 bytesShownSince(Clock::time_point since) const;
     void startDrawings();
     void finished(quint64 id, std::optional<QImage> image);
     void keep(Held held);
 
     Draw m_draw;
-    QHash<const SVGImage*, std::vector<Held>> m_held;
+    Average m_average;
+    QHash<const void*, std::vector<Held>> m_held;  // by picture
     std::map<quint64, Job> m_jobs;
     QHash<const void*, quint64> m_waitingFor;  // the drawing each place waits for
     std::deque<quint64> m_queue;               // drawings not started yet, oldest first

@@ -8,6 +8,7 @@
 #include "markdown/MarkdownParser.h"
 #include "tests/rendering/HeldDrawings.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/FineDetail.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -347,4 +348,80 @@ TEST(PagePictures, LargePicturesScrolledAndZoomedAreDrawnOnceAtEachSize)
         scrollThrough();
         EXPECT_EQ(rasters.redraws(), drawn) << zoom;
     }
+}
+
+namespace {
+
+// The mean difference per channel the page's drawing of a picture shown
+// smaller may have from the picture averaged down to that size.
+constexpr double averagedTolerance = 2;
+// The least a drawing that samples the picture's rings differs by.
+constexpr double samplingDifference = 10;
+// The rounded corners of the picture box, left out of comparisons.
+constexpr int cornerInset = 8;
+
+QList<Route> pictureAt(const QByteArray& path, const QByteArray& png)
+{
+    Route route;
+    route.path = path;
+    route.answer = textAnswer(png, "image/png");
+    return {route};
+}
+
+}  // namespace
+
+// A picture of rings finer than the pixels the page shows it at, a quarter
+// of its size: while its averaged copy is made, off the GUI thread, the
+// window goes on painting it, scaled; once the copy is in, the window shows
+// the picture averaged, without the rings sampling draws.
+TEST(PagePictures, RasterPicturesShownSmallerAreAveragedNotAliased)
+{
+    PictureWindow window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    LinkTextView& text = window.view.textView();
+    QWidget& viewport = *text.viewport();
+    const auto drawn = [&] {
+        viewport.repaint();
+        return viewport.grab().toImage();
+    };
+    // Where the page's one picture stands in the viewport once drawn.
+    const auto placed = [&] {
+        const QRectF visible = text.visibleRect();
+        const std::vector<PageLayout::PlacedPicture> pictures = text.pageLayout()->picturesIn(visible);
+        return pictures.size() == 1 ? pictures.front().rect.translated(-visible.topLeft()).toRect() : QRect();
+    };
+    const auto show = [&](const LoopbackServer& server, const QString& path, int documentID) {
+        window.view.update(loopbackPageInputs(u"![A picture]("_qs + server.url(path).toString() + u")\n"_qs, documentID));
+    };
+    // A picture wider than the line shows as wide as the line: the rings are
+    // made four times that.
+    LoopbackServer probe(pictureAt("/wide.png", pngBytes(4000, 40)));
+    show(probe, u"/wide.png"_qs, 1);
+    ASSERT_TRUE(waitUntil([&] {
+        drawn();
+        return placed().isValid() && placed().height() < 40;
+    }));
+    const int side = 4 * placed().width();
+    const QImage rings = fineRings(side);
+    LoopbackServer server(pictureAt("/rings.png", pngOf(rings)));
+    HeldDrawings copies;
+    window.cache.sharpRasters().setAverage(copies.average());
+    show(server, u"/rings.png"_qs, 2);
+    // The window paints while the copy is held back: the waits fail on a
+    // GUI thread held up.
+    ASSERT_TRUE(waitUntil([&] {
+        drawn();
+        return copies.askedAndStopped().first == 1;
+    }));
+    const QRect box = placed();
+    ASSERT_EQ(box.size(), rings.size() / 4);
+    // Compared where the window shows it, less its rounded corners.
+    const QRect inside = box.adjusted(cornerInset, cornerInset, -cornerInset, -cornerInset) & viewport.rect();
+    const QImage expected = boxAveraged(rings, 4).copy(inside.translated(-box.topLeft()));
+    const auto shown = [&] { return drawn().copy(inside); };
+    EXPECT_GT(meanDifference(shown(), expected), samplingDifference);
+    copies.release();
+    EXPECT_TRUE(waitUntil([&] { return meanDifference(shown(), expected) <= averagedTolerance; }));
+    EXPECT_LE(meanDifference(shown(), expected), averagedTolerance);
+    EXPECT_EQ(copies.askedAndStopped(), std::pair(1, 0));
 }

@@ -635,7 +635,7 @@ struct HeldPictures : PictureSource {
     {
         QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
-        picture = {image, false, nullptr, nullptr, std::nullopt};
+        picture = {image, false, nullptr, nullptr, std::nullopt, nullptr};
         for (const auto& done : finished)
             done();
     }

@@ -243,6 +243,30 @@ TEST(ImageCache, LocalPicturesOnlyForLocalPages)
     }
 }
 
+// A still picture wider than it can be shown is decoded only as wide as it
+// can be, at its own natural size, and costs only the pixels kept; one no
+// wider, or one that moves, keeps its pixels.
+TEST(ImageCache, DecodesPicturesWiderThanTheyCanBeShownAtTheWidthShown)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        QSize natural;
+        QSize pixels;
+    } cases[] = {
+        {"wider", pngBytes(3000, 600), QSize(3000, 600), QSize(800, 160)},
+        {"as wide", pngBytes(800, 600), QSize(800, 600), QSize(800, 600)},
+        {"moving", gifBytes(1200, 30, {{Qt::red}, {Qt::blue}}), QSize(1200, 30), QSize(1200, 30)},
+    };
+    for (const auto& test : cases) {
+        const auto picture = ImageCache::decode(test.body, noFonts, 800);
+        ASSERT_TRUE(picture) << test.name;
+        EXPECT_EQ(picture->image.size(), test.pixels) << test.name;
+        EXPECT_EQ(picture->image.deviceIndependentSize().toSize(), test.natural) << test.name;
+        EXPECT_EQ(ImageCache::cost(picture->image), 4 * test.pixels.width() * test.pixels.height()) << test.name;
+    }
+}
+
 TEST(ImageCache, CostIsFourBytesAPixel)
 {
     EXPECT_EQ(ImageCache::cost(QImage(100, 50, QImage::Format_ARGB32)), 20000);

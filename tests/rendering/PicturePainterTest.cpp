@@ -70,7 +70,7 @@ TEST(PicturePainter, DrawsSVGPicturesSharpAtEveryZoomAndPixelRatio)
 {
     const auto picture = ImageCache::decode(stripes, SVGImage::EmbeddedFonts::ignored);
     ASSERT_TRUE(picture && picture->vector);
-    const PictureState state{picture->image, false, picture->vector, nullptr, std::nullopt};
+    const PictureState state{picture->image, false, picture->vector, nullptr, std::nullopt, nullptr};
     SharpRasters rasters;
     struct Case {
         QSize logical;

@@ -1,10 +1,13 @@
 // The sharper drawings of SVG pictures: asked for without waiting, each size
 // drawn once, drawings no one waits for stopped, the rasters of pictures on
-// screen kept whatever they weigh, and the drawings per second bounded.
+// screen kept whatever they weigh, and the drawings per second bounded. The
+// averaged copies of raster pictures shown smaller: true to the picture,
+// and those off screen within their bound.
 
 #include "Verrin/rendering/SharpRasters.h"
 #include "tests/rendering/HeldDrawings.h"
 #include "tests/support/AsyncTest.h"
+#include "tests/support/FineDetail.h"
 
 #include <QElapsedTimer>
 
@@ -39,7 +42,15 @@ struct Place {
     {
         return rasters.raster(this, shown, pixels, first, [this] { ++ready; });
     }
+    QImage ask(SharpRasters& rasters, const std::shared_ptr<const QImage>& shown, QSize pixels)
+    {
+        return rasters.raster(this, shown, pixels, [this] { ++ready; });
+    }
 };
+
+// The mean difference per channel an averaged copy may have from the exact
+// mean of the pixels each of its pixels covers: rounding, not sampling.
+constexpr double averageTolerance = 1.5;
 
 }  // namespace
 
@@ -176,4 +187,64 @@ TEST(SharpRasters, DrawingsPerSecondAreBounded)
     EXPECT_LE(rasters.redraws(), SharpRasters::redrawsPerSecond * int(1 + seconds));
     ASSERT_TRUE(waitUntil([&] { return place.ready == 1; }));
     EXPECT_EQ(place.ask(rasters, shown, QSize(139, 69), first).size(), QSize(139, 69));
+}
+
+// A picture of rings finer than the pixels it is shown at, shown at a half,
+// a quarter and a fifth of its size: painting goes on with the picture
+// itself until its copy is in; the copy is the mean of the pixels each of its
+// pixels covers. Shown at its own size or larger it needs no copy.
+TEST(SharpRasters, RasterPicturesShownSmallerAreAveragedDownToThePixelsTheyCover)
+{
+    const auto rings = std::make_shared<const QImage>(fineRings(2000));
+    for (const int factor : {2, 4, 5}) {
+        SharpRasters rasters;
+        Place place;
+        const QSize shown = rings->size() / factor;
+        EXPECT_EQ(place.ask(rasters, rings, shown).cacheKey(), rings->cacheKey()) << factor;
+        ASSERT_TRUE(waitUntil([&] { return place.ready == 1; })) << factor;
+        const QImage copy = place.ask(rasters, rings, shown);
+        ASSERT_EQ(copy.size(), shown) << factor;
+        EXPECT_LE(meanDifference(copy, boxAveraged(*rings, factor)), averageTolerance) << factor;
+    }
+    SharpRasters rasters;
+    Place large;
+    for (const QSize pixels : {QSize(1999, 1999), QSize(2000, 2000), QSize(3000, 3000)})
+        EXPECT_EQ(large.ask(rasters, rings, pixels).cacheKey(), rings->cacheKey()) << pixels.width();
+    EXPECT_EQ(rasters.redraws(), 0);
+}
+
+// Copies of one picture at more sizes than are kept off screen, each shown
+// once: once they are off screen and another comes, the oldest go until
+// the rest fit, and the newest are shown without being made again.
+TEST(SharpRasters, CopiesOffScreenGiveWayOldestFirstWithinTheirBound)
+{
+    SharpRasters rasters;
+    // Only the bound is under test: a copy of one colour stands for each.
+    rasters.setAverage([](const QImage&, QSize pixels, std::stop_token) { return filled(pixels); });
+    QImage large(2048, 2048, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    const auto shown = std::make_shared<const QImage>(large);
+    // Each about 16 MB: seven are more than keptBytes.
+    std::vector<QSize> sizes;
+    for (int i = 0; i < 7; ++i)
+        sizes.push_back(QSize(2000 - 10 * i, 2000));
+    Place place;
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+        place.ask(rasters, shown, sizes[i]);
+        ASSERT_TRUE(waitUntil([&] { return place.ready == int(i) + 1; })) << i;
+    }
+    // All of them off screen.
+    QElapsedTimer away;
+    away.start();
+    ASSERT_TRUE(waitUntil([&] { return away.elapsed() > SharpRasters::onScreenFor.count() + 100; }));
+    place.ask(rasters, shown, sizes.back());
+    ASSERT_TRUE(waitUntil([&] { return place.ready == int(sizes.size()); }));
+    EXPECT_LE(rasters.heldBytes(), SharpRasters::keptBytes);
+    const int redraws = rasters.redraws();
+    // The four newest fit; the three oldest went, and the picture itself stands in for them.
+    for (std::size_t i = sizes.size(); i-- > 3;)
+        EXPECT_EQ(place.ask(rasters, shown, sizes[i]).size(), sizes[i]) << i;
+    EXPECT_EQ(rasters.redraws(), redraws);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(place.ask(rasters, shown, sizes[i]).size(), large.size()) << i;
 }

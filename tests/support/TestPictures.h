@@ -1,8 +1,8 @@
 #pragma once
 
-// Pictures for tests that serve or decode them: a PNG of one colour, an
-// animated GIF of frames of one colour each. Header-only, since the support
-// library itself needs no Qt GUI.
+// Pictures for tests that serve or decode them: a PNG of a picture or of one
+// colour, an animated GIF of frames of one colour each. Header-only, since
+// the support library itself needs no Qt GUI.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,15 +14,20 @@
 
 namespace verrin::test {
 
-inline QByteArray pngBytes(int width, int height, QColor color = Qt::red)
+inline QByteArray pngOf(const QImage& image)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+inline QByteArray pngBytes(int width, int height, QColor color = Qt::red)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return pngOf(image);
 }
 
 // One frame of gifBytes: a colour (one of at most four in the picture) and

@@ -9,11 +9,14 @@
 #include "svg/Renderer.h"
 #include "svg/SVGImage.h"
 
+#include "tests/support/FineDetail.h"
+#include "tests/support/TestPictures.h"
 #include "tests/svg/SVGTestSupport.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -477,6 +480,47 @@ TEST(Drawing, ImagesFromDataAddressesAndNestedPictures)
                                                 .toBase64()))),
          {{10, 10, clear}}},
     });
+}
+
+// The mean difference per channel a raster drawn smaller may have from the
+// mean of the pixels each drawn pixel covers, and the least by which one
+// drawn by sampling differs.
+constexpr double averagedTolerance = 2;
+constexpr double samplingDifference = 10;
+
+// A raster of rings finer than the pixels it is drawn at, drawn a quarter and
+// an eighth of its size, and twice in one drawing: each time averaged, not
+// sampled into rings of its own.
+TEST(Drawing, ImagesDrawnSmallerAreAveraged)
+{
+    const QImage rings = verrin::test::fineRings(2000);
+    const QByteArray png = verrin::test::pngOf(rings);
+    const QString image = QStringLiteral("<image id='rings' width='500' height='500' href='data:image/png;base64,%1'/>")
+                              .arg(QString::fromLatin1(png.toBase64()));
+    const QImage quarter = verrin::test::boxAveraged(rings, 4);
+    struct Shrunk {
+        const char* name;
+        QString svg;
+        double scale;
+        QRect part;  // of the drawing, compared with `expected`
+        QImage expected;
+    };
+    const QString twice = image + QStringLiteral("<use href='#rings' x='500'/>");
+    for (const Shrunk& c : {
+             Shrunk{"a quarter", sized(500, 500, image), 1, QRect(0, 0, 500, 500), quarter},
+             Shrunk{"an eighth", sized(500, 500, image), 0.5, QRect(0, 0, 250, 250), verrin::test::boxAveraged(rings, 8)},
+             Shrunk{"drawn again", sized(1000, 500, twice), 1, QRect(500, 0, 500, 500), quarter},
+         }) {
+        const QImage drawn = draw(c.svg, c.scale);
+        EXPECT_LE(verrin::test::meanDifference(drawn.copy(c.part), c.expected), averagedTolerance) << c.name;
+    }
+    // Painted smoothly, the rings show patterns of their own.
+    QImage sampled(500, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sampled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, 500, 500), rings);
+    painter.end();
+    EXPECT_GT(verrin::test::meanDifference(sampled, quarter), samplingDifference);
 }
 
 // A picture that holds itself through a data address, `depth` times over.
