@@ -11,12 +11,10 @@
 #include "Verrin/app/editor/EditorRich.h"
 #include "Verrin/app/editor/EditorView.h"
 #include "Verrin/editing/EditorState.h"
-#include "Verrin/pageview/LinkTextView.h"
-#include "Verrin/pageview/MarkdownView.h"
 #include "base/Settings.h"
 #include "bench/EditorPages.h"
+#include "bench/FirstPaint.h"
 #include "bench/Percentiles.h"
-#include "markdown/MarkdownParser.h"
 
 #include "QuilletEditor/surface/DecoratingTextView.h"
 #include "QuilletEditor/surface/MarkdownEditor.h"
@@ -28,11 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
 #include <benchmark/benchmark.h>
 
-#include <stdexcept>
 #include <vector>
 
 using namespace verrin;
@@ -41,68 +36,9 @@ namespace {
 
 constexpr int keystrokesPerPlace = 20;
 constexpr int taskItems = 200'000;
-// The longest the benchmark waits for a first paint before it gives up.
-constexpr qint64 paintLimitMs = 120'000;
-
-double milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Notes the first paint of a widget that `watched` picks.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(std::function<bool(QObject*)> watched) : m_watched(std::move(watched))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~FirstPaint() override { qApp->removeEventFilter(this); }
-
-    // Handles events until the first paint has been handled.
-    void wait()
-    {
-        QElapsedTimer limit;
-        limit.start();
-        while (!m_painted) {
-            if (limit.elapsed() > paintLimitMs)
-                throw std::runtime_error("nothing was painted");
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_painted && m_watched(object))
-            m_painted = true;
-        return false;
-    }
-
-private:
-    std::function<bool(QObject*)> m_watched;
-    bool m_painted = false;
-};
-
 bool isTextViewport(QObject* object)
 {
     return object->parent() && qobject_cast<DecoratingTextView*>(object->parent());
-}
-
-// The page view's first screen of `page`: parsed, shown and painted.
-double pageViewMilliseconds(const QString& page)
-{
-    QElapsedTimer timer;
-    timer.start();
-    MarkdownView view;
-    FirstPaint painted([&view](QObject* object) { return object == view.textView().viewport(); });
-    MarkdownView::Inputs inputs;
-    inputs.document = MarkdownParser::parse(page, MarkdownParser::Macros::expand);
-    inputs.baseURL = URL::parse(u"https://example.com/page.md");
-    view.resize(1200, 800);
-    view.update(inputs);
-    view.show();
-    painted.wait();
-    return milliseconds(timer);
 }
 
 DecoratingTextView* longestTextView(MarkdownEditor& editor)
@@ -128,7 +64,7 @@ void typeAt(DecoratingTextView* view, qsizetype position, std::vector<double>& t
         timer.start();
         QTest::keyClick(view, char('a' + i % 26));
         QApplication::processEvents();
-        times.push_back(milliseconds(timer));
+        times.push_back(bench::milliseconds(timer));
     }
 }
 
@@ -143,14 +79,14 @@ void openInRichEditor(benchmark::State& state, const QString& page)
         session.setRich(true);
         QElapsedTimer timer;
         timer.start();
-        FirstPaint painted(isTextViewport);
+        bench::FirstPaint painted(isTextViewport);
         EditorView view(session);
         view.resize(1200, 800);
         view.show();
         view.focusEditor();
         painted.wait();
-        open += milliseconds(timer);
-        shown += pageViewMilliseconds(page);
+        open += bench::milliseconds(timer);
+        shown += bench::pageViewMilliseconds(page);
 
         DecoratingTextView* edited = longestTextView(*view.rich()->component());
         edited->setFocus();

@@ -23,12 +23,10 @@
 #include "Verrin/app/editor/SourceWindow.h"
 #include "Verrin/app/editor/SourceWindowTextView.h"
 #include "Verrin/editing/EditorState.h"
-#include "Verrin/pageview/LinkTextView.h"
-#include "Verrin/pageview/MarkdownView.h"
 #include "base/Settings.h"
 #include "bench/EditorPages.h"
+#include "bench/FirstPaint.h"
 #include "bench/Percentiles.h"
-#include "markdown/MarkdownParser.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -43,51 +41,6 @@ using namespace verrin;
 namespace {
 
 constexpr int keystrokesPerPlace = 60;
-// Only a hang guard: a first paint that never comes ends the run.
-constexpr int paintTimeoutMs = 60'000;
-
-double milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Notes the first paint of the widget it watches.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// Runs the event loop until `watch` has seen a paint and the loop is idle
-// again (the paint itself handled).
-void waitForPaint(const PaintWatch& watch)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!watch.painted) {
-        if (guard.elapsed() > paintTimeoutMs)
-            throw std::runtime_error("no first paint");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    QCoreApplication::processEvents();
-}
-
-// Shows `widget` and runs the event loop until `watched` has painted once.
-void showUntilPainted(QWidget& widget, QWidget& watched)
-{
-    PaintWatch watch(watched);
-    widget.resize(1200, 800);
-    widget.show();
-    waitForPaint(watch);
-}
-
 // Types `keystrokesPerPlace` letters at shown position `position` of the
 // source editor, each followed by the event loop's work until it is idle.
 void typeAt(EditorSource& source, int position, std::vector<double>& times)
@@ -101,22 +54,8 @@ void typeAt(EditorSource& source, int position, std::vector<double>& times)
         timer.start();
         QTest::keyClick(source.viewport(), char('a' + index % 26));
         QCoreApplication::processEvents();
-        times.push_back(milliseconds(timer));
+        times.push_back(bench::milliseconds(timer));
     }
-}
-
-// The page view's first screen of `text`, parsed as a page is.
-double pageViewMilliseconds(const QString& text)
-{
-    QElapsedTimer timer;
-    timer.start();
-    MarkdownView view;
-    MarkdownView::Inputs inputs;
-    inputs.document = MarkdownParser::parse(text, MarkdownParser::Macros::expand);
-    inputs.baseURL = URL::parse(u"https://example.com/page.md"_qs);
-    view.update(inputs);
-    showUntilPainted(view, *view.textView().viewport());
-    return milliseconds(timer);
 }
 
 void openAndType(benchmark::State& state, const QString& page)
@@ -133,18 +72,18 @@ void openAndType(benchmark::State& state, const QString& page)
             EditorView editor(session);
             editor.setLook(1, Theme::standard());
             editor.focusEditor();
-            showUntilPainted(editor, *editor.source()->viewport());
-            opens.push_back(milliseconds(timer));
+            bench::showUntilPainted(editor, *editor.source()->viewport());
+            opens.push_back(bench::milliseconds(timer));
             EditorSource& source = *editor.source();
             while (source.isSettling())
                 QCoreApplication::processEvents();
-            coloured.push_back(milliseconds(timer));
+            coloured.push_back(bench::milliseconds(timer));
 
             const int end = source.document()->characterCount() - 1;
             for (const int position : {0, end / 2, end})
                 typeAt(source, position, times);
         }
-        views.push_back(pageViewMilliseconds(page));
+        views.push_back(bench::pageViewMilliseconds(page));
     }
     const double open = bench::median(opens), view = bench::median(views);
     state.counters["open_ms"] = open;
@@ -169,14 +108,14 @@ void openSourceWindow(benchmark::State& state, const QString& page)
         QElapsedTimer timer;
         timer.start();
         SourceWindow* window = SourceWindow::open(request);
-        PaintWatch watch(*window->text()->viewport());
-        waitForPaint(watch);
-        opens.push_back(milliseconds(timer));
+        bench::FirstPaint painted([viewport = window->text()->viewport()](QObject* object) { return object == viewport; });
+        painted.wait();
+        opens.push_back(bench::milliseconds(timer));
         while (window->text()->isSettling())
             QCoreApplication::processEvents();
-        settled.push_back(milliseconds(timer));
+        settled.push_back(bench::milliseconds(timer));
         delete window;
-        views.push_back(pageViewMilliseconds(page));
+        views.push_back(bench::pageViewMilliseconds(page));
     }
     const double open = bench::median(opens), view = bench::median(views);
     state.counters["open_ms"] = open;
