@@ -12,6 +12,7 @@
 #include "QuilletEditor/surface/RichTextView.h"
 
 #include "QStringPrinting.h"
+#include "tests/support/AsyncTest.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/TempFolder.h"
 
@@ -115,17 +116,18 @@ TEST_F(RichEditorTyping, ABlockGrowsWithTheLinesTypedIntoIt)
     QWidget* picture = editor->imageViews().front();
     caretAfter(u"First line."_qs);
     const int before = row->height();
+    // The text is laid out on the event loop's turns, a slow machine's later.
+    const auto laidOut = [&] { return row->height() >= int(view()->document()->size().height()); };
     for (int line = 0; line < 5; ++line) {
         key(Qt::Key_Return);
         type(u"More"_qs);
     }
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil(laidOut));
     EXPECT_GT(row->height(), before);
-    EXPECT_GE(row->height(), int(view()->document()->size().height()));
     EXPECT_GE(picture->y(), row->geometry().bottom());
     const int grown = row->height();
     type(u" words"_qs);
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil(laidOut));
     EXPECT_EQ(row->height(), grown);
     EXPECT_TRUE(markdown().startsWith(u"First line.\n\nMore\n\nMore\n\nMore\n\nMore\n\nMore words\n\n![a picture]"_qs))
         << markdown().toStdString();
