@@ -693,6 +693,34 @@ TEST_F(VideoInAWindow, APortraitVideoStandsUpright)
         << "the red strip at the foot, not " << foot.name().toStdString();
 }
 
+// A portrait video's frames tell its turn only once it plays: while a
+// control of its block is held down, the page keeps still under the
+// pointer, and the block stands upright once it is let go.
+TEST_F(VideoInAWindow, ThePageKeepsStillWhileAControlIsHeld)
+{
+    rig.plainA.setRoutes({test::route(
+        "/portrait.md", test::textAnswer("# Upright\n\n![Phone](" + videoAt("/portrait.mp4") + ")\n\nUnder it.\n"))});
+    BrowserTab& tab = open(u"http://a.test/portrait.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    VideoSurface& surface = box->surface();
+    const std::shared_ptr<VideoPlayer> player = surface.player();
+    ASSERT_TRUE(test::waitUntil([&] { return !player->videoSize().isEmpty() && box->geometry() == placeOf(tab, *box); }));
+    ASSERT_EQ(player->videoSize(), QSize(64, 36)) << "its metadata names no turn";
+    const QRect before = box->geometry();
+    QTest::mouseClick(surface.playButton(), Qt::LeftButton);
+    QTest::mousePress(surface.muteButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return player->videoSize() == QSize(36, 64); }));
+    const int painted = surface.paintedFrames();
+    ASSERT_TRUE(test::waitUntil([&] { return surface.paintedFrames() > painted + 5; }));
+    EXPECT_EQ(box->geometry(), before) << "still while held";
+    EXPECT_EQ(placeOf(tab, *box), before);
+    QTest::mouseRelease(surface.muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return box->height() > box->width() && box->geometry() == placeOf(tab, *box);
+    })) << "upright once let go";
+}
+
 // The texts `label` showed when painted, with the width each had, and those
 // painted cut.
 class PaintedTexts final : public QObject {
