@@ -2,10 +2,13 @@
 // videos come from a loopback server, into the media backend's silent sink,
 // with the video registry's settling delay on the test's own clock: playing
 // in place, scrolling away and back, docking to the mini player when the
-// page is left and being taken back, closing the mini player, one player
-// for the same video twice, audio pausing video, a closing window's videos,
-// a local video on a web page, a portrait video from a phone, the time
-// beside the seek bar, and a video streamed as HLS.
+// page is left and being taken back (by the mini player's button, a new
+// tab, going back, a reload) to play on in its block, closing the mini
+// player and its place and transition, blocks sized before they play and
+// kept still under a held control, one player for the same video twice,
+// audio pausing video, a closing window's videos, a local video on a web
+// page, a portrait video from a phone, the time beside the seek bar, and a
+// video streamed as HLS.
 
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
@@ -150,7 +153,7 @@ protected:
             << placeOf(tab, *box).y() << " for " << placeOf(tab, *box).height();
         EXPECT_TRUE(surface.isVisible());
         EXPECT_TRUE(surface.playButton()->isVisible());
-        EXPECT_EQ(surface.playButton()->mapTo(box, QPoint()).y() + surface.playButton()->height() <= box->height(), true)
+        EXPECT_LE(surface.playButton()->mapTo(box, QPoint()).y() + surface.playButton()->height(), box->height())
             << "its controls inside the block";
         const int painted = surface.paintedFrames();
         EXPECT_TRUE(test::waitUntil([&] { return surface.paintedFrames() > painted + 2; })) << "frames painted";
@@ -395,8 +398,8 @@ TEST_F(VideoInAWindow, AVideoBlockHasItsSizeBeforeItPlays)
         VideoBox* box = boxesOnScreen(tab, 1).value(0);
         ASSERT_TRUE(box);
         const auto atRatio = [&] {
-            return box->height() > 0 && std::abs(box->width() * each.shown.height() - box->height() * each.shown.width()) < each.shown.width()
-                && box->geometry() == placeOf(tab, *box);
+            const int off = std::abs(box->width() * each.shown.height() - box->height() * each.shown.width());
+            return box->height() > 0 && off < each.shown.width() && box->geometry() == placeOf(tab, *box);
         };
         ASSERT_TRUE(test::waitUntil(atRatio)) << box->width() << "x" << box->height() << " before playing";
         EXPECT_FALSE(box->surface().player()->isPlaying());
