@@ -1,5 +1,6 @@
 #include "Verrin/media/VideoPlayer.h"
 
+#include <QMediaMetaData>
 #include <QMutexLocker>
 #include <QVideoFrame>
 
@@ -18,6 +19,7 @@ VideoPlayer::VideoPlayer(QObject* parent) : QObject(parent)
             Q_EMIT started();
         Q_EMIT stateChanged();
     });
+    connect(&m_player, &QMediaPlayer::metaDataChanged, this, &VideoPlayer::learnSizeFromMetadata);
     connect(&m_player, &QMediaPlayer::positionChanged, this, &VideoPlayer::stateChanged);
     connect(&m_player, &QMediaPlayer::durationChanged, this, &VideoPlayer::stateChanged);
     connect(&m_audio, &QAudioOutput::mutedChanged, this, &VideoPlayer::stateChanged);
@@ -127,6 +129,20 @@ QSize shownSize(const QVideoFrame& frame)
 
 }  // namespace
 
+void VideoPlayer::learnSizeFromMetadata()
+{
+    const QSize size = m_player.metaData().value(QMediaMetaData::Resolution).toSize();
+    if (size.isEmpty())
+        return;
+    {
+        QMutexLocker locked(&m_lock);
+        if (m_sizeFromFrame || size == m_size)
+            return;
+        m_size = size;
+    }
+    Q_EMIT videoSizeChanged();
+}
+
 void VideoPlayer::frameArrived(const QVideoFrame& frame)
 {
     if (!frame.isValid())
@@ -138,6 +154,7 @@ void VideoPlayer::frameArrived(const QVideoFrame& frame)
         QMutexLocker locked(&m_lock);
         sizeChanged = size != m_size;
         m_size = size;
+        m_sizeFromFrame = true;
         if (m_watchers.load() > 0) {
             // A frame still waiting is passed over for the newer one.
             m_waiting = frame;

@@ -69,8 +69,10 @@ public:
     // The latest frame while watched, turned as the stream says (the
     // backend's images are); null before the first.
     QImage frame() const;
-    // The size of the video's picture as shown, turned as the stream says;
-    // empty until a frame told it.
+    // The size of the video's picture as shown: the stream's own size from
+    // its metadata once loaded (before it plays), then as its frames tell
+    // it, turned as the stream says (Qt's backend reports no turn before
+    // the frames do); empty until either is known.
     QSize videoSize() const;
 
     // A view that shows the player watches it while it is on screen; frames
@@ -98,10 +100,13 @@ private:
     // On m_converter's thread: turns the frames waiting into images, the
     // latest one each time, until none waits.
     void convertWaiting();
+    // The size the loaded stream's metadata names, until a frame tells it.
+    void learnSizeFromMetadata();
 
     mutable QMutex m_lock;
     QImage m_frame;   // under m_lock
     QSize m_size;     // under m_lock
+    bool m_sizeFromFrame = false;  // under m_lock
     // The latest frame not yet turned into an image; under m_lock.
     QVideoFrame m_waiting;
     // A conversion is queued or running; under m_lock.

@@ -2,6 +2,7 @@
 
 #include "Verrin/mediaviews/PictureInPictureWindow.h"
 #include "Verrin/mediaviews/VideoSurface.h"
+#include "base/motion/DesktopMotion.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,8 +14,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace verrin {
 
@@ -52,6 +55,12 @@ bool bottom(MiniPlayer::Corner corner)
     return corner == MiniPlayer::Corner::bottomLeading || corner == MiniPlayer::Corner::bottomTrailing;
 }
 
+// Leading is the left in a left-to-right layout.
+bool onTheRight(MiniPlayer::Corner corner, Qt::LayoutDirection direction)
+{
+    return trailing(corner) != (direction == Qt::RightToLeft);
+}
+
 }  // namespace
 
 MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(const URL&)> open,
@@ -62,11 +71,12 @@ MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(con
     , m_open(std::move(open))
     , m_playback(playback)
     , m_settings(settings)
-    , m_surface(new VideoSurface(this))
-    , m_title(new QLabel(this))
+    , m_panel(new QWidget(this))
+    , m_surface(new VideoSurface(m_panel))
+    , m_title(new QLabel(m_panel))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(m_panel);
     bar->setMinimumHeight(barHeight);
     m_back = videoControlButton(bar, QStyle::SP_ArrowBack, tr("Back to the Video’s Page"));
     m_close = videoControlButton(bar, QStyle::SP_TitleBarCloseButton, tr("Close Video"));
@@ -83,11 +93,14 @@ MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(con
     row->addSpacing(4);
     row->addWidget(m_back);
     row->addWidget(m_close);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_surface);
     column->addWidget(bar);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(m_panel);
 
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_playback.docked() && m_playback.docked()->key.page)
@@ -105,10 +118,14 @@ MiniPlayer::MiniPlayer(QObject* window, QWidget& content, std::function<void(con
         if (key == QLatin1String(cornerKey) && !m_dragging && !isSpringing())
             place();
     });
-    m_spring.setDuration(springMilliseconds);
     QEasingCurve curve;
     curve.setCustomType(miniPlayerSpring);
+    m_spring.setDuration(springMilliseconds);
     m_spring.setEasingCurve(curve);
+    m_transition.setDuration(springMilliseconds);
+    m_transition.setEasingCurve(curve);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_transition, &QVariantAnimation::finished, this, &MiniPlayer::transitionEnded);
     connect(&m_spring, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { move(value.toPoint()); });
     // The spring has all but come to rest by its end: it ends exactly in place.
     connect(&m_spring, &QVariantAnimation::finished, this, &MiniPlayer::place);
@@ -169,18 +186,53 @@ QSize MiniPlayer::panelSize() const
     return {panelWidth, int(std::lround(panelWidth / ratio)) + barHeight};
 }
 
+void MiniPlayer::setArea(std::function<QWidget*()> area)
+{
+    m_area = std::move(area);
+    areaChanged();
+}
+
+void MiniPlayer::areaChanged()
+{
+    watchArea();
+    if (isVisible() && !m_dragging && !isSpringing())
+        place();
+}
+
+QRect MiniPlayer::area() const
+{
+    QWidget* widget = m_area ? m_area() : nullptr;
+    if (!widget || !widget->isVisible() || !m_content.isAncestorOf(widget))
+        return m_content.rect();
+    return QRect(widget->mapTo(&m_content, QPoint()), widget->size()) & m_content.rect();
+}
+
+void MiniPlayer::watchArea()
+{
+    QWidget* widget = m_area ? m_area() : nullptr;
+    if (widget == m_watchedArea)
+        return;
+    if (m_watchedArea)
+        m_watchedArea->removeEventFilter(this);
+    m_watchedArea = widget;
+    // A scroll bar that comes or goes resizes the viewport.
+    if (widget)
+        widget->installEventFilter(this);
+}
+
 QPoint MiniPlayer::restingPlace() const
 {
     const Corner at = corner();
-    // Leading is the left in a left-to-right layout.
-    const bool right = trailing(at) != (layoutDirection() == Qt::RightToLeft);
+    const bool right = onTheRight(at, layoutDirection());
     const QSize size = panelSize();
-    return {right ? m_content.width() - outerMargin - size.width() : outerMargin,
-            bottom(at) ? m_content.height() - outerMargin - size.height() : outerMargin};
+    const QRect within = area();
+    return {right ? within.right() + 1 - outerMargin - size.width() : within.left() + outerMargin,
+            bottom(at) ? within.bottom() + 1 - outerMargin - size.height() : within.top() + outerMargin};
 }
 
 void MiniPlayer::place()
 {
+    watchArea();
     m_surface->setFixedHeight(panelSize().height() - barHeight);
     setGeometry(QRect(restingPlace() + m_drag.toPoint(), panelSize()));
 }
@@ -190,19 +242,75 @@ void MiniPlayer::refresh()
     const std::optional<VideoPlayback::Docked>& docked = m_playback.docked();
     const bool shown = docked && !m_playback.isInPictureInPicture(docked->player.get())
         && !(docked->window && m_window && docked->window != m_window);
-    m_surface->setPlayer(shown ? docked->player : nullptr);
-    if (shown) {
-        m_title->setText(docked->title);
-        m_back->setVisible(docked->key.page.has_value());
-        place();
-        raise();
+    if (!shown) {
+        m_shownKey.reset();
+        if (isVisible() && !m_leaving)
+            disappear();
+        else if (!m_leaving)
+            hide();
+        m_surface->setPlayer(nullptr);
+        return;
     }
-    setVisible(shown);
+    const bool newDocking = !isVisible() || m_leaving || m_shownKey != docked->key;
+    m_shownKey = docked->key;
+    m_surface->setPlayer(docked->player);
+    m_title->setText(docked->title);
+    m_back->setVisible(docked->key.page.has_value());
+    place();
+    raise();
+    if (newDocking)
+        appear();
+}
+
+void MiniPlayer::appear()
+{
+    m_leaving = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    show();
+    m_panel->show();
+    m_transition.stop();
+    if (DesktopMotion::shared().reduced())
+        return;
+    layout()->activate();
+    m_picture = grab();
+    m_panel->hide();
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    m_transition.start();
+}
+
+void MiniPlayer::disappear()
+{
+    m_transition.stop();
+    if (DesktopMotion::shared().reduced()) {
+        hide();
+        return;
+    }
+    m_leaving = true;
+    // Going, it takes no more clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (m_panel->isVisible())
+        m_picture = grab();
+    m_panel->hide();
+    m_transition.setStartValue(1.0);
+    m_transition.setEndValue(0.0);
+    m_transition.start();
+}
+
+void MiniPlayer::transitionEnded()
+{
+    m_picture = {};
+    if (std::exchange(m_leaving, false)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        hide();
+    }
+    m_panel->show();
 }
 
 bool MiniPlayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_content && event->type() == QEvent::Resize && !isSpringing())
+    const bool areaResized = watched == &m_content || watched == m_watchedArea;
+    if (areaResized && event->type() == QEvent::Resize && !m_dragging && !isSpringing())
         place();
     return false;
 }
@@ -247,19 +355,42 @@ void MiniPlayer::mouseReleaseEvent(QMouseEvent* event)
     const QPointF thrown = rested ? QPointF() : restingOffset(m_velocity);
     const QPoint from = pos();
     const QSize size = panelSize();
-    QPointF centre = QPointF(restingPlace()) + QPointF(size.width(), size.height()) / 2 + m_drag + thrown;
+    const QRect within = area();
+    QPointF centre = QPointF(restingPlace() - within.topLeft()) + QPointF(size.width(), size.height()) / 2 + m_drag
+        + thrown;
     if (layoutDirection() == Qt::RightToLeft)
-        centre.setX(m_content.width() - centre.x());
+        centre.setX(within.width() - centre.x());
     m_drag = {};
-    m_settings.setValue(QLatin1String(cornerKey), cornerText(cornerAt(centre, m_content.size())));
+    m_settings.setValue(QLatin1String(cornerKey), cornerText(cornerAt(centre, within.size())));
     m_spring.setStartValue(from);
     m_spring.setEndValue(restingPlace());
+    m_spring.setDuration(DesktopMotion::shared().reduced() ? 0 : springMilliseconds);
     m_spring.start();
+}
+
+void MiniPlayer::paintTransition(QPainter& painter) const
+{
+    // The spring overshoots a little: the panel grows no larger than itself.
+    const double progress = std::clamp(m_transition.currentValue().toDouble(), 0.0, 1.0);
+    const double scale = transitionScale + (1 - transitionScale) * progress;
+    // Anchored at the panel's corner, which stays where it is.
+    const Corner at = corner();
+    const QPointF anchor(onTheRight(at, layoutDirection()) ? width() : 0, bottom(at) ? height() : 0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(progress);
+    painter.translate(anchor);
+    painter.scale(scale, scale);
+    painter.translate(-anchor);
+    painter.drawPixmap(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
 }
 
 void MiniPlayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!m_picture.isNull() && isTransitioning()) {
+        paintTransition(painter);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), panelRadius, panelRadius);

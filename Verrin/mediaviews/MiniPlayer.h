@@ -6,11 +6,15 @@
 // that closes it. It shows only while a video is docked from this window
 // (or from no window) and is not in picture in picture. Dragged, it springs
 // into the corner of the quarter where the motion would come to rest, and
-// that corner is kept in the settings for every window.
+// that corner is kept in the settings for every window. It keeps within
+// the page's viewport, clear of its scroll bars, and comes and goes fading
+// in from a smaller size anchored at its corner, on the same spring (at
+// once when the desktop asks for less motion).
 
 #include "Verrin/media/VideoPlayback.h"
 #include "base/Settings.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -19,6 +23,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 namespace verrin {
@@ -34,6 +39,8 @@ public:
     static constexpr int outerMargin = 12;
     // A press must move this far before it drags the panel.
     static constexpr int dragThreshold = 4;
+    // The size the panel comes from and goes to, against its own.
+    static constexpr double transitionScale = 0.8;
 
     // Lies over `content` (its parent) of `window`; `open` opens an address there.
     MiniPlayer(QObject* window, QWidget& content, std::function<void(const URL&)> open, VideoPlayback& playback,
@@ -48,9 +55,16 @@ public:
     // Where a motion of `velocity` (points a second) comes to rest, from its release.
     static QPointF restingOffset(QPointF velocity);
 
+    // `area` names the widget whose rectangle the panel keeps within (the
+    // current page's viewport); the whole content while it names none.
+    void setArea(std::function<QWidget*()> area);
+    // The widget `area` names may have changed (another tab is current).
+    void areaChanged();
+
     // Where the panel sits when it is not dragged, in the content's coordinates.
     QPoint restingPlace() const;
     bool isSpringing() const { return m_spring.state() == QAbstractAnimation::Running; }
+    bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
 
     VideoSurface& surface() const { return *m_surface; }
     QToolButton* backButton() const { return m_back; }
@@ -68,12 +82,24 @@ private:
     void refresh();
     void place();
     QSize panelSize() const;
+    // The rectangle the panel keeps within, in the content's coordinates.
+    QRect area() const;
+    void watchArea();
+    // Shows the panel, or hides it, through the transition.
+    void appear();
+    void disappear();
+    void transitionEnded();
+    void paintTransition(QPainter& painter) const;
 
     QPointer<QObject> m_window;
     QWidget& m_content;
     std::function<void(const URL&)> m_open;
     VideoPlayback& m_playback;
     Settings& m_settings;
+    std::function<QWidget*()> m_area;
+    QPointer<QWidget> m_watchedArea;
+    // The panel's contents, hidden while the transition paints their picture.
+    QWidget* m_panel;
     VideoSurface* m_surface;
     QLabel* m_title;
     QToolButton* m_back;
@@ -87,6 +113,12 @@ private:
     QPointF m_lastPointer;
     quint64 m_lastMove = 0;  // the time of the latest pointer event, in milliseconds
     QVariantAnimation m_spring;
+    // The key of the docked video on show, to tell a new docking.
+    std::optional<VideoPlayback::Key> m_shownKey;
+    // The transition's progress runs from 0 (gone) to 1 (in place).
+    QVariantAnimation m_transition;
+    QPixmap m_picture;  // the panel as it looks, drawn while the transition runs
+    bool m_leaving = false;
 };
 
 }  // namespace verrin

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace verrin {
 
 VideoPlayback::Film filmOf(const RemoteImageAttachment& attachment)
@@ -120,28 +122,38 @@ VideoBoxes::~VideoBoxes()
 void VideoBoxes::follow(const std::vector<PageLayout::PlacedPicture>& onScreen, PictureSource* pictures,
                         PageLayout* layout)
 {
-    if (!m_viewport)
+    const bool queued = m_latest.has_value();
+    m_latest = Followed{onScreen, pictures, layout};
+    if (!queued)
+        QMetaObject::invokeMethod(this, &VideoBoxes::followLatest, Qt::QueuedConnection);
+}
+
+void VideoBoxes::followLatest()
+{
+    if (!m_latest || !m_viewport)
         return;
+    const Followed latest = *std::exchange(m_latest, std::nullopt);
     QHash<const RemoteImageAttachment*, Boxed> kept;
-    for (const PageLayout::PlacedPicture& placed : onScreen) {
+    for (const PageLayout::PlacedPicture& placed : latest.onScreen) {
         if (!placed.attachment->video)
             continue;
         Boxed boxed = m_boxes.take(placed.attachment.get());
         if (!boxed.box) {
             boxed = {placed.attachment, new VideoBox(placed.attachment, playback(), m_viewport)};
             connect(&boxed.box->surface(), &VideoSurface::videoSizeChanged, m_viewport, qOverload<>(&QWidget::update));
+            connect(&boxed.box->surface(), &VideoSurface::controlReleased, m_viewport, qOverload<>(&QWidget::update));
         }
-        if (pictures)
-            boxed.box->setPoster(pictures->state(*placed.attachment).image);
+        if (latest.pictures)
+            boxed.box->setPoster(latest.pictures->state(*placed.attachment).image);
         boxed.box->setGeometry(QRectF(m_toViewport(placed.rect.topLeft()), placed.rect.size()).toAlignedRect());
         if (!boxed.box->isVisible()) {
             boxed.box->show();
             boxed.box->raise();
         }
-        learnAspect(boxed, pictures, layout);
+        learnAspect(boxed, latest.pictures, latest.layout.data());
         kept.insert(placed.attachment.get(), boxed);
     }
-    clear();
+    removeBoxes();
     m_boxes = std::move(kept);
 }
 
@@ -149,7 +161,8 @@ void VideoBoxes::learnAspect(const Boxed& boxed, PictureSource* pictures, PageLa
 {
     const std::shared_ptr<VideoPlayer>& player = boxed.box->surface().player();
     const QSize size = player ? player->videoSize() : QSize();
-    if (!pictures || !layout || size.isEmpty())
+    // The page keeps still under a pointer that holds a control down.
+    if (!pictures || !layout || size.isEmpty() || boxed.box->surface().controlHeld())
         return;
     const double aspect = double(size.width()) / size.height();
     if (pictures->state(*boxed.attachment).aspect == aspect)
@@ -159,6 +172,12 @@ void VideoBoxes::learnAspect(const Boxed& boxed, PictureSource* pictures, PageLa
 }
 
 void VideoBoxes::clear()
+{
+    m_latest.reset();
+    removeBoxes();
+}
+
+void VideoBoxes::removeBoxes()
 {
     for (const Boxed& gone : std::as_const(m_boxes))
         delete gone.box;

@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace verrin {
 
@@ -66,8 +68,14 @@ public:
     // The registry the boxes take their players from: the shared one unless set.
     void setPlayback(VideoPlayback& playback) { m_playback = &playback; }
     // Places a box over each video `onScreen` and removes the others; a
-    // video whose player learned its size is laid out again at its ratio.
+    // video whose player learned its size is laid out again at its ratio,
+    // unless one of its controls is held down (then once it is let go).
+    // Called from the page's paint, it does its work on the next turn of
+    // the event loop: boxes made, shown or removed and a page laid out again
+    // while the page paints would be lost to that paint (and a video taken
+    // back from the mini player hides the panel as its box is made).
     void follow(const std::vector<PageLayout::PlacedPicture>& onScreen, PictureSource* pictures, PageLayout* layout);
+    // Removes every box, and a follow not yet done.
     void clear();
     QList<VideoBox*> boxes() const;
 
@@ -76,13 +84,22 @@ private:
         std::shared_ptr<const RemoteImageAttachment> attachment;
         VideoBox* box = nullptr;
     };
+    struct Followed {
+        std::vector<PageLayout::PlacedPicture> onScreen;
+        PictureSource* pictures = nullptr;
+        QPointer<PageLayout> layout;
+    };
+    void followLatest();
     void learnAspect(const Boxed& boxed, PictureSource* pictures, PageLayout* layout);
+    void removeBoxes();
     VideoPlayback& playback() const { return m_playback ? *m_playback : VideoPlayback::shared(); }
 
     QPointer<QWidget> m_viewport;
     std::function<QPointF(QPointF)> m_toViewport;
     QPointer<VideoPlayback> m_playback;
     QHash<const RemoteImageAttachment*, Boxed> m_boxes;
+    // The latest follow asked for, until the next turn does it.
+    std::optional<Followed> m_latest;
 };
 
 }  // namespace verrin

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace verrin {
 
@@ -91,6 +92,9 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
         if (m_player)
             m_player->seek(milliseconds / 1000.0);
     });
+    for (QToolButton* button : {m_play, m_mute, m_pictureInPicture, m_fullScreen})
+        connect(button, &QToolButton::released, this, &VideoSurface::controlReleased);
+    connect(m_seek, &QSlider::sliderReleased, this, &VideoSurface::controlReleased);
     connect(m_pictureInPicture, &QToolButton::clicked, this, &VideoSurface::pictureInPictureRequested);
     connect(m_fullScreen, &QToolButton::clicked, this, &VideoSurface::fullScreenRequested);
     updateControls();
@@ -131,6 +135,13 @@ void VideoSurface::setPoster(const QImage& poster)
 bool VideoSurface::showsPoster() const
 {
     return !m_poster.isNull() && !(m_player && (m_player->isPlaying() || m_player->hasProgress()));
+}
+
+bool VideoSurface::controlHeld() const
+{
+    const std::initializer_list<const QToolButton*> buttons = {m_play, m_mute, m_pictureInPicture, m_fullScreen};
+    return m_seek->isSliderDown()
+        || std::any_of(buttons.begin(), buttons.end(), [](const QToolButton* button) { return button->isDown(); });
 }
 
 void VideoSurface::setPictureInPictureOffered(bool offered)

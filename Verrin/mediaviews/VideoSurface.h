@@ -38,6 +38,9 @@ public:
     // Hides the picture in picture button (in picture in picture itself).
     void setPictureInPictureOffered(bool offered);
 
+    // Whether one of the controls is held down by the pointer now.
+    bool controlHeld() const;
+
     // Frames painted since the surface was made, for measuring.
     int paintedFrames() const { return m_paintedFrames; }
 
@@ -53,6 +56,8 @@ Q_SIGNALS:
     void fullScreenRequested();
     // The player learned the size of its picture.
     void videoSizeChanged();
+    // A control held down was let go.
+    void controlReleased();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

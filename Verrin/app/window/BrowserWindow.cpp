@@ -8,6 +8,8 @@
 #include "Verrin/browser/BrowserModel.h"
 #include "Verrin/media/VideoPlayback.h"
 #include "Verrin/mediaviews/MiniPlayer.h"
+#include "Verrin/pageview/LinkTextView.h"
+#include "Verrin/pageview/MarkdownView.h"
 #include "base/Settings.h"
 
 #include <QAction>
@@ -49,10 +51,15 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     layout->addWidget(m_pages, 1);
     setCentralWidget(content);
     // Over the pages: the video docked from this window plays on in a corner.
-    new MiniPlayer(this, *content, [this](const URL& page) {
+    m_miniPlayer = new MiniPlayer(this, *content, [this](const URL& page) {
         if (BrowserTab* tab = currentTab())
             tab->model().open(page, std::nullopt, BrowserModel::Arrival::chosen);
     }, VideoPlayback::shared(), Settings::standard());
+    // It keeps within the current page's viewport, clear of its scroll bar.
+    m_miniPlayer->setArea([this]() -> QWidget* {
+        const BrowserTab* tab = currentTab();
+        return tab && tab->pageView() ? tab->pageView()->textView().viewport() : nullptr;
+    });
 
     connect(m_tabBar, &QTabBar::currentChanged, this, &BrowserWindow::currentChanged);
     connect(m_tabBar, &QTabBar::tabMoved, this, &BrowserWindow::tabMoved);
@@ -264,6 +271,7 @@ void BrowserWindow::showTabMenu(const QPoint& position)
 void BrowserWindow::currentChanged(int index)
 {
     m_pages->setCurrentIndex(index);
+    m_miniPlayer->areaChanged();
     m_commands->currentTabChanged();
     updateTitle();
     if (isActiveWindow())

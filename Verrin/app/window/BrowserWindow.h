@@ -22,6 +22,7 @@ namespace verrin {
 
 class BrowserTab;
 class CurrentTabTarget;
+class MiniPlayer;
 class WindowRegistry;
 
 class BrowserWindow : public QMainWindow {
@@ -79,6 +80,7 @@ private:
     std::optional<bool> m_showsTabBar;
     QStackedWidget* m_pages;
     CurrentTabTarget* m_commands;
+    MiniPlayer* m_miniPlayer = nullptr;
 };
 
 }  // namespace verrin

@@ -2,10 +2,13 @@
 // videos come from a loopback server, into the media backend's silent sink,
 // with the video registry's settling delay on the test's own clock: playing
 // in place, scrolling away and back, docking to the mini player when the
-// page is left and being taken back, closing the mini player, one player
-// for the same video twice, audio pausing video, a closing window's videos,
-// a local video on a web page, a portrait video from a phone, the time
-// beside the seek bar, and a video streamed as HLS.
+// page is left and being taken back (by the mini player's button, a new
+// tab, going back, a reload) to play on in its block, closing the mini
+// player and its place and transition, blocks sized before they play and
+// kept still under a held control, one player for the same video twice,
+// audio pausing video, a closing window's videos, a local video on a web
+// page, a portrait video from a phone, the time beside the seek bar, and a
+// video streamed as HLS.
 
 #include "Verrin/app/window/BrowserTab.h"
 #include "Verrin/app/window/BrowserWindow.h"
@@ -21,8 +24,11 @@
 #include "tests/media/MediaTestSetup.h"
 #include "tests/support/AsyncTest.h"
 #include "tests/support/PrivateSecretService.h"
+#include "tests/support/TestPictures.h"
 #include "base/Settings.h"
+#include "base/motion/DesktopMotion.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
@@ -34,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace verrin {
 namespace {
@@ -66,11 +73,13 @@ protected:
         folder = new test::TempFolder;
         clip = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 36)));
         portrait = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 36), 90));
+        square = new QByteArray(test::testMP4(folder->path(), 4, QSize(64, 48)));
         stream = new QList<test::Route>(test::testHLS(folder->path(), 4, QSize(64, 36)));
     }
     static void TearDownTestSuite()
     {
         delete stream;
+        delete square;
         delete portrait;
         delete clip;
         delete folder;
@@ -97,6 +106,7 @@ protected:
     {
         ASSERT_FALSE(clip->isEmpty()) << "ffmpeg made no video";
         ASSERT_FALSE(portrait->isEmpty()) << "ffmpeg made no portrait video";
+        ASSERT_FALSE(square->isEmpty()) << "ffmpeg made no 4:3 video";
         ASSERT_FALSE(stream->isEmpty()) << "ffmpeg made no HLS stream";
     }
 
@@ -118,6 +128,57 @@ protected:
     static MiniPlayer& miniPlayerOf(BrowserWindow& window) { return *window.findChild<MiniPlayer*>(); }
     static LinkTextView& textOf(BrowserTab& tab) { return tab.pageView()->textView(); }
     // The boxes of the page once `count` are on screen.
+    // Where the page lays out the video block of `box`, in the viewport's coordinates.
+    static QRect placeOf(BrowserTab& tab, const VideoBox& box)
+    {
+        LinkTextView& text = textOf(tab);
+        if (!text.pageLayout())
+            return {};
+        for (const PageLayout::PlacedPicture& placed : text.pageLayout()->picturesIn(text.visibleRect()))
+            if (placed.attachment->video && filmOf(*placed.attachment).key() == box.film().key())
+                return QRectF(placed.rect.topLeft() - text.visibleRect().topLeft(), placed.rect.size()).toAlignedRect();
+        return {};
+    }
+    // The one video block of `tab` shows `player` playing, at its place in
+    // the page, painting its frames, with controls that answer a click.
+    void expectPlayingInPlace(BrowserTab& tab, const std::shared_ptr<VideoPlayer>& player)
+    {
+        VideoBox* box = boxesOnScreen(tab, 1).value(0);
+        ASSERT_TRUE(box);
+        VideoSurface& surface = box->surface();
+        EXPECT_EQ(surface.player(), player);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_TRUE(test::waitUntil([&] { return box->geometry() == placeOf(tab, *box); }))
+            << "at " << box->geometry().y() << " for " << box->geometry().height() << ", placed at "
+            << placeOf(tab, *box).y() << " for " << placeOf(tab, *box).height();
+        EXPECT_TRUE(surface.isVisible());
+        EXPECT_TRUE(surface.playButton()->isVisible());
+        EXPECT_LE(surface.playButton()->mapTo(box, QPoint()).y() + surface.playButton()->height(), box->height())
+            << "its controls inside the block";
+        const int painted = surface.paintedFrames();
+        EXPECT_TRUE(test::waitUntil([&] { return surface.paintedFrames() > painted + 2; })) << "frames painted";
+        QTest::mouseClick(surface.playButton(), Qt::LeftButton);
+        EXPECT_TRUE(test::videoStandsPaused(*player)) << "its pause control works";
+        QTest::mouseClick(surface.playButton(), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return player->isPlaying(); })) << "and its play control";
+    }
+    // Plays the one video of `tab`, leaves its page for "/plain.md" and lets it dock.
+    std::shared_ptr<VideoPlayer> playAndDock(BrowserTab& tab)
+    {
+        VideoBox* box = boxesOnScreen(tab, 1).value(0);
+        if (!box)
+            return nullptr;
+        const std::shared_ptr<VideoPlayer> player = box->surface().player();
+        const VideoPlayback::Key key = box->film().key();
+        QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+        EXPECT_TRUE(test::videoPlaysPast(*player, 0.1));
+        tab.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+        EXPECT_TRUE(test::waitForLoad(tab.model()));
+        settleAfterLeaving(key);
+        EXPECT_TRUE(playback.docked() && playback.docked()->player == player);
+        return player;
+    }
+
     static QList<VideoBox*> boxesOnScreen(BrowserTab& tab, qsizetype count)
     {
         QList<VideoBox*> boxes;
@@ -147,10 +208,12 @@ protected:
     // Made as a phone makes a portrait video: landscape frames that the
     // stream says to show turned a quarter.
     static inline QByteArray* portrait = nullptr;
+    static inline QByteArray* square = nullptr;  // 4:3
     static inline QList<test::Route>* stream = nullptr;
     test::BrowserRig rig;
     test::LoopbackServer videos{QList<test::Route>{test::rangedFile("/clip.mp4", *clip, "video/mp4"),
-        test::rangedFile("/other.mp4", *clip, "video/mp4"), test::rangedFile("/portrait.mp4", *portrait, "video/mp4")}
+        test::rangedFile("/other.mp4", *clip, "video/mp4"), test::rangedFile("/portrait.mp4", *portrait, "video/mp4"),
+        test::rangedFile("/square.mp4", *square, "video/mp4")}
         + *stream};
     WindowRegistry registry{std::nullopt, rig.services()};
     VideoPlayback& playback = VideoPlayback::shared();
@@ -207,7 +270,7 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     QTest::mouseClick(mini.backButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
     ASSERT_TRUE(test::waitUntil([&] { return !playback.docked(); }));
-    EXPECT_FALSE(mini.isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return !mini.isVisible(); })) << "gone once its transition has run";
     VideoBox* again = boxesOnScreen(tab, 1).value(0);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->surface().player(), player);
@@ -221,7 +284,7 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     ASSERT_TRUE(playback.docked());
     QTest::mouseClick(mini.closeButton(), Qt::LeftButton);
     EXPECT_FALSE(playback.docked());
-    EXPECT_FALSE(mini.isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return !mini.isVisible(); }));
     EXPECT_TRUE(test::videoStandsPaused(*player));
     tab.model().goBack(1);
     ASSERT_TRUE(test::waitForLoad(tab.model()));
@@ -229,6 +292,126 @@ TEST_F(VideoInAWindow, PlaysInPlaceDocksWhenItsPageIsLeftAndIsTakenBack)
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh->surface().player(), player);
     EXPECT_EQ(fresh->surface().player()->position(), 0);
+}
+
+// A docked video goes back to its page's block however the page is shown
+// again, and the block shows it there playing, whole, with its controls.
+struct TakingBack {
+    const char* name;
+    // Shows the video's page again; returns the tab that shows it.
+    std::function<BrowserTab&(BrowserTab& tab, MiniPlayer& mini, WindowRegistry& registry)> showPage;
+};
+
+TEST_F(VideoInAWindow, ADockedVideoIsTakenBackByItsPageWhereverItIsShown)
+{
+    const QByteArray page = "# A clip\n\n![Clip](" + videoAt("/square.mp4") + ")\n\nThe line under the clip.\n\n"
+        + filler(3);
+    rig.plainA.setRoutes({
+        test::route("/video.md", test::textAnswer(page)),
+        test::route("/plain.md", test::textAnswer("# No video here")),
+    });
+    const TakingBack ways[] = {
+        {"TheMiniPlayersButton", [](BrowserTab& tab, MiniPlayer& mini, WindowRegistry&) -> BrowserTab& {
+             QTest::mouseClick(mini.backButton(), Qt::LeftButton);
+             EXPECT_TRUE(test::waitForLoad(tab.model()));
+             return tab;
+         }},
+        {"ANewTab", [](BrowserTab& tab, MiniPlayer&, WindowRegistry& registry) -> BrowserTab& {
+             BrowserWindow& window = *tab.browserWindow();
+             registry.openInNewTab(&tab, address(u"http://a.test/video.md"_qs), false);
+             EXPECT_TRUE(test::waitUntil([&] { return window.currentTab() != &tab; }));
+             BrowserTab& opened = *window.currentTab();
+             EXPECT_TRUE(test::waitForLoad(opened.model()));
+             return opened;
+         }},
+        {"GoingBack", [](BrowserTab& tab, MiniPlayer&, WindowRegistry&) -> BrowserTab& {
+             tab.model().goBack(1);
+             EXPECT_TRUE(test::waitForLoad(tab.model()));
+             return tab;
+         }},
+    };
+    for (const TakingBack& way : ways) {
+        SCOPED_TRACE(way.name);
+        BrowserTab& tab = open(u"http://a.test/video.md"_qs);
+        const std::shared_ptr<VideoPlayer> player = playAndDock(tab);
+        ASSERT_TRUE(player);
+        const VideoPlayback::Key key = playback.docked()->key;
+        MiniPlayer& mini = miniPlayerOf(*tab.browserWindow());
+        ASSERT_TRUE(test::waitUntil([&] { return mini.isVisible() && !mini.isTransitioning(); }));
+        BrowserTab& shown = way.showPage(tab, mini, registry);
+        ASSERT_TRUE(test::waitUntil([&] { return !playback.docked(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !mini.isVisible(); }));
+        expectPlayingInPlace(shown, player);
+        // Left once more, it docks again.
+        shown.model().open(address(u"http://a.test/plain.md"_qs), std::nullopt, BrowserModel::Arrival::chosen);
+        ASSERT_TRUE(test::waitForLoad(shown.model()));
+        settleAfterLeaving(key);
+        EXPECT_TRUE(playback.docked() && playback.docked()->player == player);
+        playback.closeDocked();
+        tab.browserWindow()->close();
+    }
+}
+
+// A page reloaded while its video plays keeps it playing in its block.
+TEST_F(VideoInAWindow, AReloadKeepsThePlayingVideoInItsBlock)
+{
+    rig.plainA.setRoutes({test::route("/video.md", test::textAnswer("# A clip\n\n![Clip](" + videoAt("/square.mp4")
+                                                                     + ")\n\nThe line under the clip.\n"))});
+    BrowserTab& tab = open(u"http://a.test/video.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    const std::shared_ptr<VideoPlayer> player = box->surface().player();
+    QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::videoPlaysPast(*player, 0.1));
+    tab.model().reload();
+    ASSERT_TRUE(test::waitForLoad(tab.model()));
+    expectPlayingInPlace(tab, player);
+    settle();
+    EXPECT_FALSE(playback.docked());
+}
+
+// Before it plays, a video's block already stands at the size it keeps
+// while playing: the video's own ratio, read from its metadata, over its
+// poster's.
+struct SizedBeforePlay {
+    const char* name;
+    const char* video;
+    bool poster;  // a 4:3 poster
+    QSize shown;  // the video's picture
+};
+
+TEST_F(VideoInAWindow, AVideoBlockHasItsSizeBeforeItPlays)
+{
+    const SizedBeforePlay cases[] = {
+        {"AFourByThreeVideo", "/square.mp4", false, {64, 48}},
+        {"ASixteenByNineVideoWithAFourByThreePoster", "/clip.mp4", true, {64, 36}},
+    };
+    for (const SizedBeforePlay& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QByteArray video = videoAt(each.video);
+        const QByteArray block = each.poster ? "[![Sized](/poster.png)](" + video + ")" : "![Sized](" + video + ")";
+        rig.plainA.setRoutes({
+            test::route("/sized.md", test::textAnswer("# Sized\n\n" + block + "\n\nThe line under it.\n")),
+            test::route("/poster.png", test::textAnswer(test::pngBytes(400, 300, Qt::blue), "image/png")),
+        });
+        BrowserTab& tab = open(u"http://a.test/sized.md"_qs);
+        VideoBox* box = boxesOnScreen(tab, 1).value(0);
+        ASSERT_TRUE(box);
+        const auto atRatio = [&] {
+            const int off = std::abs(box->width() * each.shown.height() - box->height() * each.shown.width());
+            return box->height() > 0 && off < each.shown.width() && box->geometry() == placeOf(tab, *box);
+        };
+        ASSERT_TRUE(test::waitUntil(atRatio)) << box->width() << "x" << box->height() << " before playing";
+        EXPECT_FALSE(box->surface().player()->isPlaying());
+        const QRect before = box->geometry();
+        QTest::mouseClick(box->surface().playButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::videoPlaysPast(*box->surface().player(), 0.3));
+        ASSERT_TRUE(test::waitUntil([&] { return box->surface().paintedFrames() > 2; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->geometry(), before) << "the page does not move as it plays";
+        EXPECT_EQ(placeOf(tab, *box), before);
+        tab.browserWindow()->close();
+    }
 }
 
 TEST_F(VideoInAWindow, TheSameVideoTwiceSharesOnePlayerAndAudioPausesIt)
@@ -317,7 +500,7 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
 {
     rig.plainA.setRoutes({
         test::route("/one.md", test::textAnswer("# One\n\n![One](" + videoAt("/clip.mp4") + ")\n")),
-        test::route("/plain.md", test::textAnswer("# No video here")),
+        test::route("/plain.md", test::textAnswer("# No video here\n\n" + filler(60))),
     });
     BrowserTab& tab = open(u"http://a.test/one.md"_qs);
     VideoBox* one = boxesOnScreen(tab, 1).value(0);
@@ -332,11 +515,22 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
     Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
     MiniPlayer& mini = miniPlayerOf(*tab.browserWindow());
     ASSERT_TRUE(mini.isVisible());
-    const QWidget& content = *mini.parentWidget();
+    QWidget& content = *mini.parentWidget();
+    const QWidget& viewport = *textOf(tab).viewport();
+    const QRect page(viewport.mapTo(&content, QPoint()), viewport.size());
+    QScrollBar& scrollBar = *textOf(tab).verticalScrollBar();
+    ASSERT_TRUE(scrollBar.isVisible()) << "a page long enough to scroll";
+    const QRect bar(scrollBar.mapTo(&content, QPoint()), scrollBar.size());
     EXPECT_EQ(mini.corner(), MiniPlayer::Corner::bottomTrailing) << "with nothing stored";
-    EXPECT_EQ(mini.geometry().right(), content.width() - 1 - MiniPlayer::outerMargin);
-    EXPECT_EQ(mini.geometry().bottom(), content.height() - 1 - MiniPlayer::outerMargin);
+    EXPECT_EQ(mini.geometry().right(), page.right() - MiniPlayer::outerMargin) << "inside the page, clear of its scroll bar";
+    EXPECT_EQ(mini.geometry().bottom(), page.bottom() - MiniPlayer::outerMargin);
+    EXPECT_FALSE(mini.geometry().intersects(bar));
     EXPECT_EQ(mini.width(), MiniPlayer::panelWidth);
+    // What is painted over the scroll bar is the scroll bar.
+    ASSERT_TRUE(test::waitUntil([&] { return !mini.isTransitioning(); }));
+    const QImage painted = content.grab(bar).toImage();
+    const QImage alone = scrollBar.grab().toImage();
+    EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32), alone.convertToFormat(QImage::Format_RGB32));
 
     const MiniPlayerDrag drags[] = {
         {"TooShortToDrag", {-3, 0}, 1, 16, 0, MiniPlayer::Corner::bottomTrailing},
@@ -365,6 +559,98 @@ TEST_F(VideoInAWindow, TheMiniPlayerSpringsToTheCornerWhereTheMotionWouldRest)
     EXPECT_EQ(Settings::standard().value(QLatin1String(MiniPlayer::cornerKey)).toString(), u"topTrailing"_qs)
         << "kept for every window";
     Settings::standard().remove(QLatin1String(MiniPlayer::cornerKey));
+}
+
+// How much of `picture` is painted: its alpha summed, as a share of all of it.
+double paintedShare(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    double alpha = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            alpha += qAlpha(argb.pixel(x, y));
+    return alpha / (255.0 * argb.width() * argb.height());
+}
+
+// Qt's animations on the test's clock: each step lets the event loop turn
+// (where animations just begun start their timer) and moves them on by one
+// frame, however long the machine takes to paint it.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    static constexpr qint64 frameMilliseconds = 16;
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step()
+    {
+        QCoreApplication::processEvents();
+        m_now += frameMilliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return m_now; }
+
+protected:
+    void start() override
+    {
+        m_now = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+// The mini player comes in fading and growing from its corner, and goes
+// the same way; when the desktop asks for less motion it comes and goes at once.
+TEST_F(VideoInAWindow, TheMiniPlayerComesAndGoesThroughItsTransition)
+{
+    rig.plainA.setRoutes({
+        test::route("/one.md", test::textAnswer("# One\n\n![One](" + videoAt("/clip.mp4") + ")\n")),
+        test::route("/plain.md", test::textAnswer("# No video here")),
+    });
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "LessMotion" : "Motion");
+        DesktopMotion::shared().setReduced(reduced);
+        BrowserTab& tab = open(u"http://a.test/one.md"_qs);
+        MiniPlayer& mini = miniPlayerOf(*tab.browserWindow());
+        SteppedAnimations frames;
+        ASSERT_TRUE(playAndDock(tab));
+        ASSERT_TRUE(mini.isVisible());
+        // What the panel paints, frame after frame, as it comes in; the
+        // spring is at rest well within two seconds.
+        constexpr int framesAtMost = 2000 / SteppedAnimations::frameMilliseconds;
+        std::vector<double> coming;
+        do {
+            coming.push_back(paintedShare(mini.grab().toImage()));
+            frames.step();
+        } while (mini.isTransitioning() && coming.size() < framesAtMost);
+        EXPECT_FALSE(mini.isTransitioning());
+        const double still = paintedShare(mini.grab().toImage());
+        EXPECT_GT(still, 0.8);
+        if (reduced) {
+            EXPECT_EQ(coming.front(), still) << "at once";
+        } else {
+            ASSERT_GE(coming.size(), 2u);
+            EXPECT_LT(coming.front(), still * 0.8) << "faded and smaller at first";
+            EXPECT_TRUE(std::any_of(coming.begin(), coming.end(), [&](double share) {
+                return share > coming.front() + 0.1 && share < still - 0.01;
+            })) << "growing over several frames";
+        }
+        QTest::mouseClick(mini.closeButton(), Qt::LeftButton);
+        if (reduced) {
+            EXPECT_FALSE(mini.isVisible()) << "gone at once";
+        } else {
+            std::vector<double> going;
+            while (mini.isVisible() && going.size() < framesAtMost) {
+                going.push_back(paintedShare(mini.grab().toImage()));
+                frames.step();
+            }
+            EXPECT_FALSE(mini.isVisible());
+            ASSERT_GE(going.size(), 2u);
+            EXPECT_LT(going.back(), still * 0.8) << "faded and smaller at last";
+        }
+        tab.browserWindow()->close();
+    }
+    DesktopMotion::shared().setReduced(false);
 }
 
 TEST_F(VideoInAWindow, ALocalVideoOnAWebPageNeverPlays)
@@ -408,6 +694,34 @@ TEST_F(VideoInAWindow, APortraitVideoStandsUpright)
     const QColor foot = at(0.5, 0.8);
     EXPECT_TRUE(foot.red() > 200 && foot.green() < 60 && foot.blue() < 60)
         << "the red strip at the foot, not " << foot.name().toStdString();
+}
+
+// A portrait video's frames tell its turn only once it plays: while a
+// control of its block is held down, the page keeps still under the
+// pointer, and the block stands upright once it is let go.
+TEST_F(VideoInAWindow, ThePageKeepsStillWhileAControlIsHeld)
+{
+    rig.plainA.setRoutes({test::route(
+        "/portrait.md", test::textAnswer("# Upright\n\n![Phone](" + videoAt("/portrait.mp4") + ")\n\nUnder it.\n"))});
+    BrowserTab& tab = open(u"http://a.test/portrait.md"_qs);
+    VideoBox* box = boxesOnScreen(tab, 1).value(0);
+    ASSERT_TRUE(box);
+    VideoSurface& surface = box->surface();
+    const std::shared_ptr<VideoPlayer> player = surface.player();
+    ASSERT_TRUE(test::waitUntil([&] { return !player->videoSize().isEmpty() && box->geometry() == placeOf(tab, *box); }));
+    ASSERT_EQ(player->videoSize(), QSize(64, 36)) << "its metadata names no turn";
+    const QRect before = box->geometry();
+    QTest::mouseClick(surface.playButton(), Qt::LeftButton);
+    QTest::mousePress(surface.muteButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return player->videoSize() == QSize(36, 64); }));
+    const int painted = surface.paintedFrames();
+    ASSERT_TRUE(test::waitUntil([&] { return surface.paintedFrames() > painted + 5; }));
+    EXPECT_EQ(box->geometry(), before) << "still while held";
+    EXPECT_EQ(placeOf(tab, *box), before);
+    QTest::mouseRelease(surface.muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return box->height() > box->width() && box->geometry() == placeOf(tab, *box);
+    })) << "upright once let go";
 }
 
 // The texts `label` showed when painted, with the width each had, and those
