@@ -145,8 +145,11 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
     const double bottom = last ? frame.lines.bottom() + 7 * g : frame.bottom;
     const QRectF band(edges.left + columns.left, top, columns.total, bottom - top);
     // The frame's stroke lies inside the band: its outline is half a pen in
-    // from the band's sides, and from its ends where the table ends.
-    const QRectF outline = band.adjusted(0.5, header ? 0.5 : 0, -0.5, last ? -0.5 : 0);
+    // from the band's sides, and from its ends where the table ends. Where
+    // it goes on into the next row it ends on a whole device pixel, so that
+    // the rows' pieces cover each pixel once.
+    const QRectF outline(QPointF(band.left() + 0.5, header ? band.top() + 0.5 : snapped(painter, band.top())),
+                         QPointF(band.right() - 0.5, last ? band.bottom() - 0.5 : snapped(painter, band.bottom())));
     const double radius = 8 * z;
     const double hairline = 1 / std::max(painter.deviceTransform().m11(), 1.0);
     const QColor separator = theme.resolved(theme.separator);
