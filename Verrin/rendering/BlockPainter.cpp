@@ -95,6 +95,44 @@ void paintRule(QPainter& painter, const BlockDecoration& decoration, const Block
     painter.fillRect(QRectF(edges.left, std::round(frame.lines.center().y()), edges.width, 1), theme.resolved(color));
 }
 
+// Which edges of a table row's piece of the frame are drawn.
+enum class FrameEdges {
+    // All four: the area the frame holds, to fill.
+    all,
+    // Those of the table's outline only, leaving out the edges between rows: the frame's stroke.
+    outline,
+};
+
+// A table row's piece of the table's frame `rect`: its corners rounded by
+// `radius` where the row starts (`top`) or ends (`bottom`) the table, square
+// where the frame goes on into the rows beside. The row draws its own piece
+// only, so it needs no clip to keep the rest of the frame out of its band.
+QPainterPath tableFramePiece(const QRectF& rect, double radius, bool top, bool bottom, FrameEdges edges)
+{
+    const double r = std::min({radius, rect.width() / 2, top && bottom ? rect.height() / 2 : rect.height()});
+    const double d = 2 * r;
+    QPainterPath path;
+    const auto edgeTo = [&](QPointF point) { edges == FrameEdges::all ? path.lineTo(point) : path.moveTo(point); };
+    path.moveTo(rect.left(), bottom ? rect.bottom() - r : rect.bottom());
+    if (top) {
+        path.arcTo(QRectF(rect.left(), rect.top(), d, d), 180, -90);
+        path.arcTo(QRectF(rect.right() - d, rect.top(), d, d), 90, -90);
+    } else {
+        path.lineTo(rect.topLeft());
+        edgeTo(rect.topRight());
+    }
+    if (bottom) {
+        path.arcTo(QRectF(rect.right() - d, rect.bottom() - d, d, d), 0, -90);
+        path.arcTo(QRectF(rect.left(), rect.bottom() - d, d, d), 270, -90);
+    } else {
+        path.lineTo(rect.bottomRight());
+        edgeTo(rect.bottomLeft());
+    }
+    if (edges == FrameEdges::all || (top && bottom))
+        path.closeSubpath();
+    return path;
+}
+
 void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration& decoration, const BlockFrame& frame,
                    Edges edges, const TableColumns& columns)
 {
@@ -106,23 +144,26 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
     const double top = header ? frame.lines.top() - 7 * g : frame.top;
     const double bottom = last ? frame.lines.bottom() + 7 * g : frame.bottom;
     const QRectF band(edges.left + columns.left, top, columns.total, bottom - top);
-    // The frame reaches past the band unless the row ends the table, so only
-    // the table's outer corners show rounded.
-    const QRectF outline = band.adjusted(0, header ? 0 : -16 * z, 0, last ? 0 : 16 * z).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(outline, 8 * z, 8 * z);
+    // The frame's stroke lies inside the band: its outline is half a pen in
+    // from the band's sides, and from its ends where the table ends. Where
+    // it goes on into the next row it ends on a whole device pixel, so that
+    // the rows' pieces cover each pixel once.
+    const QRectF outline(QPointF(band.left() + 0.5, header ? band.top() + 0.5 : snapped(painter, band.top())),
+                         QPointF(band.right() - 0.5, last ? band.bottom() - 0.5 : snapped(painter, band.bottom())));
+    const double radius = 8 * z;
     const double hairline = 1 / std::max(painter.deviceTransform().m11(), 1.0);
     const QColor separator = theme.resolved(theme.separator);
 
-    painter.save();
-    painter.setClipRect(band, Qt::IntersectClip);
     const auto headerColor = Theme::color(theme.setting(Element::table, QStringLiteral("header")));
+    const auto fill = [&](const QColor& color) {
+        painter.fillPath(tableFramePiece(outline, radius, header, last, FrameEdges::all), color);
+    };
     if (header && headerColor) {
-        painter.fillPath(path, theme.resolved(*headerColor));
+        fill(theme.resolved(*headerColor));
     } else {
         const double alpha = header ? 0.055 : (row.index % 2 == 0 && theme.isOn(Element::table, QStringLiteral("stripes")) ? 0.022 : 0);
         if (alpha > 0)
-            painter.fillPath(path, withAlpha(theme.resolved(theme.fill), alpha));
+            fill(withAlpha(theme.resolved(theme.fill), alpha));
     }
     for (size_t i = 1; i < columns.x.size(); ++i)
         painter.fillRect(QRectF(edges.left + columns.x[i], band.top(), hairline, band.height()),
@@ -130,13 +171,12 @@ void paintTableRow(QPainter& painter, const TableRow& row, const BlockDecoration
     if (!last)
         painter.fillRect(QRectF(band.left(), band.bottom() - hairline, band.width(), hairline),
                          withAlpha(separator, header ? 0.8 : 0.5));
-    painter.restore();
 
-    painter.save();
-    painter.setClipRect(band.adjusted(-1, 0, 1, 0), Qt::IntersectClip);
+    // Flat ends, so that the pieces of the frame's sides meet the rows
+    // beside without overlapping them.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(path, QPen(separator, 1));
-    painter.restore();
+    painter.strokePath(tableFramePiece(outline, radius, header, last, FrameEdges::outline),
+                       QPen(separator, 1, Qt::SolidLine, Qt::FlatCap));
 }
 
 void paintQuoteBars(QPainter& painter, const BlockDecoration& decoration, const BlockFrame& frame, Joins joins)
@@ -221,10 +261,13 @@ void paintTaskBox(QPainter& painter, const QTextBlock& block, const BlockDecorat
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!*decoration.task) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(theme.resolved(theme.secondary), 0.6), 1.3 * z));
-        const double inset = 0.65 * z;
-        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 3.5 * z, 3.5 * z);
+        // The box's outline 1.3 points wide, filled as the ring it is: a
+        // translucent pen would be turned into that ring anew for every box.
+        const double width = 1.3 * z;
+        QPainterPath ring;
+        ring.addRoundedRect(box, 4.15 * z, 4.15 * z);
+        ring.addRoundedRect(box.adjusted(width, width, -width, -width), 2.85 * z, 2.85 * z);
+        painter.fillPath(ring, withAlpha(theme.resolved(theme.secondary), 0.6));
     } else {
         QPainterPath path;
         path.addRoundedRect(box, 4 * z, 4 * z);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -133,6 +134,68 @@ TEST(PageLayout, CodeBackgroundsCoverTheirLines)
     }
     const QTextBlock text = painted.block(QStringLiteral("Text"));
     EXPECT_TRUE(isBackground(painted.image, x, int(painted.lineRect(text, 0).center().y())));
+}
+
+TEST(PageLayout, EachTableRowDrawsItsPieceOfOneFrame)
+{
+    // At a zoom that puts the rows' edges between pixels too.
+    for (double zoom : {1.0, 1.3}) {
+        const Painted painted = paint(QStringLiteral("| Name | Count |\n|---|---:|\n| one | 1 |\n| two | 2 |\n"
+                                                     "| three | 3 |\n| four | 4 |\n"),
+                                      zoom);
+        const auto middle = [&](const QString& text) {
+            return int(painted.lineRect(painted.block(text), 0).center().y());
+        };
+        const int header = middle(QStringLiteral("Name")), last = middle(QStringLiteral("four"));
+        const int inside = int(painted.lineRect(painted.block(QStringLiteral("Name")), 0).center().x());
+        int side = 0;
+        while (side < inside && isBackground(painted.image, side, middle(QStringLiteral("two"))))
+            ++side;
+        ASSERT_LT(side, inside) << "zoom " << zoom;
+        // Down its side the frame is at least as dark across the rows'
+        // edges as within the rows: no gap where two rows' pieces meet.
+        int palest = 0;
+        for (const char* row : {"Name", "one", "two", "three", "four"})
+            palest = std::max(palest, painted.image.pixelColor(side, middle(QString::fromLatin1(row))).lightness());
+        for (int y = header; y <= last; ++y)
+            ASSERT_LE(painted.image.pixelColor(side, y).lightness(), palest + 2) << "zoom " << zoom << " y " << y;
+        // Its corners are rounded: the side ends short of the top and bottom edges.
+        const auto topmost = [&](int x) {
+            int y = 0;
+            while (y < header && isBackground(painted.image, x, y))
+                ++y;
+            return y;
+        };
+        const auto bottommost = [&](int x) {
+            int y = painted.image.height() - 1;
+            while (y > last && isBackground(painted.image, x, y))
+                --y;
+            return y;
+        };
+        EXPECT_GT(topmost(side), topmost(inside) + 1) << "zoom " << zoom;
+        EXPECT_LT(bottommost(side), bottommost(inside) - 1) << "zoom " << zoom;
+    }
+}
+
+TEST(PageLayout, AnOpenTaskBoxIsAnOutlineAroundAnEmptyMiddle)
+{
+    const Painted painted = paint(QStringLiteral("- [ ] an open task\n"));
+    const QTextLine line = painted.block(QStringLiteral("an open task")).layout()->lineAt(0);
+    // Through the box's middle, 5 points above the baseline, from the left:
+    // its outline, its empty middle, its outline again.
+    const int y = int(painted.lineRect(painted.block(QStringLiteral("an open task")), 0).top() + line.ascent() - 5);
+    const auto runFrom = [&](int x, bool background) {
+        while (x < layoutWidth && isBackground(painted.image, x, y) == background)
+            ++x;
+        return x;
+    };
+    const int outline = runFrom(0, true);
+    const int middle = runFrom(outline, false);
+    const int outlineAgain = runFrom(middle, true);
+    ASSERT_LT(outlineAgain, layoutWidth);
+    EXPECT_GE(outlineAgain - middle, 8) << "the box's middle is empty";
+    EXPECT_LE(middle - outline, 3) << "its outline is a thin line";
+    EXPECT_LE(runFrom(outlineAgain, false) - outlineAgain, 3);
 }
 
 TEST(PageLayout, TableCellsStandSideBySideInTheirColumns)
