@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace verrin;
 using namespace verrin::test;
 
@@ -413,15 +415,25 @@ TEST(PagePictures, RasterPicturesShownSmallerAreAveragedNotAliased)
         drawn();
         return copies.askedAndStopped().first == 1;
     }));
-    const QRect box = placed();
-    ASSERT_EQ(box.size(), rings.size() / 4);
-    // Compared where the window shows it, less its rounded corners.
-    const QRect inside = box.adjusted(cornerInset, cornerInset, -cornerInset, -cornerInset) & viewport.rect();
-    const QImage expected = boxAveraged(rings, 4).copy(inside.translated(-box.topLeft()));
-    const auto shown = [&] { return drawn().copy(inside); };
-    EXPECT_GT(meanDifference(shown(), expected), samplingDifference);
+    const QImage averaged = boxAveraged(rings, 4);
+    ASSERT_EQ(placed().size(), averaged.size());
+    // The window's drawing of the picture against the picture averaged down,
+    // where the window shows it as drawn, less its rounded corners: the page
+    // column moves over once the scroll bar the tall picture brings shows and
+    // the page is laid out again for the narrower viewport, which may come
+    // after the copy was asked for. No comparison holds (NaN) while the
+    // picture is not shown at its size.
+    const auto differenceFromAveraged = [&] {
+        const QImage window = drawn();
+        const QRect box = placed();
+        if (box.size() != averaged.size())
+            return std::numeric_limits<double>::quiet_NaN();
+        const QRect inside = box.adjusted(cornerInset, cornerInset, -cornerInset, -cornerInset) & viewport.rect();
+        return meanDifference(window.copy(inside), averaged.copy(inside.translated(-box.topLeft())));
+    };
+    EXPECT_GT(differenceFromAveraged(), samplingDifference);
     copies.release();
-    EXPECT_TRUE(waitUntil([&] { return meanDifference(shown(), expected) <= averagedTolerance; }));
-    EXPECT_LE(meanDifference(shown(), expected), averagedTolerance);
+    EXPECT_TRUE(waitUntil([&] { return differenceFromAveraged() <= averagedTolerance; }));
+    EXPECT_LE(differenceFromAveraged(), averagedTolerance);
     EXPECT_EQ(copies.askedAndStopped(), std::pair(1, 0));
 }
