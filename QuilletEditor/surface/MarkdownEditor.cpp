@@ -14,8 +14,8 @@
 
 #include "base/UnicodeText.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,8 +40,6 @@ constexpr int prefetchHeight = 600;
 // Rows built on one idle turn of the event loop: few enough that a key
 // pressed meanwhile waits for no more than a few rows' layout.
 constexpr int rowsPerIdleTurn = 8;
-// What a picture row not built yet is taken to need.
-constexpr int estimatedPictureHeight = 240;
 // What a text row not built yet is taken to hold on one line.
 constexpr int estimatedCharactersPerLine = 90;
 
@@ -53,6 +51,23 @@ qsizetype userPerceivedCharacters(const QString& text)
         ++count;
     return count;
 }
+
+// Showing a row in a shown column lays the column out at once: while a
+// pause lasts, the rows shown are laid out together once it ends.
+class ColumnLayoutPause {
+public:
+    explicit ColumnLayoutPause(QLayout* layout) : m_layout(layout) { m_layout->setEnabled(false); }
+    ~ColumnLayoutPause()
+    {
+        m_layout->setEnabled(true);
+        m_layout->invalidate();
+    }
+    ColumnLayoutPause(const ColumnLayoutPause&) = delete;
+    ColumnLayoutPause& operator=(const ColumnLayoutPause&) = delete;
+
+private:
+    QLayout* m_layout;
+};
 
 // The rows of one kind, in the order of the blocks.
 template <typename View>
@@ -302,6 +317,7 @@ void MarkdownEditor::rebuildColumn()
     m_pendingRows = pending;
     for (auto it = m_rowImages.begin(); it != m_rowImages.end();)
         it = m_rows.contains(it.key()) ? std::next(it) : m_rowImages.erase(it);
+    const ColumnLayoutPause pause(m_columnLayout);
     while (m_columnLayout->count() > 0)
         delete m_columnLayout->takeAt(0);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -342,7 +358,7 @@ QWidget* MarkdownEditor::makePendingRow(const EditorBlock& block) const
 int MarkdownEditor::estimatedHeight(const EditorBlock& block) const
 {
     if (!block.asText())
-        return estimatedPictureHeight;
+        return ImageBlockView::placeholderHeight;
     const QString& markdown = block.asText()->markdown;
     const qsizetype lines = markdown.count(u'\n') + 1 + markdown.size() / estimatedCharactersPerLine;
     return int(std::min<qsizetype>(lines * QFontMetrics(m_model->theme().bodyFont()).lineSpacing(), QWIDGETSIZE_MAX));
@@ -371,6 +387,8 @@ void MarkdownEditor::buildRow(const QUuid& id)
     delete m_columnLayout->replaceWidget(stand, row);
     delete stand;
     m_rows.insert(id, row);
+    if (m_viewAnchor && m_viewAnchor->first == id)
+        row->installEventFilter(this);
     row->show();
 }
 
@@ -379,40 +397,54 @@ void MarkdownEditor::buildRows(const std::function<bool(std::size_t index, const
     if (m_pendingRows.isEmpty())
         return;
     const std::vector<EditorBlock>& blocks = m_model->blocks();
-    // The first row the view shows stays where it is on screen while the
-    // rows above it take their true heights.
-    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    std::optional<QUuid> anchor;
-    int anchorOffset = 0;
-    for (const EditorBlock& block : blocks)
-        if (const QWidget* row = m_rows.value(block.id()); scrolled > 0 && row && row->geometry().bottom() >= scrolled) {
-            anchor = block.id();
-            anchorOffset = row->y() - scrolled;
-            break;
-        }
-    bool built = false;
+    const ColumnLayoutPause pause(m_columnLayout);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const QUuid id = blocks[i].id();
-        if (m_pendingRows.contains(id) && wanted(i, m_rows.value(id))) {
+        if (m_pendingRows.contains(id) && wanted(i, m_rows.value(id)))
             buildRow(id);
-            built = true;
-        }
     }
-    if (!built || !anchor)
+}
+
+void MarkdownEditor::noteViewAnchor()
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_viewAnchor)
+        if (QWidget* row = m_rows.value(m_viewAnchor->first))
+            row->removeEventFilter(this);
+    m_viewAnchor.reset();
+    if (scrolled == 0)
         return;
-    // The column and then the scroll area take the new heights now, so
-    // the view can be put back on its row before anything is painted.
-    QCoreApplication::sendPostedEvents(m_column, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
-    if (const QWidget* row = m_rows.value(*anchor))
-        m_scroll->verticalScrollBar()->setValue(row->y() - anchorOffset);
+    for (const EditorBlock& block : m_model->blocks())
+        if (QWidget* row = m_rows.value(block.id()); row && row->geometry().bottom() >= scrolled) {
+            m_viewAnchor = {block.id(), row->geometry().bottom() - scrolled};
+            row->installEventFilter(this);
+            return;
+        }
+}
+
+bool MarkdownEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Rows above the view that take their true heights (built, or their
+    // pictures loaded) move the rows it shows: the view follows them.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_viewAnchor && watched == m_rows.value(m_viewAnchor->first))
+        keepViewAnchor();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownEditor::keepViewAnchor()
+{
+    if (!m_viewAnchor)
+        return;
+    const auto [id, offset] = *m_viewAnchor;
+    if (const QWidget* row = m_rows.value(id))
+        m_scroll->verticalScrollBar()->setValue(row->geometry().bottom() - offset);
 }
 
 void MarkdownEditor::buildRowsNearView()
 {
     if (!m_scroll)
         return;
+    noteViewAnchor();
     const auto [top, bottom] = bandNearView();
     buildRows([top, bottom](std::size_t, const QWidget* row) {
         return row->geometry().top() < bottom && row->geometry().bottom() > top;

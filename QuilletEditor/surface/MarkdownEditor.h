@@ -65,6 +65,9 @@ public:
     // The text the editor writes back for a Markdown text before any edit.
     static QString normalizedMarkdown(const QString& markdown);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void markdownChanged(const QString& markdown);
     void modeChanged(MarkdownEditorTypes::Mode mode);
@@ -81,13 +84,16 @@ private:
     std::pair<int, int> bandNearView() const;
     // Builds the pending row of `id` in place of its stand-in.
     void buildRow(const QUuid& id);
-    // Builds the pending rows that pass `wanted`, the view kept on the row it shows.
+    // Builds the pending rows that pass `wanted`.
     void buildRows(const std::function<bool(std::size_t index, const QWidget* row)>& wanted);
     void buildRowsNearView();
     void buildAllRows();
     // One idle turn's worth of pending rows, nearest the view first.
     void buildRowsOnIdle();
     void scheduleIdleBuild();
+    // The first row whose end the view shows, and how far below its top.
+    void noteViewAnchor();
+    void keepViewAnchor();
     void honourFocusRequest();
     void showLinkSheet();
     void showMentionSheet();
@@ -119,6 +125,7 @@ private:
     QSet<QUuid> m_pendingRows;
     QScrollArea* m_scroll = nullptr;
     class QTimer* m_idleBuild = nullptr;
+    std::optional<std::pair<QUuid, int>> m_viewAnchor;
     PictureLoader* m_pictures = nullptr;
     QPointer<AddLinkSheet> m_linkSheet;
     QPointer<MentionSheet> m_mentionSheet;
