@@ -14,8 +14,9 @@
 
 #include "base/UnicodeText.h"
 
-#include <QFontMetrics>
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -392,17 +393,15 @@ void MarkdownEditor::buildRow(const QUuid& id)
     row->show();
 }
 
-void MarkdownEditor::buildRows(const std::function<bool(std::size_t index, const QWidget* row)>& wanted)
+void MarkdownEditor::buildRows(const std::function<bool(const QWidget* row)>& wanted)
 {
     if (m_pendingRows.isEmpty())
         return;
     const std::vector<EditorBlock>& blocks = m_model->blocks();
     const ColumnLayoutPause pause(m_columnLayout);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const QUuid id = blocks[i].id();
-        if (m_pendingRows.contains(id) && wanted(i, m_rows.value(id)))
-            buildRow(id);
-    }
+    for (const EditorBlock& block : blocks)
+        if (m_pendingRows.contains(block.id()) && wanted(m_rows.value(block.id())))
+            buildRow(block.id());
 }
 
 void MarkdownEditor::noteViewAnchor()
@@ -426,7 +425,8 @@ bool MarkdownEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // Rows above the view that take their true heights (built, or their
     // pictures loaded) move the rows it shows: the view follows them.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_viewAnchor && watched == m_rows.value(m_viewAnchor->first))
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (moved && m_viewAnchor && watched == m_rows.value(m_viewAnchor->first))
         keepViewAnchor();
     return QWidget::eventFilter(watched, event);
 }
@@ -436,7 +436,8 @@ void MarkdownEditor::keepViewAnchor()
     if (!m_viewAnchor)
         return;
     const auto [id, offset] = *m_viewAnchor;
-    if (const QWidget* row = m_rows.value(id))
+    // A row that grows with the user's typing pushes the rows below it down.
+    if (const QWidget* row = m_rows.value(id); row && !row->isAncestorOf(QApplication::focusWidget()))
         m_scroll->verticalScrollBar()->setValue(row->geometry().bottom() - offset);
 }
 
@@ -446,21 +447,21 @@ void MarkdownEditor::buildRowsNearView()
         return;
     noteViewAnchor();
     const auto [top, bottom] = bandNearView();
-    buildRows([top, bottom](std::size_t, const QWidget* row) {
+    buildRows([top, bottom](const QWidget* row) {
         return row->geometry().top() < bottom && row->geometry().bottom() > top;
     });
 }
 
 void MarkdownEditor::buildAllRows()
 {
-    buildRows([](std::size_t, const QWidget*) { return true; });
+    buildRows([](const QWidget*) { return true; });
 }
 
 void MarkdownEditor::buildRowsOnIdle()
 {
     buildRowsNearView();
     int budget = rowsPerIdleTurn;
-    buildRows([&budget](std::size_t, const QWidget*) { return budget-- > 0; });
+    buildRows([&budget](const QWidget*) { return budget-- > 0; });
     scheduleIdleBuild();
 }
 

@@ -85,7 +85,7 @@ private:
     // Builds the pending row of `id` in place of its stand-in.
     void buildRow(const QUuid& id);
     // Builds the pending rows that pass `wanted`.
-    void buildRows(const std::function<bool(std::size_t index, const QWidget* row)>& wanted);
+    void buildRows(const std::function<bool(const QWidget* row)>& wanted);
     void buildRowsNearView();
     void buildAllRows();
     // One idle turn's worth of pending rows, nearest the view first.
