@@ -14,9 +14,14 @@
 
 #include "base/UnicodeText.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +35,14 @@ namespace {
 constexpr int blockSpacing = 4;
 constexpr int columnInsetWidth = 8;
 constexpr int columnInsetHeight = 6;
+// Rows this far above and below the view are built with the rows it shows,
+// so a small scroll meets built rows.
+constexpr int prefetchHeight = 600;
+// Rows built on one idle turn of the event loop: few enough that a key
+// pressed meanwhile waits for no more than a few rows' layout.
+constexpr int rowsPerIdleTurn = 8;
+// What a text row not built yet is taken to hold on one line.
+constexpr int estimatedCharactersPerLine = 90;
 
 qsizetype userPerceivedCharacters(const QString& text)
 {
@@ -39,6 +52,23 @@ qsizetype userPerceivedCharacters(const QString& text)
         ++count;
     return count;
 }
+
+// Showing a row in a shown column lays the column out at once: while a
+// pause lasts, the rows shown are laid out together once it ends.
+class ColumnLayoutPause {
+public:
+    explicit ColumnLayoutPause(QLayout* layout) : m_layout(layout) { m_layout->setEnabled(false); }
+    ~ColumnLayoutPause()
+    {
+        m_layout->setEnabled(true);
+        m_layout->invalidate();
+    }
+    ColumnLayoutPause(const ColumnLayoutPause&) = delete;
+    ColumnLayoutPause& operator=(const ColumnLayoutPause&) = delete;
+
+private:
+    QLayout* m_layout;
+};
 
 // The rows of one kind, in the order of the blocks.
 template <typename View>
@@ -97,11 +127,17 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(m_column);
         rich->addWidget(scroll, 1);
+        m_scroll = scroll;
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownEditor::buildRowsNearView);
     } else {
         m_columnLayout->setContentsMargins(0, 0, 0, 0);
         rich->addWidget(m_column);
     }
 
+    m_idleBuild = new QTimer(this);
+    m_idleBuild->setSingleShot(true);
+    m_idleBuild->setInterval(0);
+    connect(m_idleBuild, &QTimer::timeout, this, &MarkdownEditor::buildRowsOnIdle);
     connect(m_model, &EditorModel::blocksChanged, this, &MarkdownEditor::rebuildColumn);
     connect(m_model, &EditorModel::activeChanged, this, &MarkdownEditor::followActiveBlock);
     connect(m_model, &EditorModel::selectedImageChanged, this, &MarkdownEditor::showSelection);
@@ -117,6 +153,7 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, MarkdownEditorConfigurat
 MarkdownEditor::~MarkdownEditor()
 {
     // The views go before the model whose controllers they call.
+    m_idleBuild->stop();
     delete m_column;
     m_column = nullptr;
 }
@@ -201,13 +238,15 @@ std::optional<QString> MarkdownEditor::counterText() const
     return QString::number(userPerceivedCharacters(m_markdown)) + u'/' + QString::number(*m_configuration.characterLimit);
 }
 
-QList<RichTextView*> MarkdownEditor::textViews() const
+QList<RichTextView*> MarkdownEditor::textViews()
 {
+    buildAllRows();
     return rowsOf<RichTextView>(m_model->blocks(), m_rows);
 }
 
-QList<ImageBlockView*> MarkdownEditor::imageViews() const
+QList<ImageBlockView*> MarkdownEditor::imageViews()
 {
+    buildAllRows();
     return rowsOf<ImageBlockView>(m_model->blocks(), m_rows);
 }
 
@@ -240,21 +279,34 @@ QWidget* MarkdownEditor::makeRow(const EditorBlock& block)
 
 void MarkdownEditor::rebuildColumn()
 {
+    const std::vector<EditorBlock>& blocks = m_model->blocks();
+    const auto [bandTop, bandBottom] = bandNearView();
     QHash<QUuid, QPointer<QWidget>> rows;
-    for (const EditorBlock& block : m_model->blocks()) {
-        QPointer<QWidget> row = m_rows.take(block.id());
+    QSet<QUuid> pending;
+    int top = 0;
+    for (const EditorBlock& block : blocks) {
+        const QUuid id = block.id();
+        QPointer<QWidget> row = m_rows.take(id);
+        const bool wasPending = m_pendingRows.contains(id);
         if (auto* view = qobject_cast<RichTextView*>(row.data()))
             view->syncFromBinding();
-        else if (row && (block.asText() || m_rowImages.value(block.id()) != rowImage(block))) {
+        else if (row && !wasPending && (block.asText() || m_rowImages.value(id) != rowImage(block))) {
             row->deleteLater();
             row = nullptr;
         }
-        if (!row) {
+        // A new block is built at once where it can be seen: one the user
+        // adds is there, and a page opened shows its first screen built.
+        if (!row && top < bandBottom && top + estimatedHeight(block) > bandTop) {
             row = makeRow(block);
             if (block.asImage())
-                m_rowImages.insert(block.id(), rowImage(block));
+                m_rowImages.insert(id, rowImage(block));
+        } else if (!row || wasPending) {
+            if (!row)
+                row = makePendingRow(block);
+            pending.insert(id);
         }
-        rows.insert(block.id(), row);
+        top += (pending.contains(id) ? row->minimumHeight() : row->sizeHint().height()) + blockSpacing;
+        rows.insert(id, row);
     }
     // Rows of blocks that went may be in the middle of a call of their own.
     for (const QPointer<QWidget>& gone : std::as_const(m_rows))
@@ -263,28 +315,160 @@ void MarkdownEditor::rebuildColumn()
             gone->deleteLater();
         }
     m_rows = rows;
+    m_pendingRows = pending;
     for (auto it = m_rowImages.begin(); it != m_rowImages.end();)
         it = m_rows.contains(it.key()) ? std::next(it) : m_rowImages.erase(it);
+    const ColumnLayoutPause pause(m_columnLayout);
     while (m_columnLayout->count() > 0)
         delete m_columnLayout->takeAt(0);
-    const std::vector<EditorBlock>& blocks = m_model->blocks();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         QWidget* row = m_rows.value(blocks[i].id());
-        const bool fills = m_configuration.ownsScrolling && i + 1 == blocks.size() && blocks[i].asText();
-        // A picture row keeps its height following its width.
-        QSizePolicy policy = row->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Preferred);
-        policy.setVerticalPolicy(fills ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
-        row->setSizePolicy(policy);
-        // A column of one text block scrolls in that block's own view, which
-        // lays out only what it shows: a long page opens at once.
-        if (auto* text = qobject_cast<RichTextView*>(row))
-            text->setScrollsItself(fills && blocks.size() == 1);
-        m_columnLayout->addWidget(row, fills ? 1 : 0);
+        placeRow(row, i);
+        m_columnLayout->addWidget(row, row->sizePolicy().verticalPolicy() == QSizePolicy::MinimumExpanding ? 1 : 0);
         row->show();
     }
     if (!m_configuration.ownsScrolling || !blocks.back().asText())
         m_columnLayout->addStretch(1);
+    scheduleIdleBuild();
+}
+
+void MarkdownEditor::placeRow(QWidget* row, std::size_t index) const
+{
+    if (m_pendingRows.contains(m_model->blocks()[index].id()))
+        return;
+    const std::vector<EditorBlock>& blocks = m_model->blocks();
+    const bool fills = m_configuration.ownsScrolling && index + 1 == blocks.size() && blocks[index].asText();
+    // A picture row keeps its height following its width.
+    QSizePolicy policy = row->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Preferred);
+    policy.setVerticalPolicy(fills ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
+    row->setSizePolicy(policy);
+    // A column of one text block scrolls in that block's own view, which
+    // lays out only what it shows: a long page opens at once.
+    if (auto* text = qobject_cast<RichTextView*>(row))
+        text->setScrollsItself(fills && blocks.size() == 1);
+}
+
+QWidget* MarkdownEditor::makePendingRow(const EditorBlock& block) const
+{
+    auto* row = new QWidget;
+    row->setFixedHeight(estimatedHeight(block));
+    return row;
+}
+
+int MarkdownEditor::estimatedHeight(const EditorBlock& block) const
+{
+    if (!block.asText())
+        return ImageBlockView::placeholderHeight;
+    const QString& markdown = block.asText()->markdown;
+    const qsizetype lines = markdown.count(u'\n') + 1 + markdown.size() / estimatedCharactersPerLine;
+    return int(std::min<qsizetype>(lines * QFontMetrics(m_model->theme().bodyFont()).lineSpacing(), QWIDGETSIZE_MAX));
+}
+
+std::pair<int, int> MarkdownEditor::bandNearView() const
+{
+    // Before the column is first shown, the view is its first screen.
+    if (!m_scroll || !m_scroll->isVisible())
+        return {0, (screen() ? screen()->availableGeometry().height() : 0) + prefetchHeight};
+    const int top = m_scroll->verticalScrollBar()->value();
+    return {top - prefetchHeight, top + m_scroll->viewport()->height() + prefetchHeight};
+}
+
+void MarkdownEditor::buildRow(const QUuid& id)
+{
+    if (!m_pendingRows.remove(id))
+        return;
+    const std::vector<EditorBlock>& blocks = m_model->blocks();
+    const auto block = std::find_if(blocks.begin(), blocks.end(), [&id](const EditorBlock& b) { return b.id() == id; });
+    QWidget* row = makeRow(*block);
+    if (block->asImage())
+        m_rowImages.insert(id, rowImage(*block));
+    placeRow(row, std::size_t(block - blocks.begin()));
+    QWidget* stand = m_rows.value(id);
+    delete m_columnLayout->replaceWidget(stand, row);
+    delete stand;
+    m_rows.insert(id, row);
+    if (m_viewAnchor && m_viewAnchor->first == id)
+        row->installEventFilter(this);
+    row->show();
+}
+
+void MarkdownEditor::buildRows(const std::function<bool(const QWidget* row)>& wanted)
+{
+    if (m_pendingRows.isEmpty())
+        return;
+    const std::vector<EditorBlock>& blocks = m_model->blocks();
+    const ColumnLayoutPause pause(m_columnLayout);
+    for (const EditorBlock& block : blocks)
+        if (m_pendingRows.contains(block.id()) && wanted(m_rows.value(block.id())))
+            buildRow(block.id());
+}
+
+void MarkdownEditor::noteViewAnchor()
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_viewAnchor)
+        if (QWidget* row = m_rows.value(m_viewAnchor->first))
+            row->removeEventFilter(this);
+    m_viewAnchor.reset();
+    if (scrolled == 0)
+        return;
+    for (const EditorBlock& block : m_model->blocks())
+        if (QWidget* row = m_rows.value(block.id()); row && row->geometry().bottom() >= scrolled) {
+            m_viewAnchor = {block.id(), row->geometry().bottom() - scrolled};
+            row->installEventFilter(this);
+            return;
+        }
+}
+
+bool MarkdownEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Rows above the view that take their true heights (built, or their
+    // pictures loaded) move the rows it shows: the view follows them.
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (moved && m_viewAnchor && watched == m_rows.value(m_viewAnchor->first))
+        keepViewAnchor();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownEditor::keepViewAnchor()
+{
+    if (!m_viewAnchor)
+        return;
+    const auto [id, offset] = *m_viewAnchor;
+    // A row that grows with the user's typing pushes the rows below it down.
+    if (const QWidget* row = m_rows.value(id); row && !row->isAncestorOf(QApplication::focusWidget()))
+        m_scroll->verticalScrollBar()->setValue(row->geometry().bottom() - offset);
+}
+
+void MarkdownEditor::buildRowsNearView()
+{
+    if (!m_scroll)
+        return;
+    noteViewAnchor();
+    const auto [top, bottom] = bandNearView();
+    buildRows([top, bottom](const QWidget* row) {
+        return row->geometry().top() < bottom && row->geometry().bottom() > top;
+    });
+}
+
+void MarkdownEditor::buildAllRows()
+{
+    buildRows([](const QWidget*) { return true; });
+}
+
+void MarkdownEditor::buildRowsOnIdle()
+{
+    buildRowsNearView();
+    int budget = rowsPerIdleTurn;
+    buildRows([&budget](const QWidget*) { return budget-- > 0; });
+    scheduleIdleBuild();
+}
+
+void MarkdownEditor::scheduleIdleBuild()
+{
+    if (!m_pendingRows.isEmpty() && !m_idleBuild->isActive())
+        m_idleBuild->start();
 }
 
 QString MarkdownEditor::rowImage(const EditorBlock& block) const
@@ -312,6 +496,7 @@ void MarkdownEditor::honourFocusRequest()
     const std::optional<QUuid> id = m_model->focusRequestID();
     if (!id)
         return;
+    buildRow(*id);
     if (auto* view = qobject_cast<RichTextView*>(m_rows.value(*id).data()))
         view->focusTextView();
 }

@@ -7,14 +7,23 @@
 // the editor's binding: markdown() reads it, setMarkdown() is a change made
 // by the host, and markdownChanged() carries every text the editor writes,
 // on every keystroke. The EditorModel is made once per editor.
+//
+// A long page's column builds the rows near the view first and the others
+// on idle turns of the event loop; a row not built yet holds its place with
+// an estimated height. A row that is asked for (listed, focused, scrolled
+// to) is built at once.
 
 #include "QuilletEditor/MarkdownEditorConfiguration.h"
 #include "QuilletEditor/MarkdownEditorTypes.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -45,9 +54,9 @@ public:
     // The source view while in source mode.
     SourceTextView* sourceView() const;
     EditorToolbar* toolbar() const { return m_toolbar; }
-    // In the order of the blocks.
-    QList<RichTextView*> textViews() const;
-    QList<class ImageBlockView*> imageViews() const;
+    // In the order of the blocks; every row is built first.
+    QList<RichTextView*> textViews();
+    QList<class ImageBlockView*> imageViews();
     // The link sheet while it is open.
     AddLinkSheet* linkSheet() const;
     // The mention sheet while a mention search is open.
@@ -56,6 +65,9 @@ public:
     // The text the editor writes back for a Markdown text before any edit.
     static QString normalizedMarkdown(const QString& markdown);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void markdownChanged(const QString& markdown);
     void modeChanged(MarkdownEditorTypes::Mode mode);
@@ -63,6 +75,25 @@ Q_SIGNALS:
 private:
     void rebuildColumn();
     QWidget* makeRow(const class EditorBlock& block);
+    // A stand-in of the block's estimated height for a row not built yet.
+    QWidget* makePendingRow(const class EditorBlock& block) const;
+    int estimatedHeight(const class EditorBlock& block) const;
+    // Sets how the row at `index` of the column sizes itself.
+    void placeRow(QWidget* row, std::size_t index) const;
+    // The column's band, in its own coordinates, whose rows are built at once.
+    std::pair<int, int> bandNearView() const;
+    // Builds the pending row of `id` in place of its stand-in.
+    void buildRow(const QUuid& id);
+    // Builds the pending rows that pass `wanted`.
+    void buildRows(const std::function<bool(const QWidget* row)>& wanted);
+    void buildRowsNearView();
+    void buildAllRows();
+    // One idle turn's worth of pending rows, nearest the view first.
+    void buildRowsOnIdle();
+    void scheduleIdleBuild();
+    // The first row whose end the view shows, and how far below its top.
+    void noteViewAnchor();
+    void keepViewAnchor();
     void honourFocusRequest();
     void showLinkSheet();
     void showMentionSheet();
@@ -91,6 +122,10 @@ private:
     QVBoxLayout* m_columnLayout = nullptr;
     QHash<QUuid, QPointer<QWidget>> m_rows;
     QHash<QUuid, QString> m_rowImages;
+    QSet<QUuid> m_pendingRows;
+    QScrollArea* m_scroll = nullptr;
+    class QTimer* m_idleBuild = nullptr;
+    std::optional<std::pair<QUuid, int>> m_viewAnchor;
     PictureLoader* m_pictures = nullptr;
     QPointer<AddLinkSheet> m_linkSheet;
     QPointer<MentionSheet> m_mentionSheet;

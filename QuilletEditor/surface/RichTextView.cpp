@@ -18,7 +18,7 @@ namespace verrin {
 
 RichTextView::RichTextView(Binding markdown, const EditorTheme& theme, RichEditorController* controller,
                            QWidget* parent)
-    : QWidget(parent), m_markdown(std::move(markdown)), m_theme(theme), m_controller(controller)
+    : QWidget(parent), m_markdown(std::move(markdown)), m_theme(theme), m_oneLineHeight(oneLineHeight(theme)), m_controller(controller)
 {
     m_textView = new DecoratingTextView(this);
     auto* layout = new QVBoxLayout(this);
@@ -175,15 +175,19 @@ void RichTextView::sizeChanged()
     updateGeometry();
 }
 
+double RichTextView::oneLineHeight(const EditorTheme& theme)
+{
+    const QFontMetricsF metrics(theme.bodyFont());
+    return 2 * DecoratingTextView::insetHeight + metrics.ascent() + metrics.descent() + metrics.leading();
+}
+
 int RichTextView::contentHeight() const
 {
-    const QFontMetricsF metrics(m_theme.bodyFont());
-    const double minimum = 2 * DecoratingTextView::insetHeight + metrics.ascent() + metrics.descent() + metrics.leading();
     // The text's height would take laying out all of it.
     if (m_scrollsItself)
-        return int(std::ceil(minimum));
+        return int(std::ceil(m_oneLineHeight));
     const double content = 2 * DecoratingTextView::insetHeight + m_textView->document()->size().height();
-    return int(std::ceil(std::max(minimum, content)));
+    return int(std::ceil(std::max(m_oneLineHeight, content)));
 }
 
 QSize RichTextView::sizeHint() const

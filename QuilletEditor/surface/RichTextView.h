@@ -54,6 +54,9 @@ private:
     void textChanged();
     void selectionChanged();
     void restoreAfterCut();
+    // The least height of a view: one empty line of body text. Asked for
+    // on every layout of the column, so measured once.
+    static double oneLineHeight(const EditorTheme& theme);
     int contentHeight() const;
     // Tells the layout of a new height, when it is one.
     void updateHeight();
@@ -62,6 +65,7 @@ private:
 
     Binding m_markdown;
     EditorTheme m_theme;
+    double m_oneLineHeight;
     QPointer<RichEditorController> m_controller;
     DecoratingTextView* m_textView = nullptr;
     std::optional<QString> m_storageMarkdown;

@@ -5,6 +5,8 @@
 #include "tests/app/editor/EditingRig.h"
 
 #include "Verrin/app/editor/EditorSource.h"
+#include "Verrin/app/outline/ReadingAids.h"
+#include "Verrin/pageview/FindBar.h"
 
 #include "tests/support/TestPictures.h"
 
@@ -18,8 +20,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -196,6 +201,51 @@ TEST(RichEditorInAWindow, ALongPageOpensAtItsTopInAViewThatScrollsItself)
     ASSERT_EQ(rig.site.puts.size(), 1);
     QByteArray expected = page;
     expected.replace("- [ ] item 3000\n", "- [ ] item 3000 done\n");
+    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
+}
+
+// A long page of paragraphs and pictures: the editor builds the rows far
+// down later, and a word Ctrl+F finds in one of them is edited there; what
+// is published is the page with only that change.
+TEST(RichEditorInAWindow, AWordFoundFarDownALongPageWithPicturesIsEditedThere)
+{
+    EditingRig rig(OpensIn::richByDefault);
+    QList<test::Route> routes = rig.site.routes();
+    routes.append(test::route("/dot.png", {200, {}, {{"Content-Type", "image/png"}}, test::pngBytes(60, 30, Qt::green)}));
+    rig.browser.plainA.setRoutes(routes);
+    constexpr int sections = 400;
+    constexpr int found = 390;
+    QByteArray page = "# Field Notes\n\n";
+    for (int n = 1; n <= sections; ++n)
+        page += "Paragraph " + QByteArray::number(n) + (n == found ? " holds a needle" : "") + ".\n\n![dot "
+                + QByteArray::number(n) + "](dot.png)\n\n";
+    page += "The end.\n";
+    BrowserTab* tab = nullptr;
+    // The editor starts with the caret in its last block.
+    ASSERT_TRUE(openRich(rig, page, u"The end."_qs, tab));
+
+    QTest::keyClick(tab->browserWindow(), Qt::Key_F, Qt::ControlModifier);
+    FindBar& bar = *tab->findChild<ReadingAids*>()->findBar();
+    ASSERT_TRUE(bar.isVisible());
+    QTest::keyClicks(bar.field(), u"needle"_qs);
+    ASSERT_TRUE(test::waitUntil([&] { return bar.countLabel()->text() == u"1 of 1"; }));
+    QTest::keyClick(bar.field(), Qt::Key_Escape);
+    auto* text = qobject_cast<DecoratingTextView*>(QApplication::focusWidget());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->textCursor().selectedText(), u"needle");
+    // The column is scrolled to the match.
+    QScrollArea& column = *tab->editorView()->rich()->component()->findChild<QScrollArea*>();
+    const QRect match(text->viewport()->mapTo(column.viewport(), text->cursorRect().topLeft()), text->cursorRect().size());
+    EXPECT_TRUE(column.viewport()->rect().contains(match)) << match.y();
+    QTest::keyClick(text, Qt::Key_End);
+    QTest::keyClicks(text, u" and a thread"_qs);
+
+    ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
+    ASSERT_EQ(rig.site.puts.size(), 1);
+    QByteArray expected = page;
+    expected.replace("holds a needle.", "holds a needle. and a thread");
     EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
 }
 
