@@ -209,7 +209,7 @@ TEST(RichEditorInAWindow, ALongPageOpensAtItsTopInAViewThatScrollsItself)
 // is published is the page with only that change.
 TEST(RichEditorInAWindow, AWordFoundFarDownALongPageWithPicturesIsEditedThere)
 {
-    EditingRig rig(OpensIn::richByDefault);
+    EditingRig rig(OpensIn::richByDefault, test::WindowClock::manual);
     QList<test::Route> routes = rig.site.routes();
     routes.append(test::route("/dot.png", {200, {}, {{"Content-Type", "image/png"}}, test::pngBytes(60, 30, Qt::green)}));
     rig.browser.plainA.setRoutes(routes);
