@@ -70,7 +70,12 @@ BrowserWindow::BrowserWindow(WindowRegistry& registry)
     m_registry.commandRouter().add(this, m_commands);
 }
 
-BrowserWindow::~BrowserWindow() = default;
+BrowserWindow::~BrowserWindow()
+{
+    // The tabs go after this body: the mini player must not ask a window
+    // half taken apart for their viewports as their pages lay out.
+    m_miniPlayer->setArea({});
+}
 
 void BrowserWindow::addActions()
 {
