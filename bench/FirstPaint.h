@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <stdexcept>
 
@@ -80,6 +82,14 @@ inline double pageViewMilliseconds(const QString& page)
     view.update(inputs);
     showUntilPainted(view, *view.textView().viewport());
     return milliseconds(timer);
+}
+
+// An opening's counters: `openMs` beside the page view's first screen of the same page, and the ratio.
+inline void countOpening(benchmark::State& state, double openMs, double viewMs)
+{
+    state.counters["open_ms"] = openMs;
+    state.counters["view_ms"] = viewMs;
+    state.counters["open_ratio"] = openMs / viewMs;
 }
 
 }  // namespace verrin::bench

@@ -96,9 +96,7 @@ void openInRichEditor(benchmark::State& state, const QString& page)
         typeAt(edited, edited->storage()->length(), times);
     }
     const double runs = double(state.iterations());
-    state.counters["open_ms"] = open / runs;
-    state.counters["view_ms"] = shown / runs;
-    state.counters["open_ratio"] = open / shown;
+    bench::countOpening(state, open / runs, shown / runs);
     state.counters["median_ms"] = bench::median(times);
     state.counters["p99_ms"] = bench::percentile99(times);
 }

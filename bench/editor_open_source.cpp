@@ -85,10 +85,7 @@ void openAndType(benchmark::State& state, const QString& page)
         }
         views.push_back(bench::pageViewMilliseconds(page));
     }
-    const double open = bench::median(opens), view = bench::median(views);
-    state.counters["open_ms"] = open;
-    state.counters["view_ms"] = view;
-    state.counters["open_ratio"] = open / view;
+    bench::countOpening(state, bench::median(opens), bench::median(views));
     state.counters["coloured_ms"] = bench::median(coloured);
     state.counters["median_ms"] = bench::median(times);
     state.counters["p99_ms"] = bench::percentile99(times);
@@ -117,10 +114,7 @@ void openSourceWindow(benchmark::State& state, const QString& page)
         delete window;
         views.push_back(bench::pageViewMilliseconds(page));
     }
-    const double open = bench::median(opens), view = bench::median(views);
-    state.counters["open_ms"] = open;
-    state.counters["view_ms"] = view;
-    state.counters["open_ratio"] = open / view;
+    bench::countOpening(state, bench::median(opens), bench::median(views));
     state.counters["settled_ms"] = bench::median(settled);
 }
 

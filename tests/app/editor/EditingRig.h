@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace verrin::test {
 
@@ -110,6 +111,17 @@ struct EditingRig {
         registry = std::make_unique<WindowRegistry>(std::nullopt, services);
     }
     ~EditingRig() { registry.reset(); }
+
+    // Publishes with Ctrl+S typed into `text`: the body of the one PUT sent
+    // once the editor has closed, none when the editor stayed or the site got
+    // no single PUT.
+    std::optional<QByteArray> publishWithKeys(BrowserTab& tab, QWidget* text)
+    {
+        QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+        if (!test::waitUntil([&] { return !tab.model().editor(); }) || site.puts.size() != 1)
+            return std::nullopt;
+        return site.puts.front();
+    }
 
     BrowserTab* open(const char* address)
     {

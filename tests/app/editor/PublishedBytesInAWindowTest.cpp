@@ -33,10 +33,9 @@ TEST(PublishedBytesInAWindow, ASpaceTypedAtTheEndOfAParagraphIsNoEntity)
 
     QTest::keyClicks(text, u" Hi "_qs);
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
-    EXPECT_EQ(rig.site.puts.front().toStdString(), "# Field Notes\n\nThe first line. Hi\n\nThe last line.\n");
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
+    EXPECT_EQ(published->toStdString(), "# Field Notes\n\nThe first line. Hi\n\nThe last line.\n");
     // And the published page reads back as the editor showed it.
     EXPECT_TRUE(test::waitUntil([&] { return test::pageText(*tab).contains(u"The first line. Hi\n"_qs); }))
         << test::pageText(*tab).toStdString();
@@ -64,13 +63,12 @@ TEST(PublishedBytesInAWindow, AnItemFarDownALongListChangesOnlyItsOwnBytes)
 
     QTest::keyClicks(text, u" done"_qs);
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
     QByteArray expected = page;
     expected.replace("* [ ]  item 1400\n", "* [ ]  item 1400 done\n");
     ASSERT_NE(expected, page);
-    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
+    EXPECT_EQ(published->toStdString(), expected.toStdString());
 }
 
 // Where two long texts first differ, with a little of each around it;
@@ -130,10 +128,9 @@ TEST(PublishedBytesInAWindow, EditsFarApartInALongListChangeOnlyTheirOwnBytes)
     EXPECT_EQ(firstDifference(edited(), expected), "") << "done again";
 
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
-    EXPECT_EQ(firstDifference(rig.site.puts.front(), expected), "");
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
+    EXPECT_EQ(firstDifference(*published, expected), "");
 }
 
 }  // namespace

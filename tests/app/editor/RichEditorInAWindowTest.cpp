@@ -196,12 +196,11 @@ TEST(RichEditorInAWindow, ALongPageOpensAtItsTopInAViewThatScrollsItself)
     EXPECT_LE(text->height(), tab->editorView()->rich()->height());
     QTest::keyClicks(text, u" done"_qs);
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
     QByteArray expected = page;
     expected.replace("- [ ] item 3000\n", "- [ ] item 3000 done\n");
-    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
+    EXPECT_EQ(published->toStdString(), expected.toStdString());
 }
 
 // A long page of paragraphs and pictures: the editor builds the rows far
@@ -241,12 +240,11 @@ TEST(RichEditorInAWindow, AWordFoundFarDownALongPageWithPicturesIsEditedThere)
     QTest::keyClicks(text, u" and a thread"_qs);
 
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
     QByteArray expected = page;
     expected.replace("holds a needle.", "holds a needle. and a thread");
-    EXPECT_EQ(rig.site.puts.front().toStdString(), expected.toStdString());
+    EXPECT_EQ(published->toStdString(), expected.toStdString());
 }
 
 TEST(RichEditorInAWindow, APictureLineShowsThePictureFromThePagesSite)
@@ -340,10 +338,9 @@ TEST(RichEditorInAWindow, AMentionOnThePageIsKeptThroughPublishingAndDeletedAsOn
     const QString kept = u"# Field Notes\n\nAsk [@bob](http://x.example/bob) today. Thanks\n"_qs;
     EXPECT_EQ(tab->model().editor()->text().toStdString(), kept.toStdString());
     ASSERT_TRUE(test::toolbarEnabled(*tab, ToolbarItem::publish));
-    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !tab->model().editor(); }));
-    ASSERT_EQ(rig.site.puts.size(), 1);
-    EXPECT_EQ(rig.site.puts[0].toStdString(), kept.toStdString());
+    const std::optional<QByteArray> published = rig.publishWithKeys(*tab, text);
+    ASSERT_TRUE(published);
+    EXPECT_EQ(published->toStdString(), kept.toStdString());
     ASSERT_TRUE(test::waitUntil([&] { return test::pageText(*tab).contains(u"Ask @bob today. Thanks"_qs); }));
 
     // Edited again from the published page: the mention is one piece.

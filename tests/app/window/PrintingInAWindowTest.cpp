@@ -126,6 +126,32 @@ QMessageBox* alert()
     return nullptr;
 }
 
+// Ctrl+P in the tab's window: its print dialog once shown, none if it never shows.
+QPrintDialog* printDialog(BrowserTab& tab)
+{
+    QTest::keyClick(tab.browserWindow(), Qt::Key_P, Qt::ControlModifier);
+    QPrintDialog* dialog = nullptr;
+    const bool shown = test::waitUntil([&] {
+        dialog = tab.browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
+        return dialog && dialog->isVisible();
+    });
+    return shown ? dialog : nullptr;
+}
+
+// The dialog's Print, with no printers printing to the file its field names:
+// the pages written to `path`, none if none were.
+std::optional<test::PdfPages> printedThrough(QPrintDialog& dialog, const QString& path)
+{
+    auto* file = dialog.findChild<QLineEdit*>(u"filename"_qs);
+    if (!file)
+        return std::nullopt;
+    file->setText(path);
+    dialog.accept();
+    if (!test::waitUntil([&] { return test::readPdf(path).has_value(); }))
+        return std::nullopt;
+    return test::readPdf(path);
+}
+
 TEST(PrintingInAWindow, ExportAsPDFWritesThePagesOfTheShownPage)
 {
     PrintRig rig;
@@ -212,12 +238,8 @@ TEST(PrintingInAWindow, CtrlPOpensThePrintDialogForThePage)
     BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
     QAction* print = PrintRig::action(*tab, Command::print);
     ASSERT_TRUE(print->isEnabled());
-    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
-    QPrintDialog* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
-        return dialog && dialog->isVisible();
-    }));
+    QPrintDialog* dialog = printDialog(*tab);
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->printer()->docName(), u"Harbour Notes"_qs);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     const QPointer<QPrintDialog> shown(dialog);
@@ -232,21 +254,11 @@ TEST(PrintingInAWindow, PrintingThroughTheDialogPrintsEveryPage)
 {
     PrintRig rig;
     BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
-    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
-    QPrintDialog* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
-        return dialog && dialog->isVisible();
-    }));
+    QPrintDialog* dialog = printDialog(*tab);
+    ASSERT_TRUE(dialog);
     const QString path = rig.out.file(u"printed.pdf"_qs);
-    // With no printers, the dialog prints to the file its field names.
-    auto* file = dialog->findChild<QLineEdit*>(u"filename"_qs);
-    ASSERT_TRUE(file);
-    file->setText(path);
-    dialog->accept();
-    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }));
+    const std::optional<test::PdfPages> pdf = printedThrough(*dialog, path);
     EXPECT_FALSE(alert());
-    const std::optional<test::PdfPages> pdf = test::readPdf(path);
     ASSERT_TRUE(pdf);
     ASSERT_GE(pdf->pages.size(), 3u);
     EXPECT_EQ(pdf->pagesWith(u"Note 0 says"_qs), std::vector<int>{1});
@@ -258,12 +270,8 @@ TEST(PrintingInAWindow, ThePrintDialogPrintsThePagesChosen)
 {
     PrintRig rig;
     BrowserTab* tab = rig.open(u"http://a.test/notes.md"_qs);
-    QTest::keyClick(tab->browserWindow(), Qt::Key_P, Qt::ControlModifier);
-    QPrintDialog* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        dialog = tab->browserWindow()->findChild<QPrintDialog*>(QLatin1String(printDialogName));
-        return dialog && dialog->isVisible();
-    }));
+    QPrintDialog* dialog = printDialog(*tab);
+    ASSERT_TRUE(dialog);
     auto* range = dialog->findChild<QRadioButton*>(u"printRange"_qs);
     auto* from = dialog->findChild<QSpinBox*>(u"from"_qs);
     auto* to = dialog->findChild<QSpinBox*>(u"to"_qs);
@@ -275,13 +283,8 @@ TEST(PrintingInAWindow, ThePrintDialogPrintsThePagesChosen)
     from->setValue(2);
     to->setValue(3);
     const QString path = rig.out.file(u"chosen.pdf"_qs);
-    auto* file = dialog->findChild<QLineEdit*>(u"filename"_qs);
-    ASSERT_TRUE(file);
-    file->setText(path);
-    dialog->accept();
-    ASSERT_TRUE(test::waitUntil([&] { return test::readPdf(path).has_value(); }));
+    const std::optional<test::PdfPages> pdf = printedThrough(*dialog, path);
     EXPECT_FALSE(alert());
-    const std::optional<test::PdfPages> pdf = test::readPdf(path);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->pages.size(), 2u);
     EXPECT_TRUE(pdf->pages[0].text().endsWith(u"2 / %1"_qs.arg(count)));
