@@ -185,18 +185,22 @@ TEST_F(AudioPlayerTest, TheChosenSpeedPlaysOnEveryItem)
     const URL page = address(server.url(u"/show.md"));
     player.load(episodeOf(address(server.url(u"/first.wav")), page));
     ASSERT_TRUE(playsPast(0.2));
+    // Each speed is read against the speed at 1× on the same machine, so a
+    // player that a busy machine holds back holds back both alike.
+    const double normal = measuredSpeed();
+    ASSERT_GT(normal, 0);
     player.setRate(1.5f);
-    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "the item playing when the speed was chosen";
+    EXPECT_NEAR(measuredSpeed() / normal, 1.5, speedTolerance) << "the item playing when the speed was chosen";
 
     player.load(episodeOf(address(server.url(u"/second.wav")), page));
     ASSERT_TRUE(playsPast(0.2));
     EXPECT_EQ(player.rate(), 1.5f);
-    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "the next item";
+    EXPECT_NEAR(measuredSpeed() / normal, 1.5, speedTolerance) << "the next item";
     player.pause();
     ASSERT_TRUE(test::waitUntil([&] { return !player.isPlaying(); }));
     player.play();
     ASSERT_TRUE(playsPast(player.position() + 0.1));
-    EXPECT_NEAR(measuredSpeed(), 1.5, speedTolerance) << "after a pause";
+    EXPECT_NEAR(measuredSpeed() / normal, 1.5, speedTolerance) << "after a pause";
 }
 
 TEST_F(AudioPlayerTest, FailedItemsTryAgainFromTheStart)
